@@ -1,0 +1,27 @@
+// Wirrow's class table, module description and exports. Rows keep the table's
+// order (older "Ledgrin." names first, then the current "Wirrow." names) as
+// the classes are built.
+#include "ledgrin/core/com_frame.h"
+#include "wirrow/module.h"
+#include "wirrow/util/drive_overrider.h"
+#include "wirrow_idl.h"
+
+namespace zov {
+
+namespace {
+#define WIRROW_ROW(clsid, creator, friendly, progid) \
+  {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
+
+const CoclassTableEntry kRows[] = {
+    WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+};
+const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
+}  // namespace
+
+const ServerModule g_wirrowModule = {kRows, &kRowCount, &LIBID_WirrowLib, 1, 0, "libwirrow.so"};
+
+}  // namespace zov
+
+ZOV_SERVER_EXPORTS(::zov::g_wirrowModule)
+
+ZOV_EXPORT const ZovTypeLibDesc* ZovGetTypeLibDesc() { return WirrowLib_Desc(); }

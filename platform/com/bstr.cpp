@@ -1,0 +1,218 @@
+// BSTR allocation and the UTF-8 <-> UTF-16 conversions used at the COM
+// boundary. A BSTR is one malloc'ed block: a 32-bit byte count, the data, then
+// zero bytes; the pointer handed out points at the data. The count is kept in
+// bytes so that byte strings of odd length (SysAllocStringByteLen) survive
+// copying and measuring.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/com/com.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = sizeof(uint32_t);
+// Three zero bytes after the data: with an odd byte count the last data byte
+// and the next one form a char16_t, so one more pair is needed for a wide zero.
+constexpr size_t kTailBytes = 3;
+// Largest byte count accepted; keeps the block size well inside 32 bits.
+constexpr UINT kMaxBytes = 0x7FFFFFF0u;
+
+char* BlockOf(BSTR bstr) { return reinterpret_cast<char*>(bstr) - kHeaderBytes; }
+
+uint32_t ByteCountOf(BSTR bstr) {
+  uint32_t count;
+  std::memcpy(&count, BlockOf(bstr), sizeof count);
+  return count;
+}
+
+// A new BSTR of `bytes` bytes copied from `src`, or zeroed when src is null.
+BSTR AllocBytes(const void* src, UINT bytes) {
+  if (bytes > kMaxBytes) return nullptr;
+  auto* block = static_cast<char*>(std::malloc(kHeaderBytes + bytes + kTailBytes));
+  if (!block) return nullptr;
+  const uint32_t count = bytes;
+  std::memcpy(block, &count, sizeof count);
+  char* data = block + kHeaderBytes;
+  if (src)
+    std::memcpy(data, src, bytes);
+  else
+    std::memset(data, 0, bytes);
+  std::memset(data + bytes, 0, kTailBytes);
+  return reinterpret_cast<BSTR>(data);
+}
+
+void AppendUtf16(std::u16string* out, char32_t cp) {
+  if (cp < 0x10000) {
+    out->push_back(static_cast<char16_t>(cp));
+    return;
+  }
+  cp -= 0x10000;
+  out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+  out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+}
+
+void AppendUtf8(std::string* out, char32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+extern "C" BSTR SysAllocString(const OLECHAR* psz) {
+  if (!psz) return nullptr;
+  return SysAllocStringLen(psz, static_cast<UINT>(std::char_traits<char16_t>::length(psz)));
+}
+
+// pch null: a zeroed string of cch characters.
+extern "C" BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch) {
+  if (cch > kMaxBytes / sizeof(OLECHAR)) return nullptr;
+  return AllocBytes(pch, cch * static_cast<UINT>(sizeof(OLECHAR)));
+}
+
+// Copies exactly len bytes (zeros included); psz null gives len zero bytes.
+extern "C" BSTR SysAllocStringByteLen(const char* psz, UINT len) { return AllocBytes(psz, len); }
+
+extern "C" void SysFreeString(BSTR bstr) {
+  if (bstr) std::free(BlockOf(bstr));
+}
+
+extern "C" UINT SysStringLen(BSTR bstr) { return bstr ? ByteCountOf(bstr) / sizeof(OLECHAR) : 0; }
+
+extern "C" UINT SysStringByteLen(BSTR bstr) { return bstr ? ByteCountOf(bstr) : 0; }
+
+// The new string is made before the old one is freed, so psz may point into *pbstr.
+extern "C" INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
+  if (!pbstr) return FALSE;
+  BSTR fresh = nullptr;
+  if (psz) {
+    fresh = SysAllocString(psz);
+    if (!fresh) return FALSE;
+  }
+  SysFreeString(*pbstr);
+  *pbstr = fresh;
+  return TRUE;
+}
+
+// psz null keeps the old characters (as many as fit) and zeroes the rest.
+extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
+  if (!pbstr) return FALSE;
+  BSTR fresh = SysAllocStringLen(psz, len);
+  if (!fresh) return FALSE;
+  if (!psz && *pbstr) {
+    const UINT keep = std::min(len, SysStringLen(*pbstr));
+    std::memcpy(fresh, *pbstr, keep * sizeof(OLECHAR));
+  }
+  SysFreeString(*pbstr);
+  *pbstr = fresh;
+  return TRUE;
+}
+
+namespace zov {
+
+// Each maximal ill-formed subsequence (an unexpected byte, a truncated
+// sequence, an overlong form, an encoded surrogate, a code point above
+// U+10FFFF) becomes one U+FFFD, so the text that follows is kept intact.
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    int trail;
+    char32_t cp;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first trail byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2;
+      cp = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3;
+      cp = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < trail; ++k, ++j) {
+      if (j >= n) {
+        ok = false;
+        break;
+      }
+      const auto b = static_cast<unsigned char>(text[j]);
+      if (b < (k == 0 ? low : 0x80) || b > (k == 0 ? high : 0xBF)) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (ok)
+      AppendUtf16(&out, cp);
+    else
+      out.push_back(kReplacement);
+    i = j;  // on failure j is the byte that broke the sequence; it starts the next one
+  }
+  return out;
+}
+
+// Surrogate pairs combine; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      AppendUtf8(&out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AppendUtf8(&out, kReplacement);
+    } else {
+      AppendUtf8(&out, c);
+    }
+  }
+  return out;
+}
+
+BSTR BstrFromUtf8(std::string_view text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string Utf8FromBstr(BSTR bstr) { return Utf16ToUtf8(BstrView(bstr)); }
+
+std::u16string_view BstrView(BSTR bstr) {
+  if (!bstr) return {};
+  return std::u16string_view(bstr, SysStringLen(bstr));
+}
+
+}  // namespace zov

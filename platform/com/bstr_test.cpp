@@ -1,0 +1,126 @@
+// Tests of BSTR allocation (byte strings of odd length, embedded zeros,
+// reallocation) and of the UTF-8 <-> UTF-16 conversions.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/ptr.h"
+
+namespace {
+
+using zov::Bstr;
+
+TEST(Bstr, LengthPrefixCountsBytesAndStringIsZeroTerminated) {
+  Bstr s = Bstr::Attach(SysAllocString(u"Ledger"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(SysStringLen(s.Get()), 6u);
+  EXPECT_EQ(SysStringByteLen(s.Get()), 12u);
+  uint32_t prefix;
+  std::memcpy(&prefix, reinterpret_cast<const char*>(s.Get()) - 4, 4);
+  EXPECT_EQ(prefix, 12u);
+  EXPECT_EQ(s.Get()[6], u'\0');
+}
+
+TEST(Bstr, NullIsAnEmptyStringToEveryReader) {
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+  EXPECT_TRUE(zov::BstrView(nullptr).empty());
+  EXPECT_EQ(zov::Utf8FromBstr(nullptr), "");
+  SysFreeString(nullptr);
+}
+
+TEST(Bstr, ByteStringsOfAnyLengthKeepEveryByte) {
+  const char bytes[] = {'a', '\0', 'b', 'c', '\xff', 'd', 'e'};
+  for (UINT len : {0u, 1u, 2u, 3u, 5u, 7u}) {
+    SCOPED_TRACE(len);
+    Bstr s = Bstr::Attach(SysAllocStringByteLen(bytes, len));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(SysStringByteLen(s.Get()), len);
+    EXPECT_EQ(SysStringLen(s.Get()), len / 2);
+    const char* data = reinterpret_cast<const char*>(s.Get());
+    EXPECT_EQ(std::memcmp(data, bytes, len), 0);
+    EXPECT_EQ(data[len], '\0');
+    EXPECT_EQ(data[len + 1], '\0');
+    // A copy made through the owner keeps the odd byte.
+    Bstr copy(s);
+    EXPECT_EQ(SysStringByteLen(copy.Get()), len);
+    EXPECT_EQ(std::memcmp(copy.Get(), bytes, len), 0);
+  }
+}
+
+TEST(Bstr, NullSourceGivesZeroedString) {
+  Bstr chars = Bstr::Attach(SysAllocStringLen(nullptr, 4));
+  EXPECT_EQ(chars.View(), std::u16string_view(u"\0\0\0\0", 4));
+  Bstr bytes = Bstr::Attach(SysAllocStringByteLen(nullptr, 3));
+  EXPECT_EQ(SysStringByteLen(bytes.Get()), 3u);
+  EXPECT_EQ(std::memcmp(bytes.Get(), "\0\0\0", 3), 0);
+}
+
+TEST(Bstr, EmbeddedZerosCountInTheLength) {
+  Bstr s = Bstr::Attach(SysAllocStringLen(u"a\0b", 3));
+  EXPECT_EQ(SysStringLen(s.Get()), 3u);
+  EXPECT_EQ(s.View(), std::u16string_view(u"a\0b", 3));
+}
+
+TEST(Bstr, ImpossibleLengthFails) {
+  EXPECT_EQ(SysAllocStringLen(u"x", 0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(SysAllocStringByteLen("x", 0xFFFFFFFFu), nullptr);
+}
+
+TEST(Bstr, ReAllocReplacesEvenFromItsOwnCharacters) {
+  BSTR s = SysAllocString(u"station");
+  ASSERT_TRUE(SysReAllocString(&s, s + 3));  // the source lives inside the old string
+  EXPECT_EQ(zov::BstrView(s), u"tion");
+  ASSERT_TRUE(SysReAllocStringLen(&s, u"posting", 4));
+  EXPECT_EQ(zov::BstrView(s), u"post");
+  // Null source: the old characters are kept and the new tail is zero.
+  ASSERT_TRUE(SysReAllocStringLen(&s, nullptr, 6));
+  EXPECT_EQ(zov::BstrView(s), std::u16string_view(u"post\0\0", 6));
+  ASSERT_TRUE(SysReAllocStringLen(&s, nullptr, 2));
+  EXPECT_EQ(zov::BstrView(s), u"po");
+  ASSERT_TRUE(SysReAllocString(&s, nullptr));
+  EXPECT_EQ(s, nullptr);
+  EXPECT_FALSE(SysReAllocString(nullptr, u"x"));
+}
+
+TEST(Utf8Utf16, RoundTripsEveryPlane) {
+  const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // A é € 😀 z
+  const std::u16string wide = zov::Utf8ToUtf16(text);
+  EXPECT_EQ(wide, u"A\u00E9\u20AC\U0001F600z");
+  EXPECT_EQ(zov::Utf16ToUtf8(wide), text);
+  Bstr b = Bstr::Attach(zov::BstrFromUtf8(text));
+  EXPECT_EQ(SysStringLen(b.Get()), 6u);  // the emoji is a surrogate pair
+  EXPECT_EQ(zov::Utf8FromBstr(b.Get()), text);
+}
+
+TEST(Utf8Utf16, InvalidUtf8BecomesReplacementCharacters) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  };
+  const Case cases[] = {
+      {"a\x80z", u"a\uFFFDz"},                     // stray continuation byte
+      {"a\xC3", u"a\uFFFD"},                       // truncated at the end
+      {"a\xE2\x82z", u"a\uFFFDz"},                 // truncated inside: one replacement
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},               // overlong two-byte form
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},     // overlong three-byte form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},     // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xFF", u"\uFFFD"},
+      {"\xF0\x9F\x98", u"\uFFFD"},                 // truncated four-byte form
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(zov::Utf8ToUtf16(c.in), c.out);
+  }
+}
+
+TEST(Utf8Utf16, LoneSurrogatesBecomeReplacementCharacters) {
+  EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(1, char16_t(0xD83D))), "\xEF\xBF\xBD");  // high at the end
+}
+
+}  // namespace

@@ -209,6 +209,15 @@ extern "C" HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 // with mode 0600. Key paths use "\" between names; names are compared without
 // regard to case; a name holding "/" or equal to ".." is refused. Functions
 // return Win32 error codes. Safe when several processes write at once.
+//
+// Key paths: a null or empty path is the key itself; one trailing "\" is
+// tolerated; a leading "\", an empty name ("A\\B"), ".", "..", a name with
+// "/" or longer than 255 bytes gives ERROR_INVALID_PARAMETER. A registry file
+// that cannot be opened gives ERROR_CANTOPEN, one that is not a registry
+// ERROR_BADDB. A handle belongs to the file it was opened in (ERROR_INVALID_HANDLE
+// once ZOV_REGISTRY names another); a handle whose key was deleted gives
+// ERROR_KEY_DELETED.
+constexpr LONG ERROR_KEY_DELETED = 1018;
 struct ZovRegKey;
 typedef ZovRegKey* HKEY;
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
@@ -232,7 +241,9 @@ extern "C" LONG RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD options, D
 extern "C" LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD options, DWORD samDesired, HKEY* phkResult);
 extern "C" LONG RegCloseKey(HKEY hKey);
 // A null or empty name is the key's default value. REG_SZ data is UTF-8 text;
-// the stored size counts the terminating zero as Windows does.
+// the stored size counts the terminating zero as Windows does. Types are
+// REG_SZ, REG_DWORD (exactly 4 bytes), REG_BINARY and REG_NONE; any other is
+// ERROR_INVALID_PARAMETER.
 extern "C" LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData);
 // lpData null: only type and size are returned. ERROR_MORE_DATA when the buffer
@@ -242,7 +253,11 @@ extern "C" LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, DWORD* lpRes
 extern "C" LONG RegDeleteValue(HKEY hKey, const char* lpValueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some).
 extern "C" LONG RegDeleteKey(HKEY hKey, const char* lpSubKey);
-// The name of the index-th subkey (ordered by name); ERROR_NO_MORE_ITEMS past the end.
+// The name of the index-th subkey (ordered by name, ignoring case);
+// ERROR_NO_MORE_ITEMS past the end. *lpcchName is the buffer's size in bytes
+// and comes back as the name's length without the zero; on ERROR_MORE_DATA it
+// is the size needed, zero included. RegEnumValue treats its name the same way
+// and its data as RegQueryValueEx does.
 extern "C" LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName);
 extern "C" LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValueName, DWORD* lpType,
                              BYTE* lpData, DWORD* lpcbData);
@@ -253,7 +268,8 @@ std::string RegistryPath();
 // Convenience: the default (or named) REG_SZ value of a key path; false when absent.
 bool RegGetString(HKEY root, const std::string& path, const std::string& name, std::string* out);
 LONG RegSetString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
-// Deletes a key and everything below it.
+// Deletes a key and everything below it; an empty path empties the key
+// (values and subkeys) but keeps it.
 LONG RegDeleteTree(HKEY root, const std::string& path);
 }  // namespace zov
 

@@ -1,0 +1,551 @@
+// Parser of zovscript. Precedence, lowest first: Xor, Or, And, Not,
+// comparisons and Is, &, + -, Mod, \, * /, unary - +, ^. A statement that
+// starts with a name is an assignment when "=" follows the target, else a call
+// whose arguments follow without parentheses.
+#include "tools/zovscript/parser.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+namespace zovscript {
+namespace {
+
+// Words that cannot name a variable.
+constexpr std::string_view kReserved[] = {
+    "and",  "call",  "dim",  "do",    "else",    "elseif", "empty", "end",   "exit",  "false",
+    "for",  "if",    "is",   "loop",  "mod",     "next",   "not",   "nothing", "null", "or",
+    "set",  "step",  "then", "to",    "true",    "until",  "wend",  "while", "xor",   "sub",
+    "function", "each", "redim", "const", "select",
+};
+
+bool IsReserved(std::string_view lower) {
+  return std::find(std::begin(kReserved), std::end(kReserved), lower) != std::end(kReserved);
+}
+
+ExprPtr MakeExpr(ExprKind kind, const Token& at) {
+  auto e = std::make_unique<Expr>();
+  e->kind = kind;
+  e->line = at.line;
+  e->column = at.column;
+  return e;
+}
+
+StmtPtr MakeStmt(StmtKind kind, const Token& at) {
+  auto s = std::make_unique<Stmt>();
+  s->kind = kind;
+  s->line = at.line;
+  return s;
+}
+
+// How a token is shown in messages.
+std::string Describe(const Token& t) {
+  switch (t.kind) {
+    case Tok::kWord: return "'" + t.text + "'";
+    case Tok::kInteger:
+    case Tok::kDouble: return "number";
+    case Tok::kString: return "string";
+    case Tok::kOp: return "'" + t.text + "'";
+    case Tok::kNewline: return "end of line";
+    case Tok::kColon: return "':'";
+    case Tok::kEnd: return "end of script";
+  }
+  return "token";
+}
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+
+  Program Run() {
+    Program p;
+    p.body = ParseBlock({});
+    if (Peek().kind != Tok::kEnd) Fail("unexpected " + Describe(Peek()));
+    return p;
+  }
+
+ private:
+  // ---- tokens ----
+
+  const Token& Peek(size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
+  const Token& Next() {
+    const Token& t = t_[i_];
+    if (i_ + 1 < t_.size()) ++i_;
+    return t;
+  }
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(Peek(), what); }
+  [[noreturn]] static void FailAt(const Token& t, const std::string& what) {
+    throw SyntaxError(t.line, t.column, what);
+  }
+  bool AcceptWord(std::string_view w) {
+    if (!Peek().IsWord(w)) return false;
+    Next();
+    return true;
+  }
+  bool AcceptOp(std::string_view op) {
+    if (!Peek().IsOp(op)) return false;
+    Next();
+    return true;
+  }
+  void ExpectWord(std::string_view w, std::string_view shown) {
+    if (!AcceptWord(w)) Fail("expected '" + std::string(shown) + "' instead of " + Describe(Peek()));
+  }
+  void ExpectOp(std::string_view op) {
+    if (!AcceptOp(op)) Fail("expected '" + std::string(op) + "' instead of " + Describe(Peek()));
+  }
+  bool AtLineEnd() const { return Peek().kind == Tok::kNewline || Peek().kind == Tok::kEnd; }
+  bool AtStatementEnd() const {
+    return AtLineEnd() || Peek().kind == Tok::kColon || (single_line_ > 0 && Peek().IsWord("else"));
+  }
+  // A name that may stand for a variable.
+  std::string ExpectName() {
+    const Token& t = Peek();
+    if (t.kind != Tok::kWord) Fail("expected a name instead of " + Describe(t));
+    if (IsReserved(t.lower)) Fail("expected a name instead of keyword " + Describe(t));
+    return Next().text;
+  }
+
+  // ---- statements ----
+
+  // Statements up to (not including) one of the words in `enders` at the start
+  // of a statement, or the end of the script.
+  Block ParseBlock(std::initializer_list<std::string_view> enders) {
+    Block block;
+    while (true) {
+      while (Peek().kind == Tok::kNewline || Peek().kind == Tok::kColon) Next();
+      if (Peek().kind == Tok::kEnd) return block;
+      for (std::string_view w : enders)
+        if (Peek().IsWord(w)) return block;
+      block.push_back(ParseStatement());
+      if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
+    }
+  }
+
+  // The statements of a single-line If arm: up to the line end or Else.
+  Block ParseLineStatements() {
+    Block block;
+    while (true) {
+      while (Peek().kind == Tok::kColon) Next();
+      if (AtLineEnd() || Peek().IsWord("else")) break;
+      block.push_back(ParseStatement());
+      if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
+    }
+    return block;
+  }
+
+  StmtPtr ParseStatement() {
+    const Token& t = Peek();
+    if (t.kind != Tok::kWord) Fail("expected a statement instead of " + Describe(t));
+    const std::string& w = t.lower;
+    if (w == "dim") return ParseDim();
+    if (w == "set") return ParseAssignment(true);
+    if (w == "call") return ParseCall();
+    if (w == "if") return ParseIf();
+    if (w == "for") return ParseFor();
+    if (w == "do") return ParseDo();
+    if (w == "while") return ParseWhile();
+    if (w == "exit") return ParseExit();
+    if (w == "echo") return ParseEcho();
+    if (w == "on" && Peek(1).IsWord("error")) return ParseOnError();
+    if (w == "option" && Peek(1).IsWord("explicit")) {
+      StmtPtr s = MakeStmt(StmtKind::kOptionExplicit, Next());
+      Next();
+      return s;
+    }
+    if (IsReserved(w)) Fail("unexpected " + Describe(t));
+    return ParseAssignment(false);
+  }
+
+  StmtPtr ParseDim() {
+    StmtPtr s = MakeStmt(StmtKind::kDim, Next());
+    do {
+      DimItem item;
+      item.name = ExpectName();
+      if (AcceptOp("(")) {
+        item.is_array = true;
+        if (!Peek().IsOp(")")) {
+          item.upper = ParseExpr();
+          if (Peek().IsOp(",")) Fail("arrays of more than one dimension are not supported");
+        }
+        ExpectOp(")");
+      }
+      s->dims.push_back(std::move(item));
+    } while (AcceptOp(","));
+    return s;
+  }
+
+  void BlockFormNotAllowed(const Token& t) {
+    if (single_line_ > 0) FailAt(t, Describe(t) + " is not allowed in a single-line If");
+  }
+
+  // "target = value", "Set target = value", or a call statement.
+  StmtPtr ParseAssignment(bool is_set) {
+    const Token& first = Peek();
+    int line = first.line;
+    if (is_set) Next();
+    ExprPtr target = ParsePostfix();
+    if (is_set || Peek().IsOp("=")) {
+      ExpectOp("=");
+      StmtPtr s = MakeStmt(is_set ? StmtKind::kSet : StmtKind::kAssign, first);
+      s->line = line;
+      s->target = std::move(target);
+      s->value = ParseExpr();
+      return s;
+    }
+    StmtPtr s = MakeStmt(StmtKind::kCall, first);
+    s->target = CallStatementArgs(std::move(target));
+    return s;
+  }
+
+  // A call statement's arguments: "obj.M a, b". With "obj.M (a), b" the
+  // parentheses belong to the first argument; a lone parenthesised argument
+  // "obj.M(a)" is passed by value, as the parentheses make it an expression.
+  ExprPtr CallStatementArgs(ExprPtr target) {
+    if (target->kind == ExprKind::kCall) {
+      bool one = target->args.size() == 1;
+      if (one && target->space_before_paren && Peek().IsOp(",")) {
+        WrapInParen(target->args[0]);
+        while (AcceptOp(",")) target->args.push_back(ParseExpr());
+      } else if (one) {
+        WrapInParen(target->args[0]);
+      }
+      return target;
+    }
+    ExprPtr call = MakeExpr(ExprKind::kCall, t_[i_ == 0 ? 0 : i_ - 1]);
+    call->line = target->line;
+    call->column = target->column;
+    call->base = std::move(target);
+    if (!AtStatementEnd()) {
+      do call->args.push_back(ParseExpr());
+      while (AcceptOp(","));
+    }
+    return call;
+  }
+
+  static void WrapInParen(ExprPtr& arg) {
+    if (arg->kind == ExprKind::kParen) return;
+    auto p = std::make_unique<Expr>();
+    p->kind = ExprKind::kParen;
+    p->line = arg->line;
+    p->column = arg->column;
+    p->base = std::move(arg);
+    arg = std::move(p);
+  }
+
+  StmtPtr ParseCall() {
+    StmtPtr s = MakeStmt(StmtKind::kCall, Next());
+    ExprPtr target = ParsePostfix();
+    if (target->kind != ExprKind::kCall) {
+      ExprPtr call = MakeExpr(ExprKind::kCall, Peek());
+      call->line = target->line;
+      call->column = target->column;
+      call->base = std::move(target);
+      target = std::move(call);
+    }
+    s->target = std::move(target);
+    return s;
+  }
+
+  StmtPtr ParseIf() {
+    const Token& at = Next();
+    StmtPtr s = MakeStmt(StmtKind::kIf, at);
+    IfBranch first;
+    first.cond = ParseExpr();
+    ExpectWord("then", "Then");
+    if (Peek().kind != Tok::kNewline) {
+      // Single-line form: If cond Then stmt[: stmt] [Else stmt[: stmt]]
+      if (Peek().kind == Tok::kEnd) Fail("expected a statement after 'Then'");
+      ++single_line_;
+      first.body = ParseLineStatements();
+      s->branches.push_back(std::move(first));
+      if (AcceptWord("else")) s->else_body = ParseLineStatements();
+      --single_line_;
+      return s;
+    }
+    BlockFormNotAllowed(at);
+    first.body = ParseBlock({"elseif", "else", "end"});
+    s->branches.push_back(std::move(first));
+    while (AcceptWord("elseif")) {
+      IfBranch arm;
+      arm.cond = ParseExpr();
+      ExpectWord("then", "Then");
+      arm.body = ParseBlock({"elseif", "else", "end"});
+      s->branches.push_back(std::move(arm));
+    }
+    if (AcceptWord("else")) s->else_body = ParseBlock({"end"});
+    if (!Peek().IsWord("end")) Fail("expected 'End If' instead of " + Describe(Peek()));
+    Next();
+    ExpectWord("if", "If");
+    return s;
+  }
+
+  StmtPtr ParseFor() {
+    const Token& at = Next();
+    BlockFormNotAllowed(at);
+    if (Peek().IsWord("each")) Fail("'For Each' is not supported");
+    StmtPtr s = MakeStmt(StmtKind::kFor, at);
+    s->var = ExpectName();
+    ExpectOp("=");
+    s->value = ParseExpr();
+    ExpectWord("to", "To");
+    s->limit = ParseExpr();
+    if (AcceptWord("step")) s->step = ParseExpr();
+    ++for_depth_;
+    s->body = ParseBlock({"next"});
+    --for_depth_;
+    ExpectWord("next", "Next");
+    if (Peek().kind == Tok::kWord && !Peek().IsWord("else")) {
+      const Token& v = Peek();
+      std::string lower = s->var;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (v.lower != lower) Fail("'Next " + v.text + "' does not match 'For " + s->var + "'");
+      Next();
+    }
+    return s;
+  }
+
+  // Optional "While cond" or "Until cond" after Do or Loop.
+  bool ParseLoopCondition(Stmt& s) {
+    if (Peek().IsWord("while") || Peek().IsWord("until")) {
+      s.until = Next().lower == "until";
+      s.cond = ParseExpr();
+      return true;
+    }
+    return false;
+  }
+
+  StmtPtr ParseDo() {
+    const Token& at = Next();
+    BlockFormNotAllowed(at);
+    StmtPtr s = MakeStmt(StmtKind::kDo, at);
+    bool top = ParseLoopCondition(*s);
+    ++do_depth_;
+    s->body = ParseBlock({"loop"});
+    --do_depth_;
+    ExpectWord("loop", "Loop");
+    if (Peek().IsWord("while") || Peek().IsWord("until")) {
+      if (top) Fail("a loop condition is allowed after 'Do' or after 'Loop', not both");
+      ParseLoopCondition(*s);
+      s->test_first = false;
+    }
+    return s;
+  }
+
+  StmtPtr ParseWhile() {
+    const Token& at = Next();
+    BlockFormNotAllowed(at);
+    StmtPtr s = MakeStmt(StmtKind::kDo, at);
+    s->cond = ParseExpr();
+    ++do_depth_;
+    s->body = ParseBlock({"wend"});
+    --do_depth_;
+    ExpectWord("wend", "Wend");
+    return s;
+  }
+
+  StmtPtr ParseExit() {
+    const Token& at = Next();
+    if (AcceptWord("for")) {
+      if (for_depth_ == 0) FailAt(at, "'Exit For' outside a For loop");
+      return MakeStmt(StmtKind::kExitFor, at);
+    }
+    if (AcceptWord("do")) {
+      if (do_depth_ == 0) FailAt(at, "'Exit Do' outside a Do loop");
+      return MakeStmt(StmtKind::kExitDo, at);
+    }
+    Fail("expected 'For' or 'Do' after 'Exit'");
+  }
+
+  StmtPtr ParseOnError() {
+    const Token& at = Next();
+    Next();  // Error
+    if (AcceptWord("resume")) {
+      ExpectWord("next", "Next");
+      return MakeStmt(StmtKind::kOnErrorResumeNext, at);
+    }
+    if (AcceptWord("goto")) {
+      if (Peek().kind == Tok::kInteger && Peek().integer == 0) {
+        Next();
+        return MakeStmt(StmtKind::kOnErrorGoto0, at);
+      }
+      Fail("only 'On Error GoTo 0' is supported");
+    }
+    Fail("expected 'Resume Next' or 'GoTo 0'");
+  }
+
+  StmtPtr ParseEcho() {
+    StmtPtr s = MakeStmt(StmtKind::kEcho, Next());
+    if (!AtStatementEnd()) {
+      do s->args.push_back(ParseExpr());
+      while (AcceptOp(","));
+    }
+    return s;
+  }
+
+  // ---- expressions ----
+
+  using Level = ExprPtr (Parser::*)();
+
+  // One left-associative binary level: operand {op operand}.
+  ExprPtr Binary(Level operand, std::initializer_list<std::string_view> ops, bool words) {
+    ExprPtr left = (this->*operand)();
+    while (true) {
+      const Token& t = Peek();
+      std::string_view found;
+      for (std::string_view op : ops)
+        if (words ? t.IsWord(op) : t.IsOp(op)) found = op;
+      if (found.empty()) return left;
+      ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
+      e->text = std::string(found);
+      e->base = std::move(left);
+      e->right = (this->*operand)();
+      left = std::move(e);
+    }
+  }
+
+  ExprPtr ParseExpr() { return Binary(&Parser::ParseOr, {"xor"}, true); }
+  ExprPtr ParseOr() { return Binary(&Parser::ParseAnd, {"or"}, true); }
+  ExprPtr ParseAnd() { return Binary(&Parser::ParseNot, {"and"}, true); }
+  ExprPtr ParseNot() {
+    if (!Peek().IsWord("not")) return ParseCompare();
+    ExprPtr e = MakeExpr(ExprKind::kUnary, Next());
+    e->text = "not";
+    e->base = ParseNot();
+    return e;
+  }
+  ExprPtr ParseCompare() {
+    ExprPtr left = ParseConcat();
+    while (true) {
+      const Token& t = Peek();
+      bool is = t.IsWord("is");
+      bool op = t.IsOp("=") || t.IsOp("<>") || t.IsOp("<") || t.IsOp(">") || t.IsOp("<=") || t.IsOp(">=");
+      if (!is && !op) return left;
+      ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
+      e->text = is ? "is" : t.text;
+      e->base = std::move(left);
+      e->right = ParseConcat();
+      left = std::move(e);
+    }
+  }
+  ExprPtr ParseConcat() { return Binary(&Parser::ParseAdd, {"&"}, false); }
+  ExprPtr ParseAdd() { return Binary(&Parser::ParseMod, {"+", "-"}, false); }
+  ExprPtr ParseMod() { return Binary(&Parser::ParseIntDiv, {"mod"}, true); }
+  ExprPtr ParseIntDiv() { return Binary(&Parser::ParseMul, {"\\"}, false); }
+  ExprPtr ParseMul() { return Binary(&Parser::ParseUnary, {"*", "/"}, false); }
+  ExprPtr ParseUnary() {
+    if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePower();
+    ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
+    e->text = Next().text;
+    e->base = ParseUnary();
+    return e;
+  }
+  ExprPtr ParsePower() {
+    ExprPtr left = ParsePrimary();
+    while (Peek().IsOp("^")) {
+      ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
+      e->text = "^";
+      e->base = std::move(left);
+      e->right = ParsePowerOperand();
+      left = std::move(e);
+    }
+    return left;
+  }
+  // The right side of "^" may carry its own sign: 2 ^ -1.
+  ExprPtr ParsePowerOperand() {
+    if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePrimary();
+    ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
+    e->text = Next().text;
+    e->base = ParsePowerOperand();
+    return e;
+  }
+
+  ExprPtr Literal(LiteralKind kind) {
+    ExprPtr e = MakeExpr(ExprKind::kLiteral, Next());
+    e->literal_kind = kind;
+    return e;
+  }
+
+  ExprPtr ParsePrimary() {
+    const Token& t = Peek();
+    switch (t.kind) {
+      case Tok::kInteger: {
+        ExprPtr e = Literal(LiteralKind::kInteger);
+        e->integer = t.integer;
+        return e;
+      }
+      case Tok::kDouble: {
+        ExprPtr e = Literal(LiteralKind::kDouble);
+        e->number = t.number;
+        return e;
+      }
+      case Tok::kString: {
+        ExprPtr e = Literal(LiteralKind::kString);
+        e->text = t.text;
+        return e;
+      }
+      case Tok::kOp:
+        if (t.IsOp("(")) {
+          ExprPtr e = MakeExpr(ExprKind::kParen, Next());
+          e->base = ParseExpr();
+          ExpectOp(")");
+          return e;
+        }
+        break;
+      case Tok::kWord:
+        if (t.lower == "true") return Literal(LiteralKind::kTrue);
+        if (t.lower == "false") return Literal(LiteralKind::kFalse);
+        if (t.lower == "nothing") return Literal(LiteralKind::kNothing);
+        if (t.lower == "null") return Literal(LiteralKind::kNull);
+        if (t.lower == "empty") return Literal(LiteralKind::kEmpty);
+        if (!IsReserved(t.lower)) return ParsePostfix();
+        break;
+      default:
+        break;
+    }
+    Fail("expected an expression instead of " + Describe(t));
+  }
+
+  // name {"." member | "(" args ")"}
+  ExprPtr ParsePostfix() {
+    const Token& first = Peek();
+    ExprPtr e = MakeExpr(ExprKind::kName, first);
+    e->name = ExpectName();
+    while (true) {
+      if (Peek().IsOp(".")) {
+        const Token& dot = Next();
+        if (Peek().kind != Tok::kWord) Fail("expected a member name after '.'");
+        ExprPtr m = MakeExpr(ExprKind::kMember, dot);
+        m->name = Next().text;
+        m->base = std::move(e);
+        e = std::move(m);
+      } else if (Peek().IsOp("(")) {
+        const Token& open = Next();
+        ExprPtr c = MakeExpr(ExprKind::kCall, open);
+        c->line = e->line;
+        c->column = e->column;
+        c->space_before_paren = open.space_before;
+        c->base = std::move(e);
+        if (!Peek().IsOp(")")) {
+          do c->args.push_back(ParseExpr());
+          while (AcceptOp(","));
+        }
+        ExpectOp(")");
+        e = std::move(c);
+      } else {
+        return e;
+      }
+    }
+  }
+
+  std::vector<Token> t_;
+  size_t i_ = 0;
+  int single_line_ = 0;
+  int for_depth_ = 0;
+  int do_depth_ = 0;
+};
+
+}  // namespace
+
+Program Parse(std::string_view text) { return Parser(Tokenize(text)).Run(); }
+
+}  // namespace zovscript

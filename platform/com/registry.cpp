@@ -183,10 +183,7 @@ class Connection {
       abandoned_.push_back(db_);  // kept reachable; the parent still uses it
       db_ = nullptr;
     }
-    if (db_ && path == path_) {
-      struct stat st {};
-      if (stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return ERROR_SUCCESS;
-    }
+    if (db_ && path == path_ && StillAtPath()) return ERROR_SUCCESS;
     Close();
     return Open(path);
   }
@@ -196,13 +193,23 @@ class Connection {
   // True when the connection was opened by this process (not inherited).
   bool Owned() const { return db_ && pid_ == getpid(); }
 
+  // Closing is safe even when the file was deleted or replaced meanwhile:
+  // SQLite then neither checkpoints nor removes the WAL and shared-memory
+  // files, which may belong to a new registry at the same path.
   void Close() {
-    if (db_) sqlite3_close_v2(db_);
+    if (!db_) return;
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
   }
 
  private:
+  // True when the file at path_ is the one the connection opened.
+  bool StillAtPath() const {
+    struct stat st {};
+    return stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
   LONG Open(const std::string& path) {
     if (path.empty()) return ERROR_CANTOPEN;
     MakeParentFolders(path);
@@ -313,8 +320,8 @@ Registry& GetRegistry() {
 // Splits "A\B\C" into names. An empty or null path is no names (the key
 // itself); one trailing "\" is tolerated, as paths are often built by
 // appending. A leading "\", an empty name, "." or "..", a "/" or a name longer
-// than kMaxKeyNameLength is refused: such names cannot come from a sound
-// registration and would be ambiguous if keys ever map to files.
+// than kMaxKeyNameLength is refused, so that a path always names one key and
+// no name reads like a file system path.
 LONG SplitPath(const char* text, std::vector<std::string_view>* names) {
   names->clear();
   if (!text || !*text) return ERROR_SUCCESS;

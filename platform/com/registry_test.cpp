@@ -492,6 +492,23 @@ TEST(RegistryFileTest, FileReplacedOnDiskIsOpenedAfresh) {
   EXPECT_EQ(stat(registry.file().c_str(), &st), 0);
 }
 
+TEST(RegistryFileTest, ClosingAReplacedFileLeavesTheNewFilesWal) {
+  ScopedRegistry registry;
+  ASSERT_EQ(zov::RegSetString(HKEY_CLASSES_ROOT, "Old", "", "value"), ERROR_SUCCESS);
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((registry.file() + suffix).c_str());
+  // Another process makes a new registry at the same path and exits without
+  // closing it, so that its data is still only in its WAL file.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(zov::RegSetString(HKEY_CLASSES_ROOT, "New", "", "value") == ERROR_SUCCESS ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_TRUE(zov::RegGetString(HKEY_CLASSES_ROOT, "New", "", nullptr));
+  EXPECT_FALSE(zov::RegGetString(HKEY_CLASSES_ROOT, "Old", "", nullptr));
+}
+
 // Writes count keys under Shared (names prefixed by who) with a value each,
 // reads each back, and rewrites one value every writer shares; the number of
 // calls that failed.

@@ -1,3 +1,24 @@
-# zov_idl(TARGET IDLFILE): placeholder until the IDL generator lands.
+# zov_idl(TARGET IDLFILE): runs zov_idlgen on IDLFILE at build time, writing
+# <idlbase>_idl.h and <idlbase>_idl.cpp into the current binary folder; the
+# source joins TARGET and the folder joins TARGET's public include path, so
+# `#include "<idlbase>_idl.h"` works in TARGET and in whatever links it.
+# Several targets of one folder may use the same IDL file: the command that
+# makes the files is added once per folder.
 function(zov_idl target idl)
+  get_filename_component(idl_path "${idl}" ABSOLUTE)
+  get_filename_component(idl_base "${idl_path}" NAME_WE)
+  set(out_h "${CMAKE_CURRENT_BINARY_DIR}/${idl_base}_idl.h")
+  set(out_cpp "${CMAKE_CURRENT_BINARY_DIR}/${idl_base}_idl.cpp")
+  get_property(made DIRECTORY PROPERTY ZOV_IDL_OUTPUTS)
+  if(NOT "${out_cpp}" IN_LIST made)
+    add_custom_command(
+      OUTPUT "${out_h}" "${out_cpp}"
+      COMMAND zov_idlgen "${idl_path}" "${out_h}" "${out_cpp}"
+      DEPENDS "${idl_path}" zov_idlgen
+      COMMENT "Generating ${idl_base}_idl.h and ${idl_base}_idl.cpp from ${idl_base}.idl"
+      VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY ZOV_IDL_OUTPUTS "${out_cpp}")
+  endif()
+  target_sources(${target} PRIVATE "${out_cpp}" "${out_h}")
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -5,6 +5,7 @@
 // thread never sees it.
 #include <atomic>
 #include <mutex>
+#include <new>
 
 #include "platform/com/ptr.h"
 
@@ -97,8 +98,8 @@ thread_local zov::ComPtr<IErrorInfo> t_error_info;
 
 extern "C" HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
   if (!pperrinfo) return E_INVALIDARG;
-  *pperrinfo = new ErrorInfo();  // starts with the caller's reference
-  return S_OK;
+  *pperrinfo = new (std::nothrow) ErrorInfo();  // starts with the caller's reference
+  return *pperrinfo ? S_OK : E_OUTOFMEMORY;
 }
 
 extern "C" HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo) {

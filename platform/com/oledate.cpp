@@ -156,7 +156,11 @@ bool ReadTime(DateReader* in, long* second_of_day) {
 
 }  // namespace
 
-bool IsValidDate(double date) { return date > kFirstDay - 1.0 && date < kLastDay + 1.0; }
+// Below the first day's midnight the day number leaves the range; from half a
+// second before the midnight after the last day, rounding does.
+bool IsValidDate(double date) {
+  return date > kFirstDay - 1.0 && date < kLastDay + (kSecondsPerDay - 0.5) / kSecondsPerDay;
+}
 
 HRESULT FormatDate(DATE date, std::string* out) {
   DateParts parts;

@@ -84,7 +84,7 @@ std::string FormatInteger(int128 value);
 
 // ---- OLE dates ----------------------------------------------------------------
 
-// A date within the valid range (years 100..9999).
+// A date within the valid range (years 100..9999) once rounded to the second.
 bool IsValidDate(double date);
 // "M/D/YYYY h:mm:ss AM", "M/D/YYYY" when the time is midnight, "h:mm:ss PM"
 // when the date is 12/30/1899 (day 0); DISP_E_OVERFLOW out of range.

@@ -551,6 +551,7 @@ TEST(VariantNumbers, DatesAndNumbers) {
       {Cy(15000), VT_DATE, S_OK, Date(1.5)},
       {Dec(-125, 2), VT_DATE, S_OK, Date(-1.25)},
       {R8(2958466.0), VT_DATE, kOverflow, {}},
+      {R8(At(2958465, 23, 59, 59) + 0.9 / 86400), VT_DATE, kOverflow, {}},  // rounds into the year 10000
       {R8(-657435.0), VT_DATE, kOverflow, {}},
       {R8(-657434.5), VT_DATE, S_OK, Date(-657434.5)},
       {R8(std::numeric_limits<double>::quiet_NaN()), VT_DATE, kOverflow, {}},

@@ -62,7 +62,7 @@ HRESULT ReadText(BSTR text, Scalar* s) {
   ParsedNumber parsed;
   const HRESULT hr = ParseNumber(BstrView(text), &parsed);
   if (FAILED(hr)) {
-    if (hr == DISP_E_TYPEMISMATCH && ParseSpecialDouble(BstrView(text), &s->real)) {
+    if (hr == DISP_E_TYPEMISMATCH && ParseNonFiniteDouble(BstrView(text), &s->real)) {
       s->kind = Scalar::Kind::kReal;
       return S_OK;
     }

@@ -1,4 +1,4 @@
-// Internal to libzovcom: the pieces of the VARIANT conversions that the
+// Internal to libzovcom: the helpers of the VARIANT conversions that the
 // variant*.cpp and oledate.cpp files share. Numbers that must convert exactly
 // (text, currency, decimal) pass through ExactNumber, a decimal digit string
 // with an exponent, so rounding half to even happens on the decimal value a
@@ -71,7 +71,7 @@ struct ParsedNumber {
 HRESULT ParseNumber(std::u16string_view text, ParsedNumber* out);
 // "NaN", "Infinity" and "-Infinity" (the forms FormatDouble writes); false
 // for anything else.
-bool ParseSpecialDouble(std::u16string_view text, double* out);
+bool ParseNonFiniteDouble(std::u16string_view text, double* out);
 // Blanks stripped from both ends.
 std::u16string_view TrimBlanks(std::u16string_view text);
 

@@ -312,7 +312,7 @@ HRESULT ParseNumber(std::u16string_view text, ParsedNumber* out) {
   return S_OK;
 }
 
-bool ParseSpecialDouble(std::u16string_view text, double* out) {
+bool ParseNonFiniteDouble(std::u16string_view text, double* out) {
   text = TrimBlanks(text);
   if (EqualsIgnoringCase(text, u"nan")) {
     *out = std::numeric_limits<double>::quiet_NaN();

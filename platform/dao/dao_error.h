@@ -14,6 +14,7 @@ namespace zov::dao {
 enum JetError : LONG {
   kJetSyntaxError = 3075,          // syntax error in query expression / criteria
   kJetSqlSyntax = 3000,            // reserved error: SQL the translator cannot read
+  kJetUndefinedFunction = 3085,    // undefined function in expression
   kJetCannotOpen = 3024,           // could not find file
   kJetNotADatabase = 3343,         // unrecognized database format
   kJetCannotOpenExclusive = 3045,  // could not use file; already in use

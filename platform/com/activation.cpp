@@ -55,7 +55,8 @@ LONG ReadClassesString(const std::string& path, std::string* out) {
     }
     if (error != ERROR_SUCCESS) return error;
     if (type != REG_SZ) return ERROR_FILE_NOT_FOUND;
-    out->assign(reinterpret_cast<const char*>(buffer.data()), strnlen(reinterpret_cast<const char*>(buffer.data()), size));
+    const char* text = reinterpret_cast<const char*>(buffer.data());
+    out->assign(text, strnlen(text, size));
     return ERROR_SUCCESS;
   }
 }
@@ -63,7 +64,8 @@ LONG ReadClassesString(const std::string& path, std::string* out) {
 // The HRESULT for a registry failure other than "absent", with error info
 // naming the registry file.
 HRESULT RegistryReadFailure(const char* source, LONG error) {
-  SetActivationError(source, "Cannot read the registry " + zov::RegistryPath() + " (error " + std::to_string(error) + ")");
+  SetActivationError(source,
+                     "Cannot read the registry " + zov::RegistryPath() + " (error " + std::to_string(error) + ")");
   return REGDB_E_READREGDB;
 }
 

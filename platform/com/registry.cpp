@@ -140,8 +140,9 @@ void MakeParentFolders(const std::string& path) {
 // ZOV_REGISTRY takes effect at the next call.
 std::string ResolvePath() {
   if (const char* env = std::getenv("ZOV_REGISTRY"); env && *env) return env;
-  // The base directory specification ignores relative XDG_DATA_HOME values.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/zov/registry.db";
+  // The freedesktop conventions count XDG_DATA_HOME only when it is absolute.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/zov/registry.db";
   std::string home;
   if (const char* env = std::getenv("HOME"); env && *env) {
     home = env;

@@ -342,7 +342,8 @@ TEST_F(RegistryTest, HandlesOfDeletedKeysAndUnknownHandles) {
 }
 
 TEST_F(RegistryTest, EnumerationIsOrderedByNameIgnoringCase) {
-  for (const char* name : {"b", "C", "A", "a2", "B1"}) Create(HKEY_CURRENT_USER, (std::string("List\\") + name).c_str());
+  for (const char* name : {"b", "C", "A", "a2", "B1"})
+    Create(HKEY_CURRENT_USER, (std::string("List\\") + name).c_str());
   EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER, "List"), (std::vector<std::string>{"A", "a2", "b", "B1", "C"}));
 
   Key key = Create(HKEY_CURRENT_USER, "List");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "ledgrin/core/com_frame.h"
 #include "platform/com/ptr.h"
@@ -123,7 +124,7 @@ TEST_F(FrameTest, CanUnloadOnlyWithoutLiveObjectsAndLocks) {
 TEST_F(FrameTest, RegistrationWritesTheClassAndBothProgIds) {
   const std::string clsid = GuidToString(kItemClsid);
   EXPECT_EQ(Value("CLSID\\" + clsid), "ZOV Test Item");
-  EXPECT_EQ(Value("CLSID\\" + clsid + "\\InprocServer32"), std::string(realpath(ZOV_TEST_SERVER, nullptr) ?: ""));
+  EXPECT_EQ(Value("CLSID\\" + clsid + "\\InprocServer32"), std::filesystem::canonical(ZOV_TEST_SERVER).string());
   EXPECT_EQ(Value("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
   EXPECT_EQ(Value("CLSID\\" + clsid + "\\ProgID"), "ZovTest.Item");
   EXPECT_EQ(Value("CLSID\\" + clsid + "\\VersionIndependentProgID"), "ZovTest.Item.1");

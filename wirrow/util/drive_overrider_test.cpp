@@ -1,6 +1,7 @@
 // The drive overrider: prefix rules on the table, and the registered object
 // created by ProgID and called early- and late-bound.
-#include "wirrow/util/drive_overrider.h"
+#include "wirrow/util/drive_override_table.h"
+#include "wirrow_idl.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

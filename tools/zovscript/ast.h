@@ -23,7 +23,8 @@ enum class ExprKind {
   kBinary,   // base op right: "+", "&", "and", "is", "<=", ...
 };
 
-enum class LiteralKind { kInteger, kDouble, kString, kTrue, kFalse, kNothing, kNull, kEmpty };
+// kMissing: an argument left out, as in "obj.M a, , c".
+enum class LiteralKind { kInteger, kDouble, kString, kTrue, kFalse, kNothing, kNull, kEmpty, kMissing };
 
 struct Expr {
   ExprKind kind;

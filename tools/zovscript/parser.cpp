@@ -53,6 +53,10 @@ std::string Describe(const Token& t) {
   return "token";
 }
 
+// Nesting of statements and expressions is bounded, so that no script can
+// exhaust the stack of the parser or of the interpreter that walks the tree.
+constexpr int kMaxDepth = 500;
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
@@ -65,6 +69,40 @@ class Parser {
   }
 
  private:
+  // Counts one level of nesting for as long as it lives.
+  class Nested {
+   public:
+    explicit Nested(Parser& p, int levels = 1) : p_(p), levels_(levels) {
+      p_.depth_ += levels_;
+      if (p_.depth_ > kMaxDepth) p_.Fail("too deeply nested");
+    }
+    ~Nested() { p_.depth_ -= levels_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& p_;
+    int levels_;
+  };
+
+  // A left-associative chain deepens the tree by one level per link; the
+  // levels count for everything parsed while the chain grows.
+  class Chain {
+   public:
+    explicit Chain(Parser& p) : p_(p) {}
+    ~Chain() { p_.depth_ -= links_; }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+    void Link() {
+      ++links_;
+      if (++p_.depth_ > kMaxDepth) p_.Fail("too deeply nested");
+    }
+
+   private:
+    Parser& p_;
+    int links_ = 0;
+  };
+
   // ---- tokens ----
 
   const Token& Peek(size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
@@ -134,6 +172,7 @@ class Parser {
   }
 
   StmtPtr ParseStatement() {
+    Nested nested(*this);
     const Token& t = Peek();
     if (t.kind != Tok::kWord) Fail("expected a statement instead of " + Describe(t));
     const std::string& w = t.lower;
@@ -205,7 +244,8 @@ class Parser {
       bool one = target->args.size() == 1;
       if (one && target->space_before_paren && Peek().IsOp(",")) {
         WrapInParen(target->args[0]);
-        while (AcceptOp(",")) target->args.push_back(ParseExpr());
+        Next();
+        ParseArgs(target->args, false);
       } else if (one) {
         WrapInParen(target->args[0]);
       }
@@ -215,11 +255,24 @@ class Parser {
     call->line = target->line;
     call->column = target->column;
     call->base = std::move(target);
-    if (!AtStatementEnd()) {
-      do call->args.push_back(ParseExpr());
-      while (AcceptOp(","));
-    }
+    if (!AtStatementEnd()) ParseArgs(call->args, false);
     return call;
+  }
+
+  // Arguments separated by commas, up to ")" or the statement end. An empty
+  // place, as in "obj.M a, , c", is a missing argument.
+  void ParseArgs(std::vector<ExprPtr>& args, bool in_parens) {
+    while (true) {
+      bool empty = Peek().IsOp(",") || (in_parens ? Peek().IsOp(")") : AtStatementEnd());
+      if (empty) {
+        ExprPtr missing = MakeExpr(ExprKind::kLiteral, Peek());
+        missing->literal_kind = LiteralKind::kMissing;
+        args.push_back(std::move(missing));
+      } else {
+        args.push_back(ParseExpr());
+      }
+      if (!AcceptOp(",")) return;
+    }
   }
 
   static void WrapInParen(ExprPtr& arg) {
@@ -389,12 +442,14 @@ class Parser {
   // One left-associative binary level: operand {op operand}.
   ExprPtr Binary(Level operand, std::initializer_list<std::string_view> ops, bool words) {
     ExprPtr left = (this->*operand)();
+    Chain chain(*this);
     while (true) {
       const Token& t = Peek();
       std::string_view found;
       for (std::string_view op : ops)
         if (words ? t.IsWord(op) : t.IsOp(op)) found = op;
       if (found.empty()) return left;
+      chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
       e->text = std::string(found);
       e->base = std::move(left);
@@ -403,11 +458,15 @@ class Parser {
     }
   }
 
-  ExprPtr ParseExpr() { return Binary(&Parser::ParseOr, {"xor"}, true); }
+  ExprPtr ParseExpr() {
+    Nested nested(*this);
+    return Binary(&Parser::ParseOr, {"xor"}, true);
+  }
   ExprPtr ParseOr() { return Binary(&Parser::ParseAnd, {"or"}, true); }
   ExprPtr ParseAnd() { return Binary(&Parser::ParseNot, {"and"}, true); }
   ExprPtr ParseNot() {
     if (!Peek().IsWord("not")) return ParseCompare();
+    Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Next());
     e->text = "not";
     e->base = ParseNot();
@@ -415,11 +474,13 @@ class Parser {
   }
   ExprPtr ParseCompare() {
     ExprPtr left = ParseConcat();
+    Chain chain(*this);
     while (true) {
       const Token& t = Peek();
       bool is = t.IsWord("is");
       bool op = t.IsOp("=") || t.IsOp("<>") || t.IsOp("<") || t.IsOp(">") || t.IsOp("<=") || t.IsOp(">=");
       if (!is && !op) return left;
+      chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
       e->text = is ? "is" : t.text;
       e->base = std::move(left);
@@ -434,6 +495,7 @@ class Parser {
   ExprPtr ParseMul() { return Binary(&Parser::ParseUnary, {"*", "/"}, false); }
   ExprPtr ParseUnary() {
     if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePower();
+    Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
     e->text = Next().text;
     e->base = ParseUnary();
@@ -441,7 +503,9 @@ class Parser {
   }
   ExprPtr ParsePower() {
     ExprPtr left = ParsePrimary();
+    Chain chain(*this);
     while (Peek().IsOp("^")) {
+      chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
       e->text = "^";
       e->base = std::move(left);
@@ -453,6 +517,7 @@ class Parser {
   // The right side of "^" may carry its own sign: 2 ^ -1.
   ExprPtr ParsePowerOperand() {
     if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePrimary();
+    Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
     e->text = Next().text;
     e->base = ParsePowerOperand();
@@ -510,7 +575,9 @@ class Parser {
     const Token& first = Peek();
     ExprPtr e = MakeExpr(ExprKind::kName, first);
     e->name = ExpectName();
+    Chain chain(*this);
     while (true) {
+      if (Peek().IsOp(".") || Peek().IsOp("(")) chain.Link();
       if (Peek().IsOp(".")) {
         const Token& dot = Next();
         if (Peek().kind != Tok::kWord) Fail("expected a member name after '.'");
@@ -525,10 +592,7 @@ class Parser {
         c->column = e->column;
         c->space_before_paren = open.space_before;
         c->base = std::move(e);
-        if (!Peek().IsOp(")")) {
-          do c->args.push_back(ParseExpr());
-          while (AcceptOp(","));
-        }
+        if (!Peek().IsOp(")")) ParseArgs(c->args, true);
         ExpectOp(")");
         e = std::move(c);
       } else {
@@ -542,6 +606,7 @@ class Parser {
   int single_line_ = 0;
   int for_depth_ = 0;
   int do_depth_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

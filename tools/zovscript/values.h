@@ -1,0 +1,45 @@
+// Operators and conversions on script values (VARIANTs), with the rules of
+// VBScript-like hosts: Null propagates through arithmetic, integers widen
+// instead of overflowing (Byte, Integer, Long, then Double), strings are
+// numbers where a number is needed, "+" on two strings concatenates, and "&"
+// reads Null as empty text. Objects are read through their default value.
+// Failures are thrown as ScriptError.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/ptr.h"
+
+namespace zovscript {
+
+// Binary operators by their script spelling: "+", "-", "*", "/", "\\",
+// "mod", "^", "&", "=", "<>", "<", ">", "<=", ">=", "and", "or", "xor".
+zov::Variant BinaryOp(std::string_view op, const VARIANT& a, const VARIANT& b);
+// "-" and "not".
+zov::Variant Negate(const VARIANT& a);
+zov::Variant Not(const VARIANT& a);
+
+// The truth of a condition: Empty and Null are false, numbers are true when
+// not zero, strings may be "True"/"False" or numbers.
+bool Truth(const VARIANT& v);
+
+// The text of a value (Bool as "True"/"False", numbers and dates in the
+// runtime's fixed forms, Empty as ""). Null throws kErrInvalidUseOfNull.
+std::u16string Text(const VARIANT& v);
+
+// Number conversions for the host's own use; Null throws kErrInvalidUseOfNull,
+// text that is no number DISP_E_TYPEMISMATCH.
+double ToDouble(const VARIANT& v);
+// Rounded half to even, as the conversions to integers do; kErrOverflow
+// outside the 32-bit range.
+LONG ToLong(const VARIANT& v);
+
+// VariantChangeType to vt after reading objects through their default value;
+// Bool to text gives "True"/"False"; failures throw with the HRESULT.
+zov::Variant Convert(const VARIANT& v, VARTYPE vt);
+
+// VBScript's type names: "Long", "String", "Nothing", "Variant()", ...
+std::string TypeName(const VARIANT& v);
+
+}  // namespace zovscript

@@ -1,0 +1,43 @@
+// zovscript FILE [ARG...]: runs an automation script ("-" reads standard
+// input). Exit code 0 on success, 1 for an unhandled runtime error, 2 for a
+// syntax error or a script that cannot be read.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/com/com.h"
+#include "tools/zovscript/script_error.h"
+#include "tools/zovscript/run_script.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: zovscript FILE [ARG...]   (FILE - reads standard input)\n";
+    return zovscript::kExitSyntaxError;
+  }
+  std::string path = argv[1];
+  std::string text;
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::cerr << "zovscript: cannot open " << path << "\n";
+      return zovscript::kExitSyntaxError;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // UTF-8 byte order mark
+  std::vector<std::string> args(argv + 2, argv + argc);
+
+  HRESULT hr = CoInitialize(nullptr);
+  if (FAILED(hr)) {
+    std::cerr << "zovscript: CoInitialize failed (" << zovscript::HexCode(hr) << ")\n";
+    return zovscript::kExitRuntimeError;
+  }
+  int code = zovscript::RunScript(text, path == "-" ? "stdin" : path, args, std::cout, std::cerr);
+  CoUninitialize();
+  return code;
+}

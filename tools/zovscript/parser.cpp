@@ -220,13 +220,11 @@ class Parser {
   // "target = value", "Set target = value", or a call statement.
   StmtPtr ParseAssignment(bool is_set) {
     const Token& first = Peek();
-    int line = first.line;
     if (is_set) Next();
     ExprPtr target = ParsePostfix();
     if (is_set || Peek().IsOp("=")) {
       ExpectOp("=");
       StmtPtr s = MakeStmt(is_set ? StmtKind::kSet : StmtKind::kAssign, first);
-      s->line = line;
       s->target = std::move(target);
       s->value = ParseExpr();
       return s;
@@ -251,11 +249,18 @@ class Parser {
       }
       return target;
     }
-    ExprPtr call = MakeExpr(ExprKind::kCall, t_[i_ == 0 ? 0 : i_ - 1]);
+    ExprPtr call = CallOf(std::move(target));
+    if (!AtStatementEnd()) ParseArgs(call->args, false);
+    return call;
+  }
+
+  // A call without arguments yet of a name or member.
+  static ExprPtr CallOf(ExprPtr target) {
+    auto call = std::make_unique<Expr>();
+    call->kind = ExprKind::kCall;
     call->line = target->line;
     call->column = target->column;
     call->base = std::move(target);
-    if (!AtStatementEnd()) ParseArgs(call->args, false);
     return call;
   }
 
@@ -288,14 +293,7 @@ class Parser {
   StmtPtr ParseCall() {
     StmtPtr s = MakeStmt(StmtKind::kCall, Next());
     ExprPtr target = ParsePostfix();
-    if (target->kind != ExprKind::kCall) {
-      ExprPtr call = MakeExpr(ExprKind::kCall, Peek());
-      call->line = target->line;
-      call->column = target->column;
-      call->base = std::move(target);
-      target = std::move(call);
-    }
-    s->target = std::move(target);
+    s->target = target->kind == ExprKind::kCall ? std::move(target) : CallOf(std::move(target));
     return s;
   }
 

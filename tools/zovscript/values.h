@@ -1,5 +1,5 @@
 // Operators and conversions on script values (VARIANTs), with the rules of
-// VBScript-like hosts: Null propagates through arithmetic, integers widen
+// a VBScript-like language: Null propagates through arithmetic, integers widen
 // instead of overflowing (Byte, Integer, Long, then Double), strings are
 // numbers where a number is needed, "+" on two strings concatenates, and "&"
 // reads Null as empty text. Objects are read through their default value.
@@ -39,7 +39,7 @@ LONG ToLong(const VARIANT& v);
 // Bool to text gives "True"/"False"; failures throw with the HRESULT.
 zov::Variant Convert(const VARIANT& v, VARTYPE vt);
 
-// VBScript's type names: "Long", "String", "Nothing", "Variant()", ...
+// The type names scripts see: "Long", "String", "Nothing", "Variant()", ...
 std::string TypeName(const VARIANT& v);
 
 }  // namespace zovscript

@@ -378,11 +378,11 @@ TEST_F(Objects, CreateObjectAsksTheFactory) {
 
 TEST(CreateObject, UnknownProgIdInTheRegistry) {
   // An empty registry of this test's own.
-  std::string registry = ::testing::TempDir() + "zovscript_createobject.db";
-  std::remove(registry.c_str());
+  std::string registry = TempPath("createobject.db");
   setenv("ZOV_REGISTRY", registry.c_str(), 1);
   ScriptResult r = RunText("Set o = CreateObject(\"No.Such.Thing\")");
   unsetenv("ZOV_REGISTRY");
+  RemoveRegistry(registry);
   EXPECT_EQ(r.code, kExitRuntimeError);
   EXPECT_EQ(r.err, "t.vbs(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (0x800401F3)\n");
 }

@@ -19,8 +19,7 @@ namespace {
 class TestServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    registry_ = ::testing::TempDir() + "zovscript_e2e.db";
-    std::remove(registry_.c_str());
+    registry_ = TempPath("e2e.db");
     std::string command = "ZOV_REGISTRY='" + registry_ + "' '" ZOVREG_PATH "' -q '" ZOV_TESTSERVER_PATH "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     setenv("ZOV_REGISTRY", registry_.c_str(), 1);
@@ -30,6 +29,7 @@ class TestServer : public ::testing::Test {
   static void TearDownTestSuite() {
     CoUninitialize();
     unsetenv("ZOV_REGISTRY");
+    RemoveRegistry(registry_);
   }
 
   // Objects of the server still alive; -1 before the server is loaded.

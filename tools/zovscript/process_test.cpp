@@ -2,12 +2,16 @@
 // input, passing arguments, exit codes and where messages go.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 
+#include "tools/zovscript/script_test_support.h"
+
+namespace zovscript::testing {
 namespace {
 
 struct ProcessResult {
@@ -30,28 +34,35 @@ void WriteFile(const std::string& path, const std::string& text) {
 // Runs `zovscript ARGS` through the shell (ARGS already quoted), with an
 // empty registry of its own.
 ProcessResult RunProgram(const std::string& args, const std::string& stdin_text = "") {
-  std::string dir = ::testing::TempDir();
-  std::string in = dir + "zovscript_in.txt", out = dir + "zovscript_out.txt", err = dir + "zovscript_err.txt";
+  std::string in = TempPath("in.txt"), out = TempPath("out.txt"), err = TempPath("err.txt");
+  std::string registry = TempPath("process.db");
   WriteFile(in, stdin_text);
-  std::string command = "ZOV_REGISTRY='" + dir + "zovscript_process.db' '" ZOVSCRIPT_PROGRAM "' " + args + " <'" +
-                        in + "' >'" + out + "' 2>'" + err + "'";
+  std::string command = "ZOV_REGISTRY='" + registry + "' '" ZOVSCRIPT_PROGRAM "' " + args + " <'" + in + "' >'" +
+                        out + "' 2>'" + err + "'";
   int status = std::system(command.c_str());
   ProcessResult r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(out);
   r.err = ReadFile(err);
+  for (const std::string& file : {in, out, err}) std::remove(file.c_str());
+  RemoveRegistry(registry);
   return r;
 }
 
-std::string Script(const std::string& name, const std::string& text) {
-  std::string path = ::testing::TempDir() + name;
-  WriteFile(path, text);
-  return path;
-}
+// A script file for one test, removed with it.
+class ScriptFile {
+ public:
+  ScriptFile(const std::string& name, const std::string& text) : path(TempPath(name)) { WriteFile(path, text); }
+  ~ScriptFile() { std::remove(path.c_str()); }
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  const std::string path;
+};
 
 TEST(Program, RunsAFileWithArguments) {
-  std::string path = Script("args.vbs", "\xEF\xBB\xBF" "Echo ArgCount, Arg(0), Arg(1)\nEcho \"done\"\n");
-  ProcessResult r = RunProgram("'" + path + "' one 'two words'");
+  ScriptFile script("args.vbs", "\xEF\xBB\xBF" "Echo ArgCount, Arg(0), Arg(1)\nEcho \"done\"\n");
+  ProcessResult r = RunProgram("'" + script.path + "' one 'two words'");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "2 one two words\ndone\n");
   EXPECT_EQ(r.err, "");
@@ -64,19 +75,19 @@ TEST(Program, ReadsStandardInputForDash) {
 }
 
 TEST(Program, RuntimeErrorExitsOneWithTheMessageOnStandardError) {
-  std::string path = Script("fails.vbs", "Echo \"before\"\nx = 1 / 0\nEcho \"after\"\n");
-  ProcessResult r = RunProgram("'" + path + "'");
+  ScriptFile script("fails.vbs", "Echo \"before\"\nx = 1 / 0\nEcho \"after\"\n");
+  ProcessResult r = RunProgram("'" + script.path + "'");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "before\n");
-  EXPECT_EQ(r.err, path + "(2): zovscript: Division by zero (0x800A000B)\n");
+  EXPECT_EQ(r.err, script.path + "(2): zovscript: Division by zero (0x800A000B)\n");
 }
 
 TEST(Program, SyntaxErrorExitsTwoBeforeRunning) {
-  std::string path = Script("syntax.vbs", "Echo \"never\"\nIf 1 Then\n");
-  ProcessResult r = RunProgram("'" + path + "'");
+  ScriptFile script("syntax.vbs", "Echo \"never\"\nIf 1 Then\n");
+  ProcessResult r = RunProgram("'" + script.path + "'");
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, path + "(3): syntax error: expected 'End If' instead of end of script (column 1)\n");
+  EXPECT_EQ(r.err, script.path + "(3): syntax error: expected 'End If' instead of end of script (column 1)\n");
 }
 
 TEST(Program, UnknownProgIdIsARuntimeError) {
@@ -86,7 +97,7 @@ TEST(Program, UnknownProgIdIsARuntimeError) {
 }
 
 TEST(Program, MissingFileOrUsage) {
-  ProcessResult r = RunProgram("'" + ::testing::TempDir() + "no_such_script.vbs'");
+  ProcessResult r = RunProgram("'" + TempPath("no_such_script.vbs") + "'");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
   r = RunProgram("");
@@ -95,3 +106,4 @@ TEST(Program, MissingFileOrUsage) {
 }
 
 }  // namespace
+}  // namespace zovscript::testing

@@ -2,11 +2,16 @@
 // wrote and its exit code. Scripts are named "t.vbs" in messages.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tools/zovscript/run_script.h"
 
@@ -20,6 +25,17 @@ struct ScriptResult {
 
 inline std::ostream& operator<<(std::ostream& os, const ScriptResult& r) {
   return os << "exit " << r.code << "\n--- out ---\n" << r.out << "--- err ---\n" << r.err;
+}
+
+// A path in the temporary folder that no other test process uses, so that
+// test programs of several build trees may run at once.
+inline std::string TempPath(std::string_view name) {
+  return ::testing::TempDir() + "zovscript_" + std::to_string(getpid()) + "_" + std::string(name);
+}
+
+// Removes a registry file and the journal files beside it.
+inline void RemoveRegistry(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
 }
 
 inline ScriptResult RunText(std::string_view script, const std::vector<std::string>& args = {},

@@ -124,6 +124,11 @@ TEST_F(TestServer, Errors) {
       {"Set o = CreateObject(\"ZovTest.Item\")\nx = o.Add(1, \"x\")", "", 1,
        "t.vbs(2): zovscript: Type mismatch (0x80020005)\n"},
       {"Set o = CreateObject(\"ZovTest.Item\")\nx = o.Shorten(40000)", "", 1, "t.vbs(2): zovscript: Overflow (0x8002000A)\n"},
+      // The interface has no default member to print or to assign.
+      {"Set o = CreateObject(\"ZovTest.Item\")\nEcho o", "", 1,
+       "t.vbs(2): zovscript: Object doesn't support this property or method (0x80020003)\n"},
+      {"Set o = CreateObject(\"ZovTest.Item\")\nx = o", "", 1,
+       "t.vbs(2): zovscript: Object doesn't support this property or method (0x80020003)\n"},
       {"Set o = CreateObject(\"ZovTest.Hidden\")", "", 1,
        "t.vbs(1): CLSIDFromProgID: Invalid class string: ZovTest.Hidden (0x800401F3)\n"},
       {"Set o = CreateObject(\"ZovTest.Item\")\n"

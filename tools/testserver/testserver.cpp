@@ -123,7 +123,7 @@ class CTestItem final : public GenericDispatchObject<IZovTestItem>, public IZovT
   }
   HRESULT STDMETHODCALLTYPE Price(CY Value, CY* Result) override {
     if (!Result) return E_POINTER;
-    Result->int64 = Value.int64 * 2;
+    if (__builtin_mul_overflow(Value.int64, 2, &Result->int64)) return DISP_E_OVERFLOW;
     return S_OK;
   }
 

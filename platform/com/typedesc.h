@@ -83,7 +83,7 @@ struct ZovInterfaceDesc {
   const char* name;
   // The base interface when it is declared in the same library; null when the
   // base is IUnknown or IDispatch (then baseIid says which).
-  const struct ZovInterfaceDesc* base;
+  const ZovInterfaceDesc* base;
   const IID* baseIid;
   const char* baseName;
   USHORT flags;  // ZOV_IFACE_*

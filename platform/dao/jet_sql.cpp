@@ -548,7 +548,12 @@ class Writer {
         Fail("'*' is allowed only in the column list and in Count(*)", e.pos);
       case ExprKind::kUnary:
         if (e.text == "+") return Value(*e.args[0]);
-        if (e.text == "-") return {"-" + Parenthesize(Value(*e.args[0]), kPrecUnary), kPrecUnary};
+        if (e.text == "-") {
+          // "--" would start an SQL comment.
+          std::string operand = Parenthesize(Value(*e.args[0]), kPrecUnary);
+          if (operand[0] == '-') operand = "(" + operand + ")";
+          return {"-" + operand, kPrecUnary};
+        }
         // NOT of a number flips its bits, as Jet's Not does (Not 0 = -1).
         return {"~" + Parenthesize(Value(*e.args[0]), kPrecUnary), kPrecUnary};
       case ExprKind::kBinary:

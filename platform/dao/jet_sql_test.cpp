@@ -216,6 +216,7 @@ const QueryCase kQueries[] = {
     {"Mod", "SELECT 7 Mod 3, -7 Mod 3, 6.5 Mod 4", {"1|-1|2"}},
     {"Mod binds looser than *", "SELECT 2 * 5 Mod 3", {"1"}},
     {"^", "SELECT 2 ^ 10, -2 ^ 2", {"1024|-4"}},
+    {"double negation is no comment", "SELECT - -2, -True, 3 - -1", {"2|1|4"}},
     {"Is Null and Not", "SELECT account_no FROM t_accounts WHERE gl Is Null AND Not (type = 'DE')", {"99X"}},
     {"Between", "SELECT seq_no FROM t_sequence WHERE seq_no BETWEEN 2 AND 3 AND shift_no > 2", {"3"}},
     {"Not Between", "SELECT seq_no FROM t_sequence WHERE seq_no NOT BETWEEN 2 AND 3 ORDER BY seq_no", {"1", "4"}},

@@ -31,6 +31,25 @@ enum JetError : LONG {
   kJetNoIndex = 3015,
   kJetLocked = 3218,
   kJetGeneral = 3146,
+  kJetInvalidArgument = 3001,
+  kJetNoCurrentIndex = 3019,        // Seek without a current index
+  kJetNoTransaction = 3034,         // commit or rollback without BeginTrans
+  kJetDiskError = 3043,
+  kJetCannotOpenCorrupt = 3049,     // damaged file
+  kJetFileNoPermission = 3051,      // the file cannot be read or opened
+  kJetTooFewParameters = 3061,      // a name in the SQL that is no column
+  kJetUnknownName = 3070,           // a name in find criteria that is no field
+  kJetSelectInExecute = 3065,       // Execute of a query that returns rows
+  kJetInvalidBookmark = 3159,
+  kJetFieldNotUpdatable = 3164,     // counter or computed column
+  kJetRecordDeleted = 3167,
+  kJetRelatedRecordRequired = 3201, // foreign key
+  kJetDatabaseExists = 3204,
+  kJetInvalidOperation = 3219,
+  kJetInvalidFieldType = 3259,      // a column type outside the schema convention
+  kJetValidationRule = 3317,        // CHECK constraint
+  kJetNumericOverflow = 3349,
+  kJetObjectClosed = 3420,          // record set or database already closed
 };
 
 class DaoException : public std::runtime_error {

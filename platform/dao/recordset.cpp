@@ -1,0 +1,1109 @@
+// Recordset: keys, copied rows and streamed rows; moves, finds, Seek, field
+// access and edits routed to base tables.
+#include "platform/dao/recordset.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "platform/dao/error_map.h"
+#include "platform/dao/parameters.h"
+#include "platform/dao/sql_shape.h"
+#include "platform/dao/table_info.h"
+#include "platform/dao/values.h"
+
+namespace zov::dao {
+namespace {
+
+constexpr int64_t kNullKey = INT64_MIN;  // the rowid of a table with no row in an outer join
+constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr size_t kMaxBaseTables = 32;  // null-key masks are 32 bits
+
+uint64_t HashKey(const int64_t* key, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= static_cast<uint64_t>(key[i]) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+  }
+  return h ^ (h >> 33);
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// A source is SQL text when it starts with a statement word or holds blanks
+// outside a bracketed name; otherwise it names a table or query.
+bool IsSqlText(const std::string& source) {
+  if (source.size() >= 2 && ((source.front() == '[' && source.back() == ']' &&
+                              source.find(']') == source.size() - 1) ||
+                             (source.front() == '"' && source.back() == '"')))
+    return false;
+  std::string first;
+  for (char c : source) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) break;
+    first += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (first == "SELECT" || first == "WITH" || first == "TRANSFORM" || first == "PARAMETERS") return true;
+  for (char c : source)
+    if (std::isspace(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+[[noreturn]] void ThrowNoTable(const std::string& name) {
+  ThrowJet(kJetTableNotFound, "The database engine cannot find the input table or query '" + name + "'.");
+}
+
+void BindParams(sqlite3_stmt* stmt, std::span<const Variant> params, int first = 1) {
+  for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt, first + static_cast<int>(i), *params[i].Get());
+}
+
+void ReadKey(sqlite3_stmt* stmt, size_t stride, std::vector<int64_t>* out) {
+  for (size_t r = 0; r < stride; ++r) {
+    int c = static_cast<int>(r);
+    out->push_back(sqlite3_column_type(stmt, c) == SQLITE_NULL ? kNullKey : sqlite3_column_int64(stmt, c));
+  }
+}
+
+}  // namespace
+
+// ---- Opening -------------------------------------------------------------------
+
+Recordset::Recordset(Key, Database* db, std::string_view source, RecordsetType type, int options,
+                     std::span<const Variant> params)
+    : db_(db), type_(type) {
+  if (type_ == RecordsetType::Snapshot && (options & kForwardOnly)) type_ = RecordsetType::ForwardOnly;
+  forwardOnly_ = type_ == RecordsetType::ForwardOnly;
+  params_.assign(params.begin(), params.end());
+  Prepare(source, options);
+  db_->Register(this);
+  try {
+    Start();
+  } catch (...) {
+    db_->Unregister(this);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+Recordset::~Recordset() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing only returns leases and counters; nothing to report here.
+  }
+}
+
+void Recordset::Close() {
+  if (!db_) return;
+  DropEdit();
+  stream_.Release();
+  db_->Unregister(this);
+  db_ = nullptr;
+}
+
+void Recordset::CheckOpen() const {
+  if (!db_ || !db_->IsOpen()) ThrowJet(kJetObjectClosed);
+}
+
+void Recordset::Prepare(std::string_view source, int options) {
+  std::string text = Trim(source);
+  if (text.empty()) ThrowJet(kJetInvalidArgument);
+  if (!IsSqlText(text)) {
+    if (!params_.empty()) ThrowJet(kJetInvalidArgument, "A table name takes no parameters.");
+    std::string name = UnquoteIdentifier(text);
+    if (type_ == RecordsetType::Table) {
+      table_ = db_->Table(name);
+      if (!table_) {
+        if (db_->HasTable(name)) ThrowJet(kJetInvalidOperation);  // a view
+        ThrowNoTable(name);
+      }
+      name = table_->name;
+    } else if (!db_->HasTable(name)) {
+      ThrowNoTable(name);
+    }
+    sql_ = "SELECT * FROM " + QuoteIdentifier(name);
+  } else {
+    if (type_ == RecordsetType::Table) ThrowJet(kJetInvalidOperation);
+    TranslatedText t = TranslateStatement(text, !params_.empty());
+    if (static_cast<size_t>(t.parameters) != params_.size())
+      ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(t.parameters) + ".");
+    sql_ = std::move(t.sql);
+    if (!IsSelectStatement(sql_)) ThrowJet(kJetInvalidOperation);
+  }
+
+  SelectShape shape = AnalyzeSelect(sql_);
+  if (!forwardOnly_ && shape.select && shape.keyable && shape.tables.size() <= kMaxBaseTables) {
+    keyed_ = true;
+    for (const TableRef& t : shape.tables) {
+      std::shared_ptr<const TableInfo> info = db_->Table(t.table);
+      if (!info) {
+        keyed_ = false;
+        break;
+      }
+      refs_.push_back({info, t.qualifier});
+    }
+  }
+  if (keyed_) {
+    selectList_ = shape.selectList;
+    from_ = shape.from;
+    where_ = shape.where;
+    tail_ = shape.tail;
+    stride_ = refs_.size();
+  } else {
+    refs_.clear();
+  }
+  bool readOnly = (options & kReadOnly) || !db_->Updatable();
+
+  Statement stmt;
+  if (keyed_) {
+    try {
+      stmt = db_->Prepare(KeySql());
+    } catch (const DaoException&) {
+      // Something the splitter misread; the statement still reads, copied.
+      keyed_ = false;
+      refs_.clear();
+      stride_ = 0;
+    }
+  }
+  if (!keyed_) stmt = db_->Prepare(sql_);
+  copied_ = !forwardOnly_ && (type_ == RecordsetType::Snapshot || !keyed_);
+  updatable_ = keyed_ && !copied_ && !readOnly;
+  DescribeColumns(stmt.get(), static_cast<int>(stride_));
+}
+
+std::string Recordset::KeySql() const {
+  std::string sql = "SELECT ";
+  for (const BaseRef& ref : refs_) sql += ref.qualifier + ".rowid, ";
+  sql += selectList_ + " FROM " + from_;
+  if (!where_.empty()) sql += " WHERE " + where_;
+  if (!tail_.empty()) sql += " " + tail_;
+  return sql;
+}
+
+std::string Recordset::FetchSql(const int64_t* key) {
+  uint32_t mask = 0;
+  for (size_t r = 0; r < stride_; ++r)
+    if (key[r] == kNullKey) mask |= 1u << r;
+  auto it = fetchSql_.find(mask);
+  if (it != fetchSql_.end()) return it->second;
+  std::string sql = "SELECT " + selectList_ + " FROM " + from_ + " WHERE ";
+  int n = 0;
+  for (size_t r = 0; r < stride_; ++r) {
+    if (r) sql += " AND ";
+    sql += refs_[r].qualifier + ".rowid";
+    sql += (mask & (1u << r)) ? " IS NULL" : " = ?" + std::to_string(++n);
+  }
+  return fetchSql_.emplace(mask, sql).first->second;
+}
+
+void Recordset::DescribeColumns(sqlite3_stmt* stmt, int offset) {
+  int n = sqlite3_column_count(stmt);
+  for (int c = offset; c < n; ++c) {
+    FieldInfo f;
+    Column col;
+    const char* name = sqlite3_column_name(stmt, c);
+    const char* table = sqlite3_column_table_name(stmt, c);
+    const char* origin = sqlite3_column_origin_name(stmt, c);
+    const char* declared = sqlite3_column_decltype(stmt, c);
+    f.name = name ? name : "";
+    JetColumnType type = declared ? ParseDeclaredType(declared) : JetColumnType{};
+    if (table && origin) {
+      f.sourceTable = table;
+      f.sourceField = origin;
+      int match = -1, matches = 0;
+      for (size_t r = 0; r < refs_.size(); ++r)
+        if (SameName(refs_[r].table->name, table)) {
+          match = static_cast<int>(r);
+          ++matches;
+        }
+      // A table joined to itself leaves its columns without a single base row.
+      if (matches == 1) {
+        const TableInfo& info = *refs_[match].table;
+        int base = info.FindColumn(origin);
+        if (base >= 0) {
+          col.ref = match;
+          col.baseColumn = base;
+          type = info.columns[base].type;
+          f.required = info.columns[base].notNull;
+          f.autoNumber = base == info.counterColumn();
+          f.updatable = updatable_ && !f.autoNumber;
+        }
+      }
+    }
+    f.type = type.vt;
+    f.size = type.vt == VT_BSTR ? type.width : 0;
+    fields_.push_back(std::move(f));
+    columns_.push_back(col);
+    types_.push_back(type);
+  }
+}
+
+// ---- Rows ----------------------------------------------------------------------
+
+void Recordset::Start() {
+  at_ = At::EOF_;
+  posKnown_ = false;
+  curDeleted_ = false;
+  if (forwardOnly_) {
+    stream_ = db_->Prepare(sql_);
+    BindParams(stream_.get(), params_);
+    StreamNext();
+    return;
+  }
+  if (copied_) {
+    EnsureLoaded();
+  } else {
+    // Only the first row now: a set opened to add rows, or to read one, does
+    // not pay for reading every key.
+    Statement stmt = db_->Prepare(KeySql());
+    BindParams(stmt.get(), params_);
+    if (!stmt.Step()) {
+      loaded_ = true;
+      return;
+    }
+    std::vector<int64_t> key;
+    ReadKey(stmt.get(), stride_, &key);
+    stmt.Release();
+    if (FetchRow(key.data(), &cur_)) {
+      curKey_ = std::move(key);
+      at_ = At::Row;
+      return;
+    }
+    EnsureLoaded();
+  }
+  for (size_t i = 0; i < alive_.size(); ++i)
+    if (alive_[i] && LoadRow(i)) return;
+}
+
+void Recordset::ResetRows() {
+  loaded_ = false;
+  keys_.clear();
+  copies_.clear();
+  alive_.clear();
+  liveCount_ = 0;
+  keyIndex_.clear();
+  keyIndexBuilt_ = false;
+  added_.clear();
+  strays_ = false;
+  ++keysVersion_;
+  findCache_.valid = false;
+  stream_.Release();
+  streamed_ = 0;
+  at_ = At::EOF_;
+  posKnown_ = false;
+  curDeleted_ = false;
+  cur_.clear();
+  curKey_.clear();
+}
+
+void Recordset::EnsureLoaded() {
+  if (loaded_ || forwardOnly_) return;
+  Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);
+  BindParams(stmt.get(), params_);
+  LoadAll(stmt);
+  loaded_ = true;
+  if (at_ == At::Row && !posKnown_ && stride_ > 0) {
+    size_t p = Locate(curKey_.data());
+    if (p == kNone) {
+      AppendRow(curKey_.data());
+      p = alive_.size() - 1;
+    }
+    pos_ = p;
+    posKnown_ = true;
+    if (curDeleted_ && alive_[p]) {
+      alive_[p] = 0;
+      --liveCount_;
+    }
+  }
+}
+
+void Recordset::LoadAll(Statement& stmt) {
+  keys_.clear();
+  copies_.clear();
+  alive_.clear();
+  keyIndex_.clear();
+  keyIndexBuilt_ = false;
+  // Rows added through the set before the keys were read go at the end, as
+  // they would have had the keys been read first.
+  std::unordered_multimap<uint64_t, size_t> added;
+  for (size_t i = 0; i < added_.size(); i += stride_) added.emplace(HashKey(&added_[i], stride_), i);
+  std::vector<int64_t> key;
+  const int n = static_cast<int>(fields_.size());
+  while (stmt.Step()) {
+    key.clear();
+    ReadKey(stmt.get(), stride_, &key);
+    if (!added.empty()) {
+      bool skip = false;
+      auto range = added.equal_range(HashKey(key.data(), stride_));
+      for (auto it = range.first; it != range.second && !skip; ++it)
+        skip = std::equal(key.begin(), key.end(), added_.begin() + static_cast<long>(it->second));
+      if (skip) continue;
+    }
+    keys_.insert(keys_.end(), key.begin(), key.end());
+    if (copied_) {
+      std::vector<Variant> row;
+      row.reserve(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c)
+        row.push_back(ReadColumn(stmt.get(), c + static_cast<int>(stride_), types_[static_cast<size_t>(c)]));
+      copies_.push_back(std::move(row));
+    }
+    alive_.push_back(1);
+  }
+  for (size_t i = 0; i < added_.size(); i += stride_) {
+    keys_.insert(keys_.end(), added_.begin() + static_cast<long>(i), added_.begin() + static_cast<long>(i + stride_));
+    alive_.push_back(1);
+  }
+  added_.clear();
+  liveCount_ = alive_.size();
+  ++keysVersion_;
+}
+
+size_t Recordset::Locate(const int64_t* key) {
+  if (stride_ == 0) return kNone;
+  if (!keyIndexBuilt_) {
+    keyIndex_.reserve(alive_.size());
+    for (size_t p = 0; p < alive_.size(); ++p) IndexKey(p);
+    keyIndexBuilt_ = true;
+  }
+  auto range = keyIndex_.equal_range(HashKey(key, stride_));
+  for (auto it = range.first; it != range.second; ++it)
+    if (std::equal(key, key + stride_, keys_.begin() + static_cast<long>(it->second * stride_))) return it->second;
+  return kNone;
+}
+
+void Recordset::IndexKey(size_t pos) { keyIndex_.emplace(HashKey(&keys_[pos * stride_], stride_), pos); }
+
+void Recordset::AppendRow(const int64_t* key) {
+  keys_.insert(keys_.end(), key, key + stride_);
+  alive_.push_back(1);
+  ++liveCount_;
+  if (keyIndexBuilt_) IndexKey(alive_.size() - 1);
+  ++keysVersion_;
+}
+
+bool Recordset::FetchRow(const int64_t* key, std::vector<Variant>* out) {
+  Statement stmt = db_->Prepare(FetchSql(key));
+  int n = 0;
+  for (size_t r = 0; r < stride_; ++r)
+    if (key[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++n, key[r]);
+  if (!stmt.Step()) return false;
+  out->clear();
+  out->reserve(fields_.size());
+  for (size_t c = 0; c < fields_.size(); ++c) out->push_back(ReadColumn(stmt.get(), static_cast<int>(c), types_[c]));
+  return true;
+}
+
+bool Recordset::LoadRow(size_t pos) {
+  const int64_t* key = stride_ ? &keys_[pos * stride_] : nullptr;
+  if (!copied_) {
+    std::vector<Variant> values;
+    if (!FetchRow(key, &values)) {
+      // Deleted since the keys were read: skipped from now on.
+      if (alive_[pos]) {
+        alive_[pos] = 0;
+        --liveCount_;
+      }
+      return false;
+    }
+    cur_ = std::move(values);
+  }
+  if (key) curKey_.assign(key, key + stride_);
+  pos_ = pos;
+  posKnown_ = true;
+  at_ = At::Row;
+  curDeleted_ = false;
+  return true;
+}
+
+void Recordset::StreamNext() {
+  if (!stream_) {
+    at_ = At::EOF_;
+    return;
+  }
+  if (!stream_.Step()) {
+    stream_.Release();
+    at_ = At::EOF_;
+    return;
+  }
+  cur_.clear();
+  for (size_t c = 0; c < fields_.size(); ++c)
+    cur_.push_back(ReadColumn(stream_.get(), static_cast<int>(c), types_[c]));
+  at_ = At::Row;
+  ++streamed_;
+}
+
+const std::vector<Variant>& Recordset::CurrentValues() const { return copied_ ? copies_[pos_] : cur_; }
+
+void Recordset::CheckCurrent() const {
+  if (at_ != At::Row) ThrowJet(kJetNoCurrentRecord);
+  if (curDeleted_) ThrowJet(kJetRecordDeleted);
+}
+
+// ---- Moves ---------------------------------------------------------------------
+
+bool Recordset::IsBOF() const {
+  if (forwardOnly_) return at_ == At::EOF_ && streamed_ == 0;
+  return at_ == At::BOF || (at_ == At::EOF_ && loaded_ && liveCount_ == 0);
+}
+
+bool Recordset::IsEOF() const {
+  if (forwardOnly_) return at_ == At::EOF_;
+  return at_ == At::EOF_ || (at_ == At::BOF && loaded_ && liveCount_ == 0);
+}
+
+void Recordset::MoveFirst() {
+  CheckOpen();
+  DropEdit();
+  if (forwardOnly_) {
+    if (at_ == At::Row && streamed_ == 1) return;
+    ThrowJet(at_ == At::EOF_ && streamed_ == 0 ? kJetNoCurrentRecord : kJetOperationNotSupported);
+  }
+  EnsureLoaded();
+  for (size_t i = 0; i < alive_.size(); ++i)
+    if (alive_[i] && LoadRow(i)) return;
+  ThrowJet(kJetNoCurrentRecord);
+}
+
+void Recordset::MoveLast() {
+  CheckOpen();
+  DropEdit();
+  if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
+  EnsureLoaded();
+  for (size_t i = alive_.size(); i-- > 0;)
+    if (alive_[i] && LoadRow(i)) return;
+  ThrowJet(kJetNoCurrentRecord);
+}
+
+void Recordset::MoveNext() { Step(+1); }
+
+void Recordset::MovePrevious() { Step(-1); }
+
+void Recordset::Step(int direction) {
+  CheckOpen();
+  DropEdit();
+  if (forwardOnly_) {
+    if (direction < 0) ThrowJet(kJetOperationNotSupported);
+    if (at_ == At::EOF_) ThrowJet(kJetNoCurrentRecord);
+    StreamNext();
+    return;
+  }
+  if (IsEOF() && direction > 0) ThrowJet(kJetNoCurrentRecord);
+  if (IsBOF() && direction < 0) ThrowJet(kJetNoCurrentRecord);
+  EnsureLoaded();
+  long size = static_cast<long>(alive_.size());
+  long i = at_ == At::BOF ? -1 : at_ == At::EOF_ ? size : static_cast<long>(pos_);
+  for (i += direction; i >= 0 && i < size; i += direction)
+    if (alive_[static_cast<size_t>(i)] && LoadRow(static_cast<size_t>(i))) return;
+  at_ = direction > 0 ? At::EOF_ : At::BOF;
+  curDeleted_ = false;
+}
+
+void Recordset::Move(long rows) {
+  CheckOpen();
+  if (rows == 0) {
+    CheckCurrent();
+    if (!copied_ && !forwardOnly_) {
+      std::vector<Variant> values;
+      if (!FetchRow(curKey_.data(), &values)) ThrowJet(kJetRecordDeleted);
+      cur_ = std::move(values);
+    }
+    return;
+  }
+  int direction = rows > 0 ? 1 : -1;
+  for (long n = rows > 0 ? rows : -rows; n > 0; --n) {
+    if ((direction > 0 && IsEOF()) || (direction < 0 && IsBOF())) break;
+    Step(direction);
+  }
+}
+
+long Recordset::RecordCount() {
+  CheckOpen();
+  if (forwardOnly_) return streamed_;
+  EnsureLoaded();
+  return static_cast<long>(liveCount_);
+}
+
+// ---- Finds ---------------------------------------------------------------------
+
+bool Recordset::FindFirst(std::string_view criteria, std::span<const Variant> params) {
+  return Find(FindKind::First, criteria, params);
+}
+bool Recordset::FindLast(std::string_view criteria, std::span<const Variant> params) {
+  return Find(FindKind::Last, criteria, params);
+}
+bool Recordset::FindNext(std::string_view criteria, std::span<const Variant> params) {
+  return Find(FindKind::Next, criteria, params);
+}
+bool Recordset::FindPrevious(std::string_view criteria, std::span<const Variant> params) {
+  return Find(FindKind::Previous, criteria, params);
+}
+
+bool Recordset::Find(FindKind kind, std::string_view criteria, std::span<const Variant> params) {
+  CheckOpen();
+  if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
+  DropEdit();
+  EnsureLoaded();
+  const std::vector<size_t>& matches = Matches(criteria, params);
+  const long size = static_cast<long>(alive_.size());
+  const long current = at_ == At::BOF ? -1 : at_ == At::EOF_ ? size : static_cast<long>(pos_);
+  auto tryAt = [&](size_t p) { return alive_[p] && LoadRow(p); };
+  bool found = false;
+  switch (kind) {
+    case FindKind::First:
+      for (auto it = matches.begin(); it != matches.end() && !found; ++it) found = tryAt(*it);
+      break;
+    case FindKind::Last:
+      for (auto it = matches.rbegin(); it != matches.rend() && !found; ++it) found = tryAt(*it);
+      break;
+    case FindKind::Next: {
+      auto it = current < 0 ? matches.begin() : std::upper_bound(matches.begin(), matches.end(), size_t(current));
+      for (; it != matches.end() && !found; ++it) found = tryAt(*it);
+      break;
+    }
+    case FindKind::Previous: {
+      auto it = current >= size ? matches.end() : std::lower_bound(matches.begin(), matches.end(), size_t(current));
+      while (it != matches.begin() && !found) found = tryAt(*--it);
+      break;
+    }
+  }
+  noMatch_ = !found;
+  return found;
+}
+
+const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::span<const Variant> params) {
+  // Rows added or edited through the set may no longer satisfy its WHERE;
+  // then the condition is left out and the set's own keys decide.
+  const bool withWhere = !where_.empty() && !strays_;
+  const int firstIndex = stride_ ? (withWhere ? static_cast<int>(params_.size()) + 1 : 1)
+                                 : static_cast<int>(fields_.size()) + 1;
+  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
+  if (static_cast<size_t>(condition.parameters) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
+
+  std::string sql;
+  if (stride_) {
+    sql = "SELECT ";
+    for (const BaseRef& ref : refs_) sql += ref.qualifier + ".rowid, ";
+    // The select list stays so that the criteria may name its aliases.
+    sql += selectList_ + " FROM " + from_ + " WHERE ";
+    if (withWhere) sql += "(" + where_ + ") AND ";
+    sql += "(" + condition.sql + ")";
+  } else {
+    sql = condition.sql;
+  }
+
+  Database::ChangeStamp stamp = db_->Stamp();
+  FindCache& cache = findCache_;
+  if (cache.valid && cache.sql == sql && cache.stamp == stamp && cache.keysVersion == keysVersion_ &&
+      cache.params.size() == params.size() &&
+      std::equal(params.begin(), params.end(), cache.params.begin(),
+                 [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
+    return cache.positions;
+
+  std::vector<size_t> positions;
+  try {
+    if (stride_) {
+      Statement stmt = db_->Prepare(sql);
+      if (withWhere) BindParams(stmt.get(), params_);
+      BindParams(stmt.get(), params, firstIndex);
+      std::vector<int64_t> key;
+      while (stmt.Step()) {
+        key.clear();
+        ReadKey(stmt.get(), stride_, &key);
+        size_t p = Locate(key.data());
+        if (p != kNone) positions.push_back(p);
+      }
+      std::sort(positions.begin(), positions.end());
+      positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    } else {
+      MatchCopiedRows(condition.sql, params, &positions);
+    }
+  } catch (const DaoException& e) {
+    // A name in the criteria that is no field.
+    if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
+    throw;
+  }
+  cache.valid = true;
+  cache.sql = std::move(sql);
+  cache.params.assign(params.begin(), params.end());
+  cache.stamp = stamp;
+  cache.keysVersion = keysVersion_;
+  cache.positions = std::move(positions);
+  return cache.positions;
+}
+
+void Recordset::MatchCopiedRows(const std::string& criteria, std::span<const Variant> params,
+                                std::vector<size_t>* out) {
+  // Rows without base rows exist only here: each is handed to SQLite as a
+  // one-row table under the fields' names, and the criteria are run on it.
+  std::string sql = "SELECT 1 FROM (SELECT ";
+  std::vector<std::string> seen;
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    std::string name = fields_[c].name;
+    for (const std::string& s : seen)
+      if (SameName(s, name)) name = "zov_duplicate_" + std::to_string(c);
+    seen.push_back(name);
+    if (c) sql += ", ";
+    sql += "?" + std::to_string(c + 1) + " COLLATE NOCASE AS " + QuoteIdentifier(name);
+  }
+  sql += ") WHERE (" + criteria + ")";
+  Statement stmt = db_->Prepare(sql);
+  const int first = static_cast<int>(fields_.size()) + 1;
+  for (size_t row = 0; row < copies_.size(); ++row) {
+    if (!alive_[row]) continue;
+    for (size_t c = 0; c < fields_.size(); ++c) BindVariant(stmt.get(), static_cast<int>(c + 1), *copies_[row][c].Get());
+    BindParams(stmt.get(), params, first);
+    if (stmt.Step()) out->push_back(row);
+    stmt.Reset();
+  }
+}
+
+// ---- Table-type sets -------------------------------------------------------------
+
+void Recordset::SetIndex(std::string_view name) {
+  CheckOpen();
+  if (type_ != RecordsetType::Table) ThrowJet(kJetOperationNotSupported);
+  const IndexDef* index = table_->FindIndex(Trim(name));
+  if (!index) ThrowJet(kJetNoIndex, "'" + std::string(name) + "' isn't an index in this table.");
+  DropEdit();
+  index_ = index;
+  indexName_ = index->name;
+  tail_ = "ORDER BY ";
+  for (size_t k = 0; k < index->columns.size(); ++k) {
+    tail_ += QuoteIdentifier(table_->columns[static_cast<size_t>(index->columns[k])].name);
+    if (index->descending[k]) tail_ += " DESC";
+    tail_ += ", ";
+  }
+  tail_ += "rowid";
+  ResetRows();
+  Start();
+}
+
+bool Recordset::Seek(std::string_view comparison, std::initializer_list<Variant> key) {
+  return Seek(comparison, std::span<const Variant>(key.begin(), key.size()));
+}
+
+bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) {
+  CheckOpen();
+  if (type_ != RecordsetType::Table) ThrowJet(kJetOperationNotSupported);
+  if (!index_) ThrowJet(kJetNoCurrentIndex);
+  std::string op = Trim(comparison);
+  if (op != "=" && op != ">=" && op != ">" && op != "<=" && op != "<") ThrowJet(kJetInvalidArgument);
+  if (key.empty() || key.size() > index_->columns.size()) ThrowJet(kJetInvalidArgument);
+  DropEdit();
+
+  // Each key value as its column holds it; a longer text simply finds nothing.
+  std::vector<Variant> values;
+  std::vector<std::string> names;
+  for (size_t k = 0; k < key.size(); ++k) {
+    const ColumnDef& column = table_->columns[static_cast<size_t>(index_->columns[k])];
+    JetColumnType type = column.type;
+    type.width = 0;
+    values.push_back(CoerceForColumn(*key[k].Get(), type));
+    names.push_back(QuoteIdentifier(column.name));
+  }
+  const bool backward = op[0] == '<';
+  std::string where;
+  if (op == "=") {
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (k) where += " AND ";
+      where += names[k] + (values[k].Type() == VT_NULL ? " IS ?" : " = ?") + std::to_string(k + 1);
+    }
+  } else {
+    std::string left, right;
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (k) {
+        left += ", ";
+        right += ", ";
+      }
+      left += names[k];
+      right += "?" + std::to_string(k + 1);
+    }
+    where = names.size() == 1 ? left + " " + op + " " + right : "(" + left + ") " + op + " (" + right + ")";
+  }
+  std::string order;
+  for (size_t k = 0; k < index_->columns.size(); ++k) {
+    order += QuoteIdentifier(table_->columns[static_cast<size_t>(index_->columns[k])].name);
+    if (index_->descending[k] != backward) order += " DESC";
+    order += ", ";
+  }
+  order += backward ? "rowid DESC" : "rowid";
+  Statement stmt =
+      db_->Prepare("SELECT rowid FROM " + QuoteIdentifier(table_->name) + " WHERE " + where + " ORDER BY " + order +
+                   " LIMIT 1");
+  BindParams(stmt.get(), values);
+  if (!stmt.Step()) {
+    noMatch_ = true;
+    return false;
+  }
+  int64_t rowid = sqlite3_column_int64(stmt.get(), 0);
+  stmt.Release();
+
+  if (loaded_) {
+    size_t p = Locate(&rowid);
+    if (p == kNone) {
+      AppendRow(&rowid);
+      p = alive_.size() - 1;
+    }
+    noMatch_ = !LoadRow(p);
+    return !noMatch_;
+  }
+  std::vector<Variant> row;
+  if (!FetchRow(&rowid, &row)) {
+    noMatch_ = true;
+    return false;
+  }
+  cur_ = std::move(row);
+  curKey_.assign(1, rowid);
+  at_ = At::Row;
+  posKnown_ = false;
+  curDeleted_ = false;
+  noMatch_ = false;
+  return true;
+}
+
+// ---- Fields --------------------------------------------------------------------
+
+const FieldInfo& Recordset::Field(int index) const {
+  if (index < 0 || index >= FieldCount()) ThrowJet(kJetItemNotFound);
+  return fields_[static_cast<size_t>(index)];
+}
+
+int Recordset::FieldIndex(std::string_view name) const {
+  std::string wanted = UnquoteIdentifier(Trim(name));
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (SameName(fields_[i].name, wanted)) return static_cast<int>(i);
+  // "table.column", as Jet names the columns of a join that share a name.
+  size_t dot = wanted.rfind('.');
+  if (dot == std::string::npos) return -1;
+  std::string table = UnquoteIdentifier(wanted.substr(0, dot));
+  std::string column = UnquoteIdentifier(wanted.substr(dot + 1));
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (SameName(fields_[i].sourceTable, table) && SameName(fields_[i].sourceField, column))
+      return static_cast<int>(i);
+  return -1;
+}
+
+int Recordset::ResolveField(std::string_view name) const {
+  int index = FieldIndex(name);
+  if (index < 0) ThrowJet(kJetItemNotFound, "Item not found in this collection: '" + std::string(name) + "'.");
+  return index;
+}
+
+Variant Recordset::GetField(std::string_view name) const {
+  CheckOpen();
+  return GetField(ResolveField(name));
+}
+
+Variant Recordset::GetField(int index) const {
+  CheckOpen();
+  if (index < 0 || index >= FieldCount()) ThrowJet(kJetItemNotFound);
+  if (editMode_ != EditMode::None) return buffer_[static_cast<size_t>(index)];
+  CheckCurrent();
+  return CurrentValues()[static_cast<size_t>(index)];
+}
+
+void Recordset::SetField(std::string_view name, const VARIANT& value) {
+  CheckOpen();
+  SetField(ResolveField(name), value);
+}
+
+void Recordset::SetField(int index, const VARIANT& value) {
+  CheckOpen();
+  if (index < 0 || index >= FieldCount()) ThrowJet(kJetItemNotFound);
+  CheckUpdatable();
+  if (editMode_ == EditMode::None) ThrowJet(kJetUpdateWithoutEdit);
+  size_t i = static_cast<size_t>(index);
+  if (!fields_[i].updatable) ThrowJet(kJetFieldNotUpdatable);
+  buffer_[i] = CoerceForColumn(value, types_[i]);
+  dirty_[i] = 1;
+}
+
+// ---- Edits ---------------------------------------------------------------------
+
+void Recordset::CheckUpdatable() const {
+  if (!updatable_) ThrowJet(kJetNotUpdatable);
+}
+
+void Recordset::DropEdit() {
+  if (editMode_ == EditMode::None) return;
+  ReleaseCounters();
+  editMode_ = EditMode::None;
+  buffer_.clear();
+  dirty_.clear();
+}
+
+void Recordset::ReleaseCounters() {
+  for (const auto& [ref, value] : reserved_) db_->ReleaseCounter(*refs_[static_cast<size_t>(ref)].table, value);
+  reserved_.clear();
+}
+
+void Recordset::AddNew() {
+  CheckOpen();
+  CheckUpdatable();
+  DropEdit();
+  buffer_.assign(fields_.size(), Variant::Null());
+  dirty_.assign(fields_.size(), 0);
+  std::vector<std::vector<Variant>> defaults(refs_.size());
+  for (size_t r = 0; r < refs_.size(); ++r)
+    if (refs_[r].table->hasDefaults) defaults[r] = db_->DefaultValues(*refs_[r].table);
+  std::vector<int64_t> counters(refs_.size(), kNullKey);
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const Column& col = columns_[c];
+    if (col.ref < 0) continue;
+    size_t r = static_cast<size_t>(col.ref);
+    const TableInfo& table = *refs_[r].table;
+    if (col.baseColumn == table.counterColumn()) {
+      // Jet numbers the row at AddNew; the number is kept for this row
+      // until Update or CancelUpdate.
+      if (counters[r] == kNullKey) {
+        counters[r] = db_->ReserveCounter(table);
+        reserved_.emplace_back(static_cast<int>(r), counters[r]);
+      }
+      buffer_[c] = Variant::FromLong(static_cast<LONG>(counters[r]));
+    } else if (!defaults[r].empty() && defaults[r][static_cast<size_t>(col.baseColumn)].Type() != VT_EMPTY) {
+      buffer_[c] = defaults[r][static_cast<size_t>(col.baseColumn)];
+    }
+  }
+  editMode_ = EditMode::Add;
+}
+
+void Recordset::Edit() {
+  CheckOpen();
+  CheckUpdatable();
+  DropEdit();
+  CheckCurrent();
+  // Edit starts from the row as it is now in the file.
+  std::vector<Variant> values;
+  if (!FetchRow(curKey_.data(), &values)) {
+    curDeleted_ = true;
+    if (posKnown_ && alive_[pos_]) {
+      alive_[pos_] = 0;
+      --liveCount_;
+    }
+    ThrowJet(kJetRecordDeleted);
+  }
+  cur_ = std::move(values);
+  buffer_ = cur_;
+  dirty_.assign(fields_.size(), 0);
+  editMode_ = EditMode::InProgress;
+}
+
+void Recordset::Update() {
+  CheckOpen();
+  if (editMode_ == EditMode::None) ThrowJet(kJetUpdateWithoutEdit);
+  if (editMode_ == EditMode::Add)
+    InsertRow();
+  else
+    UpdateRow();
+}
+
+void Recordset::CancelUpdate() {
+  CheckOpen();
+  if (editMode_ == EditMode::None) ThrowJet(kJetUpdateWithoutEdit);
+  DropEdit();
+}
+
+namespace {
+
+// Runs several statements as one: all or none.
+class Savepoint {
+ public:
+  Savepoint(sqlite3* db, bool needed) : db_(needed ? db : nullptr) {
+    if (db_ && sqlite3_exec(db_, "SAVEPOINT zov_update", nullptr, nullptr, nullptr) != SQLITE_OK)
+      ThrowSqlite(db_, sqlite3_extended_errcode(db_));
+  }
+  ~Savepoint() {
+    if (db_) sqlite3_exec(db_, "ROLLBACK TO zov_update; RELEASE zov_update", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    if (db_ && sqlite3_exec(db_, "RELEASE zov_update", nullptr, nullptr, nullptr) != SQLITE_OK)
+      ThrowSqlite(db_, sqlite3_extended_errcode(db_));
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
+void Recordset::InsertRow() {
+  // The fields set, by base table; a base column set twice takes the last.
+  std::vector<std::vector<std::pair<int, size_t>>> writes(refs_.size());  // (base column, field)
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    if (!dirty_[c]) continue;
+    auto& list = writes[static_cast<size_t>(columns_[c].ref)];
+    auto same = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == columns_[c].baseColumn; });
+    if (same != list.end())
+      same->second = c;
+    else
+      list.emplace_back(columns_[c].baseColumn, c);
+  }
+  std::vector<int64_t> counters(refs_.size(), kNullKey);
+  for (const auto& [ref, value] : reserved_) counters[static_cast<size_t>(ref)] = value;
+
+  sqlite3* db = db_->Handle();
+  std::vector<int64_t> key(stride_, kNullKey);
+  size_t tables = 0;
+  for (size_t r = 0; r < refs_.size(); ++r)
+    if (refs_.size() == 1 || !writes[r].empty()) ++tables;
+  Savepoint savepoint(db, tables > 1);
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    // In a join only the tables given values get a row.
+    if (refs_.size() > 1 && writes[r].empty()) continue;
+    const TableInfo& table = *refs_[r].table;
+    std::string names, marks;
+    int n = 0;
+    auto add = [&](int baseColumn) {
+      if (n) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += QuoteIdentifier(table.columns[static_cast<size_t>(baseColumn)].name);
+      marks += "?" + std::to_string(++n);
+    };
+    if (counters[r] != kNullKey) add(table.counterColumn());
+    for (const auto& w : writes[r]) add(w.first);
+    std::string sql = "INSERT INTO " + QuoteIdentifier(table.name) +
+                      (n ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
+    Statement stmt = db_->Prepare(sql);
+    int i = 0;
+    if (counters[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++i, counters[r]);
+    for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
+    stmt.Step();
+    key[r] = sqlite3_last_insert_rowid(db);
+  }
+  savepoint.Commit();
+
+  DropEdit();  // gives the counters back: their rows exist now
+  if (loaded_)
+    AppendRow(key.data());
+  else
+    added_.insert(added_.end(), key.begin(), key.end());
+  strays_ = true;
+  ++keysVersion_;
+  lastModified_ = Bookmark(std::move(key));
+}
+
+void Recordset::UpdateRow() {
+  std::vector<std::vector<std::pair<int, size_t>>> writes(refs_.size());
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    if (!dirty_[c]) continue;
+    auto& list = writes[static_cast<size_t>(columns_[c].ref)];
+    auto same = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == columns_[c].baseColumn; });
+    if (same != list.end())
+      same->second = c;
+    else
+      list.emplace_back(columns_[c].baseColumn, c);
+  }
+  size_t tables = 0;
+  for (size_t r = 0; r < refs_.size(); ++r)
+    if (!writes[r].empty()) {
+      ++tables;
+      if (curKey_[r] == kNullKey)
+        ThrowJet(kJetNotUpdatable, "Cannot update: the row has no '" + refs_[r].table->name + "' part.");
+    }
+
+  sqlite3* db = db_->Handle();
+  Savepoint savepoint(db, tables > 1);
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    if (writes[r].empty()) continue;
+    const TableInfo& table = *refs_[r].table;
+    std::string sql = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
+    int n = 0;
+    for (const auto& w : writes[r]) {
+      if (n) sql += ", ";
+      sql += QuoteIdentifier(table.columns[static_cast<size_t>(w.first)].name) + " = ?" + std::to_string(++n);
+    }
+    sql += " WHERE rowid = ?" + std::to_string(n + 1);
+    Statement stmt = db_->Prepare(sql);
+    int i = 0;
+    for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
+    sqlite3_bind_int64(stmt.get(), ++i, curKey_[r]);
+    stmt.Step();
+    if (sqlite3_changes64(db) == 0) ThrowJet(kJetRecordDeleted);
+  }
+  savepoint.Commit();
+
+  DropEdit();
+  if (!where_.empty()) strays_ = true;
+  lastModified_ = Bookmark(curKey_);
+  std::vector<Variant> values;
+  if (FetchRow(curKey_.data(), &values))
+    cur_ = std::move(values);
+  else
+    curDeleted_ = true;
+}
+
+void Recordset::Delete() {
+  CheckOpen();
+  CheckUpdatable();
+  if (refs_.size() != 1) ThrowJet(kJetOperationNotSupported);
+  DropEdit();
+  CheckCurrent();
+  EnsureLoaded();  // the row's place in the set, while it is still in the file
+  Statement stmt = db_->Prepare("DELETE FROM " + QuoteIdentifier(refs_[0].table->name) + " WHERE rowid = ?1");
+  sqlite3_bind_int64(stmt.get(), 1, curKey_[0]);
+  stmt.Step();
+  curDeleted_ = true;
+  if (posKnown_ && alive_[pos_]) {
+    alive_[pos_] = 0;
+    --liveCount_;
+  }
+}
+
+// ---- Bookmarks and Requery -------------------------------------------------------
+
+Bookmark Recordset::GetBookmark() const {
+  CheckOpen();
+  if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
+  CheckCurrent();
+  if (stride_) return Bookmark(curKey_);
+  return Bookmark(std::vector<int64_t>{static_cast<int64_t>(pos_)});
+}
+
+void Recordset::SetBookmark(const Bookmark& mark) {
+  CheckOpen();
+  if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
+  if (!mark.IsValid()) ThrowJet(kJetInvalidBookmark);
+  DropEdit();
+  if (stride_) {
+    if (mark.key_.size() != stride_) ThrowJet(kJetInvalidBookmark);
+    if (!loaded_ && !copied_) {
+      // The common "add, then go to LastModified" needs no key list.
+      std::vector<Variant> values;
+      if (!FetchRow(mark.key_.data(), &values)) ThrowJet(kJetRecordDeleted);
+      cur_ = std::move(values);
+      curKey_ = mark.key_;
+      at_ = At::Row;
+      posKnown_ = false;
+      curDeleted_ = false;
+      return;
+    }
+    EnsureLoaded();
+    size_t p = Locate(mark.key_.data());
+    if (p == kNone) ThrowJet(kJetInvalidBookmark);
+    if (!alive_[p] || !LoadRow(p)) ThrowJet(kJetRecordDeleted);
+    return;
+  }
+  EnsureLoaded();
+  if (mark.key_.size() != 1 || mark.key_[0] < 0 || static_cast<size_t>(mark.key_[0]) >= alive_.size())
+    ThrowJet(kJetInvalidBookmark);
+  LoadRow(static_cast<size_t>(mark.key_[0]));
+}
+
+void Recordset::Requery() {
+  CheckOpen();
+  DropEdit();
+  ResetRows();
+  Start();
+}
+
+}  // namespace zov::dao

@@ -1,0 +1,292 @@
+// A record set: the rows of a table or a query, with a current row, moves,
+// finds, fields read and written by name as VARIANTs, and edits, in DAO's
+// vocabulary. Opened by Database::OpenRecordset.
+//
+//   auto rs = db.OpenRecordset("SELECT * FROM t_sequence WHERE closed = 0");
+//   rs->AddNew();
+//   LONG seq = rs->GetField("seq_no").Get()->lVal;  // the counter, before Update
+//   rs->SetField("name", zov::Variant::FromString("Night"));
+//   rs->Update();
+//   rs->SetBookmark(rs->LastModified());             // the new row, even outside the filter
+//
+// How rows are kept:
+// - Table and dynaset sets whose rows each come from one row of each base
+//   table hold the rowids of those base rows (read when first needed) and
+//   fetch a row's values when they move to it, so they see changes made since
+//   open, and a row deleted meanwhile is skipped. Rows added through the set
+//   are kept at its end until Requery, matching its filter or not.
+// - Snapshots, and dynasets over grouped, aggregated, DISTINCT or combined
+//   queries (which are then read-only, as in Jet), copy their rows at open.
+// - Forward-only sets read their statement one row at a time.
+// Finds run the criteria in SQL (with the base rows' keys, so indexes serve
+// them) and move to the first matching row of the set after the current one;
+// only sets without base rows test their copied rows one at a time.
+//
+// Edits go to the base table of each column, also through joins and aliases
+// (SQLite's column-origin metadata). Errors are DaoExceptions with Jet's
+// numbers: 3021 no current record, 3020 Update without AddNew/Edit, 3027 set
+// not updatable, 3164 column not updatable (counter, expression), 3163 text
+// too long for its column, 3464 value of the wrong type, 3265 unknown field,
+// 3167 row deleted, 3159 bad bookmark, 3251 not possible on this type of set,
+// 3420 set or database closed; the engine's errors (3022 duplicate key, 3314
+// required field...) carry SQLite's text.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com/ptr.h"
+#include "platform/dao/column_type.h"
+#include "platform/dao/database.h"
+#include "platform/dao/statement.h"
+
+namespace zov::dao {
+
+struct IndexDef;
+
+// A saved position; valid for the record set that gave it (and after its
+// Requery, for the same row).
+class Bookmark {
+ public:
+  Bookmark() = default;
+  bool IsValid() const { return !key_.empty(); }
+  bool operator==(const Bookmark&) const = default;
+
+ private:
+  friend class Recordset;
+  explicit Bookmark(std::vector<int64_t> key) : key_(std::move(key)) {}
+  std::vector<int64_t> key_;  // the base rows' rowids, or {ordinal} for copied rows
+};
+
+// DAO's EditMode values.
+enum class EditMode { None = 0, InProgress = 1, Add = 2 };
+
+struct FieldInfo {
+  std::string name;         // the column's name in the statement (its alias when it has one)
+  std::string sourceTable;  // base table, empty for a computed column
+  std::string sourceField;  // base column, empty for a computed column
+  VARTYPE type = VT_EMPTY;  // Jet type's VARIANT type; VT_EMPTY: each value has its own
+  int size = 0;             // width of a text column in characters; 0 = none
+  bool autoNumber = false;  // the table's counter
+  bool required = false;    // NOT NULL
+  bool updatable = false;   // can be written through this record set
+};
+
+class Recordset {
+ public:
+  // Only Database::OpenRecordset makes record sets.
+  class Key {
+    friend class Database;
+    Key() = default;
+  };
+  Recordset(Key, Database* db, std::string_view source, RecordsetType type, int options,
+            std::span<const Variant> params);
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  // Closes the set (a pending AddNew or Edit is dropped). Later calls throw
+  // 3420; closing twice does nothing.
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  RecordsetType Type() const { return type_; }
+  bool Updatable() const { return updatable_; }
+  EditMode GetEditMode() const { return editMode_; }
+
+  // ---- Position ----------------------------------------------------------
+  // BOF: before the first row; EOF: after the last. Both true when empty.
+  bool IsBOF() const;
+  bool IsEOF() const;
+  // Each move drops a pending AddNew or Edit. MoveFirst and MoveLast throw
+  // 3021 on an empty set; MoveNext at EOF and MovePrevious at BOF throw 3021.
+  // Forward-only sets only move forward (3251).
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrevious();
+  // rows forward (negative: back) from the current row, stopping at BOF/EOF.
+  void Move(long rows);
+  // The rows of the set (without those deleted through it); a forward-only
+  // set counts the rows read so far.
+  long RecordCount();
+
+  // ---- Finds -------------------------------------------------------------
+  // Criteria are a Jet expression (translated), such as "key_setting = 'x'";
+  // params bind its "?" placeholders in order. FindFirst looks from the
+  // first row, FindNext after the current one, FindPrevious before it and
+  // FindLast from the end. Found: that row is current and true is returned.
+  // Not found: NoMatch is true and the current row stays. 3251 on a
+  // forward-only set.
+  bool FindFirst(std::string_view criteria, std::span<const Variant> params = {});
+  bool FindLast(std::string_view criteria, std::span<const Variant> params = {});
+  bool FindNext(std::string_view criteria, std::span<const Variant> params = {});
+  bool FindPrevious(std::string_view criteria, std::span<const Variant> params = {});
+  bool NoMatch() const { return noMatch_; }
+
+  // ---- Table-type sets ---------------------------------------------------
+  // Orders the set by an index of the table ("PrimaryKey" or an index name,
+  // without regard to case; 3015 for none) and moves to its first row.
+  void SetIndex(std::string_view name);
+  const std::string& Index() const { return indexName_; }
+  // Finds by the current index's leading columns: comparison "=", ">=", ">",
+  // "<=" or "<"; "<" and "<=" give the last row in index order that
+  // satisfies it, the others the first. Found: that row is current, true.
+  // Not found: NoMatch is true, the current row stays. 3019 without an
+  // index; 3251 on other types; 3001 for a bad comparison or key count.
+  bool Seek(std::string_view comparison, std::span<const Variant> key);
+  bool Seek(std::string_view comparison, std::initializer_list<Variant> key);
+
+  // ---- Fields ------------------------------------------------------------
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const FieldInfo& Field(int index) const;  // 3265 out of range
+  // Position of a field by its name or alias, or by "table.column" of its
+  // base column (without regard to case); -1 when none.
+  int FieldIndex(std::string_view name) const;
+  bool HasField(std::string_view name) const { return FieldIndex(name) >= 0; }
+  // The field's value in the current row, or in the row being added or
+  // edited. 3265 for an unknown name, 3021 without a current row, 3167 when
+  // the row was deleted.
+  Variant GetField(std::string_view name) const;
+  Variant GetField(int index) const;
+  // Writes the field of the row being added or edited, coerced to its type.
+  // 3027 set not updatable, 3020 without AddNew or Edit, 3164 counter or
+  // computed column, 3464 wrong type, 3349 overflow, 3163 too long.
+  void SetField(std::string_view name, const VARIANT& value);
+  void SetField(std::string_view name, const Variant& value) { SetField(name, *value.Get()); }
+  void SetField(int index, const VARIANT& value);
+
+  // ---- Edits -------------------------------------------------------------
+  // AddNew starts a new row: defaults filled in, the counter assigned (and
+  // readable) at once. The current row does not change; after Update the new
+  // row is LastModified and stays in the set.
+  void AddNew();
+  // Edit starts editing the current row (3021 / 3167 when there is none).
+  void Edit();
+  // Writes the row being added or edited (only the fields set). On failure
+  // the edit stays pending, to be corrected or cancelled.
+  void Update();
+  void CancelUpdate();
+  // Deletes the current row; it stays current (reading it throws 3167) until
+  // a move. Not possible on a set over a join (3251).
+  void Delete();
+
+  // ---- Bookmarks and the rest ---------------------------------------------
+  Bookmark GetBookmark() const;           // 3021 without a current row
+  void SetBookmark(const Bookmark& mark);  // 3159 not a row of this set, 3167 deleted
+  // The bookmark of the last row added or edited through the set; not
+  // IsValid() before the first.
+  Bookmark LastModified() const { return lastModified_; }
+  // Runs the query again: rows added or changed since are seen, rows added
+  // through the set are placed by the query; the first row becomes current.
+  void Requery();
+
+ private:
+  enum class At { BOF, Row, EOF_ };
+  enum class FindKind { First, Last, Next, Previous };
+
+  struct BaseRef {
+    std::shared_ptr<const TableInfo> table;
+    std::string qualifier;
+  };
+  struct Column {
+    int ref = -1;      // base table (key slot), -1 when the column has none
+    int baseColumn = -1;  // position in that table's columns
+  };
+  struct FindCache {
+    bool valid = false;
+    std::string sql;
+    std::vector<Variant> params;
+    Database::ChangeStamp stamp;
+    uint64_t keysVersion = 0;
+    std::vector<size_t> positions;
+  };
+
+  void CheckOpen() const;
+  void Prepare(std::string_view source, int options);
+  void DescribeColumns(sqlite3_stmt* stmt, int offset);
+  std::string KeySql() const;
+  std::string FetchSql(const int64_t* key);
+  void Start();  // first positioning, at open and Requery
+  void ResetRows();
+  void EnsureLoaded();
+  void LoadAll(Statement& stmt);
+  size_t Locate(const int64_t* key);
+  void IndexKey(size_t pos);
+  bool FetchRow(const int64_t* key, std::vector<Variant>* out);
+  bool LoadRow(size_t pos);
+  void AppendRow(const int64_t* key);
+  void DropEdit();
+  void Step(int direction);  // MoveNext / MovePrevious
+  bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
+  void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
+  void StreamNext();
+  const std::vector<Variant>& CurrentValues() const;
+  void CheckCurrent() const;
+  void CheckUpdatable() const;
+  void ReleaseCounters();
+  int ResolveField(std::string_view name) const;  // 3265 when none
+  void InsertRow();
+  void UpdateRow();
+
+  Database* db_;
+  RecordsetType type_;
+  bool updatable_ = false;
+  bool forwardOnly_ = false;
+  bool keyed_ = false;        // rows identified by their base rows' rowids
+  bool copied_ = false;       // values copied at open (snapshot, or no base rows)
+  std::string sql_;           // the statement as translated
+  std::string selectList_, from_, where_, tail_;
+  std::vector<Variant> params_;
+  std::vector<BaseRef> refs_;
+  size_t stride_ = 0;         // key values per row (refs_.size() when keyed_)
+  std::vector<Column> columns_;
+  std::vector<FieldInfo> fields_;
+  std::vector<JetColumnType> types_;
+  std::unordered_map<uint32_t, std::string> fetchSql_;  // by null-key mask
+
+  // Table type
+  std::shared_ptr<const TableInfo> table_;
+  const IndexDef* index_ = nullptr;  // in table_
+  std::string indexName_;
+
+  // Rows
+  bool loaded_ = false;
+  std::vector<int64_t> keys_;                // stride_ values per row
+  std::vector<std::vector<Variant>> copies_;  // copied rows
+  std::vector<uint8_t> alive_;
+  size_t liveCount_ = 0;
+  std::unordered_multimap<uint64_t, size_t> keyIndex_;
+  bool keyIndexBuilt_ = false;
+  std::vector<int64_t> added_;  // keys added before the rows were read
+  bool strays_ = false;         // rows added or edited through the set may lie outside its WHERE
+  uint64_t keysVersion_ = 0;
+  Statement stream_;
+  long streamed_ = 0;
+
+  // Current row
+  At at_ = At::EOF_;
+  size_t pos_ = 0;
+  bool posKnown_ = false;
+  std::vector<int64_t> curKey_;
+  std::vector<Variant> cur_;
+  bool curDeleted_ = false;
+  bool noMatch_ = false;
+
+  // Edit
+  EditMode editMode_ = EditMode::None;
+  std::vector<Variant> buffer_;
+  std::vector<uint8_t> dirty_;
+  std::vector<std::pair<int, int64_t>> reserved_;  // (ref, counter) taken by AddNew
+  Bookmark lastModified_;
+
+  FindCache findCache_;
+};
+
+}  // namespace zov::dao

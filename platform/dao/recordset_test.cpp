@@ -1,0 +1,418 @@
+// Record sets: the Jet behaviours the posting code relies on.
+#include "platform/dao/recordset.h"
+
+#include "platform/dao/dao_test_support.h"
+
+namespace zov::dao::testing {
+namespace {
+
+class RecordsetTest : public DaoTest {
+ protected:
+  void SetUp() override {
+    db_ = Make();
+    AddItem(*db_, "A1", "apple", 5);
+    AddItem(*db_, "B2", "Banana", 150);
+    AddItem(*db_, "C3", "cherry", 5);
+    AddItem(*db_, "D4", "date", 300);
+    db_->Execute("INSERT INTO t_sites (site_no, location) VALUES (1, 'North')");
+    db_->Execute("INSERT INTO t_sites (site_no, location) VALUES (2, 'South')");
+  }
+
+  // The codes of the set's rows from the first, as "A1 B2 ...".
+  static std::string Walk(Recordset& rs) {
+    std::string out;
+    if (rs.IsBOF() && rs.IsEOF()) return out;
+    rs.MoveFirst();
+    while (!rs.IsEOF()) {
+      out += (out.empty() ? "" : " ") + AsText(rs.GetField("code"));
+      rs.MoveNext();
+    }
+    return out;
+  }
+
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(RecordsetTest, CounterIsReadableBeforeUpdate) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items");
+  rs->AddNew();
+  Variant id = rs->GetField("id");
+  EXPECT_EQ(id.Type(), VT_I4);
+  EXPECT_EQ(AsLong(id), 5);
+  EXPECT_EQ(JetErrorOf([&] { rs->SetField("id", V(99L)); }), kJetFieldNotUpdatable);
+  rs->SetField("code", V("E5"));
+  // A second set adding at the same time gets the next number.
+  auto other = db_->OpenRecordset("t_items");
+  other->AddNew();
+  EXPECT_EQ(AsLong(other->GetField("id")), 6);
+  other->SetField("code", V("F6"));
+  other->Update();
+  rs->Update();
+  EXPECT_EQ(Scalar(*db_, "SELECT code FROM t_items WHERE id = 5"), "E5");
+  EXPECT_EQ(Scalar(*db_, "SELECT code FROM t_items WHERE id = 6"), "F6");
+  // A deleted last row's number is not given again.
+  db_->Execute("DELETE FROM t_items WHERE id = 6");
+  rs->AddNew();
+  EXPECT_EQ(AsLong(rs->GetField("id")), 7);
+  rs->CancelUpdate();
+}
+
+TEST_F(RecordsetTest, AddNewFillsDefaults) {
+  auto rs = db_->OpenRecordset("t_items");
+  rs->AddNew();
+  Variant active = rs->GetField("active");
+  EXPECT_EQ(active.Type(), VT_BOOL);
+  EXPECT_EQ(active.Get()->boolVal, VARIANT_TRUE);
+  EXPECT_EQ(rs->GetField("name").Type(), VT_NULL);
+  rs->CancelUpdate();
+}
+
+TEST_F(RecordsetTest, AddedRowStaysReachableOutsideTheFilter) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty > 100");
+  EXPECT_EQ(AsText(rs->GetField("code")), "B2");
+  rs->AddNew();
+  rs->SetField("code", V("Z9"));
+  rs->SetField("qty", V(1L));
+  rs->Update();
+  // As in DAO, the row current before AddNew stays current...
+  EXPECT_EQ(AsText(rs->GetField("code")), "B2");
+  // ...and the new row is LastModified, in the set although qty is not > 100.
+  rs->SetBookmark(rs->LastModified());
+  EXPECT_EQ(AsText(rs->GetField("code")), "Z9");
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 1);
+  EXPECT_EQ(Walk(*rs), "B2 D4 Z9");
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_TRUE(rs->FindFirst("qty = 1"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "Z9");
+  rs->Requery();
+  EXPECT_EQ(Walk(*rs), "B2 D4");
+}
+
+TEST_F(RecordsetTest, AddedRowGoesToTheEndWhenKeysAreReadLater) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code DESC");
+  rs->AddNew();
+  rs->SetField("code", V("AA"));
+  rs->Update();  // before any move: the set has not read its keys yet
+  EXPECT_EQ(Walk(*rs), "D4 C3 B2 A1 AA");
+}
+
+TEST_F(RecordsetTest, FindsMoveInSetOrderAndKeepTheRowOnNoMatch) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code DESC");
+  struct Step {
+    const char* op;
+    const char* criteria;
+    bool found;
+    const char* current;
+  };
+  const Step steps[] = {
+      {"first", "qty = 5", true, "C3"},  {"next", "qty = 5", true, "A1"},   {"next", "qty = 5", false, "A1"},
+      {"prev", "qty = 5", true, "C3"},   {"prev", "qty = 5", false, "C3"},  {"last", "qty > 100", true, "B2"},
+      {"first", "code = 'zz'", false, "B2"}, {"first", "name = 'BANANA'", true, "B2"},
+      {"first", "qty = ?", true, "D4"},
+  };
+  for (const Step& s : steps) {
+    std::string op = s.op;
+    std::vector<Variant> params;
+    if (std::string(s.criteria).find('?') != std::string::npos) params.push_back(V(300L));
+    bool found = op == "first"  ? rs->FindFirst(s.criteria, params)
+                 : op == "next" ? rs->FindNext(s.criteria, params)
+                 : op == "prev" ? rs->FindPrevious(s.criteria, params)
+                                : rs->FindLast(s.criteria, params);
+    EXPECT_EQ(found, s.found) << op << " " << s.criteria;
+    EXPECT_EQ(rs->NoMatch(), !s.found) << op << " " << s.criteria;
+    EXPECT_EQ(AsText(rs->GetField("code")), s.current) << op << " " << s.criteria;
+  }
+  EXPECT_EQ(JetErrorOf([&] { rs->FindFirst("nosuchcolumn = 1"); }), kJetUnknownName);
+}
+
+TEST_F(RecordsetTest, FindSeesEditsMadeThroughTheSet) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5");
+  ASSERT_TRUE(rs->FindFirst("code = 'C3'"));
+  rs->Edit();
+  rs->SetField("qty", V(6L));
+  rs->Update();
+  EXPECT_FALSE(rs->FindFirst("qty = 5 AND code = 'C3'"));
+  EXPECT_TRUE(rs->FindFirst("qty = 6"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+}
+
+TEST_F(RecordsetTest, EditOfAJoinGoesToEachBaseTable) {
+  auto rs = db_->OpenRecordset(
+      "SELECT i.code, i.name AS item_name, s.location AS place FROM t_items AS i "
+      "INNER JOIN t_sites AS s ON i.site_no = s.site_no WHERE i.code = 'B2'");
+  ASSERT_FALSE(rs->IsEOF());
+  EXPECT_EQ(rs->Field(1).sourceTable, "t_items");
+  EXPECT_EQ(rs->Field(2).sourceField, "location");
+  rs->Edit();
+  rs->SetField("item_name", V("blueberry"));
+  rs->SetField("place", V("Harbour"));
+  rs->Update();
+  EXPECT_EQ(Scalar(*db_, "SELECT name FROM t_items WHERE code = 'B2'"), "blueberry");
+  EXPECT_EQ(Scalar(*db_, "SELECT location FROM t_sites WHERE site_no = 1"), "Harbour");
+  EXPECT_EQ(AsText(rs->GetField("place")), "Harbour");
+  EXPECT_EQ(AsText(rs->GetField("t_sites.location")), "Harbour");
+}
+
+TEST_F(RecordsetTest, ComputedColumnsAreReadOnly) {
+  auto rs = db_->OpenRecordset("SELECT code, qty * 2 AS twice FROM t_items WHERE code = 'A1'");
+  EXPECT_EQ(AsLong(rs->GetField("twice")), 10);
+  EXPECT_FALSE(rs->Field(1).updatable);
+  rs->Edit();
+  EXPECT_EQ(JetErrorOf([&] { rs->SetField("twice", V(1L)); }), kJetFieldNotUpdatable);
+}
+
+TEST_F(RecordsetTest, ErrorNumbers) {
+  auto rs = db_->OpenRecordset("t_items");
+  auto snapshot = db_->OpenRecordset("t_items", RecordsetType::Snapshot);
+  auto empty = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 0");
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    long jet;
+  };
+  const Case cases[] = {
+      {"text longer than its column", [&] { rs->Edit(); rs->SetField("code", V("ABCDEFGHIJK")); }, kJetFieldTooSmall},
+      {"no current record", [&] { empty->GetField("code"); }, kJetNoCurrentRecord},
+      {"edit without a row", [&] { empty->Edit(); }, kJetNoCurrentRecord},
+      {"move first on an empty set", [&] { empty->MoveFirst(); }, kJetNoCurrentRecord},
+      {"duplicate key", [&] { rs->AddNew(); rs->SetField("code", V("a1")); rs->Update(); }, kJetDuplicateKey},
+      {"unknown field", [&] { rs->GetField("nothing"); }, kJetItemNotFound},
+      {"update without edit", [&] { rs->CancelUpdate(); }, kJetUpdateWithoutEdit},
+      {"set without edit", [&] { rs->SetField("name", V("x")); }, kJetUpdateWithoutEdit},
+      {"snapshot edit", [&] { snapshot->Edit(); }, kJetNotUpdatable},
+      {"snapshot add", [&] { snapshot->AddNew(); }, kJetNotUpdatable},
+      {"type mismatch", [&] { rs->Edit(); rs->SetField("qty", V("many")); }, kJetTypeMismatch},
+      {"overflow", [&] { rs->Edit(); rs->SetField("site_no", V(70000L)); }, kJetNumericOverflow},
+      {"required", [&] { rs->AddNew(); rs->Update(); }, kJetRequiredNull},
+      {"bad bookmark", [&] { rs->SetBookmark(Bookmark()); }, kJetInvalidBookmark},
+      {"seek on a dynaset", [&] { rs->Seek("=", {V("A1")}); }, kJetOperationNotSupported},
+      {"unknown table", [&] { db_->OpenRecordset("t_nothing"); }, kJetTableNotFound},
+      {"table type on SQL", [&] { db_->OpenRecordset("SELECT * FROM t_items", RecordsetType::Table); },
+       kJetInvalidOperation},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JetErrorOf(c.run), c.jet) << c.what;
+    if (rs->GetEditMode() != EditMode::None) rs->CancelUpdate();
+  }
+}
+
+TEST_F(RecordsetTest, FailedUpdateKeepsTheEditPending) {
+  auto rs = db_->OpenRecordset("t_items");
+  rs->AddNew();
+  rs->SetField("code", V("A1"));
+  EXPECT_EQ(JetErrorOf([&] { rs->Update(); }), kJetDuplicateKey);
+  EXPECT_EQ(rs->GetEditMode(), EditMode::Add);
+  rs->SetField("code", V("A2"));
+  rs->Update();
+  EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items WHERE code = 'A2'"), "1");
+}
+
+TEST_F(RecordsetTest, BookmarkRestoresThePosition) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->MoveNext();
+  Bookmark mark = rs->GetBookmark();
+  rs->MoveLast();
+  EXPECT_EQ(AsText(rs->GetField("code")), "D4");
+  rs->SetBookmark(mark);
+  EXPECT_EQ(AsText(rs->GetField("code")), "B2");
+  rs->MoveNext();
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  rs->Edit();
+  rs->SetField("name", V("cranberry"));
+  rs->Update();
+  rs->MoveFirst();
+  rs->SetBookmark(rs->LastModified());
+  EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
+}
+
+TEST_F(RecordsetTest, NullRoundTrip) {
+  auto rs = db_->OpenRecordset("t_items");
+  rs->Edit();
+  rs->SetField("name", Variant::Null());
+  rs->SetField("qty", Variant());  // Empty is stored as Null too
+  rs->Update();
+  EXPECT_EQ(rs->GetField("name").Type(), VT_NULL);
+  EXPECT_EQ(rs->GetField("qty").Type(), VT_NULL);
+  EXPECT_EQ(Scalar(*db_, "SELECT name FROM t_items WHERE code = 'A1'"), "<null>");
+}
+
+TEST_F(RecordsetTest, ValuesKeepTheirJetTypes) {
+  auto rs = db_->OpenRecordset("t_items");
+  rs->Edit();
+  rs->SetField("active", Variant::FromBool(false));
+  rs->SetField("added", Variant::FromDate(40000.5));
+  rs->SetField("price", V("2.5"));
+  rs->SetField("site_no", V(2L));
+  rs->Update();
+  EXPECT_EQ(rs->GetField("active").Type(), VT_BOOL);
+  EXPECT_EQ(rs->GetField("added").Type(), VT_DATE);
+  EXPECT_EQ(rs->GetField("added").Get()->date, 40000.5);
+  EXPECT_EQ(rs->GetField("price").Get()->dblVal, 2.5);
+  EXPECT_EQ(rs->GetField("site_no").Type(), VT_I2);
+  EXPECT_EQ(rs->GetField("code").Type(), VT_BSTR);
+  EXPECT_EQ(Scalar(*db_, "SELECT active || ' ' || typeof(added) FROM t_items WHERE code = 'A1'"), "0 real");
+  rs->Edit();
+  rs->SetField("active", V(1L));
+  rs->Update();
+  EXPECT_EQ(Scalar(*db_, "SELECT active FROM t_items WHERE code = 'A1'"), "-1");
+}
+
+TEST_F(RecordsetTest, TextComparesAndSortsWithoutCase) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE name >= 'b' ORDER BY name");
+  EXPECT_EQ(Walk(*rs), "B2 C3 D4");
+  EXPECT_TRUE(rs->FindFirst("code = 'c3'"));
+}
+
+TEST_F(RecordsetTest, SeekOnAnIndex) {
+  auto rs = db_->OpenRecordset("t_items", RecordsetType::Table);
+  EXPECT_EQ(JetErrorOf([&] { rs->Seek("=", {V("A1")}); }), kJetNoCurrentIndex);
+  EXPECT_EQ(JetErrorOf([&] { rs->SetIndex("nothing"); }), kJetNoIndex);
+  rs->SetIndex("ix_items_code");
+  struct Case {
+    const char* op;
+    const char* key;
+    bool found;
+    const char* current;
+  };
+  const Case cases[] = {
+      {"=", "c3", true, "C3"},  {"=", "X", false, "C3"},   {">=", "B", true, "B2"},
+      {">", "B2", true, "C3"},  {"<", "B2", true, "A1"},   {"<=", "Z", true, "D4"},
+      {"<", "A", false, "D4"},  {"=", "ABCDEFGHIJKL", false, "D4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rs->Seek(c.op, {V(c.key)}), c.found) << c.op << " " << c.key;
+    EXPECT_EQ(rs->NoMatch(), !c.found);
+    EXPECT_EQ(AsText(rs->GetField("code")), c.current) << c.op << " " << c.key;
+  }
+  rs->SetIndex("ix_items_name");
+  EXPECT_TRUE(rs->Seek("=", {V("cherry"), V(5L)}));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  rs->MoveNext();  // in index order: apple, Banana, cherry, date
+  EXPECT_EQ(AsText(rs->GetField("code")), "D4");
+  rs->SetIndex("PrimaryKey");
+  EXPECT_TRUE(rs->Seek("=", {V(2L)}));
+  EXPECT_EQ(AsText(rs->GetField("code")), "B2");
+}
+
+TEST_F(RecordsetTest, RequerySeesNewRows) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5 ORDER BY code");
+  EXPECT_EQ(rs->RecordCount(), 2);
+  AddItem(*db_, "B0", "blue", 5);
+  EXPECT_EQ(rs->RecordCount(), 2);
+  rs->Requery();
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_EQ(Walk(*rs), "A1 B0 C3");
+}
+
+TEST_F(RecordsetTest, DeletedRowsAreSkipped) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->MoveNext();  // B2
+  rs->Delete();
+  EXPECT_EQ(JetErrorOf([&] { rs->GetField("code"); }), kJetRecordDeleted);
+  rs->MoveNext();
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  db_->Execute("DELETE FROM t_items WHERE code = 'D4'");  // behind the set's back
+  rs->MoveNext();
+  EXPECT_TRUE(rs->IsEOF());
+  EXPECT_EQ(Walk(*rs), "A1 C3");
+  EXPECT_EQ(rs->RecordCount(), 2);
+}
+
+TEST_F(RecordsetTest, BofAndEof) {
+  auto empty = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 0");
+  EXPECT_TRUE(empty->IsBOF());
+  EXPECT_TRUE(empty->IsEOF());
+  EXPECT_EQ(empty->RecordCount(), 0);
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  EXPECT_FALSE(rs->IsBOF());
+  EXPECT_FALSE(rs->IsEOF());
+  rs->MovePrevious();
+  EXPECT_TRUE(rs->IsBOF());
+  EXPECT_EQ(JetErrorOf([&] { rs->MovePrevious(); }), kJetNoCurrentRecord);
+  rs->MoveNext();
+  EXPECT_EQ(AsText(rs->GetField("code")), "A1");
+  rs->MoveLast();
+  rs->MoveNext();
+  EXPECT_TRUE(rs->IsEOF());
+  EXPECT_EQ(JetErrorOf([&] { rs->MoveNext(); }), kJetNoCurrentRecord);
+  rs->Move(-2);
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+}
+
+TEST_F(RecordsetTest, SnapshotKeepsItsCopy) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code", RecordsetType::Snapshot);
+  db_->Execute("UPDATE t_items SET name = 'changed'");
+  EXPECT_EQ(AsText(rs->GetField("name")), "apple");
+  EXPECT_FALSE(rs->Updatable());
+  EXPECT_TRUE(rs->FindFirst("code = 'c3'"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+}
+
+TEST_F(RecordsetTest, GroupedQueriesAreReadOnlyAndFindable) {
+  auto rs = db_->OpenRecordset("SELECT qty, count(*) AS n FROM t_items GROUP BY qty ORDER BY qty");
+  EXPECT_FALSE(rs->Updatable());
+  EXPECT_EQ(JetErrorOf([&] { rs->Edit(); }), kJetNotUpdatable);
+  EXPECT_TRUE(rs->FindFirst("n = 2"));
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 5);
+  EXPECT_TRUE(rs->FindNext("qty > 100"));
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 150);
+  EXPECT_FALSE(rs->FindNext("n = 2"));
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 150);
+}
+
+TEST_F(RecordsetTest, ForwardOnlyReadsOnce) {
+  auto rs = db_->OpenRecordset("SELECT code FROM t_items ORDER BY code", RecordsetType::ForwardOnly);
+  std::string codes;
+  while (!rs->IsEOF()) {
+    codes += AsText(rs->GetField("code"));
+    rs->MoveNext();
+  }
+  EXPECT_EQ(codes, "A1B2C3D4");
+  EXPECT_EQ(rs->RecordCount(), 4);
+  EXPECT_EQ(JetErrorOf([&] { rs->MovePrevious(); }), kJetOperationNotSupported);
+  EXPECT_EQ(JetErrorOf([&] { rs->FindFirst("code = 'A1'"); }), kJetOperationNotSupported);
+}
+
+TEST_F(RecordsetTest, ParameterQueries) {
+  std::vector<Variant> params{V(5L)};
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = ? ORDER BY code", RecordsetType::Dynaset, 0, params);
+  EXPECT_EQ(Walk(*rs), "A1 C3");
+  std::vector<Variant> name{V("cherry")};
+  EXPECT_TRUE(rs->FindFirst("name = ?", name));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  // A literal that reads like a column's name stays a literal.
+  std::vector<Variant> code{V("code")};
+  EXPECT_FALSE(rs->FindFirst("name = ?", code));
+}
+
+TEST_F(RecordsetTest, FieldsByNameAliasAndPosition) {
+  auto rs = db_->OpenRecordset("SELECT code AS item_code, name FROM t_items ORDER BY code");
+  EXPECT_EQ(rs->FieldCount(), 2);
+  EXPECT_TRUE(rs->HasField("ITEM_CODE"));
+  EXPECT_TRUE(rs->HasField("t_items.code"));
+  EXPECT_FALSE(rs->HasField("code"));
+  EXPECT_EQ(rs->FieldIndex("name"), 1);
+  EXPECT_EQ(rs->Field(0).size, 10);
+  EXPECT_EQ(AsText(rs->GetField(0)), "A1");
+  rs->Edit();
+  rs->SetField("item_code", V("A0"));
+  rs->Update();
+  EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items WHERE code = 'A0'"), "1");
+}
+
+TEST_F(RecordsetTest, DeleteThroughAJoinIsRefused) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items INNER JOIN t_sites ON t_items.site_no = t_sites.site_no");
+  EXPECT_EQ(JetErrorOf([&] { rs->Delete(); }), kJetOperationNotSupported);
+}
+
+TEST_F(RecordsetTest, MovesDropAPendingAddNew) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->AddNew();
+  rs->SetField("code", V("N1"));
+  rs->MoveNext();
+  EXPECT_EQ(rs->GetEditMode(), EditMode::None);
+  EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items"), "4");
+}
+
+}  // namespace
+}  // namespace zov::dao::testing

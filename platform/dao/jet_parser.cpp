@@ -144,6 +144,7 @@ class Parser {
   // ---- statements -------------------------------------------------------
 
   std::unique_ptr<Select> ParseSelect() {
+    Nest nest(this);
     auto sel = std::make_unique<Select>();
     sel->cores.push_back(ParseSelectCore());
     while (Peek().IsWord("UNION")) {
@@ -259,6 +260,7 @@ class Parser {
         ParseOptionalAlias(item.get());
         return item;
       }
+      Nest nest(this);
       FromPtr inner = ParseJoinChain();
       ExpectOp(")");
       return inner;
@@ -365,17 +367,47 @@ class Parser {
 
   // ---- expressions ------------------------------------------------------
 
-  static ExprPtr MakeBinary(std::string op, ExprPtr l, ExprPtr r, size_t pos) {
+  // Limits that keep the recursion of the parser and of the writer within
+  // the stack: nesting (parentheses, NOT, signs, subqueries) and the depth
+  // of the tree, which long chains such as a OR b OR c ... make deep.
+  // SQLite itself refuses expressions deeper than 1000.
+  static constexpr int kMaxNesting = 200;
+  static constexpr int kMaxTreeDepth = 1000;
+
+  class Nest {
+   public:
+    explicit Nest(Parser* p) : p_(p) {
+      if (++p_->nesting_ > kMaxNesting) p_->Fail("expression nested too deeply");
+    }
+    ~Nest() { --p_->nesting_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    Parser* p_;
+  };
+
+  // A finished node: its depth counted, refused when too deep.
+  ExprPtr Seal(ExprPtr e) const {
+    int deepest = 0;
+    for (const ExprPtr& a : e->args) deepest = a->depth > deepest ? a->depth : deepest;
+    e->depth = deepest + 1;
+    if (e->depth > kMaxTreeDepth) FailAt("expression too complex", e->pos);
+    return e;
+  }
+
+  ExprPtr MakeBinary(std::string op, ExprPtr l, ExprPtr r, size_t pos) const {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::kBinary;
     e->text = std::move(op);
     e->pos = pos;
     e->args.push_back(std::move(l));
     e->args.push_back(std::move(r));
-    return e;
+    return Seal(std::move(e));
   }
 
   ExprPtr ParseExpr() {
+    Nest nest(this);
     ++exprDepth_;
     ExprPtr e = ParseOr();
     --exprDepth_;
@@ -403,12 +435,13 @@ class Parser {
 
   ExprPtr ParseNot() {
     if (Peek().IsWord("NOT")) {
+      Nest nest(this);
       auto e = std::make_unique<Expr>();
       e->kind = ExprKind::kUnary;
       e->text = "NOT";
       e->pos = Next().pos;
       e->args.push_back(ParseNot());
-      return e;
+      return Seal(std::move(e));
     }
     return ParseComparison();
   }
@@ -431,7 +464,7 @@ class Parser {
         e->negated = AcceptWord("NOT");
         ExpectWord("NULL");
         e->args.push_back(std::move(left));
-        left = std::move(e);
+        left = Seal(std::move(e));
         continue;
       }
       bool negated = false;
@@ -448,7 +481,7 @@ class Parser {
         e->negated = negated;
         e->args.push_back(std::move(left));
         e->args.push_back(ParseConcat());
-        left = std::move(e);
+        left = Seal(std::move(e));
       } else if (op.IsWord("BETWEEN")) {
         Next();
         auto e = std::make_unique<Expr>();
@@ -459,7 +492,7 @@ class Parser {
         e->args.push_back(ParseConcat());
         ExpectWord("AND");
         e->args.push_back(ParseConcat());
-        left = std::move(e);
+        left = Seal(std::move(e));
       } else if (op.IsWord("IN")) {
         Next();
         auto e = std::make_unique<Expr>();
@@ -477,7 +510,7 @@ class Parser {
           } while (AcceptOp(","));
         }
         ExpectOp(")");
-        left = std::move(e);
+        left = Seal(std::move(e));
       } else {
         return left;
       }
@@ -533,12 +566,13 @@ class Parser {
 
   ExprPtr ParseUnary() {
     if (Peek().IsOp("-") || Peek().IsOp("+")) {
+      Nest nest(this);
       auto e = std::make_unique<Expr>();
       e->kind = ExprKind::kUnary;
       e->pos = Peek().pos;
       e->text = Next().text;
       e->args.push_back(ParseUnary());
-      return e;
+      return Seal(std::move(e));
     }
     return ParsePower();
   }
@@ -555,6 +589,7 @@ class Parser {
         right->pos = Peek().pos;
         right->text = Next().text;
         right->args.push_back(ParsePrimary());
+        right = Seal(std::move(right));
       } else {
         right = ParsePrimary();
       }
@@ -649,7 +684,7 @@ class Parser {
     e->pos = Peek().pos;
     e->text = Next().text;
     ExpectOp("(");
-    if (AcceptOp(")")) return e;
+    if (AcceptOp(")")) return Seal(std::move(e));
     while (true) {
       if (Peek().IsOp(",") || Peek().IsOp(")")) {
         auto empty = std::make_unique<Expr>();
@@ -665,7 +700,7 @@ class Parser {
         if (Peek().IsWord("DISTINCT")) Fail("DISTINCT inside a function is not supported");
         e->args.push_back(ParseExpr());
       }
-      if (AcceptOp(")")) return e;
+      if (AcceptOp(")")) return Seal(std::move(e));
       ExpectOp(",");
     }
   }
@@ -673,6 +708,7 @@ class Parser {
   const std::vector<Token>& t_;
   size_t i_ = 0;
   int exprDepth_ = 0;
+  int nesting_ = 0;
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ struct Expr {
   std::vector<ExprPtr> args;
   std::unique_ptr<Select> select;
   size_t pos = 0;
+  int depth = 1;  // levels of the tree from this node down
 };
 
 struct SelectItem {

@@ -463,6 +463,19 @@ TEST(JetSqlErrors, UnreadableCriteriaAreRefused) {
   }
 }
 
+// Long OR chains (as the managed-departments criteria builds) translate;
+// text nested or chained beyond what SQLite accepts is refused, not a crash.
+TEST_F(JetSqlTest, LongConditionsTranslateAndExcessiveOnesAreRefused) {
+  std::string chain = "dept_no = 0";
+  for (int i = 1; i < 500; ++i) chain += " OR dept_no = " + std::to_string(i);
+  EXPECT_EQ(db_.JetRows("SELECT count(*) FROM td_department_accounts WHERE " + chain), (Rows{"3"}));
+  for (int i = 500; i < 5000; ++i) chain += " OR dept_no = " + std::to_string(i);
+  EXPECT_THROW(TranslateJetExpression(chain), DaoException);
+  std::string nested = std::string(3000, '(') + "dept_no = 1" + std::string(3000, ')');
+  EXPECT_THROW(TranslateJetExpression(nested), DaoException);
+  EXPECT_THROW(TranslateJetSql("SELECT " + std::string(3000, '-') + "1"), DaoException);
+}
+
 // Every function the translator writes must exist on a prepared connection.
 TEST(JetSqlFunctions, EveryJetFunctionIsRegistered) {
   JetTestDb db;

@@ -1,0 +1,997 @@
+// Node handles and the tree operations of the DOM layer: counting, freeing
+// of detached subtrees, insertion rules, attributes and documents' factory
+// members. Parsing, serialisation and selection live in their own files.
+#include "platform/xml/dom.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cassert>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/xml/dom_internal.h"
+
+namespace zov::xml {
+
+using namespace internal;
+
+namespace internal {
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+DocHolder* HolderOf(xmlDoc* doc) {
+  assert(doc && doc->_private);
+  return static_cast<DocHolder*>(doc->_private);
+}
+
+void AdoptDoc(xmlDoc* doc) {
+  auto holder = std::make_unique<DocHolder>();
+  holder->doc = doc;
+  // A document type node has no place in this layer's trees (its entities
+  // are expanded on load); without it every child of a document is an
+  // element, a comment or a processing instruction.
+  if (xmlDtd* dtd = doc->intSubset) {
+    xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
+    doc->intSubset = nullptr;
+    xmlFreeDtd(dtd);
+  }
+  doc->_private = holder.release();
+}
+
+xmlDoc* NewHolderDoc() {
+  InitLibrary();
+  xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  if (!doc) throw std::bad_alloc();
+  AdoptDoc(doc);
+  return doc;
+}
+
+std::string QualifiedName(const xmlNode* node) {
+  if (node->ns && node->ns->prefix) return Str(node->ns->prefix) + ":" + Str(node->name);
+  return Str(node->name);
+}
+
+bool IsWhiteSpace(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+namespace {
+
+// Pre-order walk of a subtree: the node, an element's attributes with their
+// text, then its children. Iterative, since trees built by clients may be
+// deeper than the stack allows. visit returns false to stop the walk.
+template <class Visit>
+bool WalkSubtree(xmlNode* root, Visit&& visit) {
+  auto visitAttributes = [&](xmlNode* n) {
+    if (n->type != XML_ELEMENT_NODE) return true;
+    for (xmlAttr* a = n->properties; a; a = a->next) {
+      if (!visit(reinterpret_cast<xmlNode*>(a))) return false;
+      for (xmlNode* t = a->children; t; t = t->next)
+        if (!visit(t)) return false;
+    }
+    return true;
+  };
+  if (root->type == XML_ATTRIBUTE_NODE) {
+    if (!visit(root)) return false;
+    for (xmlNode* t = root->children; t; t = t->next)
+      if (!visit(t)) return false;
+    return true;
+  }
+  xmlNode* n = root;
+  for (;;) {
+    if (!visit(n) || !visitAttributes(n)) return false;
+    if (n->children && n->type != XML_ENTITY_REF_NODE) {
+      n = n->children;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    if (n == root) return true;
+    n = n->next;
+  }
+}
+
+}  // namespace
+
+void ClearPrivate(xmlNode* tree) {
+  if (tree->type == XML_DOCUMENT_NODE) {
+    for (xmlNode* c = tree->children; c; c = c->next) ClearPrivate(c);
+    return;
+  }
+  WalkSubtree(tree, [](xmlNode* n) {
+    n->_private = nullptr;
+    return true;
+  });
+}
+
+void CollectIfUnused(xmlNode* node) {
+  xmlNode* root = node;
+  while (root->parent) root = root->parent;
+  if (root->type == XML_DOCUMENT_NODE) return;  // still in its document's tree
+  // Only Nodes set `_private`; the root is checked first, which is what ends
+  // the walk at once while a client holds the subtree it is building.
+  bool referenced = !WalkSubtree(root, [](xmlNode* n) { return n->_private == nullptr; });
+  if (referenced) return;
+  if (root->type == XML_ATTRIBUTE_NODE)
+    xmlFreeProp(reinterpret_cast<xmlAttr*>(root));
+  else
+    xmlFreeNode(root);
+}
+
+void ReleaseDocIfUnused(DocHolder* holder) {
+  if (holder->handles != 0) return;
+  std::unique_ptr<DocHolder> owned(holder);
+  holder->doc->_private = nullptr;
+  xmlFreeDoc(holder->doc);
+}
+
+}  // namespace internal
+
+namespace {
+
+bool IsDocument(const xmlNode* n) { return n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE; }
+xmlDoc* DocOf(xmlNode* n) { return IsDocument(n) ? reinterpret_cast<xmlDoc*>(n) : n->doc; }
+xmlNode* AsNode(xmlDoc* d) { return reinterpret_cast<xmlNode*>(d); }
+xmlNode* AsNode(xmlAttr* a) { return reinterpret_cast<xmlNode*>(a); }
+xmlAttr* AsAttr(xmlNode* n) { return reinterpret_cast<xmlAttr*>(n); }
+
+[[noreturn]] void Fail(ErrorKind kind, const std::string& message) { throw DomError(kind, message); }
+
+xmlNode* Need(const Node& node, const char* what) {
+  if (!node) Fail(ErrorKind::kInvalidArgument, std::string("The ") + what + " is null.");
+  return node.Raw();
+}
+
+const char* TypeWord(xmlElementType t) {
+  switch (t) {
+    case XML_ELEMENT_NODE: return "element";
+    case XML_ATTRIBUTE_NODE: return "attribute";
+    case XML_TEXT_NODE: return "text";
+    case XML_CDATA_SECTION_NODE: return "cdatasection";
+    case XML_ENTITY_REF_NODE: return "entityreference";
+    case XML_PI_NODE: return "processinginstruction";
+    case XML_COMMENT_NODE: return "comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return "document";
+    case XML_DOCUMENT_TYPE_NODE:
+    case XML_DTD_NODE: return "documenttype";
+    case XML_DOCUMENT_FRAG_NODE: return "documentfragment";
+    default: return "node";
+  }
+}
+
+void CheckName(std::string_view name, const char* what) {
+  std::string text(name);
+  if (text.empty() || text.size() != name.size() || xmlValidateQName(X(text), 0) != 0)
+    Fail(ErrorKind::kInvalidArgument, std::string("'") + text + "' is not a valid " + what + " name.");
+}
+
+bool CanHoldChildren(const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE || IsDocument(n) || n->type == XML_DOCUMENT_FRAG_NODE;
+}
+
+bool IsDeclaration(const xmlNode* n) {
+  return n->type == XML_PI_NODE && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("xml"));
+}
+
+// Concatenated text and CDATA below a node (attributes not entered).
+void AppendText(const xmlNode* root, std::string* out) {
+  const xmlNode* n = root->children;
+  while (n) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (n->content) out->append(reinterpret_cast<const char*>(n->content));
+    } else if (n->children && n->type == XML_ELEMENT_NODE) {
+      n = n->children;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    if (n == root) return;
+    n = n->next;
+  }
+}
+
+// Takes a node out of its parent. An element's references to namespaces
+// declared above it are kept valid (libxml2 moves them to the document).
+void Unlink(xmlNode* n) {
+  if (!n->parent) return;
+  if (n->type == XML_ELEMENT_NODE && HolderOf(n->doc)->usesNamespaces &&
+      xmlDOMWrapRemoveNode(nullptr, n->doc, n, 0) == 0)
+    return;
+  xmlUnlinkNode(n);
+}
+
+uint64_t CountHandles(xmlNode* root) {
+  uint64_t count = 0;
+  WalkSubtree(root, [&](xmlNode* n) {
+    if (n->_private) count += static_cast<NodeData*>(n->_private)->handles;
+    return true;
+  });
+  return count;
+}
+
+// Moves an unlinked node (and what is below it) into another document,
+// carrying the count of the Nodes that refer into it.
+void BringInto(xmlNode* n, xmlDoc* target) {
+  if (n->doc == target) return;
+  DocHolder* from = HolderOf(n->doc);
+  DocHolder* to = HolderOf(target);
+  uint64_t count = CountHandles(n);
+  if (xmlDOMWrapAdoptNode(nullptr, n->doc, n, target, nullptr, 0) != 0)
+    Fail(ErrorKind::kInvalidArgument, "The node cannot be moved to another document.");
+  from->handles -= count;
+  to->handles += count;
+  to->usesNamespaces = to->usesNamespaces || from->usesNamespaces;
+  ReleaseDocIfUnused(from);
+}
+
+// Links an unlinked node before `reference` (null: at the end). libxml2's
+// own insertion functions merge adjacent text nodes and free the one added,
+// which would leave a client's handle dangling; this never does.
+void Link(xmlNode* parent, xmlNode* child, xmlNode* reference) {
+  child->parent = parent;
+  if (!reference) {
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last)
+      parent->last->next = child;
+    else
+      parent->children = child;
+    parent->last = child;
+  } else {
+    child->next = reference;
+    child->prev = reference->prev;
+    if (reference->prev)
+      reference->prev->next = child;
+    else
+      parent->children = child;
+    reference->prev = child;
+  }
+}
+
+void CheckChild(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replaced) {
+  if (!CanHoldChildren(parent))
+    Fail(ErrorKind::kWrongType, std::string("A node of type ") + TypeWord(parent->type) + " cannot have children.");
+  switch (child->type) {
+    case XML_ELEMENT_NODE:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE: break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_ENTITY_REF_NODE:
+      if (IsDocument(parent)) Fail(ErrorKind::kHierarchy, "Text cannot be inserted at the top level of a document.");
+      break;
+    default:
+      Fail(ErrorKind::kHierarchy, std::string("A node of type ") + TypeWord(child->type) + " cannot be inserted here.");
+  }
+  for (xmlNode* p = parent; p; p = p->parent)
+    if (p == child) Fail(ErrorKind::kHierarchy, "A node cannot be inserted below itself.");
+  if (IsDeclaration(child)) {
+    bool first = IsDocument(parent) && (reference ? reference == parent->children : !parent->children ||
+                                                                                         parent->children == replaced);
+    if (!first) Fail(ErrorKind::kHierarchy, "The XML declaration can only be the first node of a document.");
+  }
+  if (IsDocument(parent) && child->type == XML_ELEMENT_NODE) {
+    for (xmlNode* c = parent->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && c != child && c != replaced)
+        Fail(ErrorKind::kHierarchy, "Only one top level element is allowed in an XML document.");
+  }
+}
+
+void InsertOne(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replaced) {
+  if (child == reference) return;
+  CheckChild(parent, child, reference, replaced);
+  Unlink(child);
+  xmlDoc* target = DocOf(parent);
+  BringInto(child, target);
+  Link(parent, child, reference);
+  // References to namespaces declared above the node's old place are
+  // pointed at declarations in scope here (or declared on the node).
+  if (child->type == XML_ELEMENT_NODE && HolderOf(target)->usesNamespaces)
+    xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
+}
+
+// Inserts a node, or the children of a fragment, before `reference`.
+void Insert(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replaced) {
+  if (child->type != XML_DOCUMENT_FRAG_NODE) {
+    InsertOne(parent, child, reference, replaced);
+    return;
+  }
+  if (child == parent) Fail(ErrorKind::kHierarchy, "A node cannot be inserted below itself.");
+  std::vector<Node> moving;
+  for (xmlNode* c = child->children; c; c = c->next) moving.push_back(Node::FromRaw(c));
+  for (const Node& c : moving) InsertOne(parent, c.Raw(), reference, replaced);
+}
+
+void ReplaceChildren(xmlNode* parent, std::string_view text) {
+  while (xmlNode* c = parent->children) {
+    Unlink(c);
+    CollectIfUnused(c);
+  }
+  if (text.empty()) return;
+  xmlNode* t = xmlNewDocTextLen(parent->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+  if (!t) throw std::bad_alloc();
+  Link(parent, t, nullptr);
+}
+
+xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
+  if (element->type != XML_ELEMENT_NODE) return nullptr;
+  for (xmlAttr* a = element->properties; a; a = a->next)
+    if (QualifiedName(AsNode(a)) == name) return a;
+  return nullptr;
+}
+
+xmlNode* RequireElement(const Node& node) {
+  xmlNode* n = Need(node, "node");
+  if (n->type != XML_ELEMENT_NODE) Fail(ErrorKind::kWrongType, "The node is not an element.");
+  return n;
+}
+
+xmlDoc* RequireDocument(const Node& node) {
+  xmlNode* n = Need(node, "node");
+  if (!IsDocument(n)) Fail(ErrorKind::kWrongType, "The node is not a document.");
+  return reinterpret_cast<xmlDoc*>(n);
+}
+
+constexpr char kDataTypeNamespace[] = "urn:schemas-microsoft-com:datatypes";
+
+xmlAttr* FindDataTypeAttribute(const xmlNode* element) {
+  for (xmlAttr* a = element->properties; a; a = a->next)
+    if (a->ns && xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>("dt")) &&
+        xmlStrEqual(a->ns->href, reinterpret_cast<const xmlChar*>(kDataTypeNamespace)))
+      return a;
+  return nullptr;
+}
+
+// UTF-8 <-> UTF-16 for the character-data members.
+std::u16string ToUtf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (len == 1) {
+      cp = c < 0x80 ? c : 0xFFFD;
+    } else if (i + len <= s.size()) {
+      cp = c & (0x7F >> len);
+      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool IsCharacterData(const xmlNode* n) {
+  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+         n->type == XML_PI_NODE;
+}
+
+}  // namespace
+
+// ---- Handles ---------------------------------------------------------------------
+
+Node::Node(const Node& other) : node_(other.node_) { Acquire(); }
+Node::Node(Node&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+Node& Node::operator=(const Node& other) {
+  if (this != &other) {
+    Node copy(other);
+    std::swap(node_, copy.node_);
+  }
+  return *this;
+}
+Node& Node::operator=(Node&& other) noexcept {
+  if (this != &other) {
+    ReleaseHandle();
+    node_ = std::exchange(other.node_, nullptr);
+  }
+  return *this;
+}
+Node::~Node() { ReleaseHandle(); }
+
+Node Node::FromRaw(xmlNode* node) {
+  Node r;
+  r.node_ = node;
+  r.Acquire();
+  return r;
+}
+
+void Node::Acquire() {
+  if (!node_) return;
+  if (IsDocument(node_)) {
+    DocHolder* h = HolderOf(reinterpret_cast<xmlDoc*>(node_));
+    ++h->docHandles;
+    ++h->handles;
+    return;
+  }
+  auto* data = static_cast<NodeData*>(node_->_private);
+  if (!data) {
+    data = std::make_unique<NodeData>().release();
+    node_->_private = data;
+  }
+  ++data->handles;
+  ++HolderOf(node_->doc)->handles;
+}
+
+void Node::ReleaseHandle() {
+  xmlNode* node = std::exchange(node_, nullptr);
+  if (!node) return;
+  if (IsDocument(node)) {
+    DocHolder* h = HolderOf(reinterpret_cast<xmlDoc*>(node));
+    --h->docHandles;
+    --h->handles;
+    assert(h->docHandles > 0 || !h->client);
+    ReleaseDocIfUnused(h);
+    return;
+  }
+  DocHolder* h = HolderOf(node->doc);
+  auto* data = static_cast<NodeData*>(node->_private);
+  assert(data && data->handles > 0);
+  if (--data->handles == 0) {
+    assert(!data->client);
+    std::unique_ptr<NodeData> owned(data);
+    node->_private = nullptr;
+    CollectIfUnused(node);
+  }
+  --h->handles;
+  ReleaseDocIfUnused(h);
+}
+
+void* Node::Client() const {
+  if (!node_) return nullptr;
+  if (IsDocument(node_)) return HolderOf(reinterpret_cast<xmlDoc*>(node_))->client;
+  return static_cast<NodeData*>(node_->_private)->client;
+}
+
+void Node::SetClient(void* client) const {
+  assert(node_);
+  if (IsDocument(node_))
+    HolderOf(reinterpret_cast<xmlDoc*>(node_))->client = client;
+  else
+    static_cast<NodeData*>(node_->_private)->client = client;
+}
+
+// ---- Properties ------------------------------------------------------------------
+
+NodeType Node::Type() const {
+  if (!node_) return NodeType::kNone;
+  switch (node_->type) {
+    case XML_ELEMENT_NODE: return NodeType::kElement;
+    case XML_ATTRIBUTE_NODE: return NodeType::kAttribute;
+    case XML_TEXT_NODE: return NodeType::kText;
+    case XML_CDATA_SECTION_NODE: return NodeType::kCData;
+    case XML_ENTITY_REF_NODE: return NodeType::kEntityReference;
+    case XML_PI_NODE: return NodeType::kProcessingInstruction;
+    case XML_COMMENT_NODE: return NodeType::kComment;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return NodeType::kDocument;
+    case XML_DOCUMENT_TYPE_NODE:
+    case XML_DTD_NODE: return NodeType::kDocumentType;
+    case XML_DOCUMENT_FRAG_NODE: return NodeType::kDocumentFragment;
+    default: return NodeType::kNone;
+  }
+}
+
+std::string Node::TypeString() const { return node_ ? TypeWord(node_->type) : ""; }
+
+std::string Node::Name() const {
+  xmlNode* n = Need(*this, "node");
+  switch (n->type) {
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return "#document";
+    case XML_DOCUMENT_FRAG_NODE: return "#document-fragment";
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return QualifiedName(n);
+    default: return Str(n->name);
+  }
+}
+
+bool Node::Value(std::string* out) const {
+  xmlNode* n = Need(*this, "node");
+  out->clear();
+  if (n->type == XML_ELEMENT_NODE || IsDocument(n) || n->type == XML_DOCUMENT_FRAG_NODE) return false;
+  *out = Text();
+  return true;
+}
+
+void Node::SetValue(std::string_view value) {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ELEMENT_NODE || IsDocument(n) || n->type == XML_DOCUMENT_FRAG_NODE)
+    Fail(ErrorKind::kWrongType, std::string("The value of a node of type ") + TypeWord(n->type) + " cannot be set.");
+  SetText(value);
+}
+
+std::string Node::Text() const {
+  xmlNode* n = Need(*this, "node");
+  std::string out;
+  if (n->type == XML_ATTRIBUTE_NODE) {
+    for (xmlNode* t = n->children; t; t = t->next)
+      if (t->content) out += reinterpret_cast<const char*>(t->content);
+  } else if (IsCharacterData(n)) {
+    out = Str(n->content);
+  } else {
+    AppendText(n, &out);
+  }
+  return out;
+}
+
+void Node::SetText(std::string_view text) {
+  xmlNode* n = Need(*this, "node");
+  if (IsDocument(n)) Fail(ErrorKind::kWrongType, "The text of a document cannot be set.");
+  if (IsCharacterData(n)) {
+    std::string copy(text);
+    xmlNodeSetContent(n, X(copy));
+    return;
+  }
+  if (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE || n->type == XML_DOCUMENT_FRAG_NODE) {
+    ReplaceChildren(n, text);
+    return;
+  }
+  Fail(ErrorKind::kWrongType, std::string("The text of a node of type ") + TypeWord(n->type) + " cannot be set.");
+}
+
+std::string Node::Prefix() const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return "";
+  if (n->ns) return Str(n->ns->prefix);
+  std::string name = Str(n->name);
+  size_t colon = name.find(':');
+  return colon == std::string::npos ? "" : name.substr(0, colon);
+}
+
+std::string Node::BaseName() const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_PI_NODE) return Str(n->name);
+  if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return "";
+  std::string name = Str(n->name);
+  size_t colon = n->ns ? std::string::npos : name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::string Node::NamespaceUri() const {
+  xmlNode* n = Need(*this, "node");
+  if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns) return Str(n->ns->href);
+  return "";
+}
+
+// ---- Navigation ------------------------------------------------------------------
+
+Node Node::Parent() const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ATTRIBUTE_NODE || IsDocument(n)) return Node();
+  return FromRaw(n->parent);
+}
+
+Node Node::FirstChild() const {
+  xmlNode* n = Need(*this, "node");
+  return n->type == XML_ENTITY_REF_NODE ? Node() : FromRaw(n->children);
+}
+
+Node Node::LastChild() const {
+  xmlNode* n = Need(*this, "node");
+  return n->type == XML_ENTITY_REF_NODE ? Node() : FromRaw(n->last);
+}
+
+Node Node::PreviousSibling() const {
+  xmlNode* n = Need(*this, "node");
+  return n->type == XML_ATTRIBUTE_NODE || IsDocument(n) ? Node() : FromRaw(n->prev);
+}
+
+Node Node::NextSibling() const {
+  xmlNode* n = Need(*this, "node");
+  return n->type == XML_ATTRIBUTE_NODE || IsDocument(n) ? Node() : FromRaw(n->next);
+}
+
+bool Node::HasChildNodes() const { return static_cast<bool>(FirstChild()); }
+
+size_t Node::ChildCount() const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ENTITY_REF_NODE) return 0;
+  size_t count = 0;
+  for (xmlNode* c = n->children; c; c = c->next) ++count;
+  return count;
+}
+
+Node Node::ChildAt(size_t index) const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ENTITY_REF_NODE) return Node();
+  xmlNode* c = n->children;
+  for (; c && index > 0; --index) c = c->next;
+  return FromRaw(c);
+}
+
+std::vector<Node> Node::Children() const {
+  std::vector<Node> out;
+  for (Node c = FirstChild(); c; c = c.NextSibling()) out.push_back(c);
+  return out;
+}
+
+Node Node::OwnerDocument() const {
+  xmlNode* n = Need(*this, "node");
+  return IsDocument(n) ? Node() : FromRaw(AsNode(n->doc));
+}
+
+// ---- Tree changes ----------------------------------------------------------------
+
+Node Node::AppendChild(const Node& child) { return InsertBefore(child, Node()); }
+
+Node Node::InsertBefore(const Node& child, const Node& reference) {
+  xmlNode* parent = Need(*this, "node");
+  xmlNode* c = Need(child, "new child");
+  xmlNode* r = reference.Raw();
+  if (!CanHoldChildren(parent))
+    Fail(ErrorKind::kWrongType, std::string("A node of type ") + TypeWord(parent->type) + " cannot have children.");
+  if (r && r->parent != parent) Fail(ErrorKind::kNotAChild, "The reference node is not a child of this node.");
+  Node keep(child);
+  Insert(parent, c, r, nullptr);
+  return keep;
+}
+
+Node Node::ReplaceChild(const Node& newChild, const Node& oldChild) {
+  xmlNode* parent = Need(*this, "node");
+  xmlNode* c = Need(newChild, "new child");
+  xmlNode* old = Need(oldChild, "old child");
+  if (old->parent != parent || old->type == XML_ATTRIBUTE_NODE)
+    Fail(ErrorKind::kNotAChild, "The node to replace is not a child of this node.");
+  Node removed(oldChild);
+  if (c == old) return removed;
+  Insert(parent, c, old, old);
+  Unlink(old);
+  return removed;
+}
+
+Node Node::RemoveChild(const Node& child) {
+  xmlNode* parent = Need(*this, "node");
+  xmlNode* c = Need(child, "child");
+  if (c->parent != parent || c->type == XML_ATTRIBUTE_NODE)
+    Fail(ErrorKind::kNotAChild, "The node to remove is not a child of this node.");
+  Node removed(child);
+  Unlink(c);
+  return removed;
+}
+
+Node Node::Clone(bool deep) const {
+  xmlNode* n = Need(*this, "node");
+  if (IsDocument(n)) {
+    xmlDoc* copy = xmlCopyDoc(reinterpret_cast<xmlDoc*>(n), deep ? 1 : 0);
+    if (!copy) throw std::bad_alloc();
+    ClearPrivate(AsNode(copy));
+    AdoptDoc(copy);
+    HolderOf(copy)->usesNamespaces = HolderOf(n->doc ? n->doc : reinterpret_cast<xmlDoc*>(n))->usesNamespaces;
+    return FromRaw(AsNode(copy));
+  }
+  xmlNode* copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+  if (!copy) throw std::bad_alloc();
+  ClearPrivate(copy);
+  return FromRaw(copy);
+}
+
+// ---- Elements and attributes ------------------------------------------------------
+
+bool Node::GetAttribute(std::string_view name, std::string* value) const {
+  xmlNode* n = RequireElement(*this);
+  value->clear();
+  if (xmlAttr* a = FindAttribute(n, name)) {
+    *value = FromRaw(AsNode(a)).Text();
+    return true;
+  }
+  // Namespace declarations read as the attributes they were written as.
+  for (xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+    std::string written = ns->prefix ? "xmlns:" + Str(ns->prefix) : "xmlns";
+    if (written == name) {
+      *value = Str(ns->href);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Node::SetAttribute(std::string_view name, std::string_view value) {
+  xmlNode* n = RequireElement(*this);
+  if (xmlAttr* a = FindAttribute(n, name)) {
+    ReplaceChildren(AsNode(a), value);
+    return;
+  }
+  CheckName(name, "attribute");
+  std::string text(value), qname(name);
+  size_t colon = qname.find(':');
+  std::string prefix = colon == std::string::npos ? "" : qname.substr(0, colon);
+  std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
+  if (qname == "xmlns" || prefix == "xmlns") {
+    if (!xmlNewNs(n, X(text), prefix.empty() ? nullptr : X(local)))
+      Fail(ErrorKind::kInvalidArgument, "The namespace declaration " + qname + " cannot be added.");
+    HolderOf(n->doc)->usesNamespaces = true;
+    return;
+  }
+  xmlNs* ns = prefix.empty() ? nullptr : xmlSearchNs(n->doc, n, X(prefix));
+  xmlAttr* a = ns ? xmlNewNsProp(n, ns, X(local), X(text)) : xmlNewProp(n, X(qname), X(text));
+  if (!a) throw std::bad_alloc();
+}
+
+void Node::RemoveAttribute(std::string_view name) {
+  xmlNode* n = RequireElement(*this);
+  if (xmlAttr* a = FindAttribute(n, name)) {
+    xmlUnlinkNode(AsNode(a));
+    CollectIfUnused(AsNode(a));
+  }
+}
+
+Node Node::GetAttributeNode(std::string_view name) const {
+  return FromRaw(AsNode(FindAttribute(RequireElement(*this), name)));
+}
+
+Node Node::SetAttributeNode(const Node& attribute) {
+  xmlNode* n = RequireElement(*this);
+  xmlNode* a = Need(attribute, "attribute");
+  if (a->type != XML_ATTRIBUTE_NODE) Fail(ErrorKind::kWrongType, "The node is not an attribute.");
+  if (a->parent == n) return Node();
+  if (a->parent) Fail(ErrorKind::kHierarchy, "The attribute belongs to another element.");
+  Node keep(attribute);
+  Node replaced = FromRaw(AsNode(FindAttribute(n, QualifiedName(a))));
+  if (replaced) xmlUnlinkNode(replaced.Raw());
+  BringInto(a, n->doc);
+  xmlAttr* attr = AsAttr(a);
+  attr->parent = n;
+  attr->next = nullptr;
+  attr->prev = nullptr;
+  if (!n->properties) {
+    n->properties = attr;
+  } else {
+    xmlAttr* last = n->properties;
+    while (last->next) last = last->next;
+    last->next = attr;
+    attr->prev = last;
+  }
+  return replaced;
+}
+
+Node Node::RemoveAttributeNode(const Node& attribute) {
+  xmlNode* n = RequireElement(*this);
+  xmlNode* a = Need(attribute, "attribute");
+  if (a->type != XML_ATTRIBUTE_NODE || a->parent != n)
+    Fail(ErrorKind::kNotAChild, "The attribute does not belong to this element.");
+  Node removed(attribute);
+  xmlUnlinkNode(a);
+  return removed;
+}
+
+std::vector<Node> Node::Attributes() const {
+  std::vector<Node> out;
+  xmlNode* n = Need(*this, "node");
+  if (n->type != XML_ELEMENT_NODE) return out;
+  for (xmlAttr* a = n->properties; a; a = a->next) out.push_back(FromRaw(AsNode(a)));
+  return out;
+}
+
+size_t Node::AttributeCount() const {
+  xmlNode* n = Need(*this, "node");
+  size_t count = 0;
+  if (n->type == XML_ELEMENT_NODE)
+    for (xmlAttr* a = n->properties; a; a = a->next) ++count;
+  return count;
+}
+
+Node Node::AttributeAt(size_t index) const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type != XML_ELEMENT_NODE) return Node();
+  xmlAttr* a = n->properties;
+  for (; a && index > 0; --index) a = a->next;
+  return FromRaw(AsNode(a));
+}
+
+bool Node::DataType(std::string* type) const {
+  xmlNode* n = Need(*this, "node");
+  type->clear();
+  if (n->type != XML_ELEMENT_NODE) return false;
+  xmlAttr* a = FindDataTypeAttribute(n);
+  if (!a) return false;
+  *type = FromRaw(AsNode(a)).Text();
+  return true;
+}
+
+void Node::SetDataType(std::string_view type) {
+  xmlNode* n = RequireElement(*this);
+  xmlAttr* existing = FindDataTypeAttribute(n);
+  if (type.empty()) {
+    if (existing) {
+      xmlUnlinkNode(AsNode(existing));
+      CollectIfUnused(AsNode(existing));
+    }
+    return;
+  }
+  if (existing) {
+    ReplaceChildren(AsNode(existing), type);
+    return;
+  }
+  xmlNs* ns = xmlSearchNsByHref(n->doc, n, reinterpret_cast<const xmlChar*>(kDataTypeNamespace));
+  if (!ns) ns = xmlNewNs(n, reinterpret_cast<const xmlChar*>(kDataTypeNamespace), reinterpret_cast<const xmlChar*>("dt"));
+  if (!ns) Fail(ErrorKind::kInvalidArgument, "The data type namespace cannot be declared on this element.");
+  HolderOf(n->doc)->usesNamespaces = true;
+  std::string text(type);
+  if (!xmlNewNsProp(n, ns, reinterpret_cast<const xmlChar*>("dt"), X(text))) throw std::bad_alloc();
+}
+
+// ---- Character data ----------------------------------------------------------------
+
+std::u16string Node::Data16() const { return ToUtf16(Text()); }
+
+void Node::SetData16(std::u16string_view data) { SetText(ToUtf8(data)); }
+
+Node Node::SplitText(size_t offset16) {
+  xmlNode* n = Need(*this, "node");
+  if (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE)
+    Fail(ErrorKind::kWrongType, "Only text can be split.");
+  std::u16string data = Data16();
+  if (offset16 > data.size()) Fail(ErrorKind::kInvalidArgument, "The offset is past the end of the text.");
+  std::string tail = ToUtf8(std::u16string_view(data).substr(offset16));
+  SetData16(std::u16string_view(data).substr(0, offset16));
+  xmlNode* t = n->type == XML_TEXT_NODE
+                   ? xmlNewDocTextLen(n->doc, X(tail), static_cast<int>(tail.size()))
+                   : xmlNewCDataBlock(n->doc, X(tail), static_cast<int>(tail.size()));
+  if (!t) throw std::bad_alloc();
+  if (n->parent) Link(n->parent, t, n->next);
+  return FromRaw(t);
+}
+
+// ---- Documents --------------------------------------------------------------------
+
+Node NewDocument() { return Node::FromRaw(AsNode(NewHolderDoc())); }
+
+Node Node::DocumentElement() const { return FromRaw(xmlDocGetRootElement(RequireDocument(*this))); }
+
+void Node::SetDocumentElement(const Node& element) {
+  RequireDocument(*this);
+  if (Need(element, "element")->type != XML_ELEMENT_NODE) Fail(ErrorKind::kWrongType, "The node is not an element.");
+  if (Node root = DocumentElement())
+    ReplaceChild(element, root);
+  else
+    AppendChild(element);
+}
+
+Node Node::CreateElement(std::string_view name) const {
+  xmlDoc* doc = RequireDocument(*this);
+  CheckName(name, "element");
+  std::string text(name);
+  xmlNode* e = xmlNewDocNode(doc, nullptr, X(text), nullptr);
+  if (!e) throw std::bad_alloc();
+  return FromRaw(e);
+}
+
+Node Node::CreateAttribute(std::string_view name) const {
+  xmlDoc* doc = RequireDocument(*this);
+  CheckName(name, "attribute");
+  std::string text(name);
+  xmlAttr* a = xmlNewDocProp(doc, X(text), nullptr);
+  if (!a) throw std::bad_alloc();
+  return FromRaw(AsNode(a));
+}
+
+Node Node::CreateTextNode(std::string_view text) const {
+  xmlDoc* doc = RequireDocument(*this);
+  xmlNode* t = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+  if (!t) throw std::bad_alloc();
+  return FromRaw(t);
+}
+
+Node Node::CreateCDataSection(std::string_view text) const {
+  xmlDoc* doc = RequireDocument(*this);
+  xmlNode* t = xmlNewCDataBlock(doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+  if (!t) throw std::bad_alloc();
+  return FromRaw(t);
+}
+
+Node Node::CreateComment(std::string_view text) const {
+  xmlDoc* doc = RequireDocument(*this);
+  std::string copy(text);
+  xmlNode* c = xmlNewDocComment(doc, X(copy));
+  if (!c) throw std::bad_alloc();
+  return FromRaw(c);
+}
+
+Node Node::CreateProcessingInstruction(std::string_view target, std::string_view data) const {
+  xmlDoc* doc = RequireDocument(*this);
+  std::string name(target), copy(data);
+  if (name.empty() || xmlValidateNCName(X(name), 0) != 0)
+    Fail(ErrorKind::kInvalidArgument, "'" + name + "' is not a valid processing instruction target.");
+  xmlNode* pi = xmlNewDocPI(doc, X(name), copy.empty() ? nullptr : X(copy));
+  if (!pi) throw std::bad_alloc();
+  return FromRaw(pi);
+}
+
+Node Node::CreateDocumentFragment() const {
+  xmlNode* f = xmlNewDocFragment(RequireDocument(*this));
+  if (!f) throw std::bad_alloc();
+  return FromRaw(f);
+}
+
+Node Node::ImportNode(const Node& node, bool deep) const {
+  xmlDoc* doc = RequireDocument(*this);
+  xmlNode* source = Need(node, "node");
+  if (IsDocument(source)) Fail(ErrorKind::kWrongType, "A document cannot be imported.");
+  xmlNode* copy = xmlDocCopyNode(source, doc, deep ? 1 : 2);
+  if (!copy) throw std::bad_alloc();
+  ClearPrivate(copy);
+  if (HolderOf(source->doc)->usesNamespaces) HolderOf(doc)->usesNamespaces = true;
+  return FromRaw(copy);
+}
+
+std::vector<Node> Node::GetElementsByTagName(std::string_view name) const {
+  xmlNode* root = Need(*this, "node");
+  std::vector<Node> out;
+  xmlNode* n = root->children;
+  while (n && root->type != XML_ENTITY_REF_NODE) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (name == "*" || QualifiedName(n) == name) out.push_back(FromRaw(n));
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != root && !n->next) n = n->parent;
+    if (n == root) break;
+    n = n->next;
+  }
+  return out;
+}
+
+std::string Node::Xml() const {
+  std::string out;
+  Serialize(Need(*this, "node"), false, &out);
+  return out;
+}
+
+Node Node::SelectSingleNode(std::string_view expression) const {
+  std::vector<xmlNode*> found = Select(Need(*this, "node"), expression, true);
+  return found.empty() ? Node() : FromRaw(found.front());
+}
+
+std::vector<Node> Node::SelectNodes(std::string_view expression) const {
+  std::vector<Node> out;
+  for (xmlNode* n : Select(Need(*this, "node"), expression, false)) out.push_back(FromRaw(n));
+  return out;
+}
+
+}  // namespace zov::xml

@@ -1,0 +1,292 @@
+// Loading documents: libxml2's parser with the safe options, then the tree
+// made to look as MSXML shows it: internal entity references replaced by
+// their content, references to external or unknown entities dropped,
+// white-space-only text removed, and the XML declaration kept as the
+// document's first node, as written.
+//
+// Safety: no network (XML_PARSE_NONET), no DTD loading and no entity
+// substitution by the parser (neither XML_PARSE_DTDLOAD nor XML_PARSE_NOENT,
+// so external entities are never read), and libxml2's default limits on
+// depth, sizes and entity amplification (no XML_PARSE_HUGE).
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/xml/dom.h"
+#include "platform/xml/dom_internal.h"
+
+namespace zov::xml {
+
+using namespace internal;
+
+namespace {
+
+// More expanded entity content than this fails the load, whatever the parser
+// allowed, since the expansion below copies content once per reference.
+constexpr size_t kMaxExpandedNodes = 1000000;
+
+struct Capture {
+  ParseError* error = nullptr;
+  bool have = false;
+  std::string_view input;
+};
+thread_local Capture* t_capture = nullptr;
+
+std::string LineOf(std::string_view input, int line) {
+  if (line <= 0) return "";
+  size_t start = 0;
+  for (int k = 1; k < line; ++k) {
+    size_t nl = input.find('\n', start);
+    if (nl == std::string_view::npos) return "";
+    start = nl + 1;
+  }
+  size_t end = input.find('\n', start);
+  std::string text(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
+// The first error of a parse is its reason; the later ones follow from it.
+void OnParseError(void*, xmlError* e) {
+  Capture* c = t_capture;
+  if (!c || c->have || !e || e->level < XML_ERR_ERROR) return;
+  c->have = true;
+  ParseError& out = *c->error;
+  out.code = e->code;
+  out.line = e->line;
+  out.column = e->int2;
+  out.reason = Str(reinterpret_cast<const xmlChar*>(e->message));
+  while (!out.reason.empty() && (out.reason.back() == '\n' || out.reason.back() == ' ')) out.reason.pop_back();
+  if (auto* ctxt = static_cast<xmlParserCtxt*>(e->ctxt); ctxt && ctxt->input && ctxt->input->base)
+    out.filePos = static_cast<long>(ctxt->input->consumed + (ctxt->input->cur - ctxt->input->base));
+  out.srcText = LineOf(c->input, e->line);
+}
+
+// The data of the declaration as written ("version=\"1.0\" ..."), read from
+// the input; libxml2 keeps only its parsed values.
+bool DeclarationData(std::string_view bytes, std::string* data) {
+  std::string head;
+  if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE) &&
+      (static_cast<unsigned char>(bytes[1]) == 0xFE || static_cast<unsigned char>(bytes[1]) == 0xFF)) {
+    // UTF-16 with a byte-order mark: the declaration is ASCII, one unit each.
+    bool little = static_cast<unsigned char>(bytes[0]) == 0xFF;
+    for (size_t i = 2; i + 1 < bytes.size() && head.size() < 512; i += 2) {
+      unsigned char lo = little ? bytes[i] : bytes[i + 1], hi = little ? bytes[i + 1] : bytes[i];
+      if (hi != 0 || lo >= 0x80) break;
+      head += static_cast<char>(lo);
+    }
+  } else {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    head = std::string(bytes.substr(0, 512));
+  }
+  if (head.size() < 6 || head.compare(0, 5, "<?xml") != 0) return false;
+  char after = head[5];
+  if (after != ' ' && after != '\t' && after != '\r' && after != '\n') return false;
+  size_t end = head.find("?>");
+  if (end == std::string::npos) return false;
+  std::string text = head.substr(6, end - 6);
+  size_t first = text.find_first_not_of(" \t\r\n");
+  size_t last = text.find_last_not_of(" \t\r\n");
+  *data = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+  return true;
+}
+
+// Walks the parsed tree once. Recursion is bounded by the parser's own
+// depth limit, which entity content also counts against.
+class TreePreparer {
+ public:
+  TreePreparer(xmlDoc* doc, const LoadOptions& options) : doc_(doc), options_(options) {}
+
+  // False when the entity expansion went over its limit.
+  bool Run() { return Prepare(reinterpret_cast<xmlNode*>(doc_)); }
+  bool UsesNamespaces() const { return usesNamespaces_; }
+
+ private:
+  bool Prepare(xmlNode* parent) {
+    // Entity references first, so that their text joins its neighbours
+    // before white space is judged.
+    bool expanded = false;
+    for (xmlNode* c = parent->children; c;) {
+      if (c->type != XML_ENTITY_REF_NODE) {
+        c = c->next;
+        continue;
+      }
+      expanded = true;
+      c = Expand(c);
+      if (overLimit_) return false;
+    }
+    if (expanded) MergeText(parent);
+    for (xmlNode* c = parent->children; c;) {
+      xmlNode* next = c->next;
+      if (c->type == XML_ELEMENT_NODE) {
+        if (c->nsDef || c->ns) usesNamespaces_ = true;
+        for (xmlAttr* a = c->properties; a; a = a->next) {
+          if (a->ns) usesNamespaces_ = true;
+          FlattenAttribute(a);
+        }
+        if (!Prepare(c)) return false;
+      } else if (c->type == XML_TEXT_NODE && !options_.preserveWhiteSpace && IsWhiteSpace(Str(c->content)) &&
+                 xmlNodeGetSpacePreserve(parent) != 1) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+      }
+      c = next;
+    }
+    return true;
+  }
+
+  // Puts copies of an internal entity's content in place of the reference
+  // and returns the first of them (or what followed the reference). External
+  // and unknown entities leave nothing.
+  xmlNode* Expand(xmlNode* ref) {
+    xmlEntity* ent = xmlGetDocEntity(doc_, ref->name);
+    xmlNode* first = nullptr;
+    if (ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY) {
+      xmlNode* copies = nullptr;
+      if (ent->children)
+        copies = xmlDocCopyNodeList(doc_, ent->children);
+      else if (ent->content)
+        copies = xmlNewDocText(doc_, ent->content);
+      for (xmlNode* c = copies; c;) {
+        xmlNode* next = c->next;
+        c->prev = c->next = c->parent = nullptr;
+        ++count_;
+        // Linked by hand: libxml2's insertion would merge text and free it.
+        c->parent = ref->parent;
+        c->next = ref;
+        c->prev = ref->prev;
+        if (ref->prev)
+          ref->prev->next = c;
+        else
+          ref->parent->children = c;
+        ref->prev = c;
+        if (!first) first = c;
+        c = next;
+      }
+      if (count_ > kMaxExpandedNodes) overLimit_ = true;
+    }
+    xmlNode* next = ref->next;
+    xmlUnlinkNode(ref);
+    xmlFreeNode(ref);
+    return first ? first : next;
+  }
+
+  // An attribute value holding entity references becomes one text node.
+  void FlattenAttribute(xmlAttr* a) {
+    bool hasReference = false;
+    for (xmlNode* t = a->children; t; t = t->next)
+      if (t->type == XML_ENTITY_REF_NODE) hasReference = true;
+    if (!hasReference) return;
+    std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(doc_, a->children, 1),
+                                                   [](void* p) { xmlFree(p); });
+    xmlFreeNodeList(a->children);
+    a->children = a->last = nullptr;
+    xmlNode* t = xmlNewDocText(doc_, value ? value.get() : reinterpret_cast<const xmlChar*>(""));
+    if (!t) throw std::bad_alloc();
+    t->parent = reinterpret_cast<xmlNode*>(a);
+    a->children = a->last = t;
+  }
+
+  // Entity content leaves neighbouring text nodes; join them as one.
+  static void MergeText(xmlNode* parent) {
+    for (xmlNode* c = parent->children; c && c->next;) {
+      if (c->type == XML_TEXT_NODE && c->next->type == XML_TEXT_NODE) {
+        xmlNode* second = c->next;
+        xmlNodeAddContent(c, second->content);
+        xmlUnlinkNode(second);
+        xmlFreeNode(second);
+      } else {
+        c = c->next;
+      }
+    }
+  }
+
+  xmlDoc* doc_;
+  LoadOptions options_;
+  bool usesNamespaces_ = false;
+  bool overLimit_ = false;
+  size_t count_ = 0;
+};
+
+Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEncoding, const LoadOptions& options,
+                ParseError* error) {
+  InitLibrary();
+  ParseError local;
+  if (!error) error = &local;
+  *error = ParseError();
+  if (url) error->url = url;
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+    error->code = XML_ERR_INTERNAL_ERROR;
+    error->reason = "The document is too large.";
+    return Node();
+  }
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  if (!ctxt) throw std::bad_alloc();
+  ctxt->sax->serror = OnParseError;
+  Capture capture{error, false, bytes};
+  Capture* saved = t_capture;
+  t_capture = &capture;
+  int flags = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  if (ignoreDeclaredEncoding) flags |= XML_PARSE_IGNORE_ENC;
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url,
+                                  ignoreDeclaredEncoding ? "UTF-8" : nullptr, flags);
+  t_capture = saved;
+  if (!doc || !ctxt->wellFormed) {
+    if (doc) xmlFreeDoc(doc);
+    if (!capture.have) {
+      error->code = XML_ERR_INTERNAL_ERROR;
+      error->reason = "The document could not be parsed.";
+    }
+    return Node();
+  }
+  bool hadDeclaration = doc->standalone != -1;
+  TreePreparer preparer(doc, options);
+  if (!preparer.Run()) {
+    xmlFreeDoc(doc);
+    error->code = XML_ERR_ENTITY_LOOP;
+    error->reason = "Entity references expand to more content than is allowed.";
+    return Node();
+  }
+  AdoptDoc(doc);
+  HolderOf(doc)->usesNamespaces = preparer.UsesNamespaces();
+  Node result = Node::FromRaw(reinterpret_cast<xmlNode*>(doc));
+  std::string data;
+  if (hadDeclaration && DeclarationData(bytes, &data)) {
+    xmlNode* pi = xmlNewDocPI(doc, reinterpret_cast<const xmlChar*>("xml"), data.empty() ? nullptr : X(data));
+    if (!pi) throw std::bad_alloc();
+    if (doc->children)
+      xmlAddPrevSibling(doc->children, pi);
+    else
+      xmlAddChild(reinterpret_cast<xmlNode*>(doc), pi);
+  }
+  return result;
+}
+
+}  // namespace
+
+Node ParseDocument(std::string_view utf8, const LoadOptions& options, ParseError* error) {
+  return ParseBytes(utf8, nullptr, true, options, error);
+}
+
+Node LoadDocumentFile(const std::string& path, const LoadOptions& options, ParseError* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) {
+      *error = ParseError();
+      error->code = -1;
+      error->url = path;
+      error->reason = "The system cannot locate the object specified.";
+    }
+    return Node();
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return ParseBytes(bytes.str(), path.c_str(), false, options, error);
+}
+
+}  // namespace zov::xml

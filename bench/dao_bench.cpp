@@ -1,0 +1,230 @@
+// The database layer against raw SQLite prepared statements, in one run:
+// AddNew/Update of 100,000 rows in one transaction through a dynaset against
+// raw inserts (aim: at most 3x); FindFirst by an indexed key and Seek on an
+// index, on 1,000 and on 100,000 rows (aim: the larger table at most 3x the
+// smaller, i.e. no row-by-row scan). Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dao/dao.h"
+
+namespace {
+
+using zov::Variant;
+using zov::dao::Database;
+using zov::dao::Recordset;
+using zov::dao::RecordsetType;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE t_bench (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  code TEXT(10) COLLATE NOCASE NOT NULL,
+  name TEXT(30) COLLATE NOCASE,
+  qty LONG,
+  amount DOUBLE
+);
+CREATE UNIQUE INDEX ix_bench_code ON t_bench (code);
+)sql";
+
+// A temporary folder for the run's databases.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zovbench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Folder& TheFolder() {
+  static Folder folder;
+  return folder;
+}
+
+std::string Code(long i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%07ld", i);
+  return buf;
+}
+
+// A fresh empty database for one iteration.
+std::string FreshDatabase(const std::string& name) {
+  std::string path = TheFolder().File(name);
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+  zov::dao::CreateDatabaseFromSql(path, kSchema);
+  return path;
+}
+
+// A database holding rows K0000000.. for the lookups, made once per size.
+std::string FilledDatabase(long rows) {
+  static std::map<long, std::string> made;
+  auto it = made.find(rows);
+  if (it != made.end()) return it->second;
+  std::string path = FreshDatabase("filled" + std::to_string(rows) + ".db");
+  Database db(path);
+  db.BeginTrans();
+  for (long i = 0; i < rows; ++i) {
+    std::vector<Variant> params{Variant::FromString(Code(i)), Variant::FromString("item"), Variant::FromLong(i)};
+    db.Execute("INSERT INTO t_bench (code, name, qty) VALUES (?, ?, ?)", params);
+  }
+  db.CommitTrans();
+  return made.emplace(rows, path).first->second;
+}
+
+constexpr long kAddRows = 100000;
+
+void BM_AddNewUpdate(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Database db(FreshDatabase("add.db"));
+    state.ResumeTiming();
+    auto rs = db.OpenRecordset("SELECT * FROM t_bench");
+    db.BeginTrans();
+    Variant name = Variant::FromString("item");
+    for (long i = 0; i < kAddRows; ++i) {
+      rs->AddNew();
+      rs->SetField("code", Variant::FromString(Code(i)));
+      rs->SetField("name", name);
+      rs->SetField("qty", Variant::FromLong(i));
+      rs->Update();
+    }
+    db.CommitTrans();
+  }
+  state.SetItemsProcessed(state.iterations() * kAddRows);
+}
+BENCHMARK(BM_AddNewUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RawInsert(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = FreshDatabase("raw.db");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t_bench (code, name, qty) VALUES (?1, ?2, ?3)", -1, &stmt, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (long i = 0; i < kAddRows; ++i) {
+      std::string code = Code(i);
+      sqlite3_bind_text(stmt, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 2, "item", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(stmt, 3, i);
+      if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(stmt);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kAddRows);
+}
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A different existing key each time, spread over the table.
+struct Keys {
+  explicit Keys(long rows) : rows_(rows) {}
+  std::string Next() {
+    seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
+    return Code(static_cast<long>((seed_ >> 33) % static_cast<uint64_t>(rows_)));
+  }
+  long rows_;
+  uint64_t seed_ = 7;
+};
+
+void BM_FindFirst(benchmark::State& state) {
+  long rows = state.range(0);
+  Database db(FilledDatabase(rows));
+  auto rs = db.OpenRecordset("SELECT * FROM t_bench ORDER BY qty");
+  Keys keys(rows);
+  std::vector<Variant> key{Variant::FromString(keys.Next())};
+  rs->FindFirst("code = ?", key);  // the set reads its keys once, outside the timing
+  for (auto _ : state) {
+    key[0] = Variant::FromString(keys.Next());
+    if (!rs->FindFirst("code = ?", key)) state.SkipWithError("not found");
+  }
+}
+BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(100000);
+
+void BM_Seek(benchmark::State& state) {
+  long rows = state.range(0);
+  Database db(FilledDatabase(rows));
+  auto rs = db.OpenRecordset("t_bench", RecordsetType::Table);
+  rs->SetIndex("ix_bench_code");
+  Keys keys(rows);
+  for (auto _ : state) {
+    if (!rs->Seek("=", {Variant::FromString(keys.Next())})) state.SkipWithError("not found");
+  }
+}
+BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000);
+
+void BM_RawSelect(benchmark::State& state) {
+  long rows = state.range(0);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(FilledDatabase(rows).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM t_bench WHERE code = ?1", -1, &stmt, nullptr);
+  Keys keys(rows);
+  for (auto _ : state) {
+    std::string code = keys.Next();
+    sqlite3_bind_text(stmt, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_ROW) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawSelect)->Arg(1000)->Arg(100000);
+
+// Keeps the time per iteration of each benchmark for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
+                const char* aim) {
+  if (t.count(top) && t.count(bottom) && t[bottom] > 0)
+    std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.times;
+  PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3",
+             "BM_RawInsert/iterations:3", "aim: at most 3x");
+  PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000", "BM_FindFirst/1000",
+             "aim: at most 3x");
+  PrintRatio(t, "Seek 100,000 rows / 1,000 rows", "BM_Seek/100000", "BM_Seek/1000", "aim: at most 3x");
+  PrintRatio(t, "FindFirst / raw select, 100,000 rows", "BM_FindFirst/100000", "BM_RawSelect/100000",
+             "for information");
+  PrintRatio(t, "Seek / raw select, 100,000 rows", "BM_Seek/100000", "BM_RawSelect/100000", "for information");
+  benchmark::Shutdown();
+  return 0;
+}

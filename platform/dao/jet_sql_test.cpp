@@ -4,7 +4,9 @@
 #include "platform/dao/jet_sql.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -461,6 +463,40 @@ TEST(JetSqlErrors, UnreadableCriteriaAreRefused) {
     EXPECT_EQ(e.jetError(), kJetSyntaxError);
     EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A0000u | kJetSyntaxError));
   }
+}
+
+// The most involved statement the system runs: nested joins, a grouped
+// subquery joined by an alias, Jet's redundant parentheses, HAVING over
+// Min/Max with Is Null. Items whose closed purchase invoices were all closed
+// in the shift (or that have none) are chosen.
+TEST_F(JetSqlTest, ItemsDecidedByTheShiftsPurchases) {
+  db_.Exec(R"sql(
+    CREATE TABLE tx_invoices (id INTEGER PRIMARY KEY, pay_closed_seq_no INTEGER);
+    INSERT INTO tx_invoices VALUES (1, 5), (2, 4), (3, NULL), (4, 5);
+    CREATE TABLE tx_purchases_line_items (purchase_id INTEGER, inv_id TEXT COLLATE NOCASE, pack_size INTEGER,
+      type TEXT COLLATE NOCASE);
+    INSERT INTO tx_purchases_line_items VALUES (1, 'A', 1, 'I'), (3, 'a', 1, 'i'), (1, 'B', 1, 'I'),
+      (2, 'B', 1, 'I'), (3, 'C', 1, 'X'), (4, 'D', 1, 'E');
+  )sql");
+  Rows rows = db_.JetRows(
+      "SELECT tx_purchases_line_items.inv_id, tx_purchases_line_items.pack_size FROM (tx_purchases_line_items "
+      "INNER JOIN tx_invoices ON tx_purchases_line_items.purchase_id = tx_invoices.id) INNER JOIN (SELECT "
+      "tx_purchases_line_items.inv_id, tx_purchases_line_items.pack_size FROM tx_purchases_line_items INNER JOIN "
+      "tx_invoices ON tx_purchases_line_items.purchase_id = tx_invoices.id WHERE (pay_closed_seq_no=5  OR "
+      "pay_closed_seq_no is null) AND (((tx_purchases_line_items.type)='I' OR "
+      "(tx_purchases_line_items.type)='X')) GROUP BY tx_purchases_line_items.inv_id, "
+      "tx_purchases_line_items.pack_size) as possible_items ON (tx_purchases_line_items.inv_id = "
+      "possible_items.inv_id) AND (tx_purchases_line_items.pack_size = possible_items.pack_size) WHERE "
+      "(((tx_purchases_line_items.type)='I' OR (tx_purchases_line_items.type)='X')) GROUP BY "
+      "tx_purchases_line_items.inv_id, tx_purchases_line_items.pack_size HAVING "
+      "(((Min(tx_invoices.pay_closed_seq_no))=5) AND ((Max(tx_invoices.pay_closed_seq_no))=5)) OR "
+      "(((Min(tx_invoices.pay_closed_seq_no)) Is Null) AND ((Max(tx_invoices.pay_closed_seq_no)) Is Null))");
+  std::sort(rows.begin(), rows.end(), [](const std::string& x, const std::string& y) {
+    return strcasecmp(x.c_str(), y.c_str()) < 0;
+  });
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(strcasecmp(rows[0].c_str(), "A|1"), 0) << rows[0];
+  EXPECT_EQ(rows[1], "C|1");
 }
 
 // Long OR chains (as the managed-departments criteria builds) translate;

@@ -1,6 +1,6 @@
 // OLE dates for the Jet translator and functions: a date is a double counting
 // days since 1899-12-30, its fraction the time of day, read as positive for
-// negative days (-1.25 is 1899-12-29 06:00). Parts are rounded to the nearest
+// negative days (-1.25 is 1899-12-29 06:00). Times are rounded to the nearest
 // second. Internal to the database layer.
 #pragma once
 

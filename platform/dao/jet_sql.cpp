@@ -377,7 +377,7 @@ class Writer {
 
   // ---- FROM ----------------------------------------------------------------
 
-  struct JoinPiece {
+  struct JoinLink {
     JoinKind kind = JoinKind::kInner;
     std::string operand;
     std::vector<std::string> conditions;
@@ -392,32 +392,32 @@ class Writer {
   // same without them; a nest of inner joins on the right is the same
   // flattened, its ON condition joining the last condition of the nest.
   // Other nests stay in parentheses, which SQLite reads as a nested join.
-  void Flatten(const FromItem& item, std::vector<JoinPiece>* pieces) {
+  void Flatten(const FromItem& item, std::vector<JoinLink>* links) {
     if (item.kind != FromItem::Kind::kJoin) {
-      pieces->push_back({JoinKind::kInner, Operand(item), {}});
+      links->push_back({JoinKind::kInner, Operand(item), {}});
       return;
     }
-    Flatten(*item.left, pieces);
+    Flatten(*item.left, links);
     std::string on = Condition(*item.on).text;
     const FromItem& right = *item.right;
     if (right.kind == FromItem::Kind::kJoin) {
       if (item.join == JoinKind::kInner && AllInner(right)) {
-        Flatten(right, pieces);
-        pieces->back().conditions.push_back(on);
+        Flatten(right, links);
+        links->back().conditions.push_back(on);
         return;
       }
-      pieces->push_back({item.join, "(" + JoinTree(right) + ")", {on}});
+      links->push_back({item.join, "(" + JoinTree(right) + ")", {on}});
       return;
     }
-    pieces->push_back({item.join, Operand(right), {on}});
+    links->push_back({item.join, Operand(right), {on}});
   }
 
   std::string JoinTree(const FromItem& item) {
-    std::vector<JoinPiece> pieces;
-    Flatten(item, &pieces);
-    std::string out = pieces[0].operand;
-    for (size_t i = 1; i < pieces.size(); ++i) {
-      const JoinPiece& p = pieces[i];
+    std::vector<JoinLink> links;
+    Flatten(item, &links);
+    std::string out = links[0].operand;
+    for (size_t i = 1; i < links.size(); ++i) {
+      const JoinLink& p = links[i];
       out += p.kind == JoinKind::kLeft ? " LEFT JOIN " : p.kind == JoinKind::kRight ? " RIGHT JOIN " : " INNER JOIN ";
       out += p.operand;
       if (!p.conditions.empty()) out += " ON " + JoinConditions(p.conditions);
@@ -628,12 +628,12 @@ class Writer {
     std::string constant;
     bool allConstant = true;
     for (const Expr* op : operands) {
-      std::string piece;
-      if (!ConstantText(*op, &piece)) {
+      std::string fragment;
+      if (!ConstantText(*op, &fragment)) {
         allConstant = false;
         break;
       }
-      constant += piece;
+      constant += fragment;
     }
     if (allConstant) return {QuoteText(constant), kPrecAtom};
     std::string out = "jet_concat(";

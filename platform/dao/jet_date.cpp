@@ -78,12 +78,16 @@ bool ParseTime(Cursor* c, int* seconds) {
   c->SkipBlanks();
   if (!c->AtEnd()) {
     std::string rest;
-    for (size_t k = c->i; k < c->s.size(); ++k) rest.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c->s[k]))));
+    for (size_t k = c->i; k < c->s.size(); ++k)
+      rest.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c->s[k]))));
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
     bool pm;
-    if (rest == "AM" || rest == "A") pm = false;
-    else if (rest == "PM" || rest == "P") pm = true;
-    else return false;
+    if (rest == "AM" || rest == "A")
+      pm = false;
+    else if (rest == "PM" || rest == "P")
+      pm = true;
+    else
+      return false;
     if (h < 0 || h > 12) return false;
     if (h == 12) h = 0;
     if (pm) h += 12;

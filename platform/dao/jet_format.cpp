@@ -166,13 +166,16 @@ std::string FormatNumberSection(double v, std::string_view f) {
       if (i + 1 < f.size()) out += f[++i];
       continue;
     }
-    if (scientific && !expWritten && (c == 'E' || c == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
+    if (scientific && !expWritten && (c == 'E' || c == 'e') && i + 1 < f.size() &&
+        (f[i + 1] == '+' || f[i + 1] == '-')) {
       ++i;
       std::string e = std::to_string(std::abs(exponent));
       if (static_cast<int>(e.size()) < expZeros) e.insert(0, static_cast<size_t>(expZeros) - e.size(), '0');
       out += c;
-      if (exponent < 0) out += '-';
-      else if (expSign) out += '+';
+      if (exponent < 0)
+        out += '-';
+      else if (expSign)
+        out += '+';
       out += e;
       expWritten = true;
       while (i + 1 < f.size() && (f[i + 1] == '0' || f[i + 1] == '#')) ++i;
@@ -209,8 +212,10 @@ std::vector<std::string_view> SplitSections(std::string_view f) {
   size_t start = 0;
   bool quoted = false;
   for (size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '"') quoted = !quoted;
-    else if (f[i] == '\\' && !quoted) ++i;
+    if (f[i] == '"')
+      quoted = !quoted;
+    else if (f[i] == '\\' && !quoted)
+      ++i;
     else if (f[i] == ';' && !quoted) {
       sections.push_back(f.substr(start, i - start));
       start = i + 1;
@@ -235,9 +240,35 @@ std::string FormatNumber(double v, std::string_view format) {
 // ---- dates -------------------------------------------------------------------
 
 enum class DateTok {
-  kLiteral, kDay, kDay2, kDayAbbr, kDayName, kShortDate, kLongDate, kMonth, kMonth2, kMonthAbbr, kMonthName,
-  kMinute, kMinute2, kYear2, kYear4, kDayOfYear, kHour, kHour2, kSecond, kSecond2, kAmPmUpper, kAmPmLower,
-  kAPUpper, kAPLower, kWeekday, kWeekOfYear, kQuarter, kGeneral, kLongTime,
+  kLiteral,
+  kDay,
+  kDay2,
+  kDayAbbr,
+  kDayName,
+  kShortDate,
+  kLongDate,
+  kMonth,
+  kMonth2,
+  kMonthAbbr,
+  kMonthName,
+  kMinute,
+  kMinute2,
+  kYear2,
+  kYear4,
+  kDayOfYear,
+  kHour,
+  kHour2,
+  kSecond,
+  kSecond2,
+  kAmPmUpper,
+  kAmPmLower,
+  kAPUpper,
+  kAPLower,
+  kWeekday,
+  kWeekOfYear,
+  kQuarter,
+  kGeneral,
+  kLongTime,
 };
 
 struct DateToken {
@@ -393,35 +424,93 @@ std::string FormatDate(double date, std::string_view format) {
   std::string out;
   for (const DateToken& t : toks) {
     switch (t.kind) {
-      case DateTok::kLiteral: out += t.literal; break;
-      case DateTok::kDay: out += std::to_string(p.day); break;
-      case DateTok::kDay2: out += Two(p.day); break;
-      case DateTok::kDayAbbr: out += std::string(kDayNames[weekday]).substr(0, 3); break;
-      case DateTok::kDayName: out += kDayNames[weekday]; break;
-      case DateTok::kShortDate: out += FormatDate(dayOnly, "m/d/yyyy"); break;
-      case DateTok::kLongDate: out += FormatDate(dayOnly, "dddd, mmmm d, yyyy"); break;
-      case DateTok::kMonth: out += std::to_string(p.month); break;
-      case DateTok::kMonth2: out += Two(p.month); break;
-      case DateTok::kMonthAbbr: out += std::string(kMonthNames[p.month - 1]).substr(0, 3); break;
-      case DateTok::kMonthName: out += kMonthNames[p.month - 1]; break;
-      case DateTok::kMinute: out += std::to_string(p.minute); break;
-      case DateTok::kMinute2: out += Two(p.minute); break;
-      case DateTok::kYear2: out += Two(p.year % 100); break;
-      case DateTok::kYear4: out += std::to_string(p.year); break;
-      case DateTok::kDayOfYear: out += std::to_string(dayOfYear); break;
-      case DateTok::kHour: out += std::to_string(hour); break;
-      case DateTok::kHour2: out += Two(hour); break;
-      case DateTok::kSecond: out += std::to_string(p.second); break;
-      case DateTok::kSecond2: out += Two(p.second); break;
-      case DateTok::kAmPmUpper: out += p.hour < 12 ? "AM" : "PM"; break;
-      case DateTok::kAmPmLower: out += p.hour < 12 ? "am" : "pm"; break;
-      case DateTok::kAPUpper: out += p.hour < 12 ? "A" : "P"; break;
-      case DateTok::kAPLower: out += p.hour < 12 ? "a" : "p"; break;
-      case DateTok::kWeekday: out += std::to_string(weekday + 1); break;
-      case DateTok::kWeekOfYear: out += std::to_string((dayOfYear - 1 + jan1Weekday) / 7 + 1); break;
-      case DateTok::kQuarter: out += std::to_string((p.month - 1) / 3 + 1); break;
-      case DateTok::kGeneral: out += GeneralDate(date, p); break;
-      case DateTok::kLongTime: out += FormatDate(date, "h:nn:ss AM/PM"); break;
+      case DateTok::kLiteral:
+        out += t.literal;
+        break;
+      case DateTok::kDay:
+        out += std::to_string(p.day);
+        break;
+      case DateTok::kDay2:
+        out += Two(p.day);
+        break;
+      case DateTok::kDayAbbr:
+        out += std::string(kDayNames[weekday]).substr(0, 3);
+        break;
+      case DateTok::kDayName:
+        out += kDayNames[weekday];
+        break;
+      case DateTok::kShortDate:
+        out += FormatDate(dayOnly, "m/d/yyyy");
+        break;
+      case DateTok::kLongDate:
+        out += FormatDate(dayOnly, "dddd, mmmm d, yyyy");
+        break;
+      case DateTok::kMonth:
+        out += std::to_string(p.month);
+        break;
+      case DateTok::kMonth2:
+        out += Two(p.month);
+        break;
+      case DateTok::kMonthAbbr:
+        out += std::string(kMonthNames[p.month - 1]).substr(0, 3);
+        break;
+      case DateTok::kMonthName:
+        out += kMonthNames[p.month - 1];
+        break;
+      case DateTok::kMinute:
+        out += std::to_string(p.minute);
+        break;
+      case DateTok::kMinute2:
+        out += Two(p.minute);
+        break;
+      case DateTok::kYear2:
+        out += Two(p.year % 100);
+        break;
+      case DateTok::kYear4:
+        out += std::to_string(p.year);
+        break;
+      case DateTok::kDayOfYear:
+        out += std::to_string(dayOfYear);
+        break;
+      case DateTok::kHour:
+        out += std::to_string(hour);
+        break;
+      case DateTok::kHour2:
+        out += Two(hour);
+        break;
+      case DateTok::kSecond:
+        out += std::to_string(p.second);
+        break;
+      case DateTok::kSecond2:
+        out += Two(p.second);
+        break;
+      case DateTok::kAmPmUpper:
+        out += p.hour < 12 ? "AM" : "PM";
+        break;
+      case DateTok::kAmPmLower:
+        out += p.hour < 12 ? "am" : "pm";
+        break;
+      case DateTok::kAPUpper:
+        out += p.hour < 12 ? "A" : "P";
+        break;
+      case DateTok::kAPLower:
+        out += p.hour < 12 ? "a" : "p";
+        break;
+      case DateTok::kWeekday:
+        out += std::to_string(weekday + 1);
+        break;
+      case DateTok::kWeekOfYear:
+        out += std::to_string((dayOfYear - 1 + jan1Weekday) / 7 + 1);
+        break;
+      case DateTok::kQuarter:
+        out += std::to_string((p.month - 1) / 3 + 1);
+        break;
+      case DateTok::kGeneral:
+        out += GeneralDate(date, p);
+        break;
+      case DateTok::kLongTime:
+        out += FormatDate(date, "h:nn:ss AM/PM");
+        break;
     }
   }
   return out;
@@ -466,18 +555,12 @@ std::string FormatJetValue(const FormatArg& value, std::string_view format) {
     bool date;
   };
   static constexpr Named kNamed[] = {
-      {"general date", "c", true},
-      {"long date", "dddd, mmmm d, yyyy", true},
-      {"medium date", "d-mmm-yy", true},
-      {"short date", "m/d/yyyy", true},
-      {"long time", "h:nn:ss AM/PM", true},
-      {"medium time", "hh:nn AM/PM", true},
-      {"short time", "hh:nn", true},
-      {"fixed", "0.00", false},
-      {"standard", "#,##0.00", false},
-      {"percent", "0.00%", false},
-      {"scientific", "0.00E+00", false},
-      {"currency", "$#,##0.00;($#,##0.00)", false},
+      {"general date", "c", true},          {"long date", "dddd, mmmm d, yyyy", true},
+      {"medium date", "d-mmm-yy", true},    {"short date", "m/d/yyyy", true},
+      {"long time", "h:nn:ss AM/PM", true}, {"medium time", "hh:nn AM/PM", true},
+      {"short time", "hh:nn", true},        {"fixed", "0.00", false},
+      {"standard", "#,##0.00", false},      {"percent", "0.00%", false},
+      {"scientific", "0.00E+00", false},    {"currency", "$#,##0.00;($#,##0.00)", false},
   };
   std::string_view effective = format;
   bool dateFormat = false;

@@ -257,18 +257,22 @@ double ValOfText(const std::string& s) {
   std::string compact;
   for (char c : s)
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact.push_back(c);
-  if (compact.size() > 2 && compact[0] == '&' && (compact[1] == 'H' || compact[1] == 'h' || compact[1] == 'O' ||
-                                                   compact[1] == 'o')) {
+  if (compact.size() > 2 && compact[0] == '&' &&
+      (compact[1] == 'H' || compact[1] == 'h' || compact[1] == 'O' || compact[1] == 'o')) {
     int base = (compact[1] == 'H' || compact[1] == 'h') ? 16 : 8;
     long long v = 0;
     bool any = false;
     for (size_t i = 2; i < compact.size(); ++i) {
       int d;
       char c = compact[i];
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else break;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        break;
       if (d >= base) break;
       v = v * base + d;
       any = true;
@@ -283,10 +287,12 @@ double ValOfText(const std::string& s) {
   std::string number;
   if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) number.push_back(compact[i++]);
   bool digits = false;
-  while (i < compact.size() && std::isdigit(static_cast<unsigned char>(compact[i]))) number.push_back(compact[i++]), digits = true;
+  while (i < compact.size() && std::isdigit(static_cast<unsigned char>(compact[i])))
+    number.push_back(compact[i++]), digits = true;
   if (i < compact.size() && compact[i] == '.') {
     number.push_back(compact[i++]);
-    while (i < compact.size() && std::isdigit(static_cast<unsigned char>(compact[i]))) number.push_back(compact[i++]), digits = true;
+    while (i < compact.size() && std::isdigit(static_cast<unsigned char>(compact[i])))
+      number.push_back(compact[i++]), digits = true;
   }
   if (!digits) return 0;
   if (i < compact.size() && (compact[i] == 'e' || compact[i] == 'E' || compact[i] == 'd' || compact[i] == 'D')) {
@@ -294,7 +300,8 @@ double ValOfText(const std::string& s) {
     std::string exp = "e";
     if (j < compact.size() && (compact[j] == '+' || compact[j] == '-')) exp.push_back(compact[j++]);
     bool expDigits = false;
-    while (j < compact.size() && std::isdigit(static_cast<unsigned char>(compact[j]))) exp.push_back(compact[j++]), expDigits = true;
+    while (j < compact.size() && std::isdigit(static_cast<unsigned char>(compact[j])))
+      exp.push_back(compact[j++]), expDigits = true;
     if (expDigits) number += exp;
   }
   double v = std::strtod(number.c_str(), nullptr);
@@ -644,8 +651,8 @@ void RegisterJetFunctions(sqlite3* db) {
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
     int rc = sqlite3_create_function_v2(db, r.name, r.args, flags, nullptr, r.scalar, r.step, r.final, nullptr);
     if (rc != SQLITE_OK)
-      throw DaoException(kJetGeneral, std::string("Cannot register the Jet function ") + r.name + ": " +
-                                          sqlite3_errstr(rc));
+      throw DaoException(kJetGeneral,
+                         std::string("Cannot register the Jet function ") + r.name + ": " + sqlite3_errstr(rc));
   }
 }
 

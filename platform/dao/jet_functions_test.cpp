@@ -83,7 +83,10 @@ TEST(JetFunctions, TextCountsCharacters) {
       {"Len(Null)", "NULL"},
       {"Left('h\xC3\xA9llo', 2)", "h\xC3\xA9"},
       {"UCase('h\xC3\xA9llo')", "H\xC3\x89LLO"},
-      {"LCase('\xC3\x80" "B')", "\xC3\xA0" "b"},
+      {"LCase('\xC3\x80"
+       "B')",
+       "\xC3\xA0"
+       "b"},
       {"Trim(' a ') & '|' & LTrim(' a ') & '|' & RTrim(' a ')", "a|a | a"},
       {"InStr('abcabc', 'C')", "3"},
       {"InStr(4, 'abcabc', 'c')", "6"},
@@ -105,8 +108,7 @@ TEST(JetFunctions, TextCountsCharacters) {
 TEST(JetFunctions, DatesAreOleDateNumbers) {
   const ValueCase cases[] = {
       {"Year(#2/29/2020#) & '-' & Month(#2/29/2020#) & '-' & Day(#2/29/2020#)", "2020-2-29"},
-      {"Hour(#1/1/2020 13:14:15#) & ':' & Minute(#1/1/2020 13:14:15#) & ':' & Second(#1/1/2020 13:14:15#)",
-       "13:14:15"},
+      {"Hour(#1/1/2020 13:14:15#) & ':' & Minute(#1/1/2020 13:14:15#) & ':' & Second(#1/1/2020 13:14:15#)", "13:14:15"},
       {"Year('1/2/2020')", "2020"},
       {"Day(-1.25)", "29"},
       {"Hour(-1.25)", "6"},
@@ -177,13 +179,33 @@ TEST(JetFunctions, LikeFollowsJetWildcards) {
     bool matches;
   };
   const LikeCase cases[] = {
-      {"abc", "a*", true},      {"ABC", "a?c", true},     {"a1", "a#", true},      {"ab", "a#", false},
-      {"b", "[a-c]", true},     {"B", "[a-c]", true},     {"d", "[!a-c]", true},   {"a", "[!a-c]", false},
-      {"*", "[*]", true},       {"a*b", "a[*]b", true},   {"axb", "a[*]b", false}, {"", "*", true},
-      {"", "?", false},         {"abc", "*c", true},      {"abcbc", "*bc", true},  {"ab", "a*b*", true},
-      {"abd", "a*c*", false},   {"x]", "x]", true},       {"-", "[a-]", true},     {"?", "[?]", true},
-      {"x", "[?]", false},      {"#", "[#]", true},       {"abc", "abc", true},    {"abc", "ab", false},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  {"a%b", "a%b", true},    {"a_b", "a_b", true},
+      {"abc", "a*", true},
+      {"ABC", "a?c", true},
+      {"a1", "a#", true},
+      {"ab", "a#", false},
+      {"b", "[a-c]", true},
+      {"B", "[a-c]", true},
+      {"d", "[!a-c]", true},
+      {"a", "[!a-c]", false},
+      {"*", "[*]", true},
+      {"a*b", "a[*]b", true},
+      {"axb", "a[*]b", false},
+      {"", "*", true},
+      {"", "?", false},
+      {"abc", "*c", true},
+      {"abcbc", "*bc", true},
+      {"ab", "a*b*", true},
+      {"abd", "a*c*", false},
+      {"x]", "x]", true},
+      {"-", "[a-]", true},
+      {"?", "[?]", true},
+      {"x", "[?]", false},
+      {"#", "[#]", true},
+      {"abc", "abc", true},
+      {"abc", "ab", false},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
+      {"a%b", "a%b", true},
+      {"a_b", "a_b", true},
       {"axb", "a_b", false},
   };
   JetTestDb db;
@@ -204,11 +226,12 @@ TEST(JetFunctions, FirstAndLastTakeTheGroupsFirstAndLastRows) {
             "NULL|c");
   EXPECT_EQ(db.JetValue("SELECT First(v), Last(v) FROM (SELECT 1 AS v) WHERE v = 0"), "NULL|NULL");
   // A statement given up halfway through its groups frees what they kept.
-  db.Exec("CREATE TABLE t (g INTEGER, v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-          "WHERE i < 50) INSERT INTO t SELECT i % 5, 'value ' || i FROM n;");
+  db.Exec(
+      "CREATE TABLE t (g INTEGER, v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 50) INSERT INTO t SELECT i % 5, 'value ' || i FROM n;");
   sqlite3_stmt* raw = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db.get(), TranslateJetSql("SELECT g, First(v), Last(v) FROM t GROUP BY g").c_str(),
-                               -1, &raw, nullptr),
+  ASSERT_EQ(sqlite3_prepare_v2(db.get(), TranslateJetSql("SELECT g, First(v), Last(v) FROM t GROUP BY g").c_str(), -1,
+                               &raw, nullptr),
             SQLITE_OK);
   std::unique_ptr<sqlite3_stmt, testing::StatementFinalizer> st(raw);
   ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);

@@ -60,8 +60,7 @@ std::vector<Token> Tokenize(std::string_view s) {
           j = k;
         }
       }
-      if (j < s.size() && IsNameChar(static_cast<unsigned char>(s[j])))
-        throw SyntaxError{"malformed number", i};
+      if (j < s.size() && IsNameChar(static_cast<unsigned char>(s[j]))) throw SyntaxError{"malformed number", i};
       t.kind = TokenKind::kNumber;
       t.text = s.substr(i, j - i);
       i = j;
@@ -99,8 +98,7 @@ std::vector<Token> Tokenize(std::string_view s) {
       size_t close = s.find('#', i + 1);
       if (close == std::string_view::npos) throw SyntaxError{"unterminated date literal", i};
       std::string_view body = s.substr(i + 1, close - i - 1);
-      if (!ParseDateText(body, &t.date))
-        throw SyntaxError{"invalid date literal #" + std::string(body) + "#", i};
+      if (!ParseDateText(body, &t.date)) throw SyntaxError{"invalid date literal #" + std::string(body) + "#", i};
       t.kind = TokenKind::kDate;
       t.text = s.substr(i, close - i + 1);
       i = close + 1;

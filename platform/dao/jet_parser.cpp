@@ -15,11 +15,10 @@ namespace {
 
 // Words that can never be a bare name.
 constexpr std::string_view kReserved[] = {
-    "ALL",   "AND",   "AS",      "BETWEEN", "BY",     "DELETE", "DISTINCT", "DISTINCTROW", "EQV",   "EXISTS",
-    "FALSE", "FROM",  "FULL",    "GROUP",   "HAVING", "IMP",    "IN",       "INNER",       "INSERT", "INTO",
-    "IS",    "JOIN",  "LEFT",    "LIKE",    "MOD",    "NOT",    "NULL",     "ON",          "OR",     "ORDER",
-    "OUTER", "RIGHT", "SELECT",  "SET",     "TOP",    "TRUE",   "UNION",    "UPDATE",      "VALUES", "WHERE",
-    "XOR",
+    "ALL",  "AND",  "AS",    "BETWEEN", "BY",     "DELETE", "DISTINCT", "DISTINCTROW", "EQV",   "EXISTS", "FALSE",
+    "FROM", "FULL", "GROUP", "HAVING",  "IMP",    "IN",     "INNER",    "INSERT",      "INTO",  "IS",     "JOIN",
+    "LEFT", "LIKE", "MOD",   "NOT",     "NULL",   "ON",     "OR",       "ORDER",       "OUTER", "RIGHT",  "SELECT",
+    "SET",  "TOP",  "TRUE",  "UNION",   "UPDATE", "VALUES", "WHERE",    "XOR",
 };
 
 bool IsReservedWord(const Token& t) {
@@ -158,8 +157,10 @@ class Parser {
       do {
         OrderItem item;
         item.expr = ParseExpr();
-        if (AcceptWord("DESC")) item.descending = true;
-        else AcceptWord("ASC");
+        if (AcceptWord("DESC"))
+          item.descending = true;
+        else
+          AcceptWord("ASC");
         sel->orderBy.push_back(std::move(item));
       } while (AcceptOp(","));
     }
@@ -170,8 +171,10 @@ class Parser {
     SelectCore core;
     core.pos = Peek().pos;
     ExpectWord("SELECT");
-    if (AcceptWord("DISTINCT")) core.distinct = true;
-    else if (!AcceptWord("DISTINCTROW")) AcceptWord("ALL");
+    if (AcceptWord("DISTINCT"))
+      core.distinct = true;
+    else if (!AcceptWord("DISTINCTROW"))
+      AcceptWord("ALL");
     if (Peek().IsWord("TOP")) {
       Next();
       const Token& n = Peek();

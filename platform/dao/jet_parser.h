@@ -19,10 +19,10 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class ExprKind {
-  kNumber,    // text: the number as written
-  kString,    // text: the value
-  kDate,      // number: the OLE date
-  kBool,      // boolValue
+  kNumber,  // text: the number as written
+  kString,  // text: the value
+  kDate,    // number: the OLE date
+  kBool,    // boolValue
   kNull,
   kEmpty,     // an argument left out, as in Nz(x,)
   kColumn,    // names: the name and its qualifiers, outermost first
@@ -70,12 +70,12 @@ using FromPtr = std::unique_ptr<FromItem>;
 struct FromItem {
   enum class Kind { kTable, kSubquery, kJoin };
   Kind kind = Kind::kTable;
-  std::string name;                // kTable
+  std::string name;                  // kTable
   std::optional<std::string> alias;  // kTable, kSubquery
-  std::unique_ptr<Select> select;  // kSubquery
+  std::unique_ptr<Select> select;    // kSubquery
   JoinKind join = JoinKind::kInner;  // kJoin
-  FromPtr left, right;             // kJoin
-  ExprPtr on;                      // kJoin
+  FromPtr left, right;               // kJoin
+  ExprPtr on;                        // kJoin
   size_t pos = 0;
 };
 

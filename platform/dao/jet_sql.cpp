@@ -73,8 +73,8 @@ std::string QuoteName(std::string_view name) {
   bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
   for (char c : name)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
-  if (plain && sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) == 0 &&
-      !EqualsNoCase(name, "TRUE") && !EqualsNoCase(name, "FALSE") && !EqualsNoCase(name, "ROWID"))
+  if (plain && sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) == 0 && !EqualsNoCase(name, "TRUE") &&
+      !EqualsNoCase(name, "FALSE") && !EqualsNoCase(name, "ROWID"))
     return std::string(name);
   std::string out = "\"";
   for (char c : name) {
@@ -456,9 +456,9 @@ class Writer {
   Sql Condition(const Expr& e) {
     if (e.kind == ExprKind::kBinary && (e.text == "AND" || e.text == "OR")) {
       int prec = e.text == "AND" ? kPrecAnd : kPrecOr;
-      return {Parenthesize(Condition(*e.args[0]), prec) + " " + e.text + " " +
-                  Parenthesize(Condition(*e.args[1]), prec),
-              prec};
+      return {
+          Parenthesize(Condition(*e.args[0]), prec) + " " + e.text + " " + Parenthesize(Condition(*e.args[1]), prec),
+          prec};
     }
     if (e.kind == ExprKind::kUnary && e.text == "NOT")
       return {"NOT " + Parenthesize(Condition(*e.args[0]), kPrecNot), kPrecNot};
@@ -470,12 +470,12 @@ class Writer {
   Sql Predicate(const Expr& e) {
     switch (e.kind) {
       case ExprKind::kBinary: {
-        if (e.text == "AND" || e.text == "OR" ) return Condition(e);
+        if (e.text == "AND" || e.text == "OR") return Condition(e);
         bool equality = e.text == "=" || e.text == "<>";
         int prec = equality ? kPrecEquality : kPrecRelation;
-        return {Parenthesize(Value(*e.args[0]), prec + 1) + " " + e.text + " " +
-                    Parenthesize(Value(*e.args[1]), prec + 1),
-                prec};
+        return {
+            Parenthesize(Value(*e.args[0]), prec + 1) + " " + e.text + " " + Parenthesize(Value(*e.args[1]), prec + 1),
+            prec};
       }
       case ExprKind::kUnary:
         return Condition(e);

@@ -113,20 +113,25 @@ const QueryCase kQueries[] = {
     // Text literals in both quotes; a literal never becomes a name.
     {"double-quoted literal", R"(SELECT data FROM t_settings WHERE key_setting = "TableVersion")", {"12"}},
     {"literal equal to a column name stays a literal",
-     R"(SELECT key_setting FROM t_settings WHERE key_setting = "data")", {"data"}},
-    {"single-quoted literal equal to a column name", "SELECT data FROM t_settings WHERE key_setting = 'data'",
+     R"(SELECT key_setting FROM t_settings WHERE key_setting = "data")",
+     {"data"}},
+    {"single-quoted literal equal to a column name",
+     "SELECT data FROM t_settings WHERE key_setting = 'data'",
      {"the row keyed data"}},
     {"doubled apostrophe", "SELECT data FROM t_settings WHERE key_setting = 'O''Brien'", {"apostrophe"}},
     {"doubled double quote inside double quotes",
-     R"(SELECT data FROM t_settings WHERE key_setting = "say ""hi""")", {"double quotes"}},
-    {"double quote inside apostrophes", R"(SELECT data FROM t_settings WHERE key_setting = 'say "hi"')",
+     R"(SELECT data FROM t_settings WHERE key_setting = "say ""hi""")",
+     {"double quotes"}},
+    {"double quote inside apostrophes",
+     R"(SELECT data FROM t_settings WHERE key_setting = 'say "hi"')",
      {"double quotes"}},
     {"quoted runs joined with CHR, as JetQuoteText writes both quotes",
-     "SELECT data FROM t_settings WHERE key_setting = 'a' & CHR(34) & 'b' & CHR(39) & 'c'", {"both quotes"}},
+     "SELECT data FROM t_settings WHERE key_setting = 'a' & CHR(34) & 'b' & CHR(39) & 'c'",
+     {"both quotes"}},
     {"empty literal", R"(SELECT data FROM t_settings WHERE key_setting = "")", {"empty key"}},
-    {"text compares without regard to case", "SELECT data FROM t_settings WHERE key_setting = 'TABLEVERSION'",
-     {"12"}},
-    {"find criteria form", "SELECT data FROM t_settings WHERE key_setting = 'Version' OR key_setting = 'same'",
+    {"text compares without regard to case", "SELECT data FROM t_settings WHERE key_setting = 'TABLEVERSION'", {"12"}},
+    {"find criteria form",
+     "SELECT data FROM t_settings WHERE key_setting = 'Version' OR key_setting = 'same'",
      {"same"}},
 
     // Date literals.
@@ -140,7 +145,8 @@ const QueryCase kQueries[] = {
     {"date with AM/PM", "SELECT seq_no FROM t_sequence WHERE seq_dttm = #1/2/2020 6:00:00 PM#", {"3"}},
     {"ISO date literal", "SELECT seq_no FROM t_sequence WHERE seq_dttm = #2020-01-03#", {"4"}},
     {"time-only literal", "SELECT #6:00:00 AM# AS t", {"0.25"}},
-    {"closed periods only", "SELECT seq_no FROM t_sequence WHERE eos_date_time is not null ORDER BY seq_no",
+    {"closed periods only",
+     "SELECT seq_no FROM t_sequence WHERE eos_date_time is not null ORDER BY seq_no",
      {"1", "3"}},
 
     // True and False are -1 and 0; a comparison used as a value is too.
@@ -154,8 +160,7 @@ const QueryCase kQueries[] = {
      "FROM t_contacts INNER JOIN td_employee_contacts ON t_contacts.contact_id = td_employee_contacts.id "
      "WHERE t_contacts.type='E' ORDER BY t_contacts.contact_id;",
      {"E1|Ann Acme", "E2|Bob ", "E3| "}},
-    {"& of Nulls only is Null", "SELECT contact_name & company_name FROM t_contacts WHERE contact_id = 'E3'",
-     {"NULL"}},
+    {"& of Nulls only is Null", "SELECT contact_name & company_name FROM t_contacts WHERE contact_id = 'E3'", {"NULL"}},
     {"& writes numbers as Jet does", "SELECT 5 & 'x' & 1.5 & 2.0", {"5x1.52"}},
     {"& binds looser than +", "SELECT 1 + 2 & 3", {"33"}},
 
@@ -166,48 +171,57 @@ const QueryCase kQueries[] = {
     // TOP, DISTINCTROW, DISTINCT.
     {"TOP with ORDER BY", "SELECT TOP 2 seq_no FROM t_sequence ORDER BY seq_dttm DESC", {"4", "3"}},
     {"TOP 1 *", "SELECT TOP 1 * FROM t_sequence WHERE shift_no = 1 ORDER BY seq_dttm DESC", {"4|43833|1|NULL"}},
-    {"DISTINCTROW is a plain select", "SELECT DISTINCTROW type FROM t_accounts WHERE type = 'DE'",
-     {"DE", "DE", "DE"}},
+    {"DISTINCTROW is a plain select", "SELECT DISTINCTROW type FROM t_accounts WHERE type = 'DE'", {"DE", "DE", "DE"}},
     {"DISTINCT", "SELECT DISTINCT type FROM t_accounts WHERE type = 'DE'", {"DE"}},
 
     // LIKE with Jet's wildcards, without regard to case.
-    {"LIKE *", "SELECT account_no FROM t_accounts WHERE type LIKE 'c*' ORDER BY sort, account_no",
-     {"CASH", "A/R"}},
+    {"LIKE *", "SELECT account_no FROM t_accounts WHERE type LIKE 'c*' ORDER BY sort, account_no", {"CASH", "A/R"}},
     {"LIKE ?", "SELECT account_no FROM t_accounts WHERE type LIKE '?X'", {"E1"}},
     {"LIKE #", "SELECT account_no FROM t_accounts WHERE type LIKE 'd#'", {"99X"}},
-    {"LIKE [list]", "SELECT account_no FROM t_accounts WHERE type LIKE '[CL]*' ORDER BY account_no",
+    {"LIKE [list]",
+     "SELECT account_no FROM t_accounts WHERE type LIKE '[CL]*' ORDER BY account_no",
      {"A/R", "CASH", "L7"}},
-    {"LIKE [!list]", "SELECT account_no FROM t_accounts WHERE account_no LIKE '[!0-9]*' ORDER BY account_no",
+    {"LIKE [!list]",
+     "SELECT account_no FROM t_accounts WHERE account_no LIKE '[!0-9]*' ORDER BY account_no",
      {"A/R", "CASH", "E1", "L7"}},
     {"LIKE [range] ignores case", "SELECT id FROM t_inv WHERE id LIKE '[a-c]hips-#'", {"CHIPS-1"}},
     {"LIKE [*] is a literal star", "SELECT id FROM t_inv WHERE id LIKE 'C[*]*'", {"C*STAR"}},
-    {"NOT LIKE", "SELECT account_no FROM t_accounts WHERE account_no NOT LIKE '*[0-9]*' ORDER BY account_no",
+    {"NOT LIKE",
+     "SELECT account_no FROM t_accounts WHERE account_no NOT LIKE '*[0-9]*' ORDER BY account_no",
      {"A/R", "CASH"}},
     {"LIKE on Null is not a match",
-     "SELECT account_no FROM t_accounts WHERE gl LIKE '*' AND sort > 2 ORDER BY account_no", {"E1", "L7"}},
+     "SELECT account_no FROM t_accounts WHERE gl LIKE '*' AND sort > 2 ORDER BY account_no",
+     {"E1", "L7"}},
 
     // Names: brackets, qualified names, !, keywords as names.
     {"bracketed keyword", "SELECT contact_id FROM t_contacts WHERE [type] = 'C'", {"C1"}},
-    {"bracketed qualified parts", "SELECT [t_accounts].[name] FROM [t_accounts] WHERE [t_accounts].[type] = 'EX'",
+    {"bracketed qualified parts",
+     "SELECT [t_accounts].[name] FROM [t_accounts] WHERE [t_accounts].[type] = 'EX'",
      {"Rent"}},
-    {"dotted name in one bracket", "SELECT [t_accounts.name] FROM t_accounts GROUP BY [t_accounts.name] "
+    {"dotted name in one bracket",
+     "SELECT [t_accounts.name] FROM t_accounts GROUP BY [t_accounts.name] "
      "HAVING [t_accounts.name] = 'Loan'",
      {"Loan"}},
-    {"! qualifier", "SELECT Sum(Round([t_contact_times]![EndDateTime]*24,2)) AS HoursWorked FROM t_contact_times",
+    {"! qualifier",
+     "SELECT Sum(Round([t_contact_times]![EndDateTime]*24,2)) AS HoursWorked FROM t_contact_times",
      {"10.2"}},
-    {"bracketed alias with a blank and #", "SELECT t_products.tank_no AS [Product #] FROM t_products WHERE "
+    {"bracketed alias with a blank and #",
+     "SELECT t_products.tank_no AS [Product #] FROM t_products WHERE "
      "t_products.description = 'Diesel'",
      {"2"}},
-    {"keyword names add, desc", "SELECT seq_no, account_no, type, add, paid FROM tx_account_totals WHERE type = 'EO'",
+    {"keyword names add, desc",
+     "SELECT seq_no, account_no, type, add, paid FROM tx_account_totals WHERE type = 'EO'",
      {"3|9999|EO|0|-5"}},
     {"keyword names begin, end",
      "SELECT promotion_id, begin, end FROM t_promotion WHERE change_flag <> '0' AND active = TRUE;",
      {"P1|43831|43861"}},
     {"keyword name limit", "SELECT id, limit FROM td_customer_contacts", {"C1|500"}},
-    {"keyword name desc among columns", "SELECT contact_id, desc FROM t_contacts WHERE [type] = 'C' ORDER BY "
+    {"keyword name desc among columns",
+     "SELECT contact_id, desc FROM t_contacts WHERE [type] = 'C' ORDER BY "
      "contact_id",
      {"C1|fleet"}},
-    {"desc still orders", "SELECT desc FROM t_contacts WHERE desc Is Not Null ORDER BY desc DESC",
+    {"desc still orders",
+     "SELECT desc FROM t_contacts WHERE desc Is Not Null ORDER BY desc DESC",
      {"fleet", "day shift"}},
     {"bracketed date column name", "SELECT [end] - [begin] FROM t_promotion WHERE promotion_id = 'P2'", {"28"}},
 
@@ -222,22 +236,26 @@ const QueryCase kQueries[] = {
     {"Is Null and Not", "SELECT account_no FROM t_accounts WHERE gl Is Null AND Not (type = 'DE')", {"99X"}},
     {"Between", "SELECT seq_no FROM t_sequence WHERE seq_no BETWEEN 2 AND 3 AND shift_no > 2", {"3"}},
     {"Not Between", "SELECT seq_no FROM t_sequence WHERE seq_no NOT BETWEEN 2 AND 3 ORDER BY seq_no", {"1", "4"}},
-    {"In", "SELECT account_no FROM t_accounts WHERE account_no In ('1', 'cash', 'zz') ORDER BY account_no",
+    {"In",
+     "SELECT account_no FROM t_accounts WHERE account_no In ('1', 'cash', 'zz') ORDER BY account_no",
      {"1", "CASH"}},
     {"Not In with a subquery",
      "SELECT account_no FROM t_accounts WHERE type = 'DE' AND account_no NOT IN (SELECT account_no FROM "
      "tx_sales_department_totals WHERE seq_no = 2) ORDER BY account_no",
      {"2", "3"}},
-    {"Exists", "SELECT t_sequence.seq_no FROM t_sequence WHERE EXISTS (SELECT seq_no FROM t_current WHERE "
+    {"Exists",
+     "SELECT t_sequence.seq_no FROM t_sequence WHERE EXISTS (SELECT seq_no FROM t_current WHERE "
      "t_current.seq_no = t_sequence.seq_no)",
      {"3"}},
     {"redundant parentheses as Jet writes them",
-     "SELECT account_no FROM t_accounts WHERE (((t_accounts.type)='DE') AND ((t_accounts.sort)=2))", {"2"}},
+     "SELECT account_no FROM t_accounts WHERE (((t_accounts.type)='DE') AND ((t_accounts.sort)=2))",
+     {"2"}},
     {"trailing semicolon", "SELECT id FROM t_inv WHERE pack_size = 6;", {"cola"}},
 
     // Functions.
     {"Val of text", "SELECT Val('12abc'), Val(' 1 2 '), Val('abc'), Val('-3.5e1x')", {"12|12|0|-35"}},
-    {"Val in a join", "SELECT td_department_accounts.dept_no FROM td_department_accounts INNER JOIN t_accounts "
+    {"Val in a join",
+     "SELECT td_department_accounts.dept_no FROM td_department_accounts INNER JOIN t_accounts "
      "ON td_department_accounts.dept_no = Val(t_accounts.account_no) ORDER BY 1",
      {"1", "2", "3"}},
     {"cstr in a join",
@@ -246,24 +264,30 @@ const QueryCase kQueries[] = {
      {"COLA|Shop", "OIL5W30|Lube", "GAS|NULL"}},
     {"Nz with the value left out", "SELECT Nz(gl,) AS gl FROM t_accounts WHERE account_no = '99X'", {""}},
     {"Nz with a value", "SELECT Nz(gl, 'none'), Nz(sort, 0) FROM t_accounts WHERE account_no = '3'", {"none|3"}},
-    {"IIf", "SELECT IIf(sort > 1, 'big', 'small') FROM t_accounts WHERE type = 'DE' ORDER BY sort",
+    {"IIf",
+     "SELECT IIf(sort > 1, 'big', 'small') FROM t_accounts WHERE type = 'DE' ORDER BY sort",
      {"small", "big", "big"}},
-    {"IIf on Null takes the false part", "SELECT IIf(gl = '6000', 'rent', 'other') FROM t_accounts WHERE "
+    {"IIf on Null takes the false part",
+     "SELECT IIf(gl = '6000', 'rent', 'other') FROM t_accounts WHERE "
      "account_no = '3'",
      {"other"}},
-    {"Round half to even", "SELECT Round(2.5), Round(3.5), Round(-2.5), Round(0.125, 2), Round(1.23456, 3)",
+    {"Round half to even",
+     "SELECT Round(2.5), Round(3.5), Round(-2.5), Round(0.125, 2), Round(1.23456, 3)",
      {"2|4|-2|0.12|1.235"}},
     {"FIRST of a grouped column",
      "SELECT FIRST(td_department_accounts.group_no) as group_no FROM t_accounts INNER JOIN "
      "td_department_accounts ON t_accounts.account_no = td_department_accounts.account_no WHERE t_accounts.type "
      "= 'DE' GROUP BY td_department_accounts.group_no ORDER BY td_department_accounts.group_no",
      {"10", "20"}},
-    {"Format", "SELECT Format(7, '0000'), Format(#1/2/2020 10:20:30#, 'mm/dd/yyyy'), Format(1234.5, '#,##0.00')",
+    {"Format",
+     "SELECT Format(7, '0000'), Format(#1/2/2020 10:20:30#, 'mm/dd/yyyy'), Format(1234.5, '#,##0.00')",
      {"0007|01/02/2020|1,234.50"}},
-    {"text functions", "SELECT UCase(Left(name, 2)) & LCase(Mid(name, 3)) & Len(name) & Trim('  x  ') FROM "
+    {"text functions",
+     "SELECT UCase(Left(name, 2)) & LCase(Mid(name, 3)) & Len(name) & Trim('  x  ') FROM "
      "t_accounts WHERE account_no = 'A/R'",
      {"REceivables11x"}},
-    {"date functions", "SELECT Year(seq_dttm), Month(seq_dttm), Day(seq_dttm), DateValue(seq_dttm) FROM "
+    {"date functions",
+     "SELECT Year(seq_dttm), Month(seq_dttm), Day(seq_dttm), DateValue(seq_dttm) FROM "
      "t_sequence WHERE seq_no = 2",
      {"2020|1|2|43832"}},
     {"an unnamed expression is named Expr1000", "SELECT MAX(crv) FROM (SELECT 3 AS crv)", {"3"}},
@@ -372,21 +396,24 @@ TEST_F(JetSqlTest, UnnamedExpressionsAreNamedAsJetNamesThem) {
 // Action statements: the rows they leave behind.
 TEST_F(JetSqlTest, ActionStatementsChangeWhatJetChanges) {
   // A comparison stored as a value is a Jet boolean: -1 or 0.
-  db_.Rows(TranslateJetSql("UPDATE tx_ar SET paid = (tx_ar.amount + 0.005 > 10.000000 AND "
-                           "tx_ar.amount - 0.005 < 10.000000) WHERE tx_ar.id < 3"));
+  db_.Rows(
+      TranslateJetSql("UPDATE tx_ar SET paid = (tx_ar.amount + 0.005 > 10.000000 AND "
+                      "tx_ar.amount - 0.005 < 10.000000) WHERE tx_ar.id < 3"));
   EXPECT_EQ(db_.Rows("SELECT id, paid FROM tx_ar ORDER BY id"), (Rows{"1|-1", "2|0", "3|-1"}));
 
   db_.Rows(TranslateJetSql("UPDATE t_inv SET open_qty = 0 WHERE open_qty <> 0 AND id LIKE 'CHIPS*'"));
   EXPECT_EQ(db_.Rows("SELECT open_qty FROM t_inv WHERE id = 'CHIPS-1'"), (Rows{"0"}));
 
   // Jet's join update: the counted quantity goes to the item of the same id.
-  db_.Rows(TranslateJetSql("UPDATE t_inv INNER JOIN tx_counts ON t_inv.id = tx_counts.inv_id SET "
-                           "t_inv.open_qty = tx_counts.qty WHERE tx_counts.seq_no = 1 AND t_inv.pack_size = 1"));
+  db_.Rows(
+      TranslateJetSql("UPDATE t_inv INNER JOIN tx_counts ON t_inv.id = tx_counts.inv_id SET "
+                      "t_inv.open_qty = tx_counts.qty WHERE tx_counts.seq_no = 1 AND t_inv.pack_size = 1"));
   EXPECT_EQ(db_.Rows("SELECT id, pack_size, open_qty FROM t_inv ORDER BY id, pack_size"),
             (Rows{"C*STAR|1|0", "CHIPS-1|1|0", "COLA|1|11", "cola|6|0", "OIL5W30|1|13"}));
 
-  db_.Rows(TranslateJetSql("INSERT INTO t_sequence (seq_no, seq_dttm, shift_no) VALUES (9, #12/31/2020 23:59:59#, "
-                           "True)"));
+  db_.Rows(
+      TranslateJetSql("INSERT INTO t_sequence (seq_no, seq_dttm, shift_no) VALUES (9, #12/31/2020 23:59:59#, "
+                      "True)"));
   EXPECT_EQ(db_.Rows("SELECT seq_dttm, shift_no FROM t_sequence WHERE seq_no = 9"), (Rows{"44196.9999884259|-1"}));
 
   db_.Rows(TranslateJetSql("INSERT INTO tx_counts SELECT 3, id, open_qty FROM t_inv WHERE open_qty > 10"));
@@ -450,8 +477,14 @@ TEST(JetSqlErrors, UnreadableStatementsAreRefusedWithPosition) {
 
 TEST(JetSqlErrors, UnreadableCriteriaAreRefused) {
   const char* cases[] = {
-      "key_setting = 'x",  "key_setting = ",      "", "key_setting = 'x' key_setting", "seq_dttm = #2/29/2021#",
-      "(key_setting = 'x'", "key_setting == 'x'", "[key_setting = 'x'",
+      "key_setting = 'x",
+      "key_setting = ",
+      "",
+      "key_setting = 'x' key_setting",
+      "seq_dttm = #2/29/2021#",
+      "(key_setting = 'x'",
+      "key_setting == 'x'",
+      "[key_setting = 'x'",
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
@@ -491,9 +524,8 @@ TEST_F(JetSqlTest, ItemsDecidedByTheShiftsPurchases) {
       "tx_purchases_line_items.inv_id, tx_purchases_line_items.pack_size HAVING "
       "(((Min(tx_invoices.pay_closed_seq_no))=5) AND ((Max(tx_invoices.pay_closed_seq_no))=5)) OR "
       "(((Min(tx_invoices.pay_closed_seq_no)) Is Null) AND ((Max(tx_invoices.pay_closed_seq_no)) Is Null))");
-  std::sort(rows.begin(), rows.end(), [](const std::string& x, const std::string& y) {
-    return strcasecmp(x.c_str(), y.c_str()) < 0;
-  });
+  std::sort(rows.begin(), rows.end(),
+            [](const std::string& x, const std::string& y) { return strcasecmp(x.c_str(), y.c_str()) < 0; });
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(strcasecmp(rows[0].c_str(), "A|1"), 0) << rows[0];
   EXPECT_EQ(rows[1], "C|1");
@@ -516,18 +548,64 @@ TEST_F(JetSqlTest, LongConditionsTranslateAndExcessiveOnesAreRefused) {
 TEST(JetSqlFunctions, EveryJetFunctionIsRegistered) {
   JetTestDb db;
   const char* calls[] = {
-      "Val('1')",       "CStr(1)",         "CLng(1)",           "CInt(1)",          "CDbl(1)",
-      "CDate(1)",       "Round(1)",        "Round(1.5, 1)",     "Int(1)",           "Fix(1)",
-      "Abs(1)",         "Sgn(1)",          "Format(1)",         "Format(1, '0')",   "Left('a', 1)",
-      "Right('a', 1)",  "Mid('a', 1)",     "Mid('a', 1, 1)",    "Len('a')",         "UCase('a')",
-      "LCase('a')",     "Trim('a')",       "LTrim('a')",        "RTrim('a')",       "InStr('a', 'a')",
-      "InStr(1, 'a', 'a')", "InStr(1, 'a', 'a', 0)", "Space(1)", "String(2, 'a')", "Year(1)",
-      "Month(1)",       "Day(1)",          "Hour(1)",           "Minute(1)",        "Second(1)",
-      "DateValue(1)",   "DateSerial(2020, 1, 1)", "Now()",     "Date()",           "IIf(1, 2, 3)",
-      "Nz(1)",          "Nz(1, 2)",        "IsNull(1)",         "CHR(65)",          "CHR(64 + 1)",
-      "Sum(1)",         "Avg(1)",          "Min(1)",            "Max(1)",           "Count(*)",
-      "Count(1)",       "First(1)",        "Last(1)",           "1 Mod 2",          "1 \\ 2",
-      "2 ^ 2",          "1 & 2",           "'a' LIKE 'a'",
+      "Val('1')",
+      "CStr(1)",
+      "CLng(1)",
+      "CInt(1)",
+      "CDbl(1)",
+      "CDate(1)",
+      "Round(1)",
+      "Round(1.5, 1)",
+      "Int(1)",
+      "Fix(1)",
+      "Abs(1)",
+      "Sgn(1)",
+      "Format(1)",
+      "Format(1, '0')",
+      "Left('a', 1)",
+      "Right('a', 1)",
+      "Mid('a', 1)",
+      "Mid('a', 1, 1)",
+      "Len('a')",
+      "UCase('a')",
+      "LCase('a')",
+      "Trim('a')",
+      "LTrim('a')",
+      "RTrim('a')",
+      "InStr('a', 'a')",
+      "InStr(1, 'a', 'a')",
+      "InStr(1, 'a', 'a', 0)",
+      "Space(1)",
+      "String(2, 'a')",
+      "Year(1)",
+      "Month(1)",
+      "Day(1)",
+      "Hour(1)",
+      "Minute(1)",
+      "Second(1)",
+      "DateValue(1)",
+      "DateSerial(2020, 1, 1)",
+      "Now()",
+      "Date()",
+      "IIf(1, 2, 3)",
+      "Nz(1)",
+      "Nz(1, 2)",
+      "IsNull(1)",
+      "CHR(65)",
+      "CHR(64 + 1)",
+      "Sum(1)",
+      "Avg(1)",
+      "Min(1)",
+      "Max(1)",
+      "Count(*)",
+      "Count(1)",
+      "First(1)",
+      "Last(1)",
+      "1 Mod 2",
+      "1 \\ 2",
+      "2 ^ 2",
+      "1 & 2",
+      "'a' LIKE 'a'",
   };
   for (const char* call : calls) {
     SCOPED_TRACE(call);
@@ -538,8 +616,8 @@ TEST(JetSqlFunctions, EveryJetFunctionIsRegistered) {
 TEST(JetSqlCache, SameTextSameTranslationFromManyThreads) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i)
-    texts.push_back("SELECT * FROM t_inv WHERE id = \"item" + std::to_string(i) + "\" AND pack_size = " +
-                    std::to_string(i % 7));
+    texts.push_back("SELECT * FROM t_inv WHERE id = \"item" + std::to_string(i) +
+                    "\" AND pack_size = " + std::to_string(i % 7));
   std::vector<std::string> expected;
   for (const std::string& t : texts) expected.push_back(TranslateJetSql(t));
   EXPECT_EQ(expected[5], "SELECT * FROM t_inv WHERE id = 'item5' AND pack_size = 5");

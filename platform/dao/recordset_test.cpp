@@ -57,6 +57,42 @@ TEST_F(RecordsetTest, CounterIsReadableBeforeUpdate) {
   rs->CancelUpdate();
 }
 
+TEST_F(RecordsetTest, CountersStayDistinctAcrossNestedRollbackAndCancel) {
+  auto first = db_->OpenRecordset("t_items");
+  auto second = db_->OpenRecordset("t_items");
+  db_->BeginTrans();
+  first->AddNew();  // holds 5 until Update
+  EXPECT_EQ(AsLong(first->GetField("id")), 5);
+  db_->BeginTrans();
+  second->AddNew();
+  EXPECT_EQ(AsLong(second->GetField("id")), 6);
+  second->SetField("code", V("S6"));
+  second->Update();
+  db_->Rollback();  // row 6 is gone; 5 is still held
+  second->AddNew();
+  EXPECT_EQ(AsLong(second->GetField("id")), 6);
+  second->CancelUpdate();  // gives 6 back
+  first->SetField("code", V("F5"));
+  first->Update();
+  second->AddNew();
+  EXPECT_EQ(AsLong(second->GetField("id")), 6);
+  second->SetField("code", V("S6"));
+  second->Update();
+  db_->CommitTrans();
+  EXPECT_EQ(Scalar(*db_, "SELECT group_concat(id || code, ' ') FROM (SELECT * FROM t_items WHERE id > 4)"), "5F5 6S6");
+}
+
+TEST_F(RecordsetTest, WidthCountsCharacters) {
+  const char* ten = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // 20 bytes of UTF-8
+  auto rs = db_->OpenRecordset("t_items");
+  rs->Edit();
+  rs->SetField("code", V(ten));
+  rs->Update();
+  EXPECT_EQ(AsText(rs->GetField("code")), ten);
+  rs->Edit();
+  EXPECT_EQ(JetErrorOf([&] { rs->SetField("code", V((std::string(ten) + "x").c_str())); }), kJetFieldTooSmall);
+}
+
 TEST_F(RecordsetTest, AddNewFillsDefaults) {
   auto rs = db_->OpenRecordset("t_items");
   rs->AddNew();

@@ -303,8 +303,10 @@ SelectShape AnalyzeSelect(std::string_view s) {
   shape.from = Trimmed(s, t[fromAt].end, t[fromEnd].begin);
   if (whereAt) shape.where = Trimmed(s, t[whereAt].end, t[whereEnd].begin);
   if (tailAt) shape.tail = Trimmed(s, t[tailAt].begin, t[endAt].begin);
-  for (size_t k = listBegin; k < fromEnd; ++k)
-    if (t[k].kind == Tok::Param) shape.hasParametersOutsideWhere = true;
+  // Fetching a row by its keys drops the WHERE and the tail; parameters
+  // anywhere else would lose their numbering.
+  for (size_t k = listBegin; k < last; ++k)
+    if (t[k].kind == Tok::Param && (k < fromEnd || k >= whereEnd)) shape.hasParametersOutsideWhere = true;
 
   bool plainTables = ReadTableRefs(s, t, fromAt + 1, fromEnd, &shape);
   shape.keyable = !combines && plainTables && !shape.hasParametersOutsideWhere;

@@ -33,7 +33,7 @@ struct SelectShape {
   std::string from;        // text of the FROM clause (without the word FROM)
   std::string where;       // the WHERE condition, or empty
   std::string tail;        // ORDER BY / LIMIT text, or empty
-  bool hasParametersOutsideWhere = false;
+  bool hasParametersOutsideWhere = false;  // in the select list, FROM or tail
   std::vector<TableRef> tables;  // in FROM order
 };
 

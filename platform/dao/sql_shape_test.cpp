@@ -38,6 +38,8 @@ TEST(SqlShape, TablesQualifiersAndKeyability) {
       {"SELECT * FROM t WHERE a IN (SELECT a FROM u WHERE b = 2) ORDER BY a", true, "t/t",
        "a IN (SELECT a FROM u WHERE b = 2)"},
       {"SELECT ? AS p, a FROM t", false, "t/t", ""},
+      {"SELECT a FROM t WHERE b = ?1 LIMIT ?2", false, "t/t", "b = ?1"},
+      {"SELECT a FROM t WHERE b = ?1 ORDER BY a", true, "t/t", "b = ?1"},
       {"SELECT 1", false, "", ""},
   };
   for (const ShapeCase& c : cases) {

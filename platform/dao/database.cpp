@@ -69,7 +69,9 @@ Database::Database(const std::string& path, const OpenOptions& options) : path_(
   if (options.exclusive) ExecOnOpen(db, "PRAGMA locking_mode = EXCLUSIVE");
   // Reading the catalogue proves the file is a database (and not locked).
   ExecOnOpen(db, "SELECT count(*) FROM sqlite_schema");
-  if (!options.readOnly) ExecOnOpen(db, "PRAGMA journal_mode = WAL");
+  // A file the process may not write is opened read-only by SQLite; it keeps
+  // its journal mode.
+  if (!options.readOnly && sqlite3_db_readonly(db, "main") == 0) ExecOnOpen(db, "PRAGMA journal_mode = WAL");
   ExecOnOpen(db, "PRAGMA foreign_keys = ON");
   ExecOnOpen(db, "PRAGMA temp_store = MEMORY");
   if (options.exclusive) ExecOnOpen(db, options.readOnly ? "BEGIN; SELECT count(*) FROM sqlite_schema; COMMIT"

@@ -189,6 +189,31 @@ TEST_F(RecordsetTest, EditOfAJoinGoesToEachBaseTable) {
   EXPECT_EQ(AsText(rs->GetField("t_sites.location")), "Harbour");
 }
 
+TEST_F(RecordsetTest, OuterJoinRowsWithoutTheOtherSide) {
+  AddItem(*db_, "E5", "elder", 1, 9);  // site 9 does not exist
+  auto rs = db_->OpenRecordset(
+      "SELECT i.code, s.location, s.site_no FROM t_items AS i LEFT JOIN t_sites AS s ON i.site_no = s.site_no "
+      "ORDER BY i.code");
+  ASSERT_TRUE(rs->FindFirst("code = 'E5'"));
+  EXPECT_EQ(rs->GetField("location").Type(), VT_NULL);
+  rs->Edit();
+  rs->SetField("code", V("E6"));
+  rs->Update();
+  EXPECT_EQ(AsText(rs->GetField("code")), "E6");
+  rs->Edit();
+  rs->SetField("location", V("Nowhere"));
+  EXPECT_EQ(JetErrorOf([&] { rs->Update(); }), kJetNotUpdatable);
+  rs->CancelUpdate();
+  EXPECT_EQ(Walk(*rs), "A1 B2 C3 D4 E6");
+
+  auto sites = db_->OpenRecordset(
+      "SELECT t_sites.location, t_items.code FROM t_sites RIGHT JOIN t_items ON t_sites.site_no = t_items.site_no "
+      "WHERE t_items.code = 'E6'",
+      RecordsetType::Snapshot);
+  EXPECT_EQ(AsText(sites->GetField("code")), "E6");
+  EXPECT_EQ(sites->GetField("location").Type(), VT_NULL);
+}
+
 TEST_F(RecordsetTest, ComputedColumnsAreReadOnly) {
   auto rs = db_->OpenRecordset("SELECT code, qty * 2 AS twice FROM t_items WHERE code = 'A1'");
   EXPECT_EQ(AsLong(rs->GetField("twice")), 10);

@@ -291,6 +291,9 @@ extern "C" HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
 extern "C" HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID);
 extern "C" void* CoTaskMemAlloc(size_t cb);
 extern "C" void CoTaskMemFree(void* pv);
+// Puts an object into its running state. Every in-process object here runs
+// from its creation, so this only checks the pointer: S_OK, or E_POINTER.
+extern "C" HRESULT OleRun(IUnknown* pUnknown);
 
 // ---- Type libraries -----------------------------------------------------------
 

@@ -200,6 +200,7 @@ void AppendText(const xmlNode* root, std::string* out) {
 // declared above it are kept valid (libxml2 moves them to the document).
 void Unlink(xmlNode* n) {
   if (!n->parent) return;
+  ++HolderOf(n->doc)->version;
   if (n->type == XML_ELEMENT_NODE && HolderOf(n->doc)->usesNamespaces &&
       xmlDOMWrapRemoveNode(nullptr, n->doc, n, 0) == 0)
     return;
@@ -234,6 +235,7 @@ void BringInto(xmlNode* n, xmlDoc* target) {
 // own insertion functions merge adjacent text nodes and free the one added,
 // which would leave a client's handle dangling; this never does.
 void Link(xmlNode* parent, xmlNode* child, xmlNode* reference) {
+  ++HolderOf(DocOf(parent))->version;
   child->parent = parent;
   if (!reference) {
     child->next = nullptr;
@@ -490,6 +492,8 @@ void Node::SetClient(void* client) const {
   else
     static_cast<NodeData*>(node_->_private)->client = client;
 }
+
+uint64_t Node::DocumentVersion() const { return node_ ? HolderOf(DocOf(node_))->version : 0; }
 
 // ---- Properties ------------------------------------------------------------------
 

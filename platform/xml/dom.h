@@ -198,6 +198,10 @@ class Node {
   void* Client() const;
   void SetClient(void* client) const;
 
+  // A number that changes whenever a child list of this node's document
+  // changes, so that a cached position in a list can be trusted or dropped.
+  uint64_t DocumentVersion() const;
+
   // libxml2's node, for this layer's own files.
   _xmlNode* Raw() const { return node_; }
   // A handle to a libxml2 node of a document made by this layer.

@@ -29,6 +29,7 @@ struct DocHolder {
   uint32_t docHandles = 0;  // Nodes to the document node itself
   void* client = nullptr;   // the client pointer of the document node
   bool usesNamespaces = false;
+  uint64_t version = 0;  // counts changes to child lists, for cached positions
 };
 
 // Initialises libxml2 once per process.

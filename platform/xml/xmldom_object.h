@@ -1,0 +1,199 @@
+// The COM classes of the DOM document server (libzovxml.so): one class per
+// node type over the DOM layer's Node, the node list, the attribute map and
+// the parse error. Only this server's files include this header; clients use
+// the interfaces of xmldom_idl.h.
+//
+// Identity: a node has at most one live wrapper, found through the Node's
+// client pointer, so the same node always gives the same COM object. A
+// wrapper holds a Node, which keeps the node (and its document) alive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ledgrin/core/com_frame.h"
+#include "platform/com/ptr.h"
+#include "platform/xml/dom.h"
+#include "xmldom_idl.h"
+
+namespace zov::xmlcom {
+
+extern const ServerModule g_xmlModule;
+
+// The type information of one of the library's interfaces, made once from
+// the generated description and kept for the life of the process: node
+// wrappers come and go by the thousand and must not touch the registry.
+ITypeInfo* XmlTypeInfo(REFIID iid);
+
+// Error info (source "MSXML2.DOMDocument") and the HRESULT for a failure.
+HRESULT ReportError(HRESULT hr, const std::string& description);
+HRESULT ReportDomError(const xml::DomError& e);
+
+// Runs a member's body, turning exceptions into HRESULTs with error info.
+template <class F>
+HRESULT Guard(F&& body) {
+  try {
+    return body();
+  } catch (const xml::DomError& e) {
+    return ReportDomError(e);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    return ReportError(E_FAIL, e.what());
+  }
+}
+
+// Reaches the DOM layer's node behind one of this server's node objects.
+// In-process only; not in the type library.
+struct INodeAccess : IUnknown {
+  virtual const xml::Node* STDMETHODCALLTYPE DomNode() = 0;
+};
+extern const IID IID_INodeAccess;
+
+// The node behind an interface of this server; a null Node for null or for
+// an object of another implementation.
+xml::Node NodeOf(IUnknown* unknown);
+
+// The wrapper of a node (made when it has none), as IXMLDOMNode; null for a
+// null node.
+ComPtr<IXMLDOMNode> WrapNode(const xml::Node& node);
+
+// Writes the wrapper of a node, asked for `iid`, into *out: S_OK, or S_FALSE
+// with null when the node is null.
+HRESULT OutNode(const xml::Node& node, REFIID iid, void** out);
+
+// CUnknown + ISupportErrorInfo + one dual interface I, with IDispatch
+// answered from the cached type information of `iid`.
+template <class I>
+class DispatchObject : public CUnknown, public ISupportErrorInfo, public I {
+ public:
+  DispatchObject(IUnknown* outer, const IID& iid) : CUnknown(outer), iid_(iid) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    return GetOuterUnknown()->QueryInterface(riid, ppv);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return GetOuterUnknown()->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return GetOuterUnknown()->Release(); }
+
+  HRESULT NondelegatingQueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsOwnInterface(riid) || IsEqualIID(riid, IID_IDispatch)) return FinishQI(static_cast<I*>(this), ppv);
+    if (IsEqualIID(riid, IID_ISupportErrorInfo)) return FinishQI(static_cast<ISupportErrorInfo*>(this), ppv);
+    return CUnknown::NondelegatingQueryInterface(riid, ppv);
+  }
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
+    return IsOwnInterface(riid) ? S_OK : S_FALSE;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** ppTInfo) override {
+    if (!ppTInfo) return E_POINTER;
+    *ppTInfo = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    ITypeInfo* info = XmlTypeInfo(iid_);
+    if (!info) return E_UNEXPECTED;
+    info->AddRef();
+    *ppTInfo = info;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    ITypeInfo* info = XmlTypeInfo(iid_);
+    return info ? info->GetIDsOfNames(names, count, ids) : E_UNEXPECTED;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* excep, UINT* argErr) override {
+    if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    ITypeInfo* info = XmlTypeInfo(iid_);
+    if (!info) return E_UNEXPECTED;
+    SetErrorInfo(0, nullptr);
+    return info->Invoke(static_cast<I*>(this), id, flags, params, result, excep, argErr);
+  }
+
+ protected:
+  virtual bool IsOwnInterface(REFIID riid) const { return IsEqualIID(riid, iid_); }
+
+ private:
+  const IID& iid_;
+};
+
+// A live list of a node's children, or a fixed list (a selection).
+class CDOMNodeList final : public DispatchObject<IXMLDOMNodeList> {
+ public:
+  CDOMNodeList(xml::Node parent);
+  CDOMNodeList(std::vector<xml::Node> nodes);
+
+  HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** listItem) override;
+  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override;
+  HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** nextItem) override;
+  HRESULT STDMETHODCALLTYPE reset() override;
+
+ private:
+  xml::Node At(LONG index);
+
+  bool live_;
+  xml::Node parent_;
+  std::vector<xml::Node> nodes_;
+  // Last position reached in a live list, valid while the document's
+  // version is unchanged: walking item(0..n-1) stays linear.
+  xml::Node cached_;
+  LONG cachedIndex_ = -1;
+  uint64_t cachedVersion_ = 0;
+  LONG iterator_ = 0;
+};
+
+// The attributes of an element.
+class CDOMNamedNodeMap final : public DispatchObject<IXMLDOMNamedNodeMap> {
+ public:
+  explicit CDOMNamedNodeMap(xml::Node element);
+
+  HRESULT STDMETHODCALLTYPE getNamedItem(BSTR name, IXMLDOMNode** namedItem) override;
+  HRESULT STDMETHODCALLTYPE setNamedItem(IXMLDOMNode* newItem, IXMLDOMNode** nameItem) override;
+  HRESULT STDMETHODCALLTYPE removeNamedItem(BSTR name, IXMLDOMNode** namedItem) override;
+  HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** listItem) override;
+  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override;
+  HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** nextItem) override;
+  HRESULT STDMETHODCALLTYPE reset() override;
+
+ private:
+  xml::Node element_;
+  LONG iterator_ = 0;
+};
+
+class CDOMParseError final : public DispatchObject<IXMLDOMParseError> {
+ public:
+  explicit CDOMParseError(const xml::ParseError& error);
+
+  HRESULT STDMETHODCALLTYPE get_errorCode(LONG* errorCode) override;
+  HRESULT STDMETHODCALLTYPE get_url(BSTR* urlString) override;
+  HRESULT STDMETHODCALLTYPE get_reason(BSTR* reasonString) override;
+  HRESULT STDMETHODCALLTYPE get_srcText(BSTR* sourceString) override;
+  HRESULT STDMETHODCALLTYPE get_line(LONG* lineNumber) override;
+  HRESULT STDMETHODCALLTYPE get_linepos(LONG* linePosition) override;
+  HRESULT STDMETHODCALLTYPE get_filepos(LONG* filePosition) override;
+
+ private:
+  xml::ParseError error_;
+};
+
+// Makes a COM object of class T (refcount handed to the result) and returns
+// it as interface Q; null when memory runs out.
+template <class Q, class T, class... Args>
+ComPtr<Q> MakeObject(const IID& iid, Args&&... args) {
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (!object) return ComPtr<Q>();
+  ComPtr<Q> result;
+  object->NondelegatingQueryInterface(iid, result.PutVoid());
+  object->NondelegatingRelease();
+  return result;
+}
+
+// The class factory's creator for the document class.
+HRESULT CreateDocument(IUnknown* outer, CUnknown** object);
+
+}  // namespace zov::xmlcom

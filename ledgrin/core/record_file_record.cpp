@@ -1,0 +1,161 @@
+// Fields, records and the structure builder of the record files.
+#include "ledgrin/core/record_file_record.h"
+
+#include <functional>
+
+#include "ledgrin/core/record_file_text.h"
+
+namespace zov {
+
+// --- StandardDataField ---
+
+StandardDataField<char>::StandardDataField(std::string_view name, std::unique_ptr<DataFormatter<char>> formatter)
+    : name_(name), formatter_(std::move(formatter)) {}
+
+const DataFormatter<char>& StandardDataField<char>::Formatter() const {
+  static const StandardDataFormatter<char> fallback;
+  if (formatter_) return *formatter_;
+  return fallback;
+}
+
+void StandardDataField<char>::SetRaw(std::string_view bytes) {
+  raw_.assign(bytes);
+  width_ = CountTextChars(raw_);
+  refused_ = false;
+}
+
+void StandardDataField<char>::Accept(bool formatted) {
+  if (!formatted) Formatter().FormatText({}, scratch_);
+  raw_.swap(scratch_);
+  width_ = CountTextChars(raw_);
+  refused_ = !formatted;
+}
+
+double StandardDataField<char>::GetDouble() const { return Formatter().ParseDouble(raw_); }
+
+void StandardDataField<char>::SetDouble(double value) { Accept(Formatter().FormatDouble(value, scratch_)); }
+
+long StandardDataField<char>::GetLong() const { return Formatter().ParseLong(raw_); }
+
+void StandardDataField<char>::SetLong(long value) { Accept(Formatter().FormatLong(value, scratch_)); }
+
+void StandardDataField<char>::GetText(std::string& out, std::size_t capacity) const {
+  Formatter().ParseText(raw_, out, capacity);
+}
+
+void StandardDataField<char>::SetText(std::string_view text) {
+  // Formatting writes scratch_ and leaves raw_ alone, so only a text inside
+  // scratch_ (a view kept from before the last Set) needs a copy.
+  const char* begin = scratch_.data();
+  std::less<const char*> before;
+  if (!text.empty() && !before(text.data(), begin) && before(text.data(), begin + scratch_.capacity())) {
+    std::string copy(text);
+    Accept(Formatter().FormatText(copy, scratch_));
+    return;
+  }
+  Accept(Formatter().FormatText(text, scratch_));
+}
+
+// --- StandardDataRecord ---
+
+void StandardDataRecord<char>::AddField(std::unique_ptr<DataField<char>> field) {
+  if (!field) return;
+  index_.try_emplace(field->GetName(), field.get());
+  fields_.push_back(std::move(field));
+}
+
+DataField<char>* StandardDataRecord<char>::FindField(std::string_view name) {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+const DataField<char>* StandardDataRecord<char>::FindField(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+DataField<char>* StandardDataRecord<char>::GetField(int index) {
+  return index >= 0 && index < FieldCount() ? fields_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+const DataField<char>* StandardDataRecord<char>::GetField(int index) const {
+  return index >= 0 && index < FieldCount() ? fields_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+double StandardDataRecord<char>::GetDouble(std::string_view name) const {
+  const DataField<char>* field = FindField(name);
+  return field ? field->GetDouble() : 0.0;
+}
+
+void StandardDataRecord<char>::SetDouble(std::string_view name, double value) {
+  if (DataField<char>* field = FindField(name)) field->SetDouble(value);
+}
+
+long StandardDataRecord<char>::GetLong(std::string_view name) const {
+  const DataField<char>* field = FindField(name);
+  return field ? field->GetLong() : 0;
+}
+
+void StandardDataRecord<char>::SetLong(std::string_view name, long value) {
+  if (DataField<char>* field = FindField(name)) field->SetLong(value);
+}
+
+std::string StandardDataRecord<char>::GetString(std::string_view name, bool trim) const {
+  std::string text;
+  const DataField<char>* field = FindField(name);
+  if (!field) return text;
+  field->GetText(text, DataFormatter<char>::kNoLimit);
+  return trim ? TrimString(text, " \t\r\n") : text;
+}
+
+void StandardDataRecord<char>::GetText(std::string_view name, std::string& out, std::size_t capacity) const {
+  const DataField<char>* field = FindField(name);
+  if (field)
+    field->GetText(out, capacity);
+  else
+    out.clear();
+}
+
+void StandardDataRecord<char>::SetText(std::string_view name, std::string_view value) {
+  if (DataField<char>* field = FindField(name)) field->SetText(value);
+}
+
+void StandardDataRecord<char>::SetText(std::string_view name, const char* value) {
+  SetText(name, value ? std::string_view(value) : std::string_view());
+}
+
+void StandardDataRecord<char>::Clear() {
+  for (auto& field : fields_) field->SetText({});
+}
+
+// --- structure builders ---
+
+std::unique_ptr<DataRecord<char>> DataRecordStructureBuilder<char>::BuildRecord() const {
+  std::unique_ptr<DataRecord<char>> record = NewRecord();
+  if (!record) return record;
+  for (int i = 0; i < FieldCount(); ++i) {
+    std::unique_ptr<DataField<char>> field = NewField(i);
+    if (!field) continue;
+    field->SetFormatter(NewFormatter(i));
+    record->AddField(std::move(field));
+  }
+  return record;
+}
+
+std::unique_ptr<DataRecord<char>> StandardDataRecordStructureBuilder<char>::NewRecord() const {
+  return std::make_unique<StandardDataRecord<char>>();
+}
+
+std::unique_ptr<DataFormatter<char>> StandardDataRecordStructureBuilder<char>::NewFormatter(int index) const {
+  const DataFieldFormat* row = formats_ ? formats_->Row(index) : nullptr;
+  if (!row) return nullptr;
+  return std::make_unique<StandardDataFormatter<char>>(*row);
+}
+
+std::unique_ptr<DataField<char>> StandardDataRecordStructureBuilder<char>::NewField(int index) const {
+  const DataFieldFormat* row = formats_ ? formats_->Row(index) : nullptr;
+  if (!row) return nullptr;
+  return std::make_unique<StandardDataField<char>>(row->name ? row->name : "");
+}
+
+}  // namespace zov

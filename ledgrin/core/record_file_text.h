@@ -1,0 +1,39 @@
+// Text at the edge of the record files. The files outside programs exchange
+// with us hold Windows-1252; inside the program a record's text is UTF-8 and
+// field widths count characters (one Windows-1252 byte is one character).
+// This room converts between the two and counts characters; nothing else.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zov {
+
+// True when every byte is below 0x80: the text reads the same in both
+// encodings and needs no conversion.
+bool IsAsciiText(std::string_view text);
+
+// Appends the UTF-8 form of Windows-1252 bytes to `out`. Every byte has one:
+// the five codes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) read as the C1 control of the same number, so a file read in is
+// written back byte for byte.
+void Windows1252ToUtf8(std::string_view bytes, std::string& out);
+
+// Appends the Windows-1252 form of UTF-8 text to `out`. False when the text
+// is not valid UTF-8 or holds a character Windows-1252 cannot write (the
+// part appended before it stays in `out`).
+bool Utf8ToWindows1252(std::string_view text, std::string& out);
+
+// The number of characters of UTF-8 text: bytes that do not continue a
+// sequence. A stray continuation byte counts for nothing; such text can
+// never be written to a file anyway.
+std::size_t CountTextChars(std::string_view text);
+
+// Where `count` characters starting at byte `from` end. `*taken` (when
+// given) receives how many characters there were: fewer than `count` only
+// when the text ran out, and then the result is text.size().
+std::size_t AdvanceTextChars(std::string_view text, std::size_t from, std::size_t count,
+                             std::size_t* taken = nullptr);
+
+}  // namespace zov

@@ -704,7 +704,7 @@ Node Node::Clone(bool deep) const {
     if (!copy) throw std::bad_alloc();
     ClearPrivate(AsNode(copy));
     AdoptDoc(copy);
-    HolderOf(copy)->usesNamespaces = HolderOf(n->doc ? n->doc : reinterpret_cast<xmlDoc*>(n))->usesNamespaces;
+    HolderOf(copy)->usesNamespaces = HolderOf(reinterpret_cast<xmlDoc*>(n))->usesNamespaces;
     return FromRaw(AsNode(copy));
   }
   xmlNode* copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);

@@ -9,6 +9,7 @@
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -36,32 +37,53 @@ void AppendChar(std::string_view s, size_t* i, bool asciiOnly, std::string* out)
   *out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
 }
 
-void EscapeText(std::string_view s, bool asciiOnly, std::string* out) {
-  for (size_t i = 0; i < s.size();) {
-    switch (s[i]) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '\r': *out += "&#13;"; break;
-      default: AppendChar(s, &i, asciiOnly, out); continue;
+// Appends `s` with the characters of `special` replaced by references;
+// runs of ordinary characters are copied whole.
+template <class Replace>
+void Escape(std::string_view s, bool asciiOnly, const char* special, Replace&& replace, std::string* out) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t run = i;
+    while (run < s.size() && !std::strchr(special, s[run]) && !(asciiOnly && static_cast<unsigned char>(s[run]) >= 0x80))
+      ++run;
+    out->append(s.data() + i, run - i);
+    i = run;
+    if (i >= s.size()) break;
+    if (static_cast<unsigned char>(s[i]) >= 0x80) {
+      AppendChar(s, &i, asciiOnly, out);
+    } else {
+      *out += replace(s[i]);
+      ++i;
     }
-    ++i;
   }
 }
 
-void EscapeAttribute(std::string_view s, bool asciiOnly, std::string* out) {
-  for (size_t i = 0; i < s.size();) {
-    switch (s[i]) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '"': *out += "&quot;"; break;
-      case '\r': *out += "&#13;"; break;
-      case '\n': *out += "&#10;"; break;
-      case '\t': *out += "&#9;"; break;
-      default: AppendChar(s, &i, asciiOnly, out); continue;
+void EscapeText(std::string_view s, bool asciiOnly, std::string* out) {
+  Escape(s, asciiOnly, "&<>\r", [](char c) {
+    switch (c) {
+      case '&': return "&amp;";
+      case '<': return "&lt;";
+      case '>': return "&gt;";
+      default: return "&#13;";
     }
-    ++i;
-  }
+  }, out);
+}
+
+void EscapeAttribute(std::string_view s, bool asciiOnly, std::string* out) {
+  Escape(s, asciiOnly, "&<\"\r\n\t", [](char c) {
+    switch (c) {
+      case '&': return "&amp;";
+      case '<': return "&lt;";
+      case '"': return "&quot;";
+      case '\r': return "&#13;";
+      case '\n': return "&#10;";
+      default: return "&#9;";
+    }
+  }, out);
+}
+
+std::string_view View(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
 std::string AttributeValue(const xmlAttr* a) {
@@ -69,6 +91,14 @@ std::string AttributeValue(const xmlAttr* a) {
   for (const xmlNode* t = a->children; t; t = t->next)
     if (t->content) value += reinterpret_cast<const char*>(t->content);
   return value;
+}
+
+void AppendName(const xmlNode* n, std::string* out) {
+  if (n->ns && n->ns->prefix) {
+    out->append(View(n->ns->prefix));
+    *out += ':';
+  }
+  out->append(View(n->name));
 }
 
 void WriteAttribute(const xmlAttr* a, bool asciiOnly, std::string* out) {
@@ -80,7 +110,7 @@ void WriteAttribute(const xmlAttr* a, bool asciiOnly, std::string* out) {
 
 void WriteOpenTag(const xmlNode* n, bool asciiOnly, std::string* out) {
   *out += '<';
-  *out += QualifiedName(n);
+  AppendName(n, out);
   for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
     *out += ns->prefix ? " xmlns:" + Str(ns->prefix) + "=\"" : std::string(" xmlns=\"");
     EscapeAttribute(Str(ns->href), asciiOnly, out);
@@ -105,7 +135,7 @@ void WriteTree(const xmlNode* root, bool asciiOnly, std::string* out) {
         descend = n->children != nullptr;
         break;
       case XML_DOCUMENT_FRAG_NODE: descend = n->children != nullptr; break;
-      case XML_TEXT_NODE: EscapeText(Str(n->content), asciiOnly, out); break;
+      case XML_TEXT_NODE: EscapeText(View(n->content), asciiOnly, out); break;
       case XML_CDATA_SECTION_NODE: {
         std::string text = Str(n->content);
         // "]]>" cannot stand inside a section: split it across two.
@@ -131,7 +161,11 @@ void WriteTree(const xmlNode* root, bool asciiOnly, std::string* out) {
     }
     while (n != root && !n->next) {
       n = n->parent;
-      if (n->type == XML_ELEMENT_NODE) *out += "</" + QualifiedName(n) + ">";
+      if (n->type == XML_ELEMENT_NODE) {
+        *out += "</";
+        AppendName(n, out);
+        *out += '>';
+      }
     }
     if (n == root) return;
     n = n->next;

@@ -459,7 +459,16 @@ HRESULT CDOMNodeList::get_item(LONG index, IXMLDOMNode** listItem) {
 
 HRESULT CDOMNodeList::get_length(LONG* listLength) {
   if (!listLength) return E_POINTER;
-  *listLength = static_cast<LONG>(live_ ? parent_.ChildCount() : nodes_.size());
+  if (!live_) {
+    *listLength = static_cast<LONG>(nodes_.size());
+    return S_OK;
+  }
+  uint64_t version = parent_.DocumentVersion();
+  if (cachedLength_ < 0 || lengthVersion_ != version) {
+    cachedLength_ = static_cast<LONG>(parent_.ChildCount());
+    lengthVersion_ = version;
+  }
+  *listLength = cachedLength_;
   return S_OK;
 }
 

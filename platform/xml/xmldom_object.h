@@ -144,6 +144,8 @@ class CDOMNodeList final : public DispatchObject<IXMLDOMNodeList> {
   xml::Node cached_;
   LONG cachedIndex_ = -1;
   uint64_t cachedVersion_ = 0;
+  LONG cachedLength_ = -1;  // valid under the same version
+  uint64_t lengthVersion_ = 0;
   LONG iterator_ = 0;
 };
 

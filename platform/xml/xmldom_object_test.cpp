@@ -362,5 +362,45 @@ TEST_F(XmlDomObject, BinaryTypedValues) {
             "<DATA xmlns:dt=\"urn:schemas-microsoft-com:datatypes\" dt:dt=\"bin.base64\">YQBiAGMA</DATA>");
 }
 
+TEST_F(XmlDomObject, AttributesTextAndInstructionsThroughTheirInterfaces) {
+  DispatchDriver doc;
+  doc.CreateDispatch("MSXML2.DOMDocument");
+  doc.Put("preserveWhiteSpace", Variant::FromBool(true));
+  doc.Call("loadXML", {Variant::FromString("<?xml version=\"1.0\"?><a x=\"1\" y=\"2\"> <t>hello world</t></a>")});
+  DispatchDriver root(doc.Get("documentElement").Get()->pdispVal);
+  EXPECT_EQ(DispatchDriver(root.Get("childNodes").Get()->pdispVal).Get("length").Get()->lVal, 2);  // the blank kept
+
+  DispatchDriver attributes(root.Get("attributes").Get()->pdispVal);
+  EXPECT_EQ(attributes.Get("length").Get()->lVal, 2);
+  DispatchDriver y(attributes.Call("getNamedItem", {Variant::FromString("y")}).Get()->pdispVal);
+  EXPECT_EQ(Bstr::Attach(y.Get("value").Detach().bstrVal).Utf8(), "2");
+  EXPECT_EQ(y.Get("nodeType").Get()->lVal, 2);
+  DispatchDriver z(doc.Call("createAttribute", {Variant::FromString("z")}).Get()->pdispVal);
+  z.Put("value", Variant::FromString("3"));
+  attributes.Call("setNamedItem", {Variant::FromDispatch(z.Get())});
+  attributes.Call("removeNamedItem", {Variant::FromString("x")});
+  EXPECT_EQ(Bstr::Attach(DispatchDriver(attributes.Get("item", {Variant::FromLong(1)}).Get()->pdispVal)
+                             .Get("name").Detach().bstrVal).Utf8(), "z");
+
+  DispatchDriver t(root.Call("selectSingleNode", {Variant::FromString("t")}).Get()->pdispVal);
+  DispatchDriver text(t.Get("firstChild").Get()->pdispVal);
+  EXPECT_EQ(text.Get("length").Get()->lVal, 11);
+  EXPECT_EQ(Bstr::Attach(text.Call("substringData", {Variant::FromLong(6), Variant::FromLong(5)}).Detach().bstrVal).Utf8(),
+            "world");
+  text.Call("replaceData", {Variant::FromLong(0), Variant::FromLong(5), Variant::FromString("goodbye")});
+  text.Call("appendData", {Variant::FromString("!")});
+  DispatchDriver tail(text.Call("splitText", {Variant::FromLong(8)}).Get()->pdispVal);
+  EXPECT_EQ(Bstr::Attach(tail.Get("data").Detach().bstrVal).Utf8(), "world!");
+  EXPECT_EQ(Bstr::Attach(t.Get("xml").Detach().bstrVal).Utf8(), "<t>goodbye world!</t>");
+
+  DispatchDriver declaration(doc.Get("firstChild").Get()->pdispVal);
+  EXPECT_EQ(Bstr::Attach(declaration.Get("target").Detach().bstrVal).Utf8(), "xml");
+  EXPECT_EQ(Bstr::Attach(declaration.Get("data").Detach().bstrVal).Utf8(), "version=\"1.0\"");
+  DispatchDriver made(doc.Call("createNode", {Variant::FromLong(1), Variant::FromString("n"), Variant::FromString("")})
+                          .Get()->pdispVal);
+  EXPECT_EQ(Bstr::Attach(made.Get("nodeTypeString").Detach().bstrVal).Utf8(), "element");
+  EXPECT_EQ(doc.Call("getElementsByTagName", {Variant::FromString("t")}).Get()->pdispVal != nullptr, true);
+}
+
 }  // namespace
 }  // namespace zov

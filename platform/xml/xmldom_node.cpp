@@ -23,7 +23,7 @@ constexpr const char* kDataTypes[] = {
 };
 }  // namespace
 
-// ---- Shared pieces ------------------------------------------------------------------
+// ---- Shared helpers -----------------------------------------------------------------
 
 ITypeInfo* XmlTypeInfo(REFIID iid) {
   static std::mutex mutex;

@@ -1,0 +1,93 @@
+// The calculation library: the money arithmetic and keyed item seeks that the
+// station objects share (rounding, a department's included tax and cost, a
+// sale's department and tax totals). Plain functions over the database
+// layer's record sets; no state of its own. The formulas are written down in
+// README.md beside this file; the fuel operations will join this header.
+#pragma once
+
+#include <string_view>
+
+namespace zov::dao {
+class Recordset;
+}
+
+namespace zov::calc {
+
+// ---- Rounding ---------------------------------------------------------------
+
+// value rounded to decimals places (negative: to tens, hundreds...), half away
+// from zero on the value's decimal form of 15 significant digits, so that
+// 2.675 gives 2.68 and -2.675 gives -2.68 although neither is exact in
+// binary. A zero result is +0.0; NaN and infinities come back unchanged, and
+// so does a value with no digit beyond the place asked for.
+double RoundTo(double value, int decimals);
+
+// ---- Keyed item seeks ---------------------------------------------------------
+
+// Makes current the first row of items, in the set's order, whose `id` and
+// `pack_size` equal the key, and returns whether there was one; NoMatch() of
+// the set tells the same. Not found: the current row stays.
+// A table-type set with a current index is searched with Seek, so its index
+// must lead with (`id`, `pack_size`); any other set (dynaset, snapshot, a
+// table without an index) with FindFirst. Ordered newest first, the row found
+// is the item's newest. The id compares as its column does (without regard
+// to case). Database errors (a forward-only set: 3251) are thrown.
+bool SeekItemKey(dao::Recordset& items, std::string_view id, short packSize);
+
+// The same for the UPC key: `UPC_code` and `UPC_pack_size`.
+bool SeekItemUPC(dao::Recordset& items, std::string_view upc, short upcPackSize);
+
+// ---- A department's taxes and cost ----------------------------------------------
+
+// The tax contained in a list amount whose price includes the taxes of the
+// department on which `department` stands: its `tax1_no` to `tax4_no` (0 or
+// Null: no tax; a number counted once; one that `taxes` lacks adds nothing),
+// with the rate `unit_tax` (a fraction: 0.08 is 8 %) and the per-unit
+// `amount` of each in `taxes` (the tax table, searched by `tax_no`; not
+// forward-only). The Qty form includes the per-unit amounts for qty units;
+// the plain form is the Qty form with qty 0. Not rounded. Whether the
+// department's prices include its taxes is the caller's test.
+double DeptIncludedTax(dao::Recordset& department, dao::Recordset& taxes, double list);
+double DeptIncludedTaxQty(dao::Recordset& department, dao::Recordset& taxes, double list, double qty);
+
+// The cost that gives the margin (a fraction of the price without its
+// included tax) on a list amount: (list - includedTax) x (1 - margin).
+// Not rounded.
+double CostFromMargin(double list, double includedTax, double margin);
+
+// ---- A sale's totals ------------------------------------------------------------
+
+// Writes a sale's department totals. lineSums holds one row per department
+// (`dept_no`, `total_list`, `total_cost`; Null reads 0) and is walked from its
+// first row; accounts is the writable set of `tx_sales_invoice_accounts`
+// (`id`, `dept_no`, `amount`, `cost`). Each department's row of the sale is
+// replaced (found by `id` and `dept_no`) or added, with `amount` and `cost`
+// rounded to cents; rows of departments missing from lineSums are left alone.
+// Returns the sale's line total: the sum of the amounts written.
+double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, long saleId);
+
+// Results of SaleTaxTotals.
+enum SaleTaxResult : int {
+  kSaleTaxOk = 0,
+  kSaleTaxUnknownTax = 1,  // a department names a tax without a row or an account
+  kSaleTaxBadMode = 2,     // a mode other than kSaleTaxPerAccount; nothing written
+};
+// The one way of working the taxes out: per tax account over the whole sale.
+inline constexpr int kSaleTaxPerAccount = 1;
+
+// Works out a sale's taxes from its department totals and writes one row per
+// tax account into taxes, the writable set of the sale's
+// `tx_sales_invoice_taxes` (`id`, `account_no`, `amount`): a row of the
+// account is replaced, or added when the tax is not 0. deptTaxes is the tax
+// input of the sale, one row per department total: `id`, `dept_no`, `amount`,
+// `qty`, `added_included`, and `taxN_no`, `taxN_account_no`,
+// `taxN_unit_tax`, `taxN_amount` for N = 1 to 4; rows of other sales are
+// skipped. taxTotal is set to the sale's tax (added and included); the tax
+// included in the prices (departments whose `added_included` is "I", in
+// either case) is added to includedTax. A department naming a tax without an
+// account adds no tax for it, the others are written, and the result is
+// kSaleTaxUnknownTax. Database errors are thrown.
+int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
+                  double& includedTax, int mode);
+
+}  // namespace zov::calc

@@ -98,13 +98,6 @@ TEST_P(ItemSeek, MissingKeySetsNoMatchAndKeepsTheRow) {
   }
 }
 
-TEST_P(ItemSeek, KeyComparesWithoutRegardToCase) {
-  auto rs = ItemList();
-  if (ByUPC()) GTEST_SKIP() << "UPCs are digits";
-  EXPECT_TRUE(SeekByOrder(*rs, "cola", 12));
-  EXPECT_EQ(Text(*rs, "description"), "cola twelve-pack");
-}
-
 INSTANTIATE_TEST_SUITE_P(Lists, ItemSeek,
                          ::testing::Values(ListKind::DynasetByKey, ListKind::DynasetByUPC, ListKind::TableOnKeyIndex,
                                            ListKind::TableOnUPCIndex));
@@ -121,6 +114,17 @@ TEST_F(ItemSeekOther, EitherKeyOnAListInTheOtherOrder) {
   auto byUPC = Open("SELECT * FROM t_inv ORDER BY UPC_code, UPC_pack_size");
   EXPECT_TRUE(SeekItemKey(*byUPC, "ZZTOP", 1));
   EXPECT_EQ(Text(*byUPC, "description"), "last");
+}
+
+TEST_F(ItemSeekOther, IdComparesWithoutRegardToCase) {
+  Make(kItems);
+  auto dynaset = Open("SELECT * FROM t_inv ORDER BY id, pack_size");
+  EXPECT_TRUE(SeekItemKey(*dynaset, "cola", 12));
+  EXPECT_EQ(Text(*dynaset, "description"), "cola twelve-pack");
+  auto table = Open("t_inv", dao::RecordsetType::Table);
+  table->SetIndex("ix_inv_key");
+  EXPECT_TRUE(SeekItemKey(*table, "Chips", 1));
+  EXPECT_EQ(Text(*table, "description"), "chips");
 }
 
 TEST_F(ItemSeekOther, KeyWithAQuoteIsAValueNotText) {

@@ -1,0 +1,147 @@
+// A sale's department totals and tax totals. Both may run again on the same
+// sale (after more lines are added): each replaces the rows it wrote before
+// rather than adding to them. Amounts are rounded to cents where they are
+// stored; the taxes of a sale are worked out on its department totals and
+// rounded once per tax account, not line by line.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/calc/field_values.h"
+#include "ledgrin/calc/tax_math.h"
+#include "platform/dao/dao.h"
+
+namespace zov::calc {
+
+namespace {
+
+using internal::NumberField;
+using internal::TaxRates;
+using internal::TextField;
+using internal::WholeField;
+
+constexpr int kMoneyDecimals = 2;
+
+// One tax slot of a department row of the tax input.
+struct DeptTax {
+  std::string account;
+  TaxRates rates;
+};
+
+// The tax of one account over the whole sale, before rounding.
+struct AccountTax {
+  std::string account;  // as first met
+  double added = 0.0;
+  double included = 0.0;
+};
+
+// The department's taxes with their accounts; a tax number met twice counts
+// once. Sets unknown for a tax that has no account (no tax row, or a row
+// without one).
+std::vector<DeptTax> DepartmentTaxes(const dao::Recordset& row, bool* unknown) {
+  std::vector<DeptTax> out;
+  std::vector<long> seen;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string prefix = "tax" + std::to_string(n) + "_";
+    const long taxNo = WholeField(row, prefix + "no");
+    if (taxNo == 0 || std::find(seen.begin(), seen.end(), taxNo) != seen.end()) continue;
+    seen.push_back(taxNo);
+    std::string account = TextField(row, prefix + "account_no");
+    if (account.empty()) {
+      *unknown = true;
+      continue;
+    }
+    out.push_back({std::move(account), {NumberField(row, prefix + "unit_tax"), NumberField(row, prefix + "amount")}});
+  }
+  return out;
+}
+
+// Replaces the amount of the sale's row for account, or adds a row when the
+// amount is not 0.
+void WriteTaxRow(dao::Recordset& taxes, long saleId, const std::string& account, double amount) {
+  const Variant key[] = {Variant::FromLong(saleId), Variant::FromString(account)};
+  if (taxes.FindFirst("id = ? AND account_no = ?", key)) {
+    taxes.Edit();
+  } else {
+    if (amount == 0.0) return;
+    taxes.AddNew();
+    taxes.SetField("id", key[0]);
+    taxes.SetField("account_no", key[1]);
+  }
+  taxes.SetField("amount", Variant::FromDouble(amount));
+  taxes.Update();
+}
+
+}  // namespace
+
+double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, long saleId) {
+  double lineTotal = 0.0;
+  if (!internal::MoveToFirstRow(lineSums)) return lineTotal;
+  for (; !lineSums.IsEOF(); lineSums.MoveNext()) {
+    // Lines without a department are summed under department 0.
+    const long dept = WholeField(lineSums, "dept_no");
+    const double amount = RoundTo(NumberField(lineSums, "total_list"), kMoneyDecimals);
+    const double cost = RoundTo(NumberField(lineSums, "total_cost"), kMoneyDecimals);
+    const Variant key[] = {Variant::FromLong(saleId), Variant::FromShort(static_cast<short>(dept))};
+    if (accounts.FindFirst("id = ? AND dept_no = ?", key)) {
+      accounts.Edit();
+    } else {
+      accounts.AddNew();
+      accounts.SetField("id", key[0]);
+      accounts.SetField("dept_no", key[1]);
+    }
+    accounts.SetField("amount", Variant::FromDouble(amount));
+    accounts.SetField("cost", Variant::FromDouble(cost));
+    accounts.Update();
+    lineTotal += amount;
+  }
+  return RoundTo(lineTotal, kMoneyDecimals);
+}
+
+int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
+                  double& includedTax, int mode) {
+  if (mode != kSaleTaxPerAccount) return kSaleTaxBadMode;
+
+  // Accounts in the order first met; the database compares them without
+  // regard to case, so they are grouped the same way.
+  std::vector<AccountTax> accounts;
+  std::map<std::string, size_t> byKey;
+  bool unknown = false;
+  if (internal::MoveToFirstRow(deptTaxes)) {
+    for (; !deptTaxes.IsEOF(); deptTaxes.MoveNext()) {
+      if (WholeField(deptTaxes, "id") != saleId) continue;
+      const double amount = NumberField(deptTaxes, "amount");
+      const double qty = NumberField(deptTaxes, "qty");
+      const bool included = internal::UpperAscii(TextField(deptTaxes, "added_included")) == "I";
+      const std::vector<DeptTax> deptTaxList = DepartmentTaxes(deptTaxes, &unknown);
+
+      // An included-tax price is split into its net and each tax of the net.
+      TaxRates all;
+      for (const DeptTax& t : deptTaxList) all += t.rates;
+      const double base = included ? internal::NetOfIncludedTax(amount, qty, all) : amount;
+      for (const DeptTax& t : deptTaxList) {
+        auto [it, added] = byKey.emplace(internal::UpperAscii(t.account), accounts.size());
+        if (added) accounts.push_back({t.account});
+        AccountTax& sum = accounts[it->second];
+        (included ? sum.included : sum.added) += internal::AddedTax(base, qty, t.rates);
+      }
+    }
+  }
+
+  double total = 0.0;
+  double includedSum = 0.0;
+  for (const AccountTax& a : accounts) {
+    const double in = RoundTo(a.included, kMoneyDecimals);
+    const double amount = RoundTo(in + RoundTo(a.added, kMoneyDecimals), kMoneyDecimals);
+    WriteTaxRow(taxes, saleId, a.account, amount);
+    total += amount;
+    includedSum += in;
+  }
+  taxTotal = RoundTo(total, kMoneyDecimals);
+  includedTax += RoundTo(includedSum, kMoneyDecimals);
+  return unknown ? kSaleTaxUnknownTax : kSaleTaxOk;
+}
+
+}  // namespace zov::calc

@@ -14,7 +14,6 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 
 #include "ledgrin/core/com_error.h"
 #include "ledgrin/core/hierarchy_builder.h"

@@ -11,7 +11,9 @@ namespace zov {
 
 namespace {
 
-bool IsExtraField(const DataField<char>& field) { return field.GetName() == kExtraDataFieldName; }
+bool IsExtraField(const DataField<char>& field) {
+  return std::string_view(field.GetName()) == std::string_view(kExtraDataFieldName);
+}
 
 // Appends a field holding the text left after the last field.
 void AppendExtraField(std::string_view rest, DataRecord<char>& record) {
@@ -27,16 +29,15 @@ void AppendExtraField(std::string_view rest, DataRecord<char>& record) {
 
 bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
   const bool ascii = IsAsciiText(text);
+  const DataField<char>* extra = record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   bool ended = false;  // a field of width 0 was met
-  bool has_extra = false;
   std::string filled;
   const int count = record.FieldCount();
   for (int i = 0; i < count; ++i) {
     DataField<char>* field = record.GetField(i);
     if (!field) continue;
-    if (IsExtraField(*field)) {
-      has_extra = true;
+    if (field == extra || (extra && IsExtraField(*field))) {
       if (position < text.size())
         field->SetRaw(text.substr(position));
       else
@@ -62,16 +63,16 @@ bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<
       end = AdvanceTextChars(text, position, width, &taken);
     }
     if (taken == width) {
-      field->SetRaw(text.substr(position, end - position));
+      field->SetRaw(text.substr(position, end - position), width);
       position = end;
     } else {
       filled.assign(text.substr(position));
       filled.append(width - taken, ' ');
-      field->SetRaw(filled);
+      field->SetRaw(filled, width);
       position = text.size();
     }
   }
-  if (position < text.size() && !has_extra) AppendExtraField(text.substr(position), record);
+  if (position < text.size() && !extra) AppendExtraField(text.substr(position), record);
   return true;
 }
 
@@ -103,20 +104,19 @@ DelimitedDataRecordBuilder<char>::DelimitedDataRecordBuilder(char separator, boo
 }
 
 bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
+  const DataField<char>* extra = record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
-  bool has_extra = false;
   const int count = record.FieldCount();
   for (int i = 0; i < count; ++i) {
     DataField<char>* field = record.GetField(i);
     if (!field) continue;
-    const bool extra = IsExtraField(*field);
-    has_extra = has_extra || extra;
     if (position >= text.size()) {
       field->SetRaw({});
       continue;
     }
     // An ASCII separator never matches inside a UTF-8 sequence.
-    const std::size_t separator = extra ? std::string_view::npos : text.find(separator_, position);
+    const bool is_extra = field == extra || (extra && IsExtraField(*field));
+    const std::size_t separator = is_extra ? std::string_view::npos : text.find(separator_, position);
     if (separator != std::string_view::npos) {
       field->SetRaw(text.substr(position, separator - position));
       position = separator + 1;
@@ -125,7 +125,7 @@ bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<c
       position = text.size();
     }
   }
-  if (position < text.size() && !has_extra) AppendExtraField(text.substr(position), record);
+  if (position < text.size() && !extra) AppendExtraField(text.substr(position), record);
   return true;
 }
 

@@ -57,6 +57,13 @@ double ReadDouble(std::string_view text) {
   return strtod_l(copy, nullptr, c_locale);
 }
 
+// 10 to the power of n; exact up to 22.
+double PowerOfTen(int n) {
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return n < 23 ? kExact[n] : std::pow(10.0, n);
+}
+
 }  // namespace
 
 StandardDataFormatter<char>::StandardDataFormatter(const DataFieldFormat& row)
@@ -153,7 +160,7 @@ double StandardDataFormatter<char>::ParseDouble(std::string_view text) const {
   std::string_view number = NumberText(text);
   double value = ReadDouble(number);
   if (TrailingSign() && !number.empty() && number.back() == '-') value = -value;
-  if (implied_decimal_ && decimals_ > 0) value /= std::pow(10.0, decimals_);
+  if (implied_decimal_ && decimals_ > 0) value /= PowerOfTen(decimals_);
   return value;
 }
 

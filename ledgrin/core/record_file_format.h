@@ -84,7 +84,8 @@ class StandardDataFieldFormatsStaticStruct<char> final : public StandardDataFiel
 // operations replace `out` (which must not overlap the input text) and
 // return false, leaving `out` unspecified, when the value cannot be written
 // in the field: a number wider than the maximum width is never cut, since
-// a cut number would read back as a different one.
+// a cut number would read back as a different one. Results depend on the
+// value alone (a field keeps the text of the empty value once made).
 template <>
 class DataFormatter<char> {
  public:

@@ -20,14 +20,38 @@ const DataFormatter<char>& StandardDataField<char>::Formatter() const {
 
 void StandardDataField<char>::SetRaw(std::string_view bytes) {
   raw_.assign(bytes);
-  width_ = CountTextChars(raw_);
+  width_ = kWidthUnknown;
   refused_ = false;
 }
 
+void StandardDataField<char>::SetRaw(std::string_view bytes, std::size_t width) {
+  raw_.assign(bytes);
+  width_ = width;
+  refused_ = false;
+}
+
+std::size_t StandardDataField<char>::GetWidth() const {
+  if (width_ == kWidthUnknown) width_ = CountTextChars(raw_);
+  return width_;
+}
+
+const std::string& StandardDataField<char>::EmptyForm() {
+  if (!empty_known_) {
+    Formatter().FormatText({}, empty_);
+    empty_width_ = CountTextChars(empty_);
+    empty_known_ = true;
+  }
+  return empty_;
+}
+
 void StandardDataField<char>::Accept(bool formatted) {
-  if (!formatted) Formatter().FormatText({}, scratch_);
-  raw_.swap(scratch_);
-  width_ = CountTextChars(raw_);
+  if (formatted) {
+    raw_.swap(scratch_);
+    width_ = kWidthUnknown;
+  } else {
+    raw_.assign(EmptyForm());
+    width_ = empty_width_;
+  }
   refused_ = !formatted;
 }
 
@@ -44,11 +68,17 @@ void StandardDataField<char>::GetText(std::string& out, std::size_t capacity) co
 }
 
 void StandardDataField<char>::SetText(std::string_view text) {
+  if (text.empty()) {
+    raw_.assign(EmptyForm());
+    width_ = empty_width_;
+    refused_ = false;
+    return;
+  }
   // Formatting writes scratch_ and leaves raw_ alone, so only a text inside
   // scratch_ (a view kept from before the last Set) needs a copy.
   const char* begin = scratch_.data();
   std::less<const char*> before;
-  if (!text.empty() && !before(text.data(), begin) && before(text.data(), begin + scratch_.capacity())) {
+  if (!before(text.data(), begin) && before(text.data(), begin + scratch_.capacity())) {
     std::string copy(text);
     Accept(Formatter().FormatText(copy, scratch_));
     return;

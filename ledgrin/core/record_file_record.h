@@ -47,6 +47,8 @@ class DataField<char> {
   virtual const std::string& GetName() const = 0;
   // Copies the bytes as the raw text; empty bytes give an empty value.
   virtual void SetRaw(std::string_view bytes) = 0;
+  // The same for bytes whose characters the caller has counted.
+  virtual void SetRaw(std::string_view bytes, std::size_t width) = 0;
   virtual std::string_view GetRaw() const = 0;
   // The raw text's length in bytes.
   virtual std::size_t GetLength() const = 0;
@@ -75,17 +77,21 @@ class StandardDataField<char> final : public DataField<char> {
   void SetName(std::string_view name) override { name_.assign(name); }
   const std::string& GetName() const override { return name_; }
   void SetRaw(std::string_view bytes) override;
+  void SetRaw(std::string_view bytes, std::size_t width) override;
   std::string_view GetRaw() const override { return raw_; }
   std::size_t GetLength() const override { return raw_.size(); }
   DataFormatter<char>* GetFormatter() const override { return formatter_.get(); }
-  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override { formatter_ = std::move(formatter); }
+  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override {
+    formatter_ = std::move(formatter);
+    empty_known_ = false;
+  }
   double GetDouble() const override;
   void SetDouble(double value) override;
   long GetLong() const override;
   void SetLong(long value) override;
   void GetText(std::string& out, std::size_t capacity) const override;
   void SetText(std::string_view text) override;
-  std::size_t GetWidth() const override { return width_; }
+  std::size_t GetWidth() const override;
   bool ValueRefused() const override { return refused_; }
 
  private:
@@ -93,13 +99,22 @@ class StandardDataField<char> final : public DataField<char> {
   // Takes the formatted text in scratch_ as the raw value, or the empty
   // form when formatting was refused.
   void Accept(bool formatted);
+  // The formatter's text of the empty text, made once: every record a
+  // writer clears sets it on every field.
+  const std::string& EmptyForm();
 
   std::string name_;
   std::string raw_;
-  std::size_t width_ = 0;
+  // Characters of raw_, counted when first asked for: only fixed records
+  // read by width, and they ask for each field of each record.
+  static constexpr std::size_t kWidthUnknown = static_cast<std::size_t>(-1);
+  mutable std::size_t width_ = 0;
   bool refused_ = false;
   std::unique_ptr<DataFormatter<char>> formatter_;
   std::string scratch_;  // formatting buffer, swapped with raw_
+  std::string empty_;
+  std::size_t empty_width_ = 0;
+  bool empty_known_ = false;
 };
 
 // A record: fields in layout order, found by name (exact comparison).
@@ -159,7 +174,12 @@ class StandardDataRecord<char> final : public DataRecord<char> {
  private:
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    // FNV-1a: field names are short and looked up once per value set.
+    std::size_t operator()(std::string_view name) const {
+      std::size_t h = 14695981039346656037ull;
+      for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return h;
+    }
   };
 
   std::vector<std::unique_ptr<DataField<char>>> fields_;

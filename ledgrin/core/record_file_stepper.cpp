@@ -48,11 +48,12 @@ bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
 
 bool FileFixedRecordStepper<char>::ReadNext() {
   if (!file_ || !record_ || !builder_) return false;
+  // The extra field holds what an earlier text had past the record.
+  const DataField<char>* extra = record_->FindField(kExtraDataFieldName);
   std::size_t length = 0;
   for (int i = 0; i < record_->FieldCount(); ++i) {
     const DataField<char>* field = record_->GetField(i);
-    // The extra field holds what an earlier text had past the record.
-    if (field && field->GetName() != kExtraDataFieldName) length += field->GetWidth();
+    if (field && field != extra) length += field->GetWidth();
   }
   if (length == 0 || length >= INT_MAX) return false;
   buffer_.resize(length + 1);

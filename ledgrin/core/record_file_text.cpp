@@ -83,12 +83,16 @@ bool IsAsciiText(std::string_view text) {
 
 void Windows1252ToUtf8(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size() + bytes.size() / 2);
-  for (char ch : bytes) {
-    unsigned char b = static_cast<unsigned char>(ch);
-    if (b < 0x80)
-      out.push_back(ch);
-    else
-      AppendUtf8(b < 0xA0 ? kHighCodes[b - 0x80] : b, out);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Copy the run of ASCII up to the next byte of 0x80 or above at once.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    unsigned char b = static_cast<unsigned char>(bytes[run]);
+    AppendUtf8(b < 0xA0 ? kHighCodes[b - 0x80] : b, out);
+    i = run + 1;
   }
 }
 
@@ -96,10 +100,12 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      out.push_back(text[i++]);
-      continue;
-    }
+    // Copy the run of ASCII up to the next multi-byte character at once.
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
     char32_t c = 0;
     std::size_t length = DecodeSequence(text, i, &c);
     if (length == 0) return false;
@@ -112,9 +118,17 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
 }
 
 std::size_t CountTextChars(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += !IsContinuation(c);
-  return n;
+  // Eight bytes at a time: a continuation byte has bit 7 set and bit 6 clear.
+  const char* p = text.data();
+  std::size_t n = text.size(), continuations = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;  // 1 per continuation byte
+    continuations += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
+  }
+  for (; n > 0; ++p, --n) continuations += IsContinuation(*p);
+  return text.size() - continuations;
 }
 
 std::size_t AdvanceTextChars(std::string_view text, std::size_t from, std::size_t count, std::size_t* taken) {

@@ -1,0 +1,49 @@
+// The database engine's process-wide start and stop. The station, the sites
+// object and the category manager each hold one use of the engine while they
+// have databases open; the first use starts it and the last stops it. The
+// count, the start and stop and the engine's workgroup settings change under
+// one lock, so objects on different client threads never race on them.
+//
+// With SQLite the workgroup file and the default account mean nothing: they
+// are kept as the engine's settings so that the objects behave as before,
+// and are otherwise inert.
+#pragma once
+
+#include <string>
+
+#include "platform/com/types.h"
+
+namespace zov {
+
+// The default account for the workgroup file, from the deliverable's
+// configuration: the environment (ZOV_WORKGROUP_USER, ZOV_WORKGROUP_PASSWORD)
+// first, then "ledgrin.conf" beside the library (lines
+// "WorkgroupDefaultUser=..." and "WorkgroupDefaultPassword=..."), else
+// "KRAMTE". Read once per process. These values are never logged.
+struct WorkgroupAccount {
+  std::string user;
+  std::string password;
+};
+const WorkgroupAccount& WorkgroupDefaultAccount();
+// The account as WorkgroupDefaultAccount reads it, from the environment and
+// the given configuration file (which may be missing), without caching.
+WorkgroupAccount ReadWorkgroupAccount(const std::string& configFile);
+
+// Takes one use of the engine for an object opening the setup database at
+// setupPath: the first use starts the engine (a non-zero version selects
+// the engine generation); every use sets the workgroup file (the setup
+// database's folder + "VORN.MDW") and the default account again.
+void StartDaoEngine(const std::string& setupPath, LONG version);
+// Gives one use back; the last stops the engine. Nothing when no use is held.
+void TermDaoEngine();
+
+// What the engine holds now (for tests).
+struct DaoEngineState {
+  int useCount = 0;
+  bool started = false;
+  LONG moduleVersion = 0;
+  std::string systemDb;
+};
+DaoEngineState CurrentDaoEngineState();
+
+}  // namespace zov

@@ -1,17 +1,41 @@
 // Ledgrin's class table, module description and exports. Rows are added in
-// table order as their classes are built.
+// table order as their classes are built; the classes built so far keep
+// their relative order in the full table (Station, Settings, Sequence,
+// Sites).
 #include "ledgrin/core/class_table.h"
 
+#include "ledgrin/core/sequence.h"
+#include "ledgrin/core/settings.h"
+#include "ledgrin/core/sites.h"
+#include "ledgrin/core/station.h"
 #include "ledgrin_idl.h"
+#include "platform/com/ptr.h"
 
 namespace zov {
 
 namespace {
-const CoclassTableEntry* const kRows = nullptr;
-const ULONG kRowCount = 0;
+#define LEDGRIN_ROW(clsid, creator, friendly, progid) \
+  {&clsid, creator, friendly, progid, progid ".1", &LIBID_LedgrinLib, nullptr, nullptr, "Apartment"}
+
+const CoclassTableEntry kRows[] = {
+    LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
+    LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
+    LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+};
+const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace
 
 const ServerModule g_ledgrinModule = {kRows, &kRowCount, &LIBID_LedgrinLib, 1, 0, "libledgrin.so"};
+
+HRESULT CreateLedgrinObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  ComPtr<IClassFactory> factory;
+  const HRESULT hr = ServerGetClassObject(g_ledgrinModule, clsid, IID_IClassFactory, factory.PutVoid());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, riid, ppv);
+}
 
 }  // namespace zov
 

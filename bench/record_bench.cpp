@@ -296,22 +296,30 @@ void BM_LineRead_Plain(benchmark::State& state) {
   }
 }
 
-// Plain writes first: the template reads read their files.
-BENCHMARK(BM_FixedWrite_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FixedWrite_Templates)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FixedRead_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FixedRead_Templates)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineWrite_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineWrite_Templates)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineRead_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineRead_Templates)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Plain writes first: the template reads read their files. Each is run
+// three times and the ratios take the fastest run of each, which is the
+// least disturbed by whatever else the machine is doing.
+#define RECORD_BENCHMARK(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(false)
+RECORD_BENCHMARK(BM_FixedWrite_Plain);
+RECORD_BENCHMARK(BM_FixedWrite_Templates);
+RECORD_BENCHMARK(BM_FixedRead_Plain);
+RECORD_BENCHMARK(BM_FixedRead_Templates);
+RECORD_BENCHMARK(BM_LineWrite_Plain);
+RECORD_BENCHMARK(BM_LineWrite_Templates);
+RECORD_BENCHMARK(BM_LineRead_Plain);
+RECORD_BENCHMARK(BM_LineRead_Templates);
 
-// Keeps each run's time per iteration for the ratios.
+// Keeps the fastest repetition of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred) seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [it, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
+      if (!added && seconds < it->second) it->second = seconds;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& seconds() const { return seconds_; }
@@ -331,10 +339,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const auto& s = reporter.seconds();
-  std::printf("\ntemplates / plain fwrite-fgets (aim: at most 3x)\n");
+  std::printf("\ntemplates / plain fwrite-fgets, fastest runs (aim: at most 3x)\n");
   for (const char* what : {"FixedWrite", "FixedRead", "LineWrite", "LineRead"}) {
     std::string base = std::string("BM_") + what;
-    auto t = s.find(base + "_Templates/iterations:3"), p = s.find(base + "_Plain/iterations:3");
+    auto t = s.find(base + "_Templates"), p = s.find(base + "_Plain");
     if (t == s.end() || p == s.end()) continue;
     std::printf("  %-10s %6.2fx  (%.0f ms against %.0f ms)\n", what, t->second / p->second, t->second * 1e3,
                 p->second * 1e3);
@@ -343,7 +351,7 @@ int main(int argc, char** argv) {
   for (const char* kind : {"fixed", "line"}) {
     std::string templates = zov::FilePath((std::string(kind) + "-templates").c_str());
     std::string plain = zov::FilePath((std::string(kind) + "-plain").c_str());
-    if (s.count(std::string("BM_") + (kind[0] == 'f' ? "FixedWrite" : "LineWrite") + "_Templates/iterations:3"))
+    if (s.count(std::string("BM_") + (kind[0] == 'f' ? "FixedWrite" : "LineWrite") + "_Templates"))
       std::printf("  %s files identical: %s\n", kind, zov::ReadAll(templates) == zov::ReadAll(plain) ? "yes" : "NO");
   }
   benchmark::Shutdown();

@@ -131,6 +131,7 @@ bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<c
 
 bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {
   out.clear();
+  const DataField<char>* extra = record.FindField(kExtraDataFieldName);
   try {
     const int count = record.FieldCount();
     for (int i = 0; i < count; ++i) {
@@ -141,7 +142,8 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
         return false;
       }
       out.append(field->GetRaw());
-      if (!IsExtraField(*field) && (i < count - 1 || separator_after_last_)) out.push_back(separator_);
+      const bool is_extra = field == extra || (extra && IsExtraField(*field));
+      if (!is_extra && (i < count - 1 || separator_after_last_)) out.push_back(separator_);
     }
   } catch (const std::bad_alloc&) {
     out.clear();

@@ -87,14 +87,13 @@ bool StandardDataFormatter<char>::FitText(std::string_view text, bool quote, boo
   } else if (minimum_width_ > 0 && length < static_cast<std::size_t>(minimum_width_)) {
     fill = static_cast<std::size_t>(minimum_width_) - length;
   }
-  const bool quoted = quote && quote_ != 0;
-  out.clear();
-  out.reserve(content.size() + fill + 2);
-  if (quoted) out.push_back(quote_);
-  if (justification_ == kJustifyRight) out.append(fill, fill_);
-  out.append(content);
-  if (justification_ != kJustifyRight) out.append(fill, fill_);
-  if (quoted) out.push_back(quote_);
+  // One fill of the whole width, then the content and quotes over it.
+  const std::size_t quotes = quote && quote_ != 0 ? 1 : 0;
+  out.assign(content.size() + fill + 2 * quotes, fill_);
+  char* p = out.data();
+  if (quotes) p[0] = p[out.size() - 1] = quote_;
+  if (!content.empty())
+    std::memcpy(p + quotes + (justification_ == kJustifyRight ? fill : 0), content.data(), content.size());
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Fields, records and the structure builder of the record files.
 #include "ledgrin/core/record_file_record.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "ledgrin/core/record_file_text.h"
@@ -12,10 +14,14 @@ namespace zov {
 StandardDataField<char>::StandardDataField(std::string_view name, std::unique_ptr<DataFormatter<char>> formatter)
     : name_(name), formatter_(std::move(formatter)) {}
 
+namespace {
+// What a field without formatter formats with: text as it stands.
+const StandardDataFormatter<char> kPlainFormatter;
+}  // namespace
+
 const DataFormatter<char>& StandardDataField<char>::Formatter() const {
-  static const StandardDataFormatter<char> fallback;
   if (formatter_) return *formatter_;
-  return fallback;
+  return kPlainFormatter;
 }
 
 void StandardDataField<char>::SetRaw(std::string_view bytes) {
@@ -88,20 +94,67 @@ void StandardDataField<char>::SetText(std::string_view text) {
 
 // --- StandardDataRecord ---
 
+std::uint64_t StandardDataRecord<char>::HashName(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = name.size() * kMultiplier;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 32;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < n; ++i) tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  h = (h ^ tail) * kMultiplier;
+  return h ^ (h >> 32);
+}
+
+const StandardDataRecord<char>::Slot* StandardDataRecord<char>::FindSlot(std::string_view name,
+                                                                        std::uint64_t hash) const {
+  if (index_.empty()) return nullptr;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = index_[i];
+    if (!slot.field) return &slot;
+    if (slot.hash == hash && slot.name == name) return &slot;
+  }
+}
+
+void StandardDataRecord<char>::Insert(Slot slot) {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = slot.hash & mask;
+  while (index_[i].field) i = (i + 1) & mask;
+  index_[i] = std::move(slot);
+}
+
 void StandardDataRecord<char>::AddField(std::unique_ptr<DataField<char>> field) {
   if (!field) return;
-  index_.try_emplace(field->GetName(), field.get());
+  const std::string& name = field->GetName();
+  const std::uint64_t hash = HashName(name);
+  const Slot* found = FindSlot(name, hash);
+  if (!found || !found->field) {  // of two fields with one name the first is found
+    if ((indexed_ + 1) * 2 > index_.size()) {
+      std::vector<Slot> old = std::move(index_);
+      index_.assign(old.empty() ? 16 : old.size() * 2, Slot());
+      for (Slot& s : old)
+        if (s.field) Insert(std::move(s));
+    }
+    Insert(Slot{hash, name, field.get()});
+    ++indexed_;
+  }
   fields_.push_back(std::move(field));
 }
 
 DataField<char>* StandardDataRecord<char>::FindField(std::string_view name) {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  const Slot* slot = FindSlot(name, HashName(name));
+  return slot ? slot->field : nullptr;
 }
 
 const DataField<char>* StandardDataRecord<char>::FindField(std::string_view name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  const Slot* slot = FindSlot(name, HashName(name));
+  return slot ? slot->field : nullptr;
 }
 
 DataField<char>* StandardDataRecord<char>::GetField(int index) {

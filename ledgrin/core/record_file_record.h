@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ledgrin/core/record_file_format.h"
@@ -172,18 +172,21 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   void Clear() override;
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    // FNV-1a: field names are short and looked up once per value set.
-    std::size_t operator()(std::string_view name) const {
-      std::size_t h = 14695981039346656037ull;
-      for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return h;
-    }
+  // The name index: open addressing over a power-of-two table kept at most
+  // half full. Writers look a field up for every value they set, so this is
+  // on the hot path of every record written.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string name;
+    DataField<char>* field = nullptr;
   };
+  static std::uint64_t HashName(std::string_view name);
+  const Slot* FindSlot(std::string_view name, std::uint64_t hash) const;
+  void Insert(Slot slot);
 
   std::vector<std::unique_ptr<DataField<char>>> fields_;
-  std::unordered_map<std::string, DataField<char>*, NameHash, std::equal_to<>> index_;
+  std::vector<Slot> index_;
+  std::size_t indexed_ = 0;
 };
 
 // Makes records of a layout.

@@ -117,6 +117,16 @@ TEST(RecordFileRecord, UnknownNamesReadAsNothingAndWriteNothing) {
   record->GetText("Nope", text, 10);
   EXPECT_EQ(text, "");
   EXPECT_EQ(record->FindField("Nope"), nullptr);
+  EXPECT_EQ(record->FindField(""), nullptr);
+}
+
+TEST(RecordFileRecord, EveryFieldOfAWideRecordIsFoundByName) {
+  StandardDataRecord<char> record;
+  EXPECT_EQ(record.FindField("F0"), nullptr);
+  for (int i = 0; i < 100; ++i) record.AddField(std::make_unique<StandardDataField<char>>("Field number " + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(record.FindField("Field number " + std::to_string(i)), record.GetField(i)) << i;
+  EXPECT_EQ(record.FindField("Field number 100"), nullptr);
+  EXPECT_EQ(record.FindField("Field number"), nullptr);
 }
 
 TEST(RecordFileRecord, OfTwoFieldsWithOneNameTheFirstIsFound) {

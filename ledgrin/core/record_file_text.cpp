@@ -66,6 +66,18 @@ std::size_t DecodeSequence(std::string_view text, std::size_t i, char32_t* out) 
   return extra + 1;
 }
 
+// The first byte of 0x80 or above at or after `from`; text.size() if none.
+std::size_t EndOfAscii(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool IsAsciiText(std::string_view text) {
@@ -86,8 +98,7 @@ void Windows1252ToUtf8(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Copy the run of ASCII up to the next byte of 0x80 or above at once.
-    std::size_t run = i;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    const std::size_t run = EndOfAscii(bytes, i);
     out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
     unsigned char b = static_cast<unsigned char>(bytes[run]);
@@ -101,8 +112,7 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the run of ASCII up to the next multi-byte character at once.
-    std::size_t run = i;
-    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    const std::size_t run = EndOfAscii(text, i);
     out.append(text.data() + i, run - i);
     i = run;
     if (i == text.size()) break;

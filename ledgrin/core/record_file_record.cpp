@@ -16,7 +16,7 @@ StandardDataField<char>::StandardDataField(std::string_view name, std::unique_pt
 
 namespace {
 // What a field without formatter formats with: text as it stands.
-const StandardDataFormatter<char> kPlainFormatter;
+constinit const StandardDataFormatter<char> kPlainFormatter;
 }  // namespace
 
 const DataFormatter<char>& StandardDataField<char>::Formatter() const {

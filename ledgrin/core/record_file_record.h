@@ -43,6 +43,7 @@ class StandardDataRecordStructureBuilder;
 template <>
 class DataField<char> {
  public:
+  // A field already in a record keeps the name it was indexed under.
   virtual void SetName(std::string_view name) = 0;
   virtual const std::string& GetName() const = 0;
   // Copies the bytes as the raw text; empty bytes give an empty value.

@@ -1,9 +1,10 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Station, Settings, Sequence,
-// Sites).
+// Sites, MapReader).
 #include "ledgrin/core/class_table.h"
 
+#include "ledgrin/core/map_reader.h"
 #include "ledgrin/core/sequence.h"
 #include "ledgrin/core/settings.h"
 #include "ledgrin/core/sites.h"
@@ -22,6 +23,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

@@ -38,3 +38,11 @@ CREATE TABLE t_current (
   beg_year_seq_no LONG,
   beg_prior_year_seq_no LONG
 );
+
+-- Value maps: each map (map_id) pairs a source value with the station's own
+-- value; the map reader loads one map into a string-map object.
+CREATE TABLE td_maps (
+  map_id TEXT COLLATE NOCASE,
+  source_value TEXT COLLATE NOCASE,
+  dest_value TEXT COLLATE NOCASE
+);

@@ -1,7 +1,7 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Station, Settings, Sequence,
-// Sites, MapReader).
+// XMLMerge, Sites, MapReader).
 #include "ledgrin/core/class_table.h"
 
 #include "ledgrin/core/map_reader.h"
@@ -9,6 +9,7 @@
 #include "ledgrin/core/settings.h"
 #include "ledgrin/core/sites.h"
 #include "ledgrin/core/station.h"
+#include "ledgrin/core/xml_merge.h"
 #include "ledgrin_idl.h"
 #include "platform/com/ptr.h"
 
@@ -22,6 +23,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
 };

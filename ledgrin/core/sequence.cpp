@@ -2,20 +2,16 @@
 #include "ledgrin/core/sequence.h"
 
 #include "ledgrin/core/db_helpers.h"
+#include "ledgrin/core/sequence_xml.h"
 
 namespace zov {
 namespace {
 
 constexpr char16_t kSource[] = u"Ledgrin.CurrentShift";
 
-HRESULT Unimplemented() {
-  SetComErrorInfoText(kSource, msg::kUnimplemented, kErrGeneral);
-  return E_NOTIMPL;
-}
-
 }  // namespace
 
-CSequence::CSequence(IUnknown* outer) : GenericZovList(outer, kSource, IID_IZovSequence) {}
+CSequence::CSequence(IUnknown* outer) : ZovXMLObject(outer, kSource, IID_IZovSequence) {}
 
 CSequence::~CSequence() { CZovStationData::CloseStation(); }
 
@@ -24,9 +20,12 @@ HRESULT CSequence::OnOpen(IZovStation*) {
   dao::Recordset& current = books->Current();
   if (current.IsEOF() && current.IsBOF())
     return SetComErrorInfoText(kSource, msg::kNoSequenceRecordForCurrent, kErrSequenceNotFound);
-  const OleDateTime start = books->SequenceDateTime(books->CurrentColumn("seq_no"));
+  const LONG open = books->CurrentColumn("seq_no");
+  const OleDateTime start = books->SequenceDateTime(open);
   if (start.status == OleDateTime::Status::Invalid)
     return SetComErrorInfoText(kSource, msg::kNoSequenceRecordForCurrent, kErrSequenceNotFound);
+  // The list stands on the open shift, which XML get writes by default.
+  books->Sequences().FindFirst(ShiftSequences::SeqCriteria(open));
   headerDate_ = start;
   books_ = std::move(books);
   return S_OK;
@@ -43,30 +42,49 @@ HRESULT CSequence::Close() {
   return hr;
 }
 
-HRESULT CSequence::get_XMLText(BSTR* Data) {
-  if (!Data) return E_POINTER;
-  *Data = nullptr;
-  return Unimplemented();
-}
+HRESULT CSequence::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
 
-HRESULT CSequence::put_XMLText(BSTR) { return Unimplemented(); }
+HRESULT CSequence::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
 
+// The shift named by the option "Seq", else the one the list stands on.
+// A "Seq" without a row gives S_OK and no document.
 HRESULT CSequence::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
-  return Unimplemented();
+  if (!books_) return ReportStationNotSetup();
+  return GuardXML(kSource, [&]() -> HRESULT {
+    const LONG seq = SeqOption(options_);
+    if (seq != 0) {
+      VARIANT_BOOL found = VARIANT_FALSE;
+      const HRESULT hr = FindFirst(seq, &found);
+      if (FAILED(hr) || !found) return hr;
+    }
+    ComPtr<IXMLDOMDocument> document = WriteSequenceDocument(*books_, StationNumber());
+    if (!document) return S_OK;
+    return document->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(Data));
+  });
 }
 
-HRESULT CSequence::putref_XML(IUnknown*) { return Unimplemented(); }
-
-HRESULT CSequence::get_XMLOption(BSTR, VARIANT* Value) {
-  if (!Value) return E_POINTER;
-  return Unimplemented();
+HRESULT CSequence::putref_XML(IUnknown* Data) {
+  if (!books_) return ReportStationNotSetup();
+  if (!Data) return E_POINTER;
+  return GuardXML(kSource, [&]() -> HRESULT {
+    ComPtr<IXMLDOMDocument> document;
+    const HRESULT hr = Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid());
+    if (FAILED(hr) || !document) {
+      SetComErrorInfoText(kSource, "The object given is not an XML document.", kErrGeneral);
+      return FAILED(hr) ? hr : E_NOINTERFACE;
+    }
+    ReadSequenceDocument(*books_, document.Get(), StationNumber(), SeqOption(options_));
+    return S_OK;
+  });
 }
 
-HRESULT CSequence::put_XMLOption(BSTR, VARIANT) { return Unimplemented(); }
+HRESULT CSequence::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
 
-HRESULT CSequence::ClearXMLOptions() { return Unimplemented(); }
+HRESULT CSequence::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
+
+HRESULT CSequence::ClearXMLOptions() { return options_.Clear(); }
 
 HRESULT CSequence::FindFirst(LONG Seq, VARIANT_BOOL* Success) {
   return ListFindFirst(Success, MainRecordset(), ShiftSequences::SeqCriteria(Seq), kSource);

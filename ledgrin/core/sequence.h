@@ -2,18 +2,19 @@
 // browses t_sequence in start order, answers the open shift and the first
 // shifts of the month, year and prior year from t_current, and finds a
 // sequence by number or by start. Its errors carry the source
-// "Ledgrin.CurrentShift". The XML members answer E_NOTIMPL until the ZOVDATA
-// document is built.
+// "Ledgrin.CurrentShift". Its XML members (also its IZovXML part) write the
+// shift header as the skeleton of the ZOVDATA document and read it back.
 #pragma once
 
 #include <memory>
 
 #include "ledgrin/core/shift_sequence.h"
 #include "ledgrin/core/station_data.h"
+#include "ledgrin/core/zov_xml.h"
 
 namespace zov {
 
-class CSequence final : public GenericZovList<IZovSequence> {
+class CSequence final : public ZovXMLObject<GenericZovList<IZovSequence>> {
  public:
   explicit CSequence(IUnknown* outer);
   ~CSequence() override;
@@ -45,6 +46,7 @@ class CSequence final : public GenericZovList<IZovSequence> {
   HRESULT CurrentColumn(const char* column, LONG* seq);
 
   std::unique_ptr<ShiftSequences> books_;
+  XMLOptions options_;
   OleDateTime headerDate_ = OleDateTime::Invalid();  // start of the open shift, read at open
 };
 

@@ -118,25 +118,6 @@ TEST_F(SequenceTest, NoSequenceForTheOpenShiftMeansNoOpen) {
   }
 }
 
-TEST_F(SequenceTest, TheXmlMembersAreNotImplementedYet) {
-  auto station = OpenStation(3);
-  auto sequence = OpenSequence(station.Get());
-  Bstr text, option("Seq");
-  ComPtr<IDispatch> document;
-  Variant value;
-  const HRESULT results[] = {
-      sequence->get_XMLText(text.Put()),       sequence->put_XMLText(option.Get()),
-      sequence->get_XML(document.Put()),       sequence->putref_XML(nullptr),
-      sequence->get_XMLOption(option.Get(), value.Put()),
-      sequence->put_XMLOption(option.Get(), *value.Get()),
-      sequence->ClearXMLOptions(),
-  };
-  for (HRESULT hr : results) EXPECT_EQ(hr, E_NOTIMPL);
-  CallError e = ErrorOf(sequence->ClearXMLOptions());
-  EXPECT_EQ(e.description, "Unimplemented.");
-  sequence->CloseStation();
-}
-
 // ---- Writing shifts ---------------------------------------------------------------
 
 class ShiftSequencesTest : public ::testing::Test {

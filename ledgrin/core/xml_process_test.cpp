@@ -7,15 +7,7 @@
 
 #include "ledgrin/core/xml_station_test_support.h"
 
-namespace zov {
-
-// The walk makes its sequence objects through the server's class table; this
-// test program has none, so they come from the registered server.
-HRESULT CreateLedgrinObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, ppv);
-}
-
-namespace testing {
+namespace zov::testing {
 namespace {
 
 const char kDocument[] =
@@ -230,5 +222,4 @@ TEST_F(AccountTotalsTest, OneRowPerShiftAndAccountWithTheAccountsType) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace zov
+}  // namespace zov::testing

@@ -1,14 +1,16 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Station, Settings, Sequence,
-// XMLMerge, Sites, MapReader).
+// XMLMerge, Sites, TimeZoneSetup, MapReader).
 #include "ledgrin/core/class_table.h"
 
+#include "ledgrin/core/clock.h"
 #include "ledgrin/core/map_reader.h"
 #include "ledgrin/core/sequence.h"
 #include "ledgrin/core/settings.h"
 #include "ledgrin/core/sites.h"
 #include "ledgrin/core/station.h"
+#include "ledgrin/core/time_zone_setup.h"
 #include "ledgrin/core/xml_merge.h"
 #include "ledgrin_idl.h"
 #include "platform/com/ptr.h"
@@ -25,6 +27,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
@@ -46,3 +49,7 @@ HRESULT CreateLedgrinObject(REFCLSID clsid, REFIID riid, void** ppv) {
 ZOV_SERVER_EXPORTS(::zov::g_ledgrinModule)
 
 ZOV_EXPORT const ZovTypeLibDesc* ZovGetTypeLibDesc() { return LedgrinLib_Desc(); }
+
+// Tests fix the time that the server reads (clock.h); null restores the
+// system clock.
+ZOV_EXPORT void LedgrinSetClockForTesting(const ::zov::Clock* clock) { ::zov::SetClockForTesting(clock); }

@@ -1,9 +1,10 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Station, Settings, Sequence,
-// XMLMerge, Sites, TimeZoneSetup, MapReader).
+// XMLMerge, Sites, CategoryManager, TimeZoneSetup, MapReader).
 #include "ledgrin/core/class_table.h"
 
+#include "ledgrin/core/category_manager.h"
 #include "ledgrin/core/clock.h"
 #include "ledgrin/core/map_reader.h"
 #include "ledgrin/core/sequence.h"
@@ -27,6 +28,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
 };

@@ -31,3 +31,32 @@ CREATE TABLE t_corp (
   corp_data_location TEXT COLLATE NOCASE,
   corp_site_no SHORT
 );
+
+-- Category managers: users of the setup, the zones (groups of sites), and
+-- the departments each user manages in each of his zones.
+CREATE TABLE t_user (
+  uid LONG,
+  user_name TEXT COLLATE NOCASE
+);
+
+CREATE TABLE t_zones (
+  zone_num SHORT
+);
+
+-- The sites of each zone; a site may belong to several zones.
+CREATE TABLE td_zones (
+  zone_num SHORT,
+  site_no SHORT
+);
+
+-- The zones a user manages, and in each the departments.
+CREATE TABLE t_category_manager (
+  user_id LONG,
+  zone_id SHORT
+);
+
+CREATE TABLE td_category_manager_departments (
+  user_id LONG,
+  zone_id SHORT,
+  dept_no SHORT
+);

@@ -2,6 +2,7 @@
 #include "ledgrin/core/xml_document.h"
 
 #include <charconv>
+#include <unordered_map>
 #include <cstdio>
 
 #include "ledgrin/calc/calc.h"
@@ -79,6 +80,31 @@ ComPtr<IXMLDOMNode> DocumentElementOf(IXMLDOMDocument* document) {
   ComPtr<IXMLDOMElement> element;
   Check(document->get_documentElement(element.Put()));
   return ComPtr<IXMLDOMNode>(element.Get());
+}
+
+// The vocabulary's names as BSTRs, made once per thread: elements are made
+// by the hundred thousand, nearly always named by an entry of
+// ZovDataNameTable, which is recognised by its address.
+BSTR NameBstr(std::string_view name, Bstr* scratch) {
+  struct Cache {
+    std::unordered_map<const char*, Bstr> names;
+    Cache() {
+      for (const char* entry : ZovDataNameTable) names.emplace(entry, Bstr(entry));
+    }
+  };
+  static thread_local Cache cache;
+  auto it = cache.names.find(name.data());
+  if (it != cache.names.end() && name.size() == it->second.Length()) return it->second.Get();
+  *scratch = Bstr(name);
+  return scratch->Get();
+}
+
+ComPtr<IXMLDOMElement> NewElement(IXMLDOMDocument* document, std::string_view name) {
+  if (!document) ThrowMissingNode("The XML document is missing.");
+  Bstr scratch;
+  ComPtr<IXMLDOMElement> element;
+  Check(document->createElement(NameBstr(name, &scratch), element.Put()));
+  return element;
 }
 
 // The node itself when it is named name, else its next sibling of that
@@ -233,11 +259,8 @@ void AddXMLDeclaration(IXMLDOMDocument* document, bool bare) {
 }
 
 ComPtr<IXMLDOMNode> AppendElement(IXMLDOMDocument* document, IXMLDOMNode* parent, std::string_view name) {
-  if (!document) ThrowMissingNode("The XML document is missing.");
   if (!parent) ThrowMissingNode("The parent XML element is missing.");
-  Bstr tag(name);
-  ComPtr<IXMLDOMElement> element;
-  Check(document->createElement(tag.Get(), element.Put()));
+  ComPtr<IXMLDOMElement> element = NewElement(document, name);
   Check(parent->appendChild(element.Get(), nullptr));
   return ComPtr<IXMLDOMNode>(element.Get());
 }
@@ -278,15 +301,29 @@ std::string DoubleText(double value, int decimals) {
 
 const char* BoolText(bool flag) { return ZovName(flag ? Zd::kTRUE : Zd::kFALSE); }
 
-ComPtr<IXMLDOMNode> CreateTextElement(IXMLDOMDocument* document, std::string_view name, std::string_view text) {
-  if (!document) ThrowMissingNode("The XML document is missing.");
-  Bstr tag(name), content(text);
-  ComPtr<IXMLDOMElement> element;
-  Check(document->createElement(tag.Get(), element.Put()));
-  ComPtr<IXMLDOMText> node;
-  Check(document->createTextNode(content.Get(), node.Put()));
-  Check(element->appendChild(node.Get(), nullptr));
+namespace {
+// An element holding the text of a BSTR as its one text child. Values reach
+// the DOM as the BSTRs they already are, without a round through UTF-8.
+ComPtr<IXMLDOMNode> CreateBstrElement(IXMLDOMDocument* document, std::string_view name, BSTR text) {
+  ComPtr<IXMLDOMElement> element = NewElement(document, name);
+  if (SysStringLen(text) == 0) {
+    // The text property makes no node for empty text; the element still
+    // gets its one (empty) text child, so it is written <NAME></NAME>.
+    Bstr empty(u"");
+    ComPtr<IXMLDOMText> node;
+    Check(document->createTextNode(empty.Get(), node.Put()));
+    Check(element->appendChild(node.Get(), nullptr));
+  } else {
+    // One text child, made without a node object of its own.
+    Check(element->put_text(text));
+  }
   return ComPtr<IXMLDOMNode>(element.Get());
+}
+}  // namespace
+
+ComPtr<IXMLDOMNode> CreateTextElement(IXMLDOMDocument* document, std::string_view name, std::string_view text) {
+  Bstr content(text);
+  return CreateBstrElement(document, name, content.Get());
 }
 
 ComPtr<IXMLDOMNode> CreateLongElement(IXMLDOMDocument* document, std::string_view name, LONG value) {
@@ -302,14 +339,13 @@ ComPtr<IXMLDOMNode> CreateVariantElement(IXMLDOMDocument* document, std::string_
                                          VARTYPE /*hint*/) {
   if (value.vt & VT_BYREF) return CreateVariantElement(document, name, *DereferencedCopy(value).Get());
   if (value.vt == VT_NULL) return {};
-  if (value.vt == VT_EMPTY) {
-    if (!document) ThrowMissingNode("The XML document is missing.");
-    Bstr tag(name);
-    ComPtr<IXMLDOMElement> element;
-    Check(document->createElement(tag.Get(), element.Put()));
-    return ComPtr<IXMLDOMNode>(element.Get());
-  }
-  return CreateTextElement(document, name, VariantToString(value));
+  if (value.vt == VT_EMPTY) return ComPtr<IXMLDOMNode>(NewElement(document, name).Get());
+  if (value.vt == VT_BSTR) return CreateBstrElement(document, name, value.bstrVal);
+  // The platform's fixed text forms (VariantToString's).
+  Variant text;
+  const HRESULT hr = VariantChangeType(text.Get(), &value, 0, VT_BSTR);
+  if (FAILED(hr)) throw VariantConversionError(hr);
+  return CreateBstrElement(document, name, text.Get()->bstrVal);
 }
 
 ComPtr<IXMLDOMAttribute> CreateTextAttribute(IXMLDOMDocument* document, std::string_view name,

@@ -13,3 +13,8 @@ INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, 
 
 INSERT INTO t_current (seq_no, beg_month_seq_no, beg_year_seq_no, beg_prior_year_seq_no)
   VALUES (1003, 1001, 1001, NULL);
+
+-- A value map: the point-of-sale system's fuel grade codes to the station's.
+INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "001", "1");
+INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "002", "2");
+INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "003", "3");

@@ -92,9 +92,7 @@ void CCategoryManager::AbandonOpen() {
 
 int CCategoryManager::SetupVersion() {
   if (setupVersion_ == 0 && setupDb_)
-    setupVersion_ = std::atoi(
-        VariantToString(LookupSingleValue(*setupDb_, "data", "t_zovsetup_settings", "key_setting = 'Version'"))
-            .c_str());
+    setupVersion_ = ReadSetupVersion(*setupDb_);
   return setupVersion_;
 }
 

@@ -2,6 +2,7 @@
 #include "ledgrin/core/db_helpers.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "ledgrin/core/path_helpers.h"
 #include "ledgrin/core/variant_helpers.h"
@@ -278,6 +279,11 @@ std::string JetQuoteText(std::string_view text) {
   }
   if (open) out += '\'';
   return out;
+}
+
+int ReadSetupVersion(dao::Database& setup) {
+  return std::atoi(
+      VariantToString(LookupSingleValue(setup, "data", "t_zovsetup_settings", "key_setting = 'Version'")).c_str());
 }
 
 }  // namespace zov

@@ -60,6 +60,9 @@ void CloseDatabase(std::unique_ptr<dao::Database>* db);
 // there is no row. Database exceptions go to the caller.
 Variant LookupSingleValue(dao::Database& db, std::string_view column, std::string_view table,
                           std::string_view filter);
+// The setup database's version: the "Version" row of t_zovsetup_settings
+// read as a number; 0 when there is no such row or it is not a number.
+int ReadSetupVersion(dao::Database& setup);
 
 // Writes a text column of the row being edited: Null when the text is empty
 // or width is 0; the whole text when width is -1 or it fits; else its first

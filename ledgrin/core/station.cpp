@@ -90,8 +90,7 @@ HRESULT CStation::OpenDatabases(SHORT station) {
       engineStarted_ = false;
       return UnableToOpen(setupPath_, engineText);
     }
-    const int version = std::atoi(
-        VariantToString(LookupSingleValue(*setup, "data", "t_zovsetup_settings", "key_setting = 'Version'")).c_str());
+    const int version = ReadSetupVersion(*setup);
     const bool hasLocation = version >= kLocationNumberVersion;
     char sql[sizeof kSiteQuery40 + 16];
     std::snprintf(sql, sizeof sql, hasLocation ? kSiteQuery40 : kSiteQuery, station);

@@ -86,8 +86,7 @@ HRESULT CCategoryManager::CloseAll() {
 
 void CCategoryManager::AbandonOpen() {
   CloseAll();
-  TermDaoEngine();
-  engineStarted_ = false;
+  engine_.Release();
 }
 
 int CCategoryManager::SetupVersion() {
@@ -101,18 +100,16 @@ HRESULT CCategoryManager::Open(BSTR ZovSetup) {
   CloseAll();
   setupPath_ = Utf8FromBstr(ZovSetup);
   try {
-    if (engineStarted_) {
+    if (engine_.Held()) {
       const HRESULT hr = CloseAll();
       if (FAILED(hr)) return hr;
     } else {
-      StartDaoEngine(setupPath_, version_);
-      engineStarted_ = true;
+      engine_.Acquire(setupPath_, version_);
     }
     std::string engineText;
     setupDb_ = OpenDaoDatabase(setupPath_, &engineText);
     if (!setupDb_) {
-      TermDaoEngine();
-      engineStarted_ = false;
+      engine_.Release();
       return SetComErrorInfoText(kSource, std::string(msg::kUnableToOpen) + setupPath_ + ". " + engineText,
                                  kErrUnableToOpen);
     }
@@ -132,11 +129,10 @@ HRESULT CCategoryManager::Open(BSTR ZovSetup) {
 }
 
 HRESULT CCategoryManager::Close() {
-  if (engineStarted_) {
+  if (engine_.Held()) {
     CloseAll();
     ResetState();
-    TermDaoEngine();
-    engineStarted_ = false;
+    engine_.Release();
   }
   return S_OK;
 }

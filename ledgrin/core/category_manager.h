@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledgrin/core/dao_engine.h"
 #include "ledgrin/core/com_frame.h"
 #include "ledgrin_idl.h"
 #include "platform/dao/dao.h"
@@ -76,7 +77,7 @@ class CCategoryManager final : public GenericDispatchObject<IZovCategoryManager>
   std::string userName_;
   bool userSet_ = false;
   std::set<SHORT> departments_;  // managed departments, ascending
-  bool engineStarted_ = false;
+  DaoEngineUse engine_;  // the engine use held while open
 };
 
 HRESULT CreateCategoryManager(IUnknown* outer, CUnknown** object);

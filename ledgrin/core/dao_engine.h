@@ -37,6 +37,32 @@ void StartDaoEngine(const std::string& setupPath, LONG version);
 // Gives one use back; the last stops the engine. Nothing when no use is held.
 void TermDaoEngine();
 
+// One object's use of the engine, held from Acquire to Release; a use still
+// held at destruction is given back.
+class DaoEngineUse {
+ public:
+  DaoEngineUse() = default;
+  DaoEngineUse(const DaoEngineUse&) = delete;
+  DaoEngineUse& operator=(const DaoEngineUse&) = delete;
+  ~DaoEngineUse() { Release(); }
+
+  bool Held() const { return held_; }
+  // Takes a use (StartDaoEngine) unless one is held already.
+  void Acquire(const std::string& setupPath, LONG version) {
+    if (held_) return;
+    StartDaoEngine(setupPath, version);
+    held_ = true;
+  }
+  void Release() {
+    if (!held_) return;
+    TermDaoEngine();
+    held_ = false;
+  }
+
+ private:
+  bool held_ = false;
+};
+
 // What the engine holds now (for tests).
 struct DaoEngineState {
   int useCount = 0;

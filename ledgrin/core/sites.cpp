@@ -87,18 +87,16 @@ HRESULT CSites::Open(BSTR ZovSetup) {
   setupPath_ = Utf8FromBstr(ZovSetup);
   locationNumber_.clear();
   try {
-    if (engineStarted_) {
+    if (engine_.Held()) {
       const HRESULT hr = CloseSetup();
       if (FAILED(hr)) return hr;
     } else {
-      StartDaoEngine(setupPath_, version_);
-      engineStarted_ = true;
+      engine_.Acquire(setupPath_, version_);
     }
     std::string engineText;
     setupDb_ = OpenDaoDatabase(setupPath_, &engineText);
     if (!setupDb_) {
-      TermDaoEngine();
-      engineStarted_ = false;
+      engine_.Release();
       return SetComErrorInfoText(kSource, std::string(msg::kUnableToOpen) + setupPath_ + ". " + engineText,
                                  kErrUnableToOpen);
     }
@@ -116,17 +114,15 @@ HRESULT CSites::Open(BSTR ZovSetup) {
 
 void CSites::AbandonOpen() {
   CloseSetup();
-  TermDaoEngine();
-  engineStarted_ = false;
+  engine_.Release();
 }
 
 HRESULT CSites::Close() {
-  if (engineStarted_) {
+  if (engine_.Held()) {
     CloseSetup();
     site_ = 0;
     setupVersion_ = 0;
-    TermDaoEngine();
-    engineStarted_ = false;
+    engine_.Release();
   }
   return S_OK;
 }

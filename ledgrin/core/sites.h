@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ledgrin/core/dao_engine.h"
 #include "ledgrin/core/com_frame.h"
 #include "ledgrin_idl.h"
 #include "platform/com/ptr.h"
@@ -70,7 +71,7 @@ class CSites final : public GenericDispatchObject<IZovSites> {
   SHORT site_ = 0;
   LONG version_;
   ComPtr<IZovDriveOverrider> overrider_;
-  bool engineStarted_ = false;
+  DaoEngineUse engine_;  // the engine use held while open
 };
 
 HRESULT CreateSites(IUnknown* outer, CUnknown** object);

@@ -69,12 +69,11 @@ HRESULT CStation::OpenStation(BSTR ZovSetup, SHORT Station) {
   stationNumber_ = 0;
   setupPath_ = Utf8FromBstr(ZovSetup);
   locationNumber_.clear();
-  if (engineStarted_) {
+  if (engine_.Held()) {
     const HRESULT hr = CloseDatabases();
     if (FAILED(hr)) return hr;
   } else {
-    StartDaoEngine(setupPath_, version_);
-    engineStarted_ = true;
+    engine_.Acquire(setupPath_, version_);
   }
   workgroupPath_ = WorkgroupPathFor(setupPath_);
   return OpenDatabases(Station);
@@ -86,8 +85,7 @@ HRESULT CStation::OpenDatabases(SHORT station) {
     std::string engineText;
     setup = OpenDaoDatabase(setupPath_, &engineText);
     if (!setup) {
-      TermDaoEngine();
-      engineStarted_ = false;
+      engine_.Release();
       return UnableToOpen(setupPath_, engineText);
     }
     const int version = ReadSetupVersion(*setup);
@@ -129,13 +127,11 @@ HRESULT CStation::OpenDatabases(SHORT station) {
     } catch (const dao::DaoException&) {
     }
     CloseDatabases();
-    TermDaoEngine();
-    engineStarted_ = false;
+    engine_.Release();
     return SetComErrorFromDaoException(e, kSource);
   } catch (const std::exception& e) {
     CloseDatabases();
-    TermDaoEngine();
-    engineStarted_ = false;
+    engine_.Release();
     return SetComErrorFromException(e, kSource);
   }
 }
@@ -166,10 +162,9 @@ HRESULT CStation::get_Station(SHORT* pVal) {
 }
 
 HRESULT CStation::CloseStation() {
-  if (engineStarted_) {
+  if (engine_.Held()) {
     CloseDatabases();
-    TermDaoEngine();
-    engineStarted_ = false;
+    engine_.Release();
     stationNumber_ = 0;
   }
   return S_OK;
@@ -218,7 +213,7 @@ HRESULT CStation::Rollback() {
 HRESULT CStation::CreateObject(BSTR ObjectName, IUnknown** Object) {
   if (!ObjectName || !Object) return E_POINTER;
   *Object = nullptr;
-  if (!engineStarted_) return SetComErrorInfoText(kSource, msg::kStationNotSetup, kErrStationNotSetup);
+  if (!engine_.Held()) return SetComErrorInfoText(kSource, msg::kStationNotSetup, kErrStationNotSetup);
   const std::string name = Utf8FromBstr(ObjectName);
   if (name.empty()) return SetComErrorInfoText(kSource, msg::kSpecifyObjectName, kErrNotFound);
   // "Wirrow.ReadEMail", "Wirrow.SendEMail" and "Ledgrin.SiteDataTransfer"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ledgrin/core/dao_engine.h"
 #include "ledgrin/core/com_frame.h"
 #include "ledgrin_idl.h"
 #include "platform/com/ptr.h"
@@ -56,7 +57,7 @@ class CStation final : public GenericDispatchObject<IZovStation> {
 
   SHORT stationNumber_ = 0;
   std::string locationNumber_;
-  bool engineStarted_ = false;
+  DaoEngineUse engine_;  // the engine use held while open
   LONG version_;
   std::string workgroupPath_;
   std::string stationPath_;

@@ -251,10 +251,16 @@ TEST_F(CategoryManagerTest, AFailedLoadLeavesNothingToAnswerFrom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     auto manager = OpenManager();
-    if (c.userBeforeFailure) ASSERT_EQ(manager->put_UserID(1), S_OK);
-    if (c.loadFirst) ASSERT_EQ(manager->LoadSite(3), S_OK);
+    if (c.userBeforeFailure) {
+      ASSERT_EQ(manager->put_UserID(1), S_OK);
+    }
+    if (c.loadFirst) {
+      ASSERT_EQ(manager->LoadSite(3), S_OK);
+    }
     EXPECT_NE(c.site ? manager->LoadSite(c.site) : manager->LoadZone(c.zone), S_OK);
-    if (!c.userBeforeFailure) ASSERT_EQ(manager->put_UserID(1), S_OK);
+    if (!c.userBeforeFailure) {
+      ASSERT_EQ(manager->put_UserID(1), S_OK);
+    }
     VARIANT_BOOL restricted, access;
     EXPECT_EQ(Restricted(manager.Get(), &restricted), E_POINTER);
     EXPECT_EQ(restricted, VARIANT_FALSE);

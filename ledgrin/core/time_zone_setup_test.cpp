@@ -15,7 +15,7 @@ const Clock::TimePoint kWinter = Utc(2009, 1, 15, 17, 30);
 std::string Text(DATE date) {
   SYSTEMTIME st{};
   if (!DateToParts(date, &st)) return "out of range";
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
                 st.wSecond);
   return text;

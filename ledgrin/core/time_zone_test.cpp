@@ -106,7 +106,7 @@ std::string Text(const OleDateTime& date) {
   if (!date.valid()) return "invalid";
   SYSTEMTIME st{};
   if (!DateToParts(date.date, &st)) return "out of range";
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
                 st.wSecond);
   return text;

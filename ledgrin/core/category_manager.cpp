@@ -103,16 +103,9 @@ HRESULT CCategoryManager::Open(BSTR ZovSetup) {
     if (engine_.Held()) {
       const HRESULT hr = CloseAll();
       if (FAILED(hr)) return hr;
-    } else {
-      engine_.Acquire(setupPath_, version_);
     }
-    std::string engineText;
-    setupDb_ = OpenDaoDatabase(setupPath_, &engineText);
-    if (!setupDb_) {
-      engine_.Release();
-      return SetComErrorInfoText(kSource, std::string(msg::kUnableToOpen) + setupPath_ + ". " + engineText,
-                                 kErrUnableToOpen);
-    }
+    const HRESULT opened = OpenSetupDatabase(engine_, setupPath_, version_, kSource, &setupDb_);
+    if (FAILED(opened)) return opened;
     const char* sitesQuery = SetupVersion() >= kEMailVersion ? kSitesQuery9 : kSitesQuery;
     sites_ = setupDb_->OpenRecordset(sitesQuery, dao::RecordsetType::Snapshot);
     zones_ = setupDb_->OpenRecordset(kZonesQuery, dao::RecordsetType::Snapshot);

@@ -286,4 +286,14 @@ int ReadSetupVersion(dao::Database& setup) {
       VariantToString(LookupSingleValue(setup, "data", "t_zovsetup_settings", "key_setting = 'Version'")).c_str());
 }
 
+HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
+                          std::unique_ptr<dao::Database>* db) {
+  engine.Acquire(path, version);
+  std::string engineText;
+  *db = OpenDaoDatabase(path, &engineText);
+  if (*db) return S_OK;
+  engine.Release();
+  return SetComErrorInfoText(source, std::string(msg::kUnableToOpen) + path + ". " + engineText, kErrUnableToOpen);
+}
+
 }  // namespace zov

@@ -90,16 +90,9 @@ HRESULT CSites::Open(BSTR ZovSetup) {
     if (engine_.Held()) {
       const HRESULT hr = CloseSetup();
       if (FAILED(hr)) return hr;
-    } else {
-      engine_.Acquire(setupPath_, version_);
     }
-    std::string engineText;
-    setupDb_ = OpenDaoDatabase(setupPath_, &engineText);
-    if (!setupDb_) {
-      engine_.Release();
-      return SetComErrorInfoText(kSource, std::string(msg::kUnableToOpen) + setupPath_ + ". " + engineText,
-                                 kErrUnableToOpen);
-    }
+    const HRESULT opened = OpenSetupDatabase(engine_, setupPath_, version_, kSource, &setupDb_);
+    if (FAILED(opened)) return opened;
     sites_ = setupDb_->OpenRecordset(SitesQueryFor(SetupVersion()), dao::RecordsetType::Snapshot);
     if (sites_->IsEOF()) return S_OK;
     return put_Site(static_cast<SHORT>(VariantToLong(sites_->GetField("site_no"))));

@@ -72,8 +72,6 @@ HRESULT CStation::OpenStation(BSTR ZovSetup, SHORT Station) {
   if (engine_.Held()) {
     const HRESULT hr = CloseDatabases();
     if (FAILED(hr)) return hr;
-  } else {
-    engine_.Acquire(setupPath_, version_);
   }
   workgroupPath_ = WorkgroupPathFor(setupPath_);
   return OpenDatabases(Station);
@@ -82,12 +80,9 @@ HRESULT CStation::OpenStation(BSTR ZovSetup, SHORT Station) {
 HRESULT CStation::OpenDatabases(SHORT station) {
   std::unique_ptr<dao::Database> setup;
   try {
+    const HRESULT opened = OpenSetupDatabase(engine_, setupPath_, version_, kSource, &setup);
+    if (FAILED(opened)) return opened;
     std::string engineText;
-    setup = OpenDaoDatabase(setupPath_, &engineText);
-    if (!setup) {
-      engine_.Release();
-      return UnableToOpen(setupPath_, engineText);
-    }
     const int version = ReadSetupVersion(*setup);
     const bool hasLocation = version >= kLocationNumberVersion;
     char sql[sizeof kSiteQuery40 + 16];

@@ -27,8 +27,12 @@ using namespace internal;
 namespace {
 
 // More expanded entity content than this fails the load, whatever the parser
-// allowed, since the expansion below copies content once per reference.
+// allowed, since the expansion below copies content once per reference: a
+// few bytes of references can otherwise ask for gigabytes. Nodes are counted
+// at every depth; the bytes are the text the copies carry, attribute values
+// included, and their limit is the parser's own for one text.
 constexpr size_t kMaxExpandedNodes = 1000000;
+constexpr size_t kMaxExpandedBytes = 10000000;
 
 struct Capture {
   ParseError* error = nullptr;
@@ -128,6 +132,7 @@ class TreePreparer {
         for (xmlAttr* a = c->properties; a; a = a->next) {
           if (a->ns) usesNamespaces_ = true;
           FlattenAttribute(a);
+          if (overLimit_) return false;
         }
         if (!Prepare(c)) return false;
       } else if (c->type == XML_TEXT_NODE && !options_.preserveWhiteSpace && IsWhiteSpace(Str(c->content)) &&
@@ -147,6 +152,11 @@ class TreePreparer {
     xmlEntity* ent = xmlGetDocEntity(doc_, ref->name);
     xmlNode* first = nullptr;
     if (ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY) {
+      if (ent->children)
+        ChargeNodes(ent->children);
+      else
+        ChargeText(ent->content);
+      if (overLimit_) return nullptr;
       xmlNode* copies = nullptr;
       if (ent->children)
         copies = xmlDocCopyNodeList(doc_, ent->children);
@@ -155,7 +165,6 @@ class TreePreparer {
       for (xmlNode* c = copies; c;) {
         xmlNode* next = c->next;
         c->prev = c->next = c->parent = nullptr;
-        ++count_;
         // Linked by hand: libxml2's insertion would merge text and free it.
         c->parent = ref->parent;
         c->next = ref;
@@ -168,12 +177,48 @@ class TreePreparer {
         if (!first) first = c;
         c = next;
       }
-      if (count_ > kMaxExpandedNodes) overLimit_ = true;
     }
     xmlNode* next = ref->next;
     xmlUnlinkNode(ref);
     xmlFreeNode(ref);
     return first ? first : next;
+  }
+
+  // Counts a copy of the node list (attributes and all depths) against the
+  // limits; the entity references in it are counted when they are expanded.
+  void ChargeNodes(const xmlNode* list) {
+    for (const xmlNode* n = list; n && !overLimit_; n = n->next) {
+      Charge(1, 0);
+      if (n->type == XML_ENTITY_REF_NODE) continue;  // its content is the entity's
+      ChargeText(n->content);
+      if (n->type != XML_ELEMENT_NODE) continue;
+      for (const xmlAttr* a = n->properties; a; a = a->next) ChargeNodes(a->children);
+      ChargeNodes(n->children);
+    }
+  }
+
+  // Counts the text of an attribute value as xmlNodeListGetString spells it
+  // out, references replaced by their entity's text at every level.
+  void ChargeValue(const xmlNode* list) {
+    for (const xmlNode* n = list; n && !overLimit_; n = n->next) {
+      if (n->type != XML_ENTITY_REF_NODE) {
+        ChargeText(n->content);
+      } else if (xmlEntity* ent = xmlGetDocEntity(doc_, n->name)) {
+        ChargeValue(ent->children);
+      } else {
+        ChargeText(n->content);
+      }
+    }
+  }
+
+  void ChargeText(const xmlChar* text) {
+    if (text) Charge(0, static_cast<size_t>(xmlStrlen(text)));
+  }
+
+  void Charge(size_t nodes, size_t bytes) {
+    nodes_ += nodes;
+    bytes_ += bytes;
+    if (nodes_ > kMaxExpandedNodes || bytes_ > kMaxExpandedBytes) overLimit_ = true;
   }
 
   // An attribute value holding entity references becomes one text node.
@@ -182,6 +227,8 @@ class TreePreparer {
     for (xmlNode* t = a->children; t; t = t->next)
       if (t->type == XML_ENTITY_REF_NODE) hasReference = true;
     if (!hasReference) return;
+    ChargeValue(a->children);
+    if (overLimit_) return;
     std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(doc_, a->children, 1),
                                                    [](void* p) { xmlFree(p); });
     xmlFreeNodeList(a->children);
@@ -210,7 +257,8 @@ class TreePreparer {
   LoadOptions options_;
   bool usesNamespaces_ = false;
   bool overLimit_ = false;
-  size_t count_ = 0;
+  size_t nodes_ = 0;
+  size_t bytes_ = 0;
 };
 
 Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEncoding, const LoadOptions& options,

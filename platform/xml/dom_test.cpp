@@ -182,6 +182,26 @@ TEST(Dom, InternalEntitiesAreExpandedWithinLimits) {
   ParseError error;
   EXPECT_FALSE(ParseDocument(laughs, {}, &error));
   EXPECT_FALSE(error.reason.empty());
+  // One level of references, each copying much: a wide subtree, a long text,
+  // the same text in an attribute value. A few kilobytes asking for millions
+  // of nodes or tens of megabytes must fail, not be built.
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "&e;";
+  std::string wide = "<!DOCTYPE a [<!ENTITY e \"<b>";
+  for (int i = 0; i < 2000; ++i) wide += "<c/>";
+  const std::string text(100000, 'x');
+  const std::string copies[] = {
+      wide + "</b>\">]><a>" + many + "</a>",
+      "<!DOCTYPE a [<!ENTITY e \"" + text + "\">]><a>" + many + "</a>",
+      "<!DOCTYPE a [<!ENTITY e \"" + text + "\">]><a v=\"" + many + "\"/>",
+  };
+  for (const std::string& input : copies) {
+    EXPECT_FALSE(ParseDocument(input, {}, &error)) << input.substr(0, 40);
+    EXPECT_FALSE(error.reason.empty());
+  }
+  // Within the limits the same forms load.
+  Node some = Parse("<!DOCTYPE a [<!ENTITY e \"" + text + "\">]><a v=\"&e;&e;\">&e;&e;</a>");
+  EXPECT_EQ(some.DocumentElement().Text().size(), 2 * text.size());
 }
 
 TEST(Dom, DeclarationIsKeptAsWritten) {

@@ -164,7 +164,23 @@ class Parser {
         sel->orderBy.push_back(std::move(item));
       } while (AcceptOp(","));
     }
+    sel->depth = SelectDepth(*sel);
     return sel;
+  }
+
+  // One more than the deepest expression or FROM item of any part.
+  static int SelectDepth(const Select& sel) {
+    int deepest = 0;
+    auto take = [&deepest](int depth) { deepest = depth > deepest ? depth : deepest; };
+    for (const SelectCore& core : sel.cores) {
+      for (const SelectItem& item : core.items) take(item.expr->depth);
+      for (const FromPtr& from : core.from) take(from->depth);
+      if (core.where) take(core.where->depth);
+      for (const ExprPtr& group : core.groupBy) take(group->depth);
+      if (core.having) take(core.having->depth);
+    }
+    for (const OrderItem& order : sel.orderBy) take(order.expr->depth);
+    return deepest + 1;
   }
 
   SelectCore ParseSelectCore() {
@@ -247,7 +263,7 @@ class Parser {
       if (!Peek().IsWord("ON")) Fail("expected ON after the joined table but found " + Describe(Peek()));
       Next();
       join->on = ParseExpr();
-      left = std::move(join);
+      left = SealFrom(std::move(join));
     }
     return left;
   }
@@ -261,7 +277,7 @@ class Parser {
         item->select = ParseSelect();
         ExpectOp(")");
         ParseOptionalAlias(item.get());
-        return item;
+        return SealFrom(std::move(item));
       }
       Nest nest(this);
       FromPtr inner = ParseJoinChain();
@@ -372,8 +388,10 @@ class Parser {
 
   // Limits that keep the recursion of the parser and of the writer within
   // the stack: nesting (parentheses, NOT, signs, subqueries) and the depth
-  // of the tree, which long chains such as a OR b OR c ... make deep.
-  // SQLite itself refuses expressions deeper than 1000.
+  // of the tree, which long chains such as a OR b OR c ... or t1 INNER JOIN
+  // t2 ON ... INNER JOIN t3 ... make deep. A subquery counts the depth of
+  // what it holds, so that chains stacked through subqueries stay within
+  // the one limit. SQLite itself refuses expressions deeper than 1000.
   static constexpr int kMaxNesting = 200;
   static constexpr int kMaxTreeDepth = 1000;
 
@@ -392,11 +410,22 @@ class Parser {
 
   // A finished node: its depth counted, refused when too deep.
   ExprPtr Seal(ExprPtr e) const {
-    int deepest = 0;
+    int deepest = e->select ? e->select->depth : 0;
     for (const ExprPtr& a : e->args) deepest = a->depth > deepest ? a->depth : deepest;
     e->depth = deepest + 1;
     if (e->depth > kMaxTreeDepth) FailAt("expression too complex", e->pos);
     return e;
+  }
+
+  // A finished join or subquery in FROM, as Seal.
+  FromPtr SealFrom(FromPtr item) const {
+    int deepest = item->select ? item->select->depth : 0;
+    for (const FromItem* part : {item->left.get(), item->right.get()})
+      if (part && part->depth > deepest) deepest = part->depth;
+    if (item->on && item->on->depth > deepest) deepest = item->on->depth;
+    item->depth = deepest + 1;
+    if (item->depth > kMaxTreeDepth) FailAt("FROM clause too complex", item->pos);
+    return item;
   }
 
   ExprPtr MakeBinary(std::string op, ExprPtr l, ExprPtr r, size_t pos) const {
@@ -627,7 +656,7 @@ class Parser {
             e->kind = ExprKind::kSubquery;
             e->select = ParseSelect();
             ExpectOp(")");
-            return e;
+            return Seal(std::move(e));
           }
           ExprPtr inner = ParseExpr();
           ExpectOp(")");
@@ -657,7 +686,7 @@ class Parser {
         e->kind = ExprKind::kExists;
         e->select = ParseSelect();
         ExpectOp(")");
-        return e;
+        return Seal(std::move(e));
       }
       // Left and Right are functions as well as join keywords.
       bool callable = !IsReservedWord(t) || t.IsWord("LEFT") || t.IsWord("RIGHT");

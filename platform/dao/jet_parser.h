@@ -77,6 +77,7 @@ struct FromItem {
   FromPtr left, right;               // kJoin
   ExprPtr on;                        // kJoin
   size_t pos = 0;
+  int depth = 1;  // levels from this item down, through joins, ON conditions and subqueries
 };
 
 struct SelectCore {
@@ -94,6 +95,7 @@ struct Select {
   std::vector<SelectCore> cores;  // joined by UNION
   std::vector<bool> unionAll;     // unionAll[i] joins cores[i] and cores[i + 1]
   std::vector<OrderItem> orderBy;
+  int depth = 1;  // one more than its deepest expression or FROM item
 };
 
 struct Assignment {

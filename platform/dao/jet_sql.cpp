@@ -591,8 +591,9 @@ class Writer {
       *out = e.text;
       return true;
     }
+    // CHR(0) stays a call: SQLite ends a literal at a NUL byte.
     long long code;
-    if (ChrCode(e, &code)) {
+    if (ChrCode(e, &code) && code != 0) {
       char32_t c;
       if (!jet::AnsiCharFromCode(code, &c)) Fail("CHR of " + std::to_string(code) + " is out of range", e.pos);
       *out = jet::EncodeUtf8(std::u32string(1, c));

@@ -167,6 +167,7 @@ const QueryCase kQueries[] = {
     // CHR.
     {"CHR of a literal", "SELECT CHR(65) & CHR(97)", {"Aa"}},
     {"CHR of a column", "SELECT CHR(sort + 64) FROM t_accounts WHERE account_no = '2'", {"B"}},
+    {"CHR(0) is a character like any other", "SELECT Len('a' & CHR(0) & 'b'), Len(CHR(0))", {"3|1"}},
 
     // TOP, DISTINCTROW, DISTINCT.
     {"TOP with ORDER BY", "SELECT TOP 2 seq_no FROM t_sequence ORDER BY seq_dttm DESC", {"4", "3"}},
@@ -542,6 +543,19 @@ TEST_F(JetSqlTest, LongConditionsTranslateAndExcessiveOnesAreRefused) {
   std::string nested = std::string(3000, '(') + "dept_no = 1" + std::string(3000, ')');
   EXPECT_THROW(TranslateJetExpression(nested), DaoException);
   EXPECT_THROW(TranslateJetSql("SELECT " + std::string(3000, '-') + "1"), DaoException);
+  // Chains stacked through subqueries, each within the limit alone, and a
+  // long chain of joins.
+  std::string stacked = "1";
+  for (int level = 0; level < 20; ++level) {
+    std::string chain;
+    for (int i = 0; i < 900; ++i) chain += " + 1";
+    stacked = "(SELECT " + stacked + chain + ")";
+  }
+  EXPECT_THROW(TranslateJetSql("SELECT " + stacked), DaoException);
+  EXPECT_THROW(TranslateJetExpression("dept_no IN " + stacked), DaoException);
+  std::string joins = "SELECT * FROM t_accounts";
+  for (int i = 0; i < 20000; ++i) joins += " INNER JOIN td_department_accounts ON 1 = 1";
+  EXPECT_THROW(TranslateJetSql(joins), DaoException);
 }
 
 // Every function the translator writes must exist on a prepared connection.

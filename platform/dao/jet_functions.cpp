@@ -68,8 +68,19 @@ std::string TextOf(sqlite3_value* v) {
   }
 }
 
+// A text longer than the connection allows fails with SQLite's "string or
+// blob too big".
 void ResultText(sqlite3_context* ctx, const std::string& s) {
-  sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Space and String build a text whose length an argument gives: one beyond
+// what the connection takes is refused before it is built.
+bool FitsInText(sqlite3_context* ctx, unsigned long long bytes) {
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  if (bytes <= static_cast<unsigned long long>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1))) return true;
+  sqlite3_result_error_toobig(ctx);
+  return false;
 }
 
 // A number from a value that is not Null: numbers as they are, text that
@@ -491,6 +502,7 @@ void SpaceFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   long long n;
   if (!WholeArg(ctx, argv[0], kLongMin, kLongMax, &n)) return;
   if (n < 0) return Error(ctx, kInvalidArgument);
+  if (!FitsInText(ctx, static_cast<unsigned long long>(n))) return;
   ResultText(ctx, std::string(static_cast<size_t>(n), ' '));
 }
 
@@ -511,7 +523,12 @@ void StringFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (s.empty()) return Error(ctx, kInvalidArgument);
     c = s[0];
   }
-  ResultText(ctx, jet::EncodeUtf8(std::u32string(static_cast<size_t>(n), c)));
+  std::string one = jet::EncodeUtf8(std::u32string(1, c));
+  if (!FitsInText(ctx, static_cast<unsigned long long>(n) * one.size())) return;
+  std::string out;
+  out.reserve(static_cast<size_t>(n) * one.size());
+  for (long long i = 0; i < n; ++i) out += one;
+  ResultText(ctx, out);
 }
 
 void ChrFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {

@@ -255,6 +255,9 @@ TEST(JetFunctions, BadArgumentsFailTheStatementWithJetsText) {
       {"SELECT 'a' LIKE Trim('a[')", "Invalid pattern string"},
       {"SELECT Year('not a date')", "Data type mismatch"},
       {"SELECT DateSerial(10000, 1, 1)", "Invalid procedure call"},
+      // Refused before the text is built.
+      {"SELECT Len(Space(2147483647))", "string or blob too big"},
+      {"SELECT Len(String(2147483647, CHR(128)))", "string or blob too big"},
   };
   JetTestDb db;
   for (const ErrorCase& c : cases) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace zov::idl {
 namespace {
@@ -571,7 +572,10 @@ class Parser {
     return d;
   }
 
-  Type ParseType() {
+  // `arrayElement`: the type is a SAFEARRAY's element. An array of arrays is
+  // refused before its element is read, so that no nesting of SAFEARRAY can
+  // run the parser out of stack.
+  Type ParseType(bool arrayElement = false) {
     Type t;
     if (AcceptIdent("const")) t.isConst = true;
     Token base = ExpectIdent("a type");
@@ -587,8 +591,9 @@ class Parser {
     } else if ((base.text == "short" || base.text == "long") && lex_.Peek().Is(Token::kIdent, "int")) {
       lex_.Next();
     } else if (base.text == "SAFEARRAY") {
+      if (arrayElement) Fail(base.line, "unsupported SAFEARRAY element type SAFEARRAY");
       Expect('(', "'(' after SAFEARRAY");
-      t.element.push_back(ParseType());
+      t.element.push_back(ParseType(true));
       Expect(')', "')' after the SAFEARRAY element type");
       t.spelling = "SAFEARRAY(" + t.element[0].Written() + ")";
     }
@@ -689,15 +694,18 @@ const BuiltinType kBuiltins[] = {
     {"void", "void", kVtVoid},
 };
 
+// The deepest interface: its default DISPIDs, 0x60000000 plus the depth
+// shifted above the position, still start with 0x6.
+constexpr int kMaxInterfaceDepth = 0xFFF;
+
 class Resolver {
  public:
   explicit Resolver(File& file) : file_(file) {}
 
   void Run() {
     if (!file_.hasLibrary) Fail(1, "no library block");
-    std::set<std::string> names;
-    for (const Interface& i : file_.interfaces)
-      if (!names.insert(i.name).second) Fail(i.line, "interface " + i.name + " is declared twice");
+    for (Interface& i : file_.interfaces)
+      if (!byName_.emplace(i.name, &i).second) Fail(i.line, "interface " + i.name + " is declared twice");
     for (Interface& i : file_.interfaces) ResolveBase(i, 0);
     for (Interface& i : file_.interfaces) ResolveMembers(i);
     for (Interface& i : file_.interfaces) AssignDispids(i);
@@ -707,7 +715,7 @@ class Resolver {
       if (!classNames.insert(c.name).second) Fail(c.line, "coclass " + c.name + " is declared twice");
       int defaults = 0;
       for (const CoClassEntry& e : c.interfaces) {
-        if (e.interfaceName != "IUnknown" && e.interfaceName != "IDispatch" && !file_.FindInterface(e.interfaceName))
+        if (e.interfaceName != "IUnknown" && e.interfaceName != "IDispatch" && !FindMutable(e.interfaceName))
           Fail(e.line, "unknown interface " + e.interfaceName + " in coclass " + c.name);
         if (e.isDefault) ++defaults;
       }
@@ -718,15 +726,17 @@ class Resolver {
  private:
   [[noreturn]] void Fail(int line, const std::string& message) const { throw Error(file_.path, line, message); }
 
-  Interface* FindMutable(const std::string& name) {
-    for (Interface& i : file_.interfaces)
-      if (i.name == name) return &i;
-    return nullptr;
+  // Looked up by name for every base and every interface type, so through
+  // the index: a file of many interfaces stays linear to resolve.
+  Interface* FindMutable(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
   }
 
   void ResolveBase(Interface& i, int guard) {
     if (i.depth) return;
     if (guard > static_cast<int>(file_.interfaces.size())) Fail(i.line, "interface " + i.name + " derives from itself");
+    if (guard >= kMaxInterfaceDepth) Fail(i.line, "interface " + i.name + " derives too deeply");
     if (i.baseName == "IUnknown") {
       i.depth = 1;
     } else if (i.baseName == "IDispatch") {
@@ -736,6 +746,7 @@ class Resolver {
       Interface* base = FindMutable(i.baseName);
       if (!base) Fail(i.line, "unknown base interface " + i.baseName + " of " + i.name);
       ResolveBase(*base, guard + 1);
+      if (base->depth >= kMaxInterfaceDepth) Fail(i.line, "interface " + i.name + " derives too deeply");
       i.depth = base->depth + 1;
       i.dispatchBased = base->dispatchBased;
     }
@@ -754,7 +765,7 @@ class Resolver {
       t.cppName = t.spelling;
       t.isInterface = true;
       t.vt = t.spelling == "IUnknown" ? kVtUnknown : kVtDispatch;
-    } else if (const Interface* i = file_.FindInterface(t.spelling)) {
+    } else if (const Interface* i = FindMutable(t.spelling)) {
       t.cppName = t.spelling;
       t.isInterface = true;
       t.interfaceName = i->name;
@@ -846,7 +857,7 @@ class Resolver {
   // Two names may not share an identifier, in the interface or along its bases.
   void CheckDispids(const Interface& iface) {
     std::map<int32_t, std::string> seen;
-    for (const Interface* i = &iface; i; i = file_.FindInterface(i->baseName))
+    for (const Interface* i = &iface; i; i = FindMutable(i->baseName))
       for (const Member& m : i->members) {
         auto [it, inserted] = seen.emplace(m.dispid, m.name);
         if (!inserted && it->second != m.name && i == &iface)
@@ -857,6 +868,7 @@ class Resolver {
   }
 
   File& file_;
+  std::unordered_map<std::string, Interface*> byName_;
 };
 
 }  // namespace

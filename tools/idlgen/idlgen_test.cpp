@@ -315,6 +315,7 @@ TEST(IdlErrors, ReportFileLineAndCause) {
       {"[id(abc)] HRESULT A();", "t.idl:4: malformed id 'abc'"},
       {"HRESULT M([in, defaultvalue(SOMETHING)] long v);", "t.idl:4: unsupported default value 'SOMETHING'"},
       {"HRESULT M([in] long v[4]);", "t.idl:4: array parameters are not supported; use SAFEARRAY(type)"},
+      {"HRESULT M([in] SAFEARRAY(SAFEARRAY(long)) v);", "t.idl:4: unsupported SAFEARRAY element type SAFEARRAY"},
       {"[helpstring(\"never closed)] HRESULT M();", "t.idl:4: unterminated string"},
       {"[propget, propput] HRESULT M([in] long v);", "t.idl:4: a member can be only one of propget, propput and propputref"},
   };
@@ -325,6 +326,16 @@ TEST(IdlErrors, ReportFileLineAndCause) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.idl;
     }
+  }
+  // However deep the nesting of SAFEARRAY, the error comes before the stack
+  // runs out.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "SAFEARRAY(";
+  try {
+    Parse(lib + iface + "HRESULT M([in] " + deep + "long v);\n};\n};\n", "t.idl");
+    ADD_FAILURE() << "no error for deeply nested SAFEARRAY";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "t.idl:4: unsupported SAFEARRAY element type SAFEARRAY");
   }
   // Meaning errors that concern whole interfaces.
   const ErrorCase interfaceCases[] = {
@@ -344,6 +355,19 @@ TEST(IdlErrors, ReportFileLineAndCause) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.idl;
     }
+  }
+  // A chain of bases deeper than the default DISPIDs can number, each
+  // declared before its base: refused at once, not resolved down the chain.
+  std::string chain = lib;
+  for (int k = 5000; k > 0; --k)
+    chain += "[object, uuid(00000001-0000-0000-0000-000000000001)] interface I" + std::to_string(k) + " : I" +
+             std::to_string(k - 1) + " { HRESULT M" + std::to_string(k) + "(); };\n";
+  chain += "[object, uuid(00000001-0000-0000-0000-000000000001)] interface I0 : IUnknown { };\n};\n";
+  try {
+    Parse(chain, "t.idl");
+    ADD_FAILURE() << "no error for a chain of 5000 bases";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("derives too deeply"), std::string::npos) << e.what();
   }
 }
 

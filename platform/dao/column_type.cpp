@@ -1,6 +1,7 @@
 // Reading Jet type names out of SQLite's declared column types.
 #include "platform/dao/column_type.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -55,9 +56,12 @@ JetColumnType ParseDeclaredType(std::string_view declared) {
     ++i;
     while (i < upper.size() && std::isspace(static_cast<unsigned char>(upper[i]))) ++i;
     if (i < upper.size() && std::isdigit(static_cast<unsigned char>(upper[i]))) {
+      // No text SQLite holds is longer than a billion bytes, so a wider
+      // width limits nothing and is kept as that.
+      constexpr long long kWidest = 1000000000;
       width = 0;
-      while (i < upper.size() && std::isdigit(static_cast<unsigned char>(upper[i])) && width < 1000000)
-        width = width * 10 + (upper[i++] - '0');
+      while (i < upper.size() && std::isdigit(static_cast<unsigned char>(upper[i])))
+        width = static_cast<int>(std::min(width * 10LL + (upper[i++] - '0'), kWidest));
     }
     size_t close = upper.find(')', i);
     if (close == std::string::npos) return result;

@@ -20,7 +20,8 @@ TEST(ColumnType, DeclaredTypesGiveVariantTypeAndWidth) {
       {"DOUBLE", VT_R8, 0},           {"SINGLE", VT_R4, 0},          {"CURRENCY", VT_CY, 0},
       {"DATETIME", VT_DATE, 0},       {"YESNO", VT_BOOL, 0},         {"LONGBINARY", VT_ARRAY | VT_UI1, 0},
       {"", VT_EMPTY, 0},              {"MEMO", VT_EMPTY, 0},         {"TEXT NOT", VT_EMPTY, 0},
-      {"GUID", VT_EMPTY, 0},
+      {"GUID", VT_EMPTY, 0},          {"TEXT(12345678)", VT_BSTR, 12345678},
+      {"TEXT(99999999999)", VT_BSTR, 1000000000},
   };
   for (const TypeCase& c : cases) {
     JetColumnType t = ParseDeclaredType(c.declared);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/com/com.h"
+#include "platform/com/variant_convert.h"
 
 namespace {
 
@@ -29,42 +30,6 @@ struct ArrayBlock {
 
 ArrayBlock* BlockOf(SAFEARRAY* psa) {
   return reinterpret_cast<ArrayBlock*>(reinterpret_cast<char*>(psa) - offsetof(ArrayBlock, array));
-}
-
-// Size of one element of the given type; 0 for types an array cannot hold.
-ULONG ElementSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(void*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    case VT_DECIMAL:
-      return sizeof(DECIMAL);
-    default:
-      return 0;
-  }
 }
 
 USHORT FeaturesFor(VARTYPE vt) {
@@ -166,7 +131,7 @@ HRESULT CopyElement(VARTYPE vt, ULONG size, const void* from, void* to) {
 }  // namespace
 
 extern "C" SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
-  const ULONG size = ElementSize(vt);
+  const ULONG size = static_cast<ULONG>(zov::variant_internal::ValueSize(vt));
   if (size == 0) return nullptr;
   // The upper bound must be a LONG too.
   if (static_cast<int64_t>(lLbound) + static_cast<int64_t>(cElements) - 1 > INT32_MAX) return nullptr;

@@ -11,6 +11,7 @@
 namespace {
 
 using zov::variant_internal::ChangeScalar;
+using zov::variant_internal::ValueSize;
 
 // How deep VT_BYREF|VT_VARIANT chains are followed before giving up.
 constexpr int kMaxIndirections = 8;
@@ -27,32 +28,6 @@ bool IsVariantType(VARTYPE vt) {
   const VARTYPE base = vt & VT_TYPEMASK;
   if (vt & (VT_ARRAY | VT_BYREF)) return IsScalarType(base) || base == VT_VARIANT;
   return base == VT_EMPTY || base == VT_NULL || IsScalarType(base);
-}
-
-// Size of the value a VT_BYREF pointer points at (DECIMAL and VARIANT aside).
-size_t PointeeSize(VARTYPE base) {
-  switch (base) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(void*);
-    default:
-      return 8;  // I8, UI8, R8, CY, DATE
-  }
 }
 
 // A view of src with VT_BYREF followed: the value it refers to, owning
@@ -77,7 +52,7 @@ HRESULT Dereference(const VARIANT* src, VARIANT* view) {
     else if (base == VT_DECIMAL)
       view->decVal = *src->pdecVal;
     else
-      std::memcpy(&view->llVal, src->byref, PointeeSize(base));
+      std::memcpy(&view->llVal, src->byref, ValueSize(base));
     view->vt = base;
     return S_OK;
   }
@@ -275,3 +250,42 @@ extern "C" HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* 
   if (FAILED(hr)) return hr;
   return Install(pvargDest, &result);
 }
+
+namespace zov::variant_internal {
+
+size_t ValueSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      return sizeof(void*);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    case VT_DECIMAL:
+      return sizeof(DECIMAL);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace zov::variant_internal

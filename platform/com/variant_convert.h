@@ -102,4 +102,9 @@ HRESULT ParseDate(std::u16string_view text, DATE* out);
 // holds nothing owned). Fails with DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW.
 HRESULT ChangeScalar(const VARIANT& source, USHORT flags, VARTYPE target, VARIANT* out);
 
+// Size in bytes of one value of an automation type as a SAFEARRAY element
+// or a VT_BYREF referent holds it; 0 for types that have none (EMPTY, NULL,
+// arrays, unknown types).
+size_t ValueSize(VARTYPE vt);
+
 }  // namespace zov::variant_internal

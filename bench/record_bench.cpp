@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ledgrin/core/record_file.h"
+#include "ledgrin/records/record_file.h"
 #include "platform/com/test_support.h"
 
 namespace zov {

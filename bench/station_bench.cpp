@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ledgrin_idl.h"
+#include "station_idl.h"
 #include "platform/com/ptr.h"
 #include "platform/com/test_support.h"
 #include "platform/dao/dao.h"

@@ -18,8 +18,8 @@
 #include <map>
 #include <string>
 
-#include "ledgrin/core/xml_column_maps.h"
-#include "ledgrin/core/xml_document.h"
+#include "ledgrin/xmldata/xml_column_maps.h"
+#include "ledgrin/xmldata/xml_document.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Wirrow's class table, module description and exports. Rows keep the table's
 // order (older "Ledgrin." names first, then the current "Wirrow." names) as
 // the classes are built.
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow_idl.h"

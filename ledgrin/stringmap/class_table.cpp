@@ -1,7 +1,7 @@
 // The string-map server's class table, module description and exports: one
 // class, ZovStringMapper, in a library of its own so that clients (and
 // Ledgrin) reach it only through COM.
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "ledgrin/stringmap/string_mapper_object.h"
 #include "zovstringmap_idl.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "ledgrin/core/com_error.h"
+#include "platform/comserver/com_error.h"
 #include "platform/com/ptr.h"
 
 namespace zov {

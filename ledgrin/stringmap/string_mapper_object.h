@@ -4,7 +4,7 @@
 // fills one from the station database. A null BSTR is the empty text.
 #pragma once
 
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "ledgrin/stringmap/string_pair_map.h"
 #include "zovstringmap_idl.h"
 

@@ -1,7 +1,7 @@
 // libzovxml.so: the DOM document server's class table, module description
 // and exports. One class under two rows sharing its CLSID, so that both
 // ProgIDs the system's code creates it by are registered.
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "platform/xml/xmldom_object.h"
 #include "xmldom_idl.h"
 

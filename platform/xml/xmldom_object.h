@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "platform/com/ptr.h"
 #include "platform/xml/dom.h"
 #include "xmldom_idl.h"

@@ -137,6 +137,9 @@ struct Interface {
   // through IDispatch.
   int depth = 0;
   bool dispatchBased = false;
+  // Declared in an imported project file: its C++ comes from that file's
+  // header and GUID definitions; this file only describes it in its library.
+  bool imported = false;
 };
 
 struct CoClassEntry {
@@ -153,6 +156,7 @@ struct CoClass {
   bool hidden = false;
   std::vector<CoClassEntry> interfaces;
   int line = 0;
+  bool imported = false;  // as Interface::imported
 };
 
 struct Library {
@@ -166,6 +170,11 @@ struct Library {
 
 struct File {
   std::string path;
+  // The project IDL files this file imports directly, as written ("ledgrin/station/station.idl");
+  // their declarations (and those they import) are in `interfaces` and `coclasses`, marked imported.
+  std::vector<std::string> imports;
+  // Every file read, this one and all it imports (for build dependencies).
+  std::vector<std::string> filesRead;
   bool hasLibrary = false;
   Library library;
   std::vector<Interface> interfaces;  // in declaration order

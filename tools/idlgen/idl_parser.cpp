@@ -3,7 +3,9 @@
 // and the resolution pass that checks meaning, maps types and numbers members.
 #include "tools/idlgen/idl_parser.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -292,6 +294,13 @@ class Parser {
     return std::move(file_);
   }
 
+  struct Import {
+    std::string name;
+    int line;
+  };
+  // The file names of the import statements read by Run, in order.
+  const std::vector<Import>& Imports() const { return imports_; }
+
  private:
   [[noreturn]] void Fail(int line, const std::string& message) const { lex_.Fail(line, message); }
 
@@ -369,6 +378,8 @@ class Parser {
     return g;
   }
 
+  std::vector<Import> imports_;
+
   void ParseDefinitions(bool inLibrary) {
     for (;;) {
       const Token& peek = lex_.Peek();
@@ -381,11 +392,12 @@ class Parser {
       Attributes attrs = MaybeAttributes();
       Token t = lex_.Next();
       if (t.Is(Token::kIdent, "import")) {
-        // Imports name the system IDL files that declare IUnknown and
-        // IDispatch, which we know already.
+        // Recorded here and read by ParseFile: system files (which declare
+        // IUnknown and IDispatch, known already) are not found and ignored.
         do {
           Token s = lex_.Next();
           if (s.kind != Token::kString) Fail(s.line, "expected a file name after import, found " + s.Describe());
+          imports_.push_back({s.text, s.line});
         } while (Accept(','));
         Expect(';', "';' after import");
       } else if (t.Is(Token::kIdent, "importlib")) {
@@ -703,7 +715,6 @@ class Resolver {
   explicit Resolver(File& file) : file_(file) {}
 
   void Run() {
-    if (!file_.hasLibrary) Fail(1, "no library block");
     for (Interface& i : file_.interfaces)
       if (!byName_.emplace(i.name, &i).second) Fail(i.line, "interface " + i.name + " is declared twice");
     for (Interface& i : file_.interfaces) ResolveBase(i, 0);
@@ -881,12 +892,84 @@ File Parse(const std::string& text, const std::string& file) {
   return f;
 }
 
-File ParseFile(const std::string& path) {
+namespace {
+
+std::string ReadText(const std::string& path, const std::string& from, int line) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path, 0, "cannot open the file");
+  if (!in) throw Error(from.empty() ? path : from, line, "cannot open " + path);
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), path);
+  return text.str();
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool IsFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}
+
+// Where an imported name is found: beside the importing file, then under
+// each include folder; empty when nowhere.
+std::string FindImport(const std::string& name, const std::string& importer, const std::vector<std::string>& dirs) {
+  if (!name.empty() && name[0] == '/') return IsFile(name) ? name : std::string();
+  std::string beside = FolderOf(importer) + "/" + name;
+  if (IsFile(beside)) return beside;
+  for (const std::string& d : dirs)
+    if (IsFile(d + "/" + name)) return d + "/" + name;
+  return std::string();
+}
+
+// Parses `path` without resolving it, then appends the declarations of
+// every project file it imports (depth first, each file once, guarded
+// against cycles by `seen`) into `out`, marked imported, before its own.
+void ReadTree(const std::string& path, const std::string& from, int line, const std::vector<std::string>& dirs,
+              std::set<std::string>& seen, File& out, bool top) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string key = real ? real : path;
+  std::free(real);
+  if (!seen.insert(key).second) return;
+  out.filesRead.push_back(path);
+  const std::string text = ReadText(path, from, line);  // the lexer reads it in place
+  Parser parser(text, path);
+  File own = parser.Run();
+  for (const Parser::Import& imp : parser.Imports()) {
+    std::string found = FindImport(imp.name, path, dirs);
+    if (found.empty()) {
+      if (imp.name.find('/') != std::string::npos) throw Error(path, imp.line, "cannot find imported file " + imp.name);
+      continue;  // a system file
+    }
+    if (top && std::find(out.imports.begin(), out.imports.end(), imp.name) == out.imports.end())
+      out.imports.push_back(imp.name);
+    ReadTree(found, path, imp.line, dirs, seen, out, false);
+  }
+  for (Interface& i : own.interfaces) {
+    i.imported = !top;
+    out.interfaces.push_back(std::move(i));
+  }
+  for (CoClass& c : own.coclasses) {
+    c.imported = !top;
+    out.coclasses.push_back(std::move(c));
+  }
+  if (own.hasLibrary) {
+    if (!top) throw Error(path, own.library.line, "an imported file cannot hold a library block");
+    out.hasLibrary = true;
+    out.library = own.library;
+  }
+}
+
+}  // namespace
+
+File ParseFile(const std::string& path, const std::vector<std::string>& includeDirs) {
+  File f;
+  f.path = path;
+  std::set<std::string> seen;
+  ReadTree(path, std::string(), 0, includeDirs, seen, f, true);
+  Resolver(f).Run();
+  return f;
 }
 
 }  // namespace zov::idl

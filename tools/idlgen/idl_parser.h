@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/idlgen/idl_model.h"
 
@@ -16,7 +17,14 @@ namespace zov::idl {
 File Parse(const std::string& text, const std::string& file);
 
 // Reads and parses a file. Throws Error (also when it cannot be read).
-File ParseFile(const std::string& path);
+//
+// `import "x.idl"` of a project file, found beside the importing file or under
+// one of `includeDirs`, is read too (each file once): its interfaces and
+// coclasses join the result marked `imported`, before the file's own, so a
+// library block describes everything its imports declare. An import that is
+// not found is a system file (oaidl.idl ...) and is ignored, unless its name
+// holds a folder, which makes it an error.
+File ParseFile(const std::string& path, const std::vector<std::string>& includeDirs = {});
 
 // The DISPID base of the members an interface adds: 0x60000000 plus its depth
 // in the 16-bit field above the position (0x60020000 for a child of IDispatch).

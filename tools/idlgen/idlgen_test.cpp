@@ -287,7 +287,6 @@ TEST(IdlErrors, ReportFileLineAndCause) {
       {"[uuid(11111111-2222-3333-4444-555555555555)] library L {\n/* never closed\n};", "t.idl:2: unterminated comment"},
       {"interface I : IDispatch { };", "t.idl:1: interface I has no uuid"},
       {"import \"x.idl\"", "t.idl:1: expected ';' after import, found end of file"},
-      {"", "t.idl:1: no library block"},
       {"[uuid(11111111-2222-3333-4444-555555555555)] library L {\n typedef long T;\n};", "t.idl:2: 'typedef' is not supported"},
   };
   for (const ErrorCase& c : cases) {
@@ -409,4 +408,66 @@ TEST(IdlProgram, WritesHeaderAndSource) {
 }
 
 }  // namespace
+// A library block describes what its file imports from the project's other
+// IDL files; each file's generated C++ defines only its own declarations.
+TEST(IdlImport, LibraryDescribesImportedInterfaces) {
+  std::string dir = ::testing::TempDir() + "/idl_import";
+  std::string sub = dir + "/sub";
+  ASSERT_EQ(std::system(("mkdir -p '" + sub + "'").c_str()), 0);
+  auto write = [](const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  };
+  write(sub + "/base.idl",
+        "import \"oaidl.idl\";\n"
+        "[object, uuid(00000001-0000-0000-0000-000000000001), dual]\n"
+        "interface IBase : IDispatch { HRESULT A(); [propget] HRESULT B([out, retval] long* v); };\n"
+        "[uuid(00000002-0000-0000-0000-000000000001)] coclass Base { [default] interface IBase; };\n");
+  write(dir + "/top.idl",
+        "import \"oaidl.idl\";\nimport \"sub/base.idl\";\nimport \"sub/base.idl\";\n"
+        "[object, uuid(00000001-0000-0000-0000-000000000002), dual]\n"
+        "interface IDerived : IBase { HRESULT C(); };\n"
+        "[uuid(11111111-2222-3333-4444-555555555555)] library L { };\n");
+  File f = ParseFile(dir + "/top.idl", {dir});
+  ASSERT_EQ(f.interfaces.size(), 2u);  // the file read once
+  EXPECT_EQ(f.interfaces[0].name, "IBase");
+  EXPECT_TRUE(f.interfaces[0].imported);
+  EXPECT_FALSE(f.interfaces[1].imported);
+  EXPECT_EQ(f.interfaces[0].members[1].dispid, 0x60020001);
+  EXPECT_EQ(f.interfaces[1].members[0].dispid, 0x60030000);
+  ASSERT_EQ(f.coclasses.size(), 1u);
+  EXPECT_TRUE(f.coclasses[0].imported);
+  EXPECT_EQ(f.imports, std::vector<std::string>({"sub/base.idl"}));
+
+  std::string header = WriteHeader(f);
+  EXPECT_NE(header.find("#include \"base_idl.h\""), std::string::npos);
+  EXPECT_EQ(header.find("struct IBase :"), std::string::npos);
+  EXPECT_NE(header.find("struct IDerived : IBase"), std::string::npos);
+  std::string source = WriteSource(f, "top_idl.h");
+  EXPECT_EQ(source.find("const IID IID_IBase ="), std::string::npos);
+  EXPECT_EQ(source.find("const CLSID CLSID_Base ="), std::string::npos);
+  EXPECT_NE(source.find("const IID IID_IDerived ="), std::string::npos);
+  EXPECT_NE(source.find("ZovCall_IBase_A"), std::string::npos);  // described and callable in the library
+  EXPECT_NE(source.find("const ZovCoClassDesc kCoClasses[1]"), std::string::npos);
+
+  // The imported file alone: declarations and GUIDs, no description.
+  File base = ParseFile(sub + "/base.idl");
+  EXPECT_FALSE(base.hasLibrary);
+  std::string baseSource = WriteSource(base, "base_idl.h");
+  EXPECT_NE(baseSource.find("const IID IID_IBase ="), std::string::npos);
+  EXPECT_EQ(baseSource.find("ZovTypeLibDesc kLibrary"), std::string::npos);
+
+  // A project path that is not found is an error; a system file is not.
+  write(dir + "/missing.idl", "import \"unknwn.idl\";\nimport \"sub/none.idl\";\n");
+  try {
+    ParseFile(dir + "/missing.idl", {dir});
+    ADD_FAILURE() << "no error for a missing import";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.idl:2: cannot find imported file sub/none.idl"), std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace zov::idl

@@ -1,5 +1,7 @@
 // zov_idlgen: reads one IDL file and writes the C++ header and source that
-// describe it. Usage: zov_idlgen INPUT.idl OUTPUT.h OUTPUT.cpp
+// describe it. Usage: zov_idlgen [-I DIR]... INPUT.idl OUTPUT.h OUTPUT.cpp
+// (-I: folders where imported project IDL files are looked for; -M DEPFILE:
+// writes the files read, in make's form, for the build's dependencies).
 // Errors are printed as "file:line: message" and end the run with status 1;
 // outputs are replaced only when their text changes, so unchanged IDL does
 // not rebuild everything that includes the header.
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/idlgen/idl_parser.h"
 #include "tools/idlgen/idl_writer.h"
@@ -38,21 +41,44 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: zov_idlgen INPUT.idl OUTPUT.h OUTPUT.cpp\n");
+  std::vector<std::string> includeDirs, args;
+  std::string depFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-I" && i + 1 < argc) {
+      includeDirs.push_back(argv[++i]);
+    } else if (a == "-M" && i + 1 < argc) {
+      depFile = argv[++i];
+    } else if (a.rfind("-I", 0) == 0 && a.size() > 2) {
+      includeDirs.push_back(a.substr(2));
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: zov_idlgen [-I DIR]... [-M DEPFILE] INPUT.idl OUTPUT.h OUTPUT.cpp\n");
     return 2;
   }
   try {
-    zov::idl::File file = zov::idl::ParseFile(argv[1]);
+    zov::idl::File file = zov::idl::ParseFile(args[0], includeDirs);
     std::string header = zov::idl::WriteHeader(file);
-    std::string source = zov::idl::WriteSource(file, FileName(argv[2]));
-    if (!WriteIfChanged(argv[2], header)) {
-      std::fprintf(stderr, "%s: cannot write the file\n", argv[2]);
+    std::string source = zov::idl::WriteSource(file, FileName(args[1]));
+    if (!WriteIfChanged(args[1], header)) {
+      std::fprintf(stderr, "%s: cannot write the file\n", args[1].c_str());
       return 1;
     }
-    if (!WriteIfChanged(argv[3], source)) {
-      std::fprintf(stderr, "%s: cannot write the file\n", argv[3]);
+    if (!WriteIfChanged(args[2], source)) {
+      std::fprintf(stderr, "%s: cannot write the file\n", args[2].c_str());
       return 1;
+    }
+    if (!depFile.empty()) {
+      std::string deps = args[1] + ":";
+      for (const std::string& f : file.filesRead) deps += " " + f;
+      deps += "\n";
+      if (!WriteIfChanged(depFile, deps)) {
+        std::fprintf(stderr, "%s: cannot write the file\n", depFile.c_str());
+        return 1;
+      }
     }
   } catch (const zov::idl::Error& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "ledgrin/core/com_error.h"
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_error.h"
+#include "platform/comserver/com_frame.h"
 #include "platform/com/ptr.h"
 #include "testserver_idl.h"
 

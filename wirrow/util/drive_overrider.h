@@ -3,7 +3,7 @@
 // through one, so Windows-style stored paths can be mapped to local folders.
 #pragma once
 
-#include "ledgrin/core/com_frame.h"
+#include "platform/comserver/com_frame.h"
 #include "wirrow/util/drive_override_table.h"
 #include "wirrow_idl.h"
 

@@ -1,0 +1,10 @@
+// The message exception of builders and readers.
+#include "ledgrin/builders/message_exception.h"
+
+namespace zov {
+
+const char* MessageException::what() const noexcept {
+  return message_.empty() ? "No exception message specified." : message_.c_str();
+}
+
+}  // namespace zov

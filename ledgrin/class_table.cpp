@@ -1,0 +1,57 @@
+// Ledgrin's class table, module description and exports. Rows are added in
+// table order as their classes are built; the classes built so far keep
+// their relative order in the full table (Station, Settings, Sequence,
+// XMLMerge, Sites, CategoryManager, TimeZoneSetup, MapReader).
+#include "ledgrin/class_table.h"
+
+#include "ledgrin/station/category_manager.h"
+#include "ledgrin/station/clock.h"
+#include "ledgrin/builders/map_reader.h"
+#include "ledgrin/station/sequence.h"
+#include "ledgrin/station/settings.h"
+#include "ledgrin/station/sites.h"
+#include "ledgrin/station/station.h"
+#include "ledgrin/station/time_zone_setup.h"
+#include "ledgrin/xmldata/xml_merge.h"
+#include "ledgrin_idl.h"
+#include "platform/com/ptr.h"
+
+namespace zov {
+
+namespace {
+#define LEDGRIN_ROW(clsid, creator, friendly, progid) \
+  {&clsid, creator, friendly, progid, progid ".1", &LIBID_LedgrinLib, nullptr, nullptr, "Apartment"}
+
+const CoclassTableEntry kRows[] = {
+    LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
+    LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
+    LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
+    LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
+    LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
+    LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
+};
+const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
+}  // namespace
+
+const ServerModule g_ledgrinModule = {kRows, &kRowCount, &LIBID_LedgrinLib, 1, 0, "libledgrin.so"};
+
+HRESULT CreateLedgrinObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  ComPtr<IClassFactory> factory;
+  const HRESULT hr = ServerGetClassObject(g_ledgrinModule, clsid, IID_IClassFactory, factory.PutVoid());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, riid, ppv);
+}
+
+}  // namespace zov
+
+ZOV_SERVER_EXPORTS(::zov::g_ledgrinModule)
+
+ZOV_EXPORT const ZovTypeLibDesc* ZovGetTypeLibDesc() { return LedgrinLib_Desc(); }
+
+// Tests fix the time that the server reads (clock.h); null restores the
+// system clock.
+ZOV_EXPORT void LedgrinSetClockForTesting(const ::zov::Clock* clock) { ::zov::SetClockForTesting(clock); }

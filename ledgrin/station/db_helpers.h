@@ -1,0 +1,144 @@
+// Database and record-set helpers of the station-bound objects: opening a
+// database, reading one value, writing text columns within their widths,
+// guarded edits, moves and finds on a list record set, settings rows,
+// account rows, Jet SQL literals, and turning database exceptions into error
+// info at a method boundary.
+//
+// Client text reaches criteria only through JetQuoteText:
+//
+//   rs.FindFirst("key_setting = " + JetQuoteText(key));
+//
+// The "guarded" helpers take the object's owner ProgID: a null record set
+// reports "Station not setup." (E_POINTER), a database exception becomes
+// error info with the engine's SCODE, and S_OK is returned otherwise.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/comserver/com_error.h"
+#include "ledgrin/station/dao_engine.h"
+#include "station_idl.h"
+#include "platform/com/ptr.h"
+#include "platform/dao/dao.h"
+
+namespace zov {
+
+// ---- Error info at a method boundary ----------------------------------------
+
+// Installs the engine's text with the given source and returns the
+// exception's SCODE (0x800A0000 | Jet number).
+HRESULT SetComErrorFromDaoException(const dao::DaoException& e, const char16_t* source);
+
+// Runs body (returning HRESULT) and turns what it throws into error info:
+// a database exception keeps the engine's SCODE, any other exception gives
+// its text with code 0.
+template <class F>
+HRESULT GuardDatabase(const char16_t* source, F&& body) {
+  try {
+    return body();
+  } catch (const dao::DaoException& e) {
+    return SetComErrorFromDaoException(e, source);
+  } catch (const std::exception& e) {
+    return SetComErrorFromException(e, source);
+  }
+}
+
+// ---- Databases and record sets ---------------------------------------------
+
+// Opens path (as ToLocalPath gives it) shared or exclusive, read-write. On
+// failure returns null and sets errorText to the engine's description;
+// errorText is empty on success.
+std::unique_ptr<dao::Database> OpenDaoDatabase(const std::string& path, std::string* errorText,
+                                               bool exclusive = false);
+// Close and free; nothing when already null. Closing may throw DaoException.
+void CloseRecordset(std::unique_ptr<dao::Recordset>* rs);
+void CloseDatabase(std::unique_ptr<dao::Database>* db);
+// The open of the setup database shared by the objects that hold an engine
+// use of their own: takes the use (unless held), opens path; when it cannot
+// be opened the use is given back and the result is 8193 "Unable to open " +
+// path + ". " + the engine's text, with source as the error source.
+HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
+                          std::unique_ptr<dao::Database>* db);
+
+// The first column of the first row of "SELECT column FROM table" with
+// " WHERE " + filter when the filter is not empty; an empty VARIANT when
+// there is no row. Database exceptions go to the caller.
+Variant LookupSingleValue(dao::Database& db, std::string_view column, std::string_view table,
+                          std::string_view filter);
+// The setup database's version: the "Version" row of t_zovsetup_settings
+// read as a number; 0 when there is no such row or it is not a number.
+int ReadSetupVersion(dao::Database& setup);
+
+// Writes a text column of the row being edited: Null when the text is empty
+// or width is 0; the whole text when width is -1 or it fits; else its first
+// width characters.
+void SetTextField(dao::Recordset& rs, std::string_view column, std::string_view text, int width);
+
+// Guarded Edit, then the address block n: "add<n>" (128), "city<n>" (50),
+// "state<n>" (2), "zip<n>" (10, '-' removed), "ph<n>" (14, '(' ')' and '-'
+// removed) and "ext<n>" (15), each empty value stored as Null and each
+// longer value cut; then Update.
+HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address, std::string_view city,
+                         std::string_view state, std::string_view zip, std::string_view phone,
+                         std::string_view extension, const char16_t* ownerProgId);
+// Guarded Edit, set one column, Update.
+HRESULT SetListFieldValue(std::string_view column, const VARIANT& value, dao::Recordset* rs,
+                          const char16_t* ownerProgId);
+HRESULT SetListTextField(std::string_view column, std::string_view text, int width, dao::Recordset* rs,
+                         const char16_t* ownerProgId);
+// Guarded FindFirst / FindNext; *success is set to found (false first).
+HRESULT ListFindFirst(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                      const char16_t* ownerProgId);
+HRESULT ListFindNext(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                     const char16_t* ownerProgId);
+// ListFindFirst with "column = " + JetQuoteText(text).
+HRESULT ListFindFirstText(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view column,
+                          std::string_view text, const char16_t* ownerProgId);
+// The column of the current row into *value (Null stays VT_NULL); E_POINTER
+// for a null value; an unknown column or no current row is the engine's
+// error.
+HRESULT GetListFieldValue(std::string_view column, VARIANT* value, dao::Recordset* rs, const char16_t* ownerProgId);
+
+// ---- Settings, accounts and sequences ----------------------------------------
+
+// Bits of FlagTotalsForUpdate.
+enum TotalsFlags : unsigned {
+  kUpdateTotalAssets = 1,     // "UpdateTotalAssets"
+  kUpdateTotalLiab = 2,       // "UpdateTotalLiab"
+  kUpdateTotalOverShort = 4,  // "UpdateTotalOverShort"
+};
+// Sets the t_settings rows named by the bits to "1", adding missing rows.
+void FlagTotalsForUpdate(dao::Database& db, unsigned bits);
+// In a record set over t_settings: edits the key's row, or adds one with
+// key_setting = key; data = text; Update.
+void WriteSettingRow(dao::Recordset& settings, std::string_view key, std::string_view text);
+// The data text of the key's row ("" when there is none or it is Null).
+std::string ReadSettingRow(dao::Recordset& settings, std::string_view key);
+// Finds the row whose account_no is the account: found, it is edited; not
+// found and amount 0, nothing is written; otherwise a row is added with
+// id = 0 and account_no. amount = amount; Update.
+void SetAccountAmount(dao::Recordset& rs, std::string_view accountNo, double amount);
+// Nothing and false for an empty account; else edits the row with that
+// seq_no and account_no or adds one, sets type, add and paid, Update, true.
+bool SetSequenceAccountRow(dao::Recordset& rs, std::string_view accountNo, std::string_view type, LONG seqNo,
+                           double add, double paid);
+// seq_no of the first t_current row; a database exception (also for an
+// empty table) goes to the caller.
+LONG GetCurrentSeqNo(dao::Database& db);
+// GetFieldValue("seq_no") of a list object as long; 0 when it fails.
+LONG GetListSeqNo(IZovList* list);
+
+// ---- Jet SQL literals --------------------------------------------------------
+
+// "#m/d/yyyy hh:mm:ss#"; every part -1 with isNull or when the date is out
+// of range. JetDateTimeLiteral(<5 March 2009 14:07:09>) is "#3/5/2009 14:07:09#".
+std::string JetDateTimeLiteral(DATE date, bool isNull = false);
+// A Jet text literal that reads back as the text: in double quotes when it
+// holds none; else in apostrophes when it holds none; else apostrophe runs
+// joined to CHR(34) and CHR(39) by " & ". The empty text gives "" (the
+// empty literal).
+std::string JetQuoteText(std::string_view text);
+
+}  // namespace zov

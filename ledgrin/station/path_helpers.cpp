@@ -1,0 +1,85 @@
+// Stored paths and file names.
+#include "ledgrin/station/path_helpers.h"
+
+#include <filesystem>
+
+namespace zov {
+namespace {
+
+// "Wirrow.DriveOverrider"
+const CLSID kClsidDriveOverrider = {0x45A44DB1, 0x63B7, 0x45EB, {0xAD, 0x47, 0x62, 0x2D, 0xE2, 0xB3, 0xBA, 0xB1}};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char32_t FoldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+std::string PathFolder(std::string_view path) {
+  size_t i = path.size();
+  while (i > 0 && !IsSeparator(path[i - 1])) --i;
+  return std::string(path.substr(0, i));
+}
+
+std::string WorkgroupPathFor(std::string_view setupPath) { return PathFolder(setupPath) + kWorkgroupFileName; }
+
+std::string ToLocalPath(std::string_view path) {
+  std::string local(path);
+  if (!local.empty() && local[0] == '/')
+    for (char& c : local)
+      if (c == '\\') c = '/';
+  return local;
+}
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && IsSeparator(path.back()); }
+
+std::string WithFinalSeparator(std::string path) {
+  if (EndsWithSeparator(path)) return path;
+  const bool slashesOnly = path.find('/') != std::string::npos && path.find('\\') == std::string::npos;
+  return path + (slashesOnly ? '/' : '\\');
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  const std::u16string wa = Utf8ToUtf16(a), wb = Utf8ToUtf16(b);
+  if (wa.size() != wb.size()) return false;
+  for (size_t i = 0; i < wa.size(); ++i)
+    if (FoldCase(wa[i]) != FoldCase(wb[i])) return false;
+  return true;
+}
+
+std::string ApplyDriveOverride(IZovDriveOverrider* overrider, const std::string& path) {
+  if (!overrider) return path;
+  Bstr in(path), out;
+  if (FAILED(overrider->OverridePath(in.Get(), out.Put()))) return path;
+  return out.Utf8();
+}
+
+HRESULT CreateDefaultDriveOverrider(ComPtr<IZovDriveOverrider>* out) {
+  return CoCreateInstance(kClsidDriveOverrider, nullptr, CLSCTX_INPROC_SERVER, IID_IZovDriveOverrider,
+                          out->PutVoid());
+}
+
+std::optional<std::string> UniqueFileName(const std::string& fileName) {
+  if (!Exists(fileName)) return fileName;
+  const std::string folder = PathFolder(fileName);
+  const std::string name = fileName.substr(folder.size());
+  const size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (int n = 1; n <= 9999; ++n) {
+    std::string candidate = folder + base + "-" + std::to_string(n) + extension;
+    if (!Exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zov

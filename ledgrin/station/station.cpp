@@ -8,6 +8,7 @@
 #include "ledgrin/class_table.h"
 #include "ledgrin/station/dao_engine.h"
 #include "ledgrin/station/db_helpers.h"
+#include "ledgrin/station/late_bound.h"
 #include "ledgrin/station/path_helpers.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/station/variant_helpers.h"
@@ -42,12 +43,6 @@ HRESULT ReportAutomationError(const ComError& e) {
   std::string text = e.description().empty() ? e.what() : e.description();
   if (text.size() > 255) text.resize(255);
   return SetComErrorInfoText(kSource, text, kErrGeneral);
-}
-
-// The DISPID of a name, or false when the object has no such member.
-bool FindMember(IDispatch* disp, const char16_t* name, DISPID* id) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  return disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, id) == S_OK;
 }
 
 }  // namespace
@@ -227,13 +222,9 @@ HRESULT CStation::CreateObjectByProgID(const std::string& name, IUnknown** objec
     return SetComErrorInfoFormat(kSource, kErrCreateObject, msg::kUnableToCreateObject, name.c_str());
   }
   try {
-    DISPID versionId = 0, openId = 0;
-    if (FindMember(driver.Get(), u"version", &versionId)) {
-      driver.Invoke(versionId, DISPATCH_PROPERTYPUT, Variant::FromLong(version_).Get(), 1);
-      ComPtr<IUnknown> self;
-      QueryInterface(IID_IUnknown, self.PutVoid());
-      if (FindMember(driver.Get(), u"open", &openId)) driver.Call(openId, {Variant::FromUnknown(self.Get())});
-    }
+    ComPtr<IUnknown> self;
+    QueryInterface(IID_IUnknown, self.PutVoid());
+    PutVersionAndOpen(driver.Get(), version_, self.Get(), /*openNeedsVersion=*/true);
   } catch (const ComError& e) {
     return ReportAutomationError(e);
   } catch (const dao::DaoException& e) {

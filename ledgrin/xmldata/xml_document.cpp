@@ -502,26 +502,6 @@ HRESULT LookUp(IDispatch* object, const char16_t* name, DISPID* id) {
 }
 }  // namespace
 
-HRESULT PutVersionProperty(IDispatch* object, LONG version) {
-  DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = LookUp(object, u"version", &id);
-  if (FAILED(hr)) return hr;
-  Variant value = Variant::FromLong(version);
-  VARIANT arg = *value.Get();
-  DispatchDriver(object).Invoke(id, DISPATCH_PROPERTYPUT, &arg, 1);
-  return S_OK;
-}
-
-HRESULT CallOpenMethod(IDispatch* object, IUnknown* station) {
-  DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = LookUp(object, u"open", &id);
-  if (FAILED(hr)) return hr;
-  Variant value = Variant::FromUnknown(station);
-  VARIANT arg = *value.Get();
-  DispatchDriver(object).Invoke(id, DISPATCH_METHOD, &arg, 1);
-  return S_OK;
-}
-
 HRESULT PutXMLOptionProperty(IDispatch* object, std::string_view name, const VARIANT& value) {
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = LookUp(object, u"XMLOption", &id);

@@ -200,8 +200,6 @@ bool GetChildBool(IXMLDOMNode* node, std::string_view name, bool defaultValue);
 // when the name is unknown nothing is invoked and the look-up's failure is
 // returned. A failing invocation throws ComError with the callee's
 // description.
-HRESULT PutVersionProperty(IDispatch* object, LONG version);               // "version" put
-HRESULT CallOpenMethod(IDispatch* object, IUnknown* station);              // "open"(station)
 HRESULT PutXMLOptionProperty(IDispatch* object, std::string_view name,     // "XMLOption"(name) put
                              const VARIANT& value);
 // "XML" get as IUnknown into *out (null when the object gives none).

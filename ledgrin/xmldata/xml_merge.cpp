@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ledgrin/class_table.h"
+#include "ledgrin/station/late_bound.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov {
@@ -154,8 +155,7 @@ HRESULT CXMLMerge::AddObject(IUnknown* StationUnknown, BSTR ProgID) {
     return SetComErrorInfoFormat(kSource, kErrCreateObject, msg::kUnableToCreateObject, progId.c_str());
   }
   return GuardXML(kSource, [&]() -> HRESULT {
-    PutVersionProperty(object.Get(), kAddedObjectVersion);
-    CallOpenMethod(object.Get(), StationUnknown);
+    PutVersionAndOpen(object.Get(), kAddedObjectVersion, StationUnknown, /*openNeedsVersion=*/false);
     if (options_.BeginIteration()) {
       while (!options_.IterationDone()) {
         std::string name;

@@ -4,7 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+#include <vector>
+
 #include "platform/com/ptr.h"
+#include "platform/com/typedesc.h"
 
 namespace zov {
 
@@ -152,6 +156,60 @@ HRESULT LoadTypeInfo(const ServerModule& module, REFIID iid, ITypeInfo** out) {
     if (FAILED(hr)) return hr;
   }
   return lib->GetTypeInfoOfGuid(iid, out);
+}
+
+namespace {
+
+// The process's type information, per module and interface. Held through a
+// pointer that is never freed, so the objects stay reachable (and alive) to
+// the end of the process, when servers release each other's objects.
+struct TypeInfoCache {
+  struct Entry {
+    const ServerModule* module;
+    IID iid;
+    ITypeInfo* info;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  std::vector<std::pair<const ServerModule*, ITypeLib*>> libraries;  // described modules' libraries
+};
+
+TypeInfoCache& Cache() {
+  static TypeInfoCache* cache = new TypeInfoCache;
+  return *cache;
+}
+
+}  // namespace
+
+HRESULT SharedTypeInfo(const ServerModule& module, REFIID iid, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  TypeInfoCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  for (const TypeInfoCache::Entry& e : cache.entries)
+    if (e.module == &module && IsEqualIID(e.iid, iid)) {
+      *out = e.info;
+      return S_OK;
+    }
+  ITypeInfo* info = nullptr;
+  HRESULT hr;
+  if (module.describe) {
+    ITypeLib* library = nullptr;
+    for (const auto& [m, lib] : cache.libraries)
+      if (m == &module) library = lib;
+    if (!library) {
+      hr = TypeLibFromDesc(module.describe(), &library);
+      if (FAILED(hr)) return hr;
+      cache.libraries.emplace_back(&module, library);
+    }
+    hr = library->GetTypeInfoOfGuid(iid, &info);
+  } else {
+    hr = LoadTypeInfo(module, iid, &info);
+  }
+  if (FAILED(hr)) return hr;
+  cache.entries.push_back({&module, iid, info});
+  *out = info;
+  return S_OK;
 }
 
 }  // namespace zov

@@ -13,6 +13,8 @@
 
 #include "platform/com/com.h"
 
+struct ZovTypeLibDesc;
+
 namespace zov {
 
 class CUnknown;
@@ -43,6 +45,10 @@ struct ServerModule {
   WORD libMinor;
   // File beside the module that holds the type library (the module itself).
   const char* typeLibFileName;
+  // When set, the objects' type information is made from this description
+  // directly, without the registry (for servers whose objects are made by
+  // the thousand, such as the DOM's node wrappers).
+  const ZovTypeLibDesc* (*describe)() = nullptr;
 
   // Full path of the library this frame is linked into.
   std::string ModulePath() const;
@@ -127,6 +133,13 @@ class CFactory final : public IClassFactory {
 // from the type-library file beside the module (registering it).
 HRESULT LoadTypeInfo(const ServerModule& module, REFIID iid, ITypeInfo** out);
 
+// The type information of one of the module's interfaces, loaded once per
+// process (through LoadTypeInfo, or from module.describe when set) and kept
+// for the life of the process, so objects share it and never reach the
+// registry after the first. *out is borrowed: no reference is added. Failures
+// are not kept: the next call tries again.
+HRESULT SharedTypeInfo(const ServerModule& module, REFIID iid, ITypeInfo** out);
+
 // Bodies of the four exports.
 HRESULT ServerGetClassObject(const ServerModule& module, REFCLSID rclsid, REFIID riid, void** ppv);
 HRESULT ServerCanUnloadNow();
@@ -142,15 +155,13 @@ void UnregisterTableRow(const CoclassTableEntry& row);
 LONG DeleteKeyTree(HKEY parent, const std::string& subkey);
 
 // A class whose dual interface is I: CUnknown + ISupportErrorInfo + I, with
-// IDispatch answered from the interface's type information.
+// IDispatch answered from the interface's type information, shared by every
+// object of the process (SharedTypeInfo).
 template <class I>
 class GenericDispatchObject : public CUnknown, public ISupportErrorInfo, public I {
  public:
   GenericDispatchObject(IUnknown* outer, const ServerModule& module, const char16_t* progId, const IID& iid)
       : CUnknown(outer), module_(module), progId_(progId), iid_(iid) {}
-  ~GenericDispatchObject() override {
-    if (typeInfo_) typeInfo_->Release();
-  }
 
   // IUnknown of every interface part: delegate to the outer unknown.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
@@ -166,9 +177,11 @@ class GenericDispatchObject : public CUnknown, public ISupportErrorInfo, public 
     return CUnknown::NondelegatingQueryInterface(riid, ppv);
   }
 
+  // A class made by its factory fails to be created when its type
+  // information cannot be had.
   HRESULT Init() override {
-    if (typeInfo_) return S_OK;
-    return LoadTypeInfo(module_, iid_, &typeInfo_);
+    ITypeInfo* info = nullptr;
+    return TypeInfo(&info);
   }
 
   // ISupportErrorInfo
@@ -186,23 +199,29 @@ class GenericDispatchObject : public CUnknown, public ISupportErrorInfo, public 
     if (!ppTInfo) return E_POINTER;
     *ppTInfo = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    if (!typeInfo_) return E_UNEXPECTED;
-    typeInfo_->AddRef();
-    *ppTInfo = typeInfo_;
+    ITypeInfo* info = nullptr;
+    HRESULT hr = TypeInfo(&info);
+    if (FAILED(hr)) return hr;
+    info->AddRef();
+    *ppTInfo = info;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!typeInfo_) return E_UNEXPECTED;
-    return typeInfo_->GetIDsOfNames(names, count, ids);
+    ITypeInfo* info = nullptr;
+    HRESULT hr = TypeInfo(&info);
+    if (FAILED(hr)) return hr;
+    return info->GetIDsOfNames(names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!typeInfo_) return E_UNEXPECTED;
+    ITypeInfo* info = nullptr;
+    HRESULT hr = TypeInfo(&info);
+    if (FAILED(hr)) return hr;
     SetErrorInfo(0, nullptr);
-    return typeInfo_->Invoke(static_cast<I*>(this), id, flags, params, result, excep, argErr);
+    return info->Invoke(static_cast<I*>(this), id, flags, params, result, excep, argErr);
   }
 
   const char16_t* ProgId() const { return progId_; }
@@ -214,10 +233,19 @@ class GenericDispatchObject : public CUnknown, public ISupportErrorInfo, public 
   virtual bool IsOwnInterface(REFIID riid) const { return IsEqualIID(riid, iid_); }
 
  private:
+  // The shared type information, looked up once per object.
+  HRESULT TypeInfo(ITypeInfo** out) {
+    *out = typeInfo_.load(std::memory_order_acquire);
+    if (*out) return S_OK;
+    HRESULT hr = SharedTypeInfo(module_, iid_, out);
+    if (SUCCEEDED(hr)) typeInfo_.store(*out, std::memory_order_release);
+    return hr;
+  }
+
   const ServerModule& module_;
   const char16_t* progId_;
   const IID& iid_;
-  ITypeInfo* typeInfo_ = nullptr;
+  std::atomic<ITypeInfo*> typeInfo_{nullptr};  // borrowed from the process's cache
 };
 
 }  // namespace zov

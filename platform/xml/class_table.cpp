@@ -17,7 +17,9 @@ const CoclassTableEntry kRows[] = {
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace
 
-const ServerModule g_xmlModule = {kRows, &kRowCount, &LIBID_ZovXmlLib, 1, 0, "libzovxml.so"};
+// Node wrappers come and go by the thousand: their type information is made
+// from the description, never looked up in the registry.
+const ServerModule g_xmlModule = {kRows, &kRowCount, &LIBID_ZovXmlLib, 1, 0, "libzovxml.so", ZovXmlLib_Desc};
 
 }  // namespace zov::xmlcom
 

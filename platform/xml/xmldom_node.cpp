@@ -25,21 +25,6 @@ constexpr const char* kDataTypes[] = {
 
 // ---- Shared helpers -----------------------------------------------------------------
 
-ITypeInfo* XmlTypeInfo(REFIID iid) {
-  static std::mutex mutex;
-  static ITypeLib* library = nullptr;                // kept for the life of the process
-  static std::map<std::string, ITypeInfo*> infos;    // likewise
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!library && FAILED(TypeLibFromDesc(ZovXmlLib_Desc(), &library))) return nullptr;
-  std::string key = GuidToString(iid);
-  auto it = infos.find(key);
-  if (it != infos.end()) return it->second;
-  ITypeInfo* info = nullptr;
-  if (FAILED(library->GetTypeInfoOfGuid(iid, &info))) return nullptr;
-  infos.emplace(key, info);
-  return info;
-}
-
 HRESULT ReportError(HRESULT hr, const std::string& description) {
   ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(create.Put()))) {

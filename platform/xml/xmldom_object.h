@@ -20,11 +20,6 @@ namespace zov::xmlcom {
 
 extern const ServerModule g_xmlModule;
 
-// The type information of one of the library's interfaces, made once from
-// the generated description and kept for the life of the process: node
-// wrappers come and go by the thousand and must not touch the registry.
-ITypeInfo* XmlTypeInfo(REFIID iid);
-
 // Error info (source "MSXML2.DOMDocument") and the HRESULT for a failure.
 HRESULT ReportError(HRESULT hr, const std::string& description);
 HRESULT ReportDomError(const xml::DomError& e);
@@ -62,64 +57,12 @@ ComPtr<IXMLDOMNode> WrapNode(const xml::Node& node);
 // with null when the node is null.
 HRESULT OutNode(const xml::Node& node, REFIID iid, void** out);
 
-// CUnknown + ISupportErrorInfo + one dual interface I, with IDispatch
-// answered from the cached type information of `iid`.
+// CUnknown + ISupportErrorInfo + one dual interface I of this server, with
+// IDispatch answered from the frame's shared type information.
 template <class I>
-class DispatchObject : public CUnknown, public ISupportErrorInfo, public I {
+class DispatchObject : public GenericDispatchObject<I> {
  public:
-  DispatchObject(IUnknown* outer, const IID& iid) : CUnknown(outer), iid_(iid) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    return GetOuterUnknown()->QueryInterface(riid, ppv);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return GetOuterUnknown()->AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return GetOuterUnknown()->Release(); }
-
-  HRESULT NondelegatingQueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsOwnInterface(riid) || IsEqualIID(riid, IID_IDispatch)) return FinishQI(static_cast<I*>(this), ppv);
-    if (IsEqualIID(riid, IID_ISupportErrorInfo)) return FinishQI(static_cast<ISupportErrorInfo*>(this), ppv);
-    return CUnknown::NondelegatingQueryInterface(riid, ppv);
-  }
-
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
-    return IsOwnInterface(riid) ? S_OK : S_FALSE;
-  }
-
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** ppTInfo) override {
-    if (!ppTInfo) return E_POINTER;
-    *ppTInfo = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    ITypeInfo* info = XmlTypeInfo(iid_);
-    if (!info) return E_UNEXPECTED;
-    info->AddRef();
-    *ppTInfo = info;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    ITypeInfo* info = XmlTypeInfo(iid_);
-    return info ? info->GetIDsOfNames(names, count, ids) : E_UNEXPECTED;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO* excep, UINT* argErr) override {
-    if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    ITypeInfo* info = XmlTypeInfo(iid_);
-    if (!info) return E_UNEXPECTED;
-    SetErrorInfo(0, nullptr);
-    return info->Invoke(static_cast<I*>(this), id, flags, params, result, excep, argErr);
-  }
-
- protected:
-  virtual bool IsOwnInterface(REFIID riid) const { return IsEqualIID(riid, iid_); }
-
- private:
-  const IID& iid_;
+  DispatchObject(IUnknown* outer, const IID& iid) : GenericDispatchObject<I>(outer, g_xmlModule, nullptr, iid) {}
 };
 
 // A live list of a node's children, or a fixed list (a selection).

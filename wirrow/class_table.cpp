@@ -4,6 +4,7 @@
 #include "platform/comserver/com_frame.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
+#include "wirrow/util/util_objects.h"
 #include "wirrow_idl.h"
 
 namespace zov {
@@ -13,7 +14,10 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
+    WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

@@ -2,6 +2,7 @@
 // order (older "Ledgrin." names first, then the current "Wirrow." names) as
 // the classes are built.
 #include "platform/comserver/com_frame.h"
+#include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow/util/util_objects.h"
@@ -14,9 +15,12 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
     WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
     WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovLogMessage, CreateLogMessage, "ZOV Log Message", "Wirrow.LogMessage"),
     WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];

@@ -2,6 +2,7 @@
 // order (older "Ledgrin." names first, then the current "Wirrow." names) as
 // the classes are built.
 #include "platform/comserver/com_frame.h"
+#include "wirrow/channel/channel_objects.h"
 #include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
@@ -17,6 +18,10 @@ namespace {
 const CoclassTableEntry kRows[] = {
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovTerminalServerChannel, CreateTerminalServerChannel, "ZOV Terminal Server Channel",
+               "Wirrow.TerminalServerChannel"),
+    WIRROW_ROW(CLSID_ZovSoftwareMessage, CreateSoftwareMessage, "ZOV Software Message", "Wirrow.SoftwareMessage"),
+    WIRROW_ROW(CLSID_ZovGlobalQueue, CreateGlobalQueue, "ZOV Global Queue", "Wirrow.GlobalQueue"),
     WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
     WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),

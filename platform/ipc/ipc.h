@@ -45,6 +45,10 @@
 
 namespace zov::ipc {
 
+// Makes the folder (0700) when missing; false with *error set when it is not
+// a real folder of the user's own. One that others could enter is closed.
+bool PrivateFolder(const std::string& path, int* error);
+
 // The folder of the lock files, made when missing; "" with *error set when it
 // cannot be made or is not private to the user.
 std::string LockFolder(int* error = nullptr);

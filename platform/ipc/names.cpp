@@ -40,7 +40,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// A folder that only its owner (this user) can enter; made when missing.
+}  // namespace
+
 bool PrivateFolder(const std::string& path, int* error) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     *error = errno;
@@ -61,8 +62,6 @@ bool PrivateFolder(const std::string& path, int* error) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string LockFolder(int* error) {
   int ignored = 0;

@@ -3,6 +3,7 @@
 // the classes are built.
 #include "platform/comserver/com_frame.h"
 #include "wirrow/channel/channel_objects.h"
+#include "wirrow/dialup/ras_object.h"
 #include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
@@ -16,7 +17,9 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Ledgrin.Ras"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Wirrow.Ras"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
     WIRROW_ROW(CLSID_ZovTerminalServerChannel, CreateTerminalServerChannel, "ZOV Terminal Server Channel",
                "Wirrow.TerminalServerChannel"),

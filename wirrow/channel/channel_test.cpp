@@ -43,7 +43,8 @@ TEST(VirtualChannel, Framing) {
   packets = vchannel::EncodeMessage(message.data(), 1600);
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].substr(0, 8), Header(1600, 3));
-  packets = vchannel::EncodeMessage(message.data(), 3201);
+  const std::string longer(3201, 'y');
+  packets = vchannel::EncodeMessage(longer.data(), longer.size());
   ASSERT_EQ(packets.size(), 3u);
   EXPECT_EQ(packets[1].substr(0, 8), Header(3201, 0));
   EXPECT_EQ(packets[2].size(), 9u);

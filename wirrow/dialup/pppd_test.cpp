@@ -195,7 +195,26 @@ TEST(PppdProvider, ALinkThatDropsIsDisconnected) {
   EXPECT_EQ(s->HeldConnection(), 0u);
 }
 
-class RasObject : public testing::RegisteredWirrow {};
+class RasObject : public testing::RegisteredWirrow {
+ protected:
+  static std::string Value(const std::string& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != 0) return "<no key>";
+    char data[256] = {};
+    DWORD size = sizeof data, type = 0;
+    LONG r = RegQueryValueEx(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(k);
+    return r == 0 ? std::string(data) : "<no value>";
+  }
+};
+
+TEST_F(RasObject, TheCurrentNameWinsTheClassKeyAndTheOlderNameStays) {
+  const std::string clsid = "CLSID\\{395D4681-327A-11D4-92C2-00E02950EEDE}";
+  EXPECT_EQ(Value(clsid + "\\ProgID"), "Wirrow.Ras");
+  EXPECT_EQ(Value(clsid + "\\VersionIndependentProgID"), "Wirrow.Ras.1");
+  EXPECT_EQ(Value("Ledgrin.Ras.1\\CurVer"), "Ledgrin.Ras");
+  EXPECT_EQ(Value("Ledgrin.Ras\\CLSID"), "{395D4681-327A-11D4-92C2-00E02950EEDE}");
+}
 
 TEST_F(RasObject, DialThroughTheObjectUnderBothNames) {
   PppdStandIn pppd;

@@ -2,8 +2,12 @@
 // order (older "Ledgrin." names first, then the current "Wirrow." names) as
 // the classes are built.
 #include "platform/comserver/com_frame.h"
+#include "wirrow/channel/channel_objects.h"
+#include "wirrow/dialup/ras_object.h"
+#include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/util/drive_overrider.h"
+#include "wirrow/util/util_objects.h"
 #include "wirrow_idl.h"
 
 namespace zov {
@@ -13,7 +17,19 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Ledgrin.Ras"),
+    WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Wirrow.Ras"),
+    WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovTerminalServerChannel, CreateTerminalServerChannel, "ZOV Terminal Server Channel",
+               "Wirrow.TerminalServerChannel"),
+    WIRROW_ROW(CLSID_ZovSoftwareMessage, CreateSoftwareMessage, "ZOV Software Message", "Wirrow.SoftwareMessage"),
+    WIRROW_ROW(CLSID_ZovGlobalQueue, CreateGlobalQueue, "ZOV Global Queue", "Wirrow.GlobalQueue"),
+    WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
+    WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovLogMessage, CreateLogMessage, "ZOV Log Message", "Wirrow.LogMessage"),
+    WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

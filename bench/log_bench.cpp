@@ -1,0 +1,116 @@
+// The log: 100,000 LogMessage::Output lines (Windows-1252, the per-path lock,
+// open, append, close) against a loop that takes the same lock file, appends
+// one formatted line of the same form and closes. Aim: at most 1.5x. The
+// default trimming (a 256 KB log cut in half) is shown beside it for
+// information. Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/ipc/ipc.h"
+#include "wirrow/log/log_message.h"
+
+namespace {
+
+constexpr int kLines = 100000;
+
+const std::string& Folder() {
+  static std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zovbench-XXXXXX").string();
+    mkdtemp(pattern.data());
+    setenv("ZOV_LOCK_DIR", (pattern + "/locks").c_str(), 1);
+    return pattern;
+  }();
+  return folder;
+}
+
+std::string Fresh(const char* name) {
+  const std::string path = Folder() + "/" + name;
+  std::filesystem::remove(path);
+  return path;
+}
+
+void Run(benchmark::State& state, long maxSize) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    zov::LogMessage log;
+    log.SetMaxSize(maxSize);
+    log.SetSite("12");
+    log.SetFile(Fresh("log.log"));
+    state.ResumeTiming();
+    for (int i = 0; i < kLines; ++i) log.Output("Transferred file POLL" + std::to_string(i) + ".DAT to the server");
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_LogOutput(benchmark::State& state) { Run(state, 0); }
+BENCHMARK(BM_LogOutput)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LogOutputTrimming(benchmark::State& state) { Run(state, 0x40000); }
+BENCHMARK(BM_LogOutputTrimming)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LockAppendClose(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = Fresh("raw.log");
+    zov::ipc::NamedLock lock;
+    lock.Open(zov::ipc::LockPath(zov::LogMutexName(path)));
+    state.ResumeTiming();
+    for (int i = 0; i < kLines; ++i) {
+      zov::ipc::NamedLockGuard guard(lock);
+      const std::time_t now = std::time(nullptr);
+      struct tm t;
+      localtime_r(&now, &t);
+      char line[160];
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &t);
+      const int n = std::snprintf(line, sizeof line, "%-6s %s Transferred file POLL%d.DAT to the server\r\n", "12",
+                                  stamp, i);
+      const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      (void)!write(fd, line, n);
+      close(fd);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_LockAppendClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
+                const char* aim) {
+  if (t.count(top) && t.count(bottom) && t[bottom] > 0) std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.times;
+  PrintRatio(t, "Output / lock-append-close, 100,000 lines", "BM_LogOutput/iterations:3",
+             "BM_LockAppendClose/iterations:3", "aim: at most 1.5x");
+  PrintRatio(t, "Output with the default trimming / lock-append-close", "BM_LogOutputTrimming/iterations:3",
+             "BM_LockAppendClose/iterations:3", "for information");
+  std::error_code ec;
+  std::filesystem::remove_all(Folder(), ec);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -42,7 +42,35 @@ constexpr char kTaxesSql[] =
     "SELECT tax_no, description, account_no, unit_tax as tax_rate, amount FROM t_taxes WHERE type = 'S' ORDER BY "
     "tax_no";
 
+// Runs the writing of a new row; when it fails the row is dropped, so that
+// the list stands where it stood and no half-made row is read back.
+template <class F>
+void AddRow(dao::Recordset& rs, F&& write) {
+  try {
+    rs.AddNew();
+    write();
+    rs.Update();
+  } catch (...) {
+    if (rs.GetEditMode() != dao::EditMode::None) rs.CancelUpdate();
+    throw;
+  }
+  rs.SetBookmark(rs.LastModified());
+}
+
 std::string DeptCriteria(SHORT dept) { return "dept_no = " + std::to_string(dept); }
+
+// The computed subdepartment columns from their parts: "%d.%02d" of the
+// numbers, and "%s %s" of the names ("%s" of the department's name alone
+// when the subdepartment has none).
+std::string SubdepartmentNumberText(LONG dept, LONG subdepartment) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d", static_cast<int>(dept), static_cast<int>(subdepartment));
+  return text;
+}
+
+std::string SubdepartmentNameText(const std::string& deptName, const std::string& name) {
+  return name.empty() ? deptName : deptName + " " + name;
+}
 
 }  // namespace
 
@@ -85,12 +113,11 @@ HRESULT CRates::FindNext(BSTR RateID, VARIANT_BOOL* Success) {
 HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
   if (!list_) return ReportStationNotSetup();
   return GuardDatabase(kRatesSource, [&] {
-    list_->AddNew();
-    list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
-    SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
-    list_->SetField("rate", Variant::FromDouble(RateAmount));
-    list_->Update();
-    list_->SetBookmark(list_->LastModified());
+    AddRow(*list_, [&] {
+      list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
+      SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
+      list_->SetField("rate", Variant::FromDouble(RateAmount));
+    });
     return S_OK;
   });
 }
@@ -123,14 +150,14 @@ HRESULT CServices::FindNext(BSTR ServiceID, VARIANT_BOOL* Success) {
 HRESULT CServices::AddService(BSTR ServiceID, SHORT Dept, BSTR RateID, BSTR Description, BSTR Memo) {
   if (!list_) return ReportStationNotSetup();
   return GuardDatabase(kServicesSource, [&] {
-    list_->AddNew();
-    list_->SetField("id", Variant::FromString(Utf8FromBstr(ServiceID)));
-    list_->SetField("dept_no", Variant::FromShort(Dept));
-    list_->SetField("rate_id", Variant::FromString(Utf8FromBstr(RateID)));
-    SetTextField(*list_, "description", Utf8FromBstr(Description), 35);
-    SetTextField(*list_, "memo", Utf8FromBstr(Memo), -1);
-    list_->Update();
-    list_->SetBookmark(list_->LastModified());
+    AddRow(*list_, [&] {
+      list_->SetField("id", Variant::FromString(Utf8FromBstr(ServiceID)));
+      list_->SetField("dept_no", Variant::FromShort(Dept));
+      // The rate id is stored as given: an empty one stays an empty text.
+      list_->SetField("rate_id", Variant::FromString(Utf8FromBstr(RateID)));
+      SetTextField(*list_, "description", Utf8FromBstr(Description), 35);
+      SetTextField(*list_, "memo", Utf8FromBstr(Memo), -1);
+    });
     return S_OK;
   });
 }
@@ -157,16 +184,6 @@ HRESULT CSubdepartments::FindID(SHORT Dept, SHORT Subdepartment, VARIANT_BOOL* S
   return ListFindFirst(Success, list_.get(),
                        DeptCriteria(Dept) + " AND subdepartment = " + std::to_string(Subdepartment),
                        kSubdepartmentsSource);
-}
-
-std::string SubdepartmentNumberText(LONG dept, LONG subdepartment) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%02d", static_cast<int>(dept), static_cast<int>(subdepartment));
-  return text;
-}
-
-std::string SubdepartmentNameText(const std::string& deptName, const std::string& name) {
-  return name.empty() ? deptName : deptName + " " + name;
 }
 
 HRESULT CSubdepartments::GetFieldValue(BSTR Field, VARIANT* Value) {

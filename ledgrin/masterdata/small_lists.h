@@ -8,7 +8,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"
@@ -105,11 +104,5 @@ HRESULT CreateServices(IUnknown* outer, CUnknown** object);
 HRESULT CreateSubdepartments(IUnknown* outer, CUnknown** object);
 HRESULT CreateSuppliesFee(IUnknown* outer, CUnknown** object);
 HRESULT CreateTaxes(IUnknown* outer, CUnknown** object);
-
-// The computed subdepartment columns from their parts: "%d.%02d" of the
-// numbers, and "%s %s" of the names ("%s" of the department's name alone
-// when the subdepartment has none).
-std::string SubdepartmentNumberText(LONG dept, LONG subdepartment);
-std::string SubdepartmentNameText(const std::string& deptName, const std::string& name);
 
 }  // namespace zov

@@ -5,6 +5,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/department_xml.h"
+#include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/station/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 
@@ -24,7 +25,9 @@ constexpr char kDepartmentsSql[] =
     "WHERE (((t_accounts.type)='DE')) ORDER BY dept_no;";
 constexpr char kTaxesSql[] = "SELECT * FROM t_taxes";
 
-std::string DeptCriteria(SHORT dept) { return "dept_no = " + std::to_string(dept); }
+// The department number is bound, so the find's statement is the same for
+// every department (prepared once).
+constexpr char kDeptCriteria[] = "dept_no = ?";
 
 }  // namespace
 
@@ -49,11 +52,11 @@ HRESULT CDepartments::Close() {
 }
 
 HRESULT CDepartments::FindFirst(SHORT Dept, VARIANT_BOOL* Success) {
-  return ListFindFirst(Success, departments_.get(), DeptCriteria(Dept), kSource);
+  return ListFindFirstValue(Success, departments_.get(), kDeptCriteria, Variant::FromShort(Dept), kSource);
 }
 
 HRESULT CDepartments::FindNext(SHORT Dept, VARIANT_BOOL* Success) {
-  return ListFindNext(Success, departments_.get(), DeptCriteria(Dept), kSource);
+  return ListFindNextValue(Success, departments_.get(), kDeptCriteria, Variant::FromShort(Dept), kSource);
 }
 
 HRESULT CDepartments::WorkOutIncludedTax(double list, double qty, double* out) {

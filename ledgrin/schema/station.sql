@@ -100,7 +100,10 @@ CREATE TABLE tx_sales_invoice_accounts (
   amount DOUBLE,
   cost DOUBLE
 );
-CREATE INDEX ix_sales_invoice_accounts_id ON tx_sales_invoice_accounts (id, dept_no);
+-- A sale's rows, and the rows of a department (openings are found by dept_no
+-- among the id-0 rows).
+CREATE INDEX ix_sales_invoice_accounts_id ON tx_sales_invoice_accounts (id);
+CREATE INDEX ix_sales_invoice_accounts_dept ON tx_sales_invoice_accounts (dept_no, id);
 
 -- Account rows of invoices (id: the invoice). The rows with id 0 hold the
 -- opening amounts of departments' costs, expenses and liabilities.
@@ -109,7 +112,8 @@ CREATE TABLE tx_invoice_accounts (
   account_no TEXT COLLATE NOCASE,
   amount DOUBLE
 );
-CREATE INDEX ix_invoice_accounts_id ON tx_invoice_accounts (id, account_no);
+CREATE INDEX ix_invoice_accounts_id ON tx_invoice_accounts (id);
+CREATE INDEX ix_invoice_accounts_account ON tx_invoice_accounts (account_no, id);
 
 -- Per shift and department account: list and cost of sales and of purchases.
 CREATE TABLE tx_sales_department_totals (
@@ -148,7 +152,8 @@ CREATE TABLE tx_current_asset_addition (
   verified YESNO,
   site_no SHORT
 );
-CREATE INDEX ix_current_asset_addition_seq ON tx_current_asset_addition (seq_no, account_no);
+CREATE INDEX ix_current_asset_addition_seq ON tx_current_asset_addition (seq_no);
+CREATE INDEX ix_current_asset_addition_account ON tx_current_asset_addition (account_no, seq_no);
 
 -- Labour rates (rate: the hourly amount) and the labour items (services)
 -- charged at them.

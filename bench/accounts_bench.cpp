@@ -301,9 +301,8 @@ void BM_CurrentAssetsXml(benchmark::State& state) {
     state.SkipWithError("Ledgrin.CurrentAssets cannot be opened");
     return;
   }
-  size_t bytes = 0;
+  Bstr text;
   for (auto _ : state) {
-    Bstr text;
     station->BeginTrans();
     const bool ok = SUCCEEDED(assets->get_XMLText(text.Put())) && SUCCEEDED(assets->put_XMLText(text.Get()));
     station->CommitTrans();
@@ -311,9 +310,8 @@ void BM_CurrentAssetsXml(benchmark::State& state) {
       state.SkipWithError("XML failed");
       break;
     }
-    bytes = text.Utf8().size();
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bytes"] = static_cast<double>(text.Utf8().size());
   assets->CloseStation();
   station->CloseStation();
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/station/db_helpers.h"
@@ -63,16 +65,23 @@ void AppendAccountSetup(const AccountListKind& kind, IXMLDOMDocument* document, 
                         dao::Recordset& accounts) {
   ComPtr<IXMLDOMNode> collection = AppendSiteCollection(document, ZovName(kind.collection));
   if (!collection || (accounts.IsBOF() && accounts.IsEOF())) return;
-  auto openings = db.OpenRecordset(OpeningsSql(kind), dao::RecordsetType::Snapshot);
+  // The openings are read once: each account takes the amount of its first
+  // opening row, its number compared as the database compares text.
+  std::unordered_map<std::string, double> openings;
+  {
+    auto rows = db.OpenRecordset(OpeningsSql(kind), dao::RecordsetType::Snapshot);
+    for (; !rows->IsEOF(); rows->MoveNext())
+      openings.emplace(FoldedKey(VariantToString(rows->GetField("account_no"))),
+                       VariantToDouble(rows->GetField("amount")));
+    rows->Close();
+  }
   for (accounts.MoveFirst(); !accounts.IsEOF(); accounts.MoveNext()) {
-    const Variant account = accounts.GetField("account_no");
-    const double opening =
-        FindFirstValue(*openings, "account_no = ?", account) ? VariantToDouble(openings->GetField("amount")) : 0;
+    const auto found = openings.find(FoldedKey(VariantToString(accounts.GetField("account_no"))));
+    const double opening = found == openings.end() ? 0 : found->second;
     ComPtr<IXMLDOMNode> item = AppendElement(document, collection.Get(), ZovName(kind.item));
     AppendRecordsetFields(document, item.Get(), accounts, kind.setupMap);
     AppendDoubleElement(document, item.Get(), ZovName(Zd::kOPENADJUST), opening, 2);
   }
-  openings->Close();
 }
 
 void AppendAccountTotals(const AccountListKind& kind, IXMLDOMDocument* document, dao::Database& db, LONG seq) {

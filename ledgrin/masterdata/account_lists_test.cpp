@@ -252,8 +252,14 @@ TEST_P(AccountListsTest, ClosedObjectsUnknownShiftsAndDocumentsThatAreNotThere) 
   EXPECT_EQ(xml_->putref_XML(station_.Get()), S_OK);  // no document: nothing read
   EXPECT_EQ(xml_->putref_XML(nullptr), E_POINTER);
 
-  list_->CloseStation();
+  // No shift to write: 8210.
+  Rows("s3/station.db", {"UPDATE t_current SET seq_no = 99"});
   ComPtr<IDispatch> document;
+  hr = xml_->get_XML(document.Put());
+  EXPECT_EQ(hr, static_cast<HRESULT>(0x80042012)) << ErrorOf(hr);
+  EXPECT_FALSE(document);
+
+  list_->CloseStation();
   hr = xml_->get_XML(document.Put());
   EXPECT_EQ(hr, E_POINTER);
   EXPECT_EQ(ErrorOf(hr).description, "Station not setup.");

@@ -34,6 +34,13 @@ HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string
   return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
 }
 
+std::string FoldedKey(std::string_view text) {
+  std::string key(text);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
 LONG LeadingInteger(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;

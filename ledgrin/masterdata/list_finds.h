@@ -6,6 +6,7 @@
 //   ListFindFirstValue(Success, rates_.get(), "id = ?", Variant::FromString(id), kSource);
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/com/ptr.h"
@@ -28,6 +29,10 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
                            const Variant& value, const char16_t* ownerProgId);
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
                           const Variant& value, const char16_t* ownerProgId);
+
+// A text as the database compares text columns (ASCII letters without
+// regard to case), for keys of maps that stand in for repeated finds.
+std::string FoldedKey(std::string_view text);
 
 // The integer that a text starts with, as atol reads it: blanks, then an
 // optional sign, then decimal digits; 0 when the text does not start with a

@@ -135,7 +135,8 @@ TEST_P(AccountListsTest, ListsTheKindsAccountsBySortThenNumber) {
 TEST_P(AccountListsTest, ExportsAccountsWithOpeningsAndTheTotalsTheKindWrites) {
   const Kind& k = GetParam();
   Bstr text;
-  ASSERT_EQ(xml_->get_XMLText(text.Put()), S_OK) << ErrorOf(E_FAIL);
+  const HRESULT hr = xml_->get_XMLText(text.Put());
+  ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
   const std::string xml = Flat(text.Utf8());
   const std::string setupOpen = std::string("</SHIFTDATA><") + k.collection + ">";
   const size_t setup = xml.find(setupOpen);

@@ -168,7 +168,8 @@ TEST_F(TaxGroupsTest, TheReaderSendsEveryGroupWithTheAccountsOfItsTaxes) {
   EXPECT_EQ(reader->Build(station_.Get()), E_NOINTERFACE);
   EXPECT_EQ(ErrorOf(E_NOINTERFACE).description, "");
 
-  ASSERT_EQ(reader->Build(&builder), S_OK) << ErrorOf(E_FAIL);
+  hr = reader->Build(&builder);
+  ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
   // Groups in the engine's order; a group without taxes has one empty Detail.
   EXPECT_EQ(builder.log,
             "TaxGroup{id=G0;Detail{account_no=;}}"

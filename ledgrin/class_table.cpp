@@ -1,12 +1,19 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Station, Settings, Sequence,
-// XMLMerge, Sites, CategoryManager, TimeZoneSetup, MapReader).
+// their relative order in the full table (Departments, Station, Services,
+// Rates, Settings, Liabilities, CurrentAssets, Sequence, XMLMerge,
+// SuppliesFee, Expenses, Sites, Taxes, Subdepartments, CategoryManager,
+// TimeZoneSetup, TaxGroups, TaxGroupTaxes, MapReader, Employees,
+// TaxGroupReader).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/station/clock.h"
 #include "ledgrin/builders/map_reader.h"
+#include "ledgrin/masterdata/account_lists.h"
+#include "ledgrin/masterdata/departments.h"
+#include "ledgrin/masterdata/small_lists.h"
+#include "ledgrin/masterdata/tax_groups.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -23,14 +30,27 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_LedgrinLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    LEDGRIN_ROW(CLSID_ZovDepartments, CreateDepartments, "ZOV Departments", "Ledgrin.Departments"),
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
+    LEDGRIN_ROW(CLSID_ZovServices, CreateServices, "ZOV Services", "Ledgrin.Services"),
+    LEDGRIN_ROW(CLSID_ZovRates, CreateRates, "ZOV Rates", "Ledgrin.Rates"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
+    LEDGRIN_ROW(CLSID_ZovLiabilities, CreateLiabilities, "ZOV Liabilities", "Ledgrin.Liabilities"),
+    LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
+    LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
+    LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
+    LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
+    LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
+    LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
+    LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
+    LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

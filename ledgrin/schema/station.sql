@@ -46,3 +46,198 @@ CREATE TABLE td_maps (
   source_value TEXT COLLATE NOCASE,
   dest_value TEXT COLLATE NOCASE
 );
+
+-- ---- Chart of accounts, taxes and the small setup lists ----------------------
+
+-- The chart of accounts. The first letter of type gives the kind: "DE" sales
+-- department, C current asset, E expense, L liability. Text widths are those
+-- the objects write (longer text is cut before it is stored).
+CREATE TABLE t_accounts (
+  account_no TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+  name TEXT(25) COLLATE NOCASE,
+  gl TEXT(16) COLLATE NOCASE,
+  type TEXT COLLATE NOCASE,
+  sort SHORT,
+  auto_verify YESNO,
+  auto_corp_transfer YESNO
+);
+
+-- One row per sales department, joined to its t_accounts row on account_no.
+-- added_included "I": the department's taxes are included in its list prices;
+-- margin is a percent; tax1_no to tax4_no name rows of t_taxes (0: none).
+CREATE TABLE td_department_accounts (
+  account_no TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+  dept_no SHORT,
+  margin DOUBLE,
+  added_included TEXT(1) COLLATE NOCASE,
+  tax1_no SHORT,
+  tax2_no SHORT,
+  tax3_no SHORT,
+  tax4_no SHORT,
+  group_no SHORT,
+  gl_cogs TEXT(16) COLLATE NOCASE,
+  gl_inventory TEXT(16) COLLATE NOCASE,
+  inventory_item YESNO
+);
+CREATE INDEX ix_department_accounts_dept_no ON td_department_accounts (dept_no);
+
+-- The taxes: unit_tax is the rate (a fraction: 0.08 is 8 %), amount the tax
+-- per unit sold; type "S" marks sales taxes.
+CREATE TABLE t_taxes (
+  tax_no SHORT PRIMARY KEY,
+  description TEXT COLLATE NOCASE,
+  account_no TEXT COLLATE NOCASE,
+  unit_tax DOUBLE,
+  amount DOUBLE,
+  type TEXT COLLATE NOCASE
+);
+
+-- Department totals of sales (id: the sale). The rows with id 0 hold each
+-- department's opening sale adjustment.
+CREATE TABLE tx_sales_invoice_accounts (
+  id LONG,
+  dept_no SHORT,
+  amount DOUBLE,
+  cost DOUBLE
+);
+-- A sale's rows, and the rows of a department (openings are found by dept_no
+-- among the id-0 rows).
+CREATE INDEX ix_sales_invoice_accounts_id ON tx_sales_invoice_accounts (id);
+CREATE INDEX ix_sales_invoice_accounts_dept ON tx_sales_invoice_accounts (dept_no, id);
+
+-- Account rows of invoices (id: the invoice). The rows with id 0 hold the
+-- opening amounts of departments' costs, expenses and liabilities.
+CREATE TABLE tx_invoice_accounts (
+  id LONG,
+  account_no TEXT COLLATE NOCASE,
+  amount DOUBLE
+);
+CREATE INDEX ix_invoice_accounts_id ON tx_invoice_accounts (id);
+CREATE INDEX ix_invoice_accounts_account ON tx_invoice_accounts (account_no, id);
+
+-- Per shift and department account: list and cost of sales and of purchases.
+CREATE TABLE tx_sales_department_totals (
+  seq_no LONG,
+  account_no TEXT COLLATE NOCASE,
+  list DOUBLE,
+  cost DOUBLE
+);
+CREATE INDEX ix_sales_department_totals_seq ON tx_sales_department_totals (seq_no, account_no);
+
+CREATE TABLE tx_purchases_department_totals (
+  seq_no LONG,
+  account_no TEXT COLLATE NOCASE,
+  list DOUBLE,
+  cost DOUBLE
+);
+CREATE INDEX ix_purchases_department_totals_seq ON tx_purchases_department_totals (seq_no, account_no);
+
+-- Per shift and account: what was added to and paid from the account.
+CREATE TABLE tx_account_totals (
+  seq_no LONG,
+  account_no TEXT COLLATE NOCASE,
+  type TEXT COLLATE NOCASE,
+  "add" DOUBLE,
+  paid DOUBLE
+);
+CREATE INDEX ix_account_totals_seq ON tx_account_totals (seq_no, account_no);
+
+-- Additions to current assets; the rows with seq_no 0 hold each current
+-- asset's opening amount.
+CREATE TABLE tx_current_asset_addition (
+  seq_no LONG,
+  account_no TEXT COLLATE NOCASE,
+  "date" DATETIME,
+  amount DOUBLE,
+  verified YESNO,
+  site_no SHORT
+);
+CREATE INDEX ix_current_asset_addition_seq ON tx_current_asset_addition (seq_no);
+CREATE INDEX ix_current_asset_addition_account ON tx_current_asset_addition (account_no, seq_no);
+
+-- Labour rates (rate: the hourly amount) and the labour items (services)
+-- charged at them.
+CREATE TABLE t_rates (
+  id TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+  description TEXT(50) COLLATE NOCASE,
+  rate DOUBLE
+);
+
+CREATE TABLE t_services (
+  id TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+  dept_no SHORT,
+  rate_id TEXT COLLATE NOCASE,
+  description TEXT(35) COLLATE NOCASE,
+  memo LONGTEXT COLLATE NOCASE
+);
+
+-- Subdepartments of the sales departments, with their own margin rules.
+CREATE TABLE t_subdepartments (
+  dept_no SHORT NOT NULL,
+  subdepartment SHORT NOT NULL,
+  name TEXT COLLATE NOCASE,
+  maintain_mgn YESNO,
+  subdept_margin DOUBLE,
+  mgn_list_last_digit_5_9 YESNO,
+  PRIMARY KEY (dept_no, subdepartment)
+);
+
+-- The supplies-fee table. Its columns are read only as a client's list
+-- (nothing in this system interprets them), so the table has the least a
+-- table needs: a row key.
+CREATE TABLE t_supplies_fee (
+  id INTEGER PRIMARY KEY AUTOINCREMENT
+);
+
+-- Tax groups: sets of taxes that apply together.
+CREATE TABLE t_tax_groups (
+  id TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+  description TEXT COLLATE NOCASE
+);
+
+CREATE TABLE td_tax_groups (
+  id TEXT COLLATE NOCASE,
+  tax_no SHORT
+);
+CREATE INDEX ix_tax_groups_id ON td_tax_groups (id);
+
+-- Contacts: customers ("C"), vendors ("V") and employees ("E") share the
+-- table; contact_id is stored in upper case and is unique within a type.
+-- Vendors: account_no is the payables account, days/days2/
+-- payment_terms_type the payment terms, last_pay_on_gross_or_net "G" when
+-- paid on gross volume.
+CREATE TABLE t_contacts (
+  contact_id TEXT(10) COLLATE NOCASE,
+  type TEXT(1) COLLATE NOCASE,
+  account_no TEXT COLLATE NOCASE,
+  contact_name TEXT(50) COLLATE NOCASE,
+  company_name TEXT(50) COLLATE NOCASE,
+  "desc" TEXT(50) COLLATE NOCASE,
+  email TEXT(50) COLLATE NOCASE,
+  ph1 TEXT(14) COLLATE NOCASE,
+  ext1 TEXT(15) COLLATE NOCASE,
+  add1 TEXT(128) COLLATE NOCASE,
+  city1 TEXT(50) COLLATE NOCASE,
+  state1 TEXT(2) COLLATE NOCASE,
+  zip1 TEXT(10) COLLATE NOCASE,
+  ph2 TEXT(14) COLLATE NOCASE,
+  ext2 TEXT(15) COLLATE NOCASE,
+  add2 TEXT(128) COLLATE NOCASE,
+  city2 TEXT(50) COLLATE NOCASE,
+  state2 TEXT(2) COLLATE NOCASE,
+  zip2 TEXT(10) COLLATE NOCASE,
+  remark TEXT(150) COLLATE NOCASE,
+  gl TEXT(16) COLLATE NOCASE,
+  tax_number TEXT(20) COLLATE NOCASE,
+  days SHORT,
+  days2 SHORT,
+  payment_terms_type SHORT,
+  last_pay_on_gross_or_net TEXT(1) COLLATE NOCASE,
+  print_check YESNO
+);
+CREATE INDEX ix_contacts_id ON t_contacts (contact_id, type);
+
+-- The employees among the contacts (id: their contact_id).
+CREATE TABLE td_employee_contacts (
+  id TEXT(10) COLLATE NOCASE NOT NULL PRIMARY KEY
+);

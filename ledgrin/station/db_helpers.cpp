@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "ledgrin/station/path_helpers.h"
 #include "ledgrin/station/variant_helpers.h"
@@ -188,8 +189,11 @@ std::string ReadSettingRow(dao::Recordset& settings, std::string_view key) {
   return VariantToString(settings.GetField("data"));
 }
 
+// The account travels as a bound value: the find's statement is the same
+// for every account (prepared once), and quotes in a number are only text.
 void SetAccountAmount(dao::Recordset& rs, std::string_view accountNo, double amount) {
-  if (rs.FindFirst("account_no = " + JetQuoteText(accountNo))) {
+  const Variant key = Variant::FromString(accountNo);
+  if (rs.FindFirst("account_no = ?", std::span<const Variant>(&key, 1))) {
     rs.Edit();
   } else {
     if (amount == 0) return;
@@ -204,8 +208,8 @@ void SetAccountAmount(dao::Recordset& rs, std::string_view accountNo, double amo
 bool SetSequenceAccountRow(dao::Recordset& rs, std::string_view accountNo, std::string_view type, LONG seqNo,
                            double add, double paid) {
   if (accountNo.empty()) return false;
-  const std::string criteria = "seq_no = " + std::to_string(seqNo) + " AND account_no = " + JetQuoteText(accountNo);
-  if (rs.FindFirst(criteria)) {
+  const Variant key[] = {Variant::FromLong(seqNo), Variant::FromString(accountNo)};
+  if (rs.FindFirst("seq_no = ? AND account_no = ?", key)) {
     rs.Edit();
   } else {
     rs.AddNew();

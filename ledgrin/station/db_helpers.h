@@ -116,12 +116,12 @@ void FlagTotalsForUpdate(dao::Database& db, unsigned bits);
 void WriteSettingRow(dao::Recordset& settings, std::string_view key, std::string_view text);
 // The data text of the key's row ("" when there is none or it is Null).
 std::string ReadSettingRow(dao::Recordset& settings, std::string_view key);
-// Finds the row whose account_no is the account: found, it is edited; not
+// Finds the row whose account_no is the account (a bound value): found, it is edited; not
 // found and amount 0, nothing is written; otherwise a row is added with
 // id = 0 and account_no. amount = amount; Update.
 void SetAccountAmount(dao::Recordset& rs, std::string_view accountNo, double amount);
 // Nothing and false for an empty account; else edits the row with that
-// seq_no and account_no or adds one, sets type, add and paid, Update, true.
+// seq_no and account_no (bound values) or adds one, sets type, add and paid, Update, true.
 bool SetSequenceAccountRow(dao::Recordset& rs, std::string_view accountNo, std::string_view type, LONG seqNo,
                            double add, double paid);
 // seq_no of the first t_current row; a database exception (also for an

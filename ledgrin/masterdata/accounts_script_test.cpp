@@ -1,0 +1,105 @@
+// End to end: examples/accounts.vbs run by the real zovscript on the demo's
+// databases, with Ledgrin, Wirrow and the DOM class registered by zovreg in
+// a registry of the test's own, as scripts/demo runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/com/test_support.h"
+
+namespace zov::testing {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AccountsScriptTest : public ::testing::Test {
+ protected:
+  // Runs a command with the test's registry; its output, and whether it
+  // ended with code 0.
+  bool Shell(const std::string& command, std::string* out = nullptr) {
+    const std::string file = dir_.File("out.txt");
+    const std::string line =
+        "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (out) *out = ReadAll(file);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // The station schema as scripts/demo makes it: with the demo's t_inv while
+  // the schema has none of its own.
+  std::string StationSchema() {
+    const std::string schema = ReadAll(ZOV_SCHEMA_DIR "/station.sql");
+    if (schema.find("\nCREATE TABLE t_inv ") != std::string::npos) return ZOV_SCHEMA_DIR "/station.sql";
+    const std::string path = dir_.File("station.sql");
+    std::ofstream(path, std::ios::binary) << schema << ReadAll(ZOV_EXAMPLES_DIR "/demo/t_inv_stub.sql");
+    return path;
+  }
+
+  bool MakeDatabase(const std::string& file, const std::string& schema, std::initializer_list<const char*> rows) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
+    std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" + schema + "'";
+    for (const char* r : rows) command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + r + "'";
+    return Shell(command);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(AccountsScriptTest, TheExampleWorksOutTaxesAndCarriesTheAccountsToHeadOffice) {
+  const std::string station = StationSchema();
+  const std::string setup = ZOV_SCHEMA_DIR "/setup.sql";
+  ASSERT_TRUE(MakeDatabase("vorn/setup.db", setup, {"setup_rows.sql"}));
+  for (const char* db : {"S101/STATION.DB", "S102/STATION.DB"})
+    ASSERT_TRUE(MakeDatabase(std::string("vorn/DATA/") + db, station, {"station_rows.sql", "accounts_rows.sql"}));
+  ASSERT_TRUE(MakeDatabase("vorn/DATA/CORP/CORP.DB", station,
+                           {"station_rows.sql", "accounts_rows.sql", "employees_rows.sql"}));
+  ASSERT_TRUE(MakeDatabase("vorn/office-setup.db", setup, {"office_setup_rows.sql"}));
+  ASSERT_TRUE(MakeDatabase("vorn/OFFICE/S101.DB", ZOV_SCHEMA_DIR "/station.sql", {"office_station_rows.sql"}));
+  std::string out;
+  ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY "'",
+                    &out))
+      << out;
+  const std::string vorn = dir_.File("vorn");
+  ASSERT_TRUE(Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/accounts.vbs' '" + vorn + "/setup.db' '" + vorn +
+                        "/office-setup.db' 101 10.80 '" + vorn + "/'",
+                    &out))
+      << out;
+  for (const char* line : {
+           "Departments of station 101 for a list amount of 10.8:",
+           // Added taxes: nothing included, 30 % of 10.80 is the margin.
+           "  dept 2 Groceries (taxes A, margin 30%): included tax 0 cost 7.56",
+           // 7.25 % + 1 % included: 10.80 x 0.0825 / 1.0825.
+           "  dept 3 Beer & wine (taxes I, margin 25%): included tax 0.823094688221709 cost 7.48267898383372",
+           // 7.25 % and 0.85 a unit included: (10.80 x 0.0725 + 0.85) / 1.0725.
+           "  dept 4 Tobacco (taxes I, margin 12%): included tax 1.52261072261072 cost 8.86153846153846",
+           "Current assets:\n  account 1010 Cash in drawer type CA\n  account 1020 Checking type CB\n",
+           "Expenses:\n  account 6010 Utilities type EX\n  account 6020 Repairs type EX\n",
+           "Liabilities:\n  account 2310 Sales tax payable type LT\n  account 2400 Lottery payable type LL\n",
+           "Head office's departments:\n  dept 2 Groceries taxes A group 1\n  dept 3 Beer & wine taxes I group 1\n",
+           "<GROUP><GROUPNUM>1</GROUPNUM><SALESLIST>1255.10</SALESLIST><SALESCOST>899.07</SALESCOST>",
+           "  totals: <CURRENTASSETS><CURRENTASSET><ACCOUNT>1010</ACCOUNT><ADD>1520.40</ADD><PAID>1500.00</PAID>",
+           "  totals: <EXPENSES><EXPENSE><ACCOUNT>6020</ACCOUNT><PAID>85.50</PAID></EXPENSE></EXPENSES>\n",
+           "Head office's liabilities:\n  account 2310 Sales tax payable\n  account 2400 Lottery payable\n",
+           "Employees:\n  E100 [Dana Whitfield]\n  E101 [Lee ]\n  E102 [Kim Alvarez]\n",
+           "Subdepartments:\n  3.01 [Beer & wine Domestic beer]\n  3.02 [Beer & wine Imported beer]\n  3.05 []\n"
+           "  4.01 [Tobacco Cigarettes]\n",
+           "  tax 3 Cigarette excise rate 0 per unit 0.85 account 2330\n",
+           "  group EXEMPT Tax exempt\n    no taxes\n  group FOOD Prepared food\n"
+           "    tax 1 State sales tax rate 0.0725 account 2310\n    tax 2 County tax rate 0.01 account 2320\n",
+       })
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("Freight"), std::string::npos) << "not a sales tax";
+}
+
+}  // namespace
+}  // namespace zov::testing

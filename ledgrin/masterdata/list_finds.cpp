@@ -1,0 +1,59 @@
+// Bound-value finds and the leading number of a text.
+#include "ledgrin/masterdata/list_finds.h"
+
+#include <cstdint>
+#include <span>
+
+#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/station/variant_helpers.h"
+#include "platform/dao/dao.h"
+
+namespace zov {
+
+bool FindFirstValue(dao::Recordset& rs, std::string_view criteria, const Variant& value) {
+  return rs.FindFirst(criteria, std::span<const Variant>(&value, 1));
+}
+
+bool FindNextValue(dao::Recordset& rs, std::string_view criteria, const Variant& value) {
+  return rs.FindNext(criteria, std::span<const Variant>(&value, 1));
+}
+
+HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                           const Variant& value, const char16_t* ownerProgId) {
+  if (!success) return E_POINTER;
+  *success = VARIANT_FALSE;
+  if (!rs) return ReportStationNotSetup(ownerProgId);
+  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
+}
+
+HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                          const Variant& value, const char16_t* ownerProgId) {
+  if (!success) return E_POINTER;
+  *success = VARIANT_FALSE;
+  if (!rs) return ReportStationNotSetup(ownerProgId);
+  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
+}
+
+std::string FoldedKey(std::string_view text) {
+  std::string key(text);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+LONG LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT32_MAX) + 1) value = static_cast<long long>(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<LONG>(value);
+}
+
+}  // namespace zov

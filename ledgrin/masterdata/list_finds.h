@@ -1,0 +1,42 @@
+// Small helpers shared by the master-data objects: finds by one value bound
+// as a parameter (so quotes, apostrophes and Jet wildcards in an id are only
+// characters of it, and the criteria text stays the same for every id), and
+// the leading number of a text.
+//
+//   ListFindFirstValue(Success, rates_.get(), "id = ?", Variant::FromString(id), kSource);
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/ptr.h"
+
+namespace zov::dao {
+class Recordset;
+}
+
+namespace zov {
+
+// FindFirst / FindNext of criteria with one "?" bound to value; the found row
+// is current. Database errors are thrown.
+bool FindFirstValue(dao::Recordset& rs, std::string_view criteria, const Variant& value);
+bool FindNextValue(dao::Recordset& rs, std::string_view criteria, const Variant& value);
+
+// The guarded forms for list members: *success is set to found (false
+// first); E_POINTER for a null success; "Station not setup." (E_POINTER)
+// for a null record set; a database exception becomes error info.
+HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                           const Variant& value, const char16_t* ownerProgId);
+HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
+                          const Variant& value, const char16_t* ownerProgId);
+
+// A text as the database compares text columns (ASCII letters without
+// regard to case), for keys of maps that stand in for repeated finds.
+std::string FoldedKey(std::string_view text);
+
+// The integer that a text starts with, as atol reads it: blanks, then an
+// optional sign, then decimal digits; 0 when the text does not start with a
+// number. Values beyond a long's range are held at its limits.
+LONG LeadingInteger(std::string_view text);
+
+}  // namespace zov

@@ -1,12 +1,18 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Station, Settings, Sequence,
-// XMLMerge, Sites, CategoryManager, TimeZoneSetup, MapReader).
+// their relative order in the full table (Station, Inventory, Settings,
+// InventoryLinks, Sequence, XMLMerge, InventoryHistory, ImportHistory,
+// InventoryAdjust, Sites, CategoryManager, TimeZoneSetup, MapReader).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/station/clock.h"
 #include "ledgrin/builders/map_reader.h"
+#include "ledgrin/masterdata/import_history.h"
+#include "ledgrin/masterdata/inventory.h"
+#include "ledgrin/masterdata/inventory_adjust.h"
+#include "ledgrin/masterdata/inventory_history.h"
+#include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -24,9 +30,15 @@ namespace {
 
 const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
+    LEDGRIN_ROW(CLSID_ZovInventory, CreateInventory, "ZOV Inventory", "Ledgrin.Inventory"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
+    LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
+    LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
+                "Ledgrin.InventoryHistory"),
+    LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
+    LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),

@@ -70,9 +70,7 @@ CInventory::~CInventory() { CZovStationData::CloseStation(); }
 
 HRESULT CInventory::OnOpen(IZovStation*) {
   dao::Database& db = *StationDatabase();
-  items_ = db.OpenRecordset(upcOrder_ ? "SELECT * FROM t_inv ORDER BY UPC_code, UPC_pack_size"
-                                      : "SELECT * FROM t_inv ORDER BY id, pack_size",
-                            dao::RecordsetType::Dynaset);
+  items_ = db.OpenRecordset(upcOrder_ ? kItemsByUpc : kItemsById, dao::RecordsetType::Dynaset);
   vendors_ = db.OpenRecordset("SELECT * FROM t_inv_vendors ORDER BY id, vendor_id, pack_size",
                               dao::RecordsetType::Dynaset);
   asOfDate_ = ReadAsOfDate(db);
@@ -96,6 +94,11 @@ HRESULT CInventory::Close() {
 }
 
 bool CInventory::HasCurrentItem() const { return items_ && !items_->IsBOF() && !items_->IsEOF(); }
+
+void CInventory::AfterFailedWrite() {
+  CancelPendingEdit(items_.get());
+  history_.Reset();
+}
 
 void CInventory::RecordChange(std::string_view id, SHORT packSize, SHORT department, SHORT subdepartment,
                               double list, std::string_view action) {
@@ -278,7 +281,7 @@ HRESULT CInventory::put_UnitList(DOUBLE newVal) {
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -299,7 +302,7 @@ HRESULT CInventory::put_Department(SHORT newVal) {
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -403,7 +406,7 @@ HRESULT CInventory::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT U
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -435,7 +438,7 @@ HRESULT CInventory::AddExpenseItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHO
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -480,7 +483,7 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -505,7 +508,7 @@ HRESULT CInventory::EditInvItem(BSTR UPCCode, SHORT UPCPackSize, DOUBLE List, DO
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -576,7 +579,7 @@ HRESULT CInventory::AddChange2(IUnknown* Hist, VARIANT_BOOL UPCField, LONG POSDe
     level.Commit();
     return added;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 
@@ -594,13 +597,15 @@ HRESULT CInventory::AdjustCurrentItem(double amount) {
 
 HRESULT CInventory::AdjustQtyOnHand(DOUBLE AdjustAmount) {
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
     WriteLevel level(*StationDatabase());
-    const HRESULT hr = AdjustCurrentItem(AdjustAmount);
-    if (FAILED(hr)) return hr;
+    const HRESULT adjusted = AdjustCurrentItem(AdjustAmount);
+    if (FAILED(adjusted)) return adjusted;
     level.Commit();
     return S_OK;
   });
+  if (FAILED(hr)) AfterFailedWrite();
+  return hr;
 }
 
 HRESULT CInventory::get_QtyOnHand(DOUBLE* Value) {
@@ -640,7 +645,7 @@ HRESULT CInventory::put_QtyOnHand(DOUBLE newVal) {
     level.Commit();
     return S_OK;
   });
-  if (FAILED(hr)) CancelPendingEdit(items_.get());
+  if (FAILED(hr)) AfterFailedWrite();
   return hr;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/xmldata/zov_xml.h"
@@ -98,9 +99,13 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
   HRESULT STDMETHODCALLTYPE GetVendorItem(BSTR VendorID, BSTR* Value) override;
 
   // ---- The XML's inner operations (inventory_xml.cpp) -----------------------
-  // Writes the current item, with its links found in links (when given), as
-  // the last "ITEM" of collection.
-  void AppendItemElement(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Recordset* links);
+  // The link list of one writing, read once: each master's links (their
+  // values in the linked-item map's order) by master id and pack size.
+  class LinkIndex;
+  // Writes the current row of items (an item row), with its links found in
+  // links (when given), as the last "ITEM" of collection.
+  void AppendItemElement(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Recordset& items,
+                         const LinkIndex* links);
   // Reads one "ITEM" and its "LINKEDITEM"s.
   void ImportItemElement(IXMLDOMNode* item, dao::Recordset* links);
   // Adds or updates the item (id upper-cased, key seek), records the change
@@ -112,11 +117,15 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
                           double unappliedCost, double list, double openQty, double minReorderLevel,
                           double maxReorderLevel, double minReorderQty, std::string_view upc, long upcPackSize,
                           std::string_view vendorItem, long redemptionId);
-  // Adds or updates one link (linked id upper-cased, the master's as given).
-  // False for an empty linked id or a linked pack size below 1. Database
-  // failures are thrown.
+  // A master's stored links while its item is read: where each linked item
+  // and pack size stands in the link list.
+  using MasterLinks = std::unordered_map<std::string, dao::Bookmark>;
+  // Adds or updates one link (linked id upper-cased, the master's as given),
+  // found among known (when given: the master's links, kept up to date) or
+  // else by a find in the link list. False for an empty linked id or a
+  // linked pack size below 1. Database failures are thrown.
   bool SaveLinkRow(dao::Recordset& links, std::string_view masterId, long masterPackSize, std::string_view linkedId,
-                   long linkedPackSize, double qty);
+                   long linkedPackSize, double qty, MasterLinks* known = nullptr);
 
  protected:
   HRESULT OnOpen(IZovStation* station) override;
@@ -127,6 +136,13 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
  private:
   // The list stands on a row (not before the first or after the last).
   bool HasCurrentItem() const;
+  // After a writing member's level was rolled back: a pending edit is
+  // dropped, and the history object let go, since a change set it opened in
+  // that level is gone with it (the next change opens one again).
+  void AfterFailedWrite();
+  // Reads the items of the document, at most limit of them, counting those
+  // stored in *stored. Failures are thrown.
+  void ImportItems(IXMLDOMDocument* document, size_t limit, size_t* stored);
   // Records a change in the history (its result is not the caller's).
   void RecordChange(std::string_view id, SHORT packSize, SHORT department, SHORT subdepartment, double list,
                     std::string_view action);
@@ -148,8 +164,14 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
   std::string source_ = "Ledgrin.Inv";
   std::string userName_ = "Admin";
   ComPtr<IZovInventoryHistory> history_;
+  // While a document is read: the item added last, made current at the end.
+  dao::Bookmark lastAdded_;
 };
 
 HRESULT CreateInventory(IUnknown* outer, CUnknown** object);
+
+// The item list's statements, by id and pack size or by UPC.
+inline constexpr char kItemsById[] = "SELECT * FROM t_inv ORDER BY id, pack_size";
+inline constexpr char kItemsByUpc[] = "SELECT * FROM t_inv ORDER BY UPC_code, UPC_pack_size";
 
 }  // namespace zov

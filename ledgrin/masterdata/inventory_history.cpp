@@ -7,7 +7,6 @@
 #include <cctype>
 #include <vector>
 
-#include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/history_common.h"
 #include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/station/db_helpers.h"
@@ -70,7 +69,7 @@ void CInventoryHistory::OnReset() {
   ClearStationNumber();
   openId_ = 0;
   batch_ = false;
-  written_.clear();
+  newest_.clear();
 }
 
 HRESULT CInventoryHistory::Close() {
@@ -155,15 +154,9 @@ HRESULT CInventoryHistory::AddChange(BSTR ID, SHORT PackSize, SHORT ZovDept, SHO
 
 bool CInventoryHistory::NewestChange(const std::string& id, SHORT packSize, Change* change) {
   if (batch_) {
-    const auto it = written_.find(BatchKey(id, packSize));
-    if (it != written_.end()) {
-      *change = it->second;
-      return true;
-    }
-    if (!calc::SeekItemKey(*changes_, id, packSize)) return false;
-    change->list = VariantToDouble(changes_->GetField("list"));
-    change->dept = VariantToLong(changes_->GetField("zov_dept_no"));
-    change->subdepartment = VariantToLong(changes_->GetField("zov_subdepartment"));
+    const auto it = newest_.find(BatchKey(id, packSize));
+    if (it == newest_.end()) return false;
+    *change = it->second;
     return true;
   }
   const Variant params[] = {Variant::FromString(id), Variant::FromShort(packSize)};
@@ -208,7 +201,7 @@ HRESULT CInventoryHistory::AddChange2(BSTR ID, SHORT PackSize, SHORT ZovDept, SH
     else
       changes_->SetField("action", Variant::Null());
     changes_->Update();
-    if (batch_) written_[BatchKey(CutText(id, kIdWidth), PackSize)] = Change{List, ZovDept, ZovSubdepartment};
+    if (batch_) newest_[BatchKey(CutText(id, kIdWidth), PackSize)] = Change{List, ZovDept, ZovSubdepartment};
     return S_OK;
   });
   if (FAILED(hr)) CancelPendingEdit(changes_.get());
@@ -219,7 +212,19 @@ HRESULT CInventoryHistory::StartBatch() {
   if (!changes_) return ReportStationNotSetup();
   return GuardDatabase(kSource, [&] {
     changes_->Requery();
-    written_.clear();
+    newest_.clear();
+    // Every change newest first: the first row of an item is its newest.
+    auto rows = StationDatabase()->OpenRecordset(
+        "SELECT id, pack_size, list, zov_dept_no, zov_subdepartment FROM td_inv_history ORDER BY dttm DESC, rowid DESC",
+        dao::RecordsetType::ForwardOnly);
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+      const Variant id = rows->GetField(0);
+      if (id.Type() == VT_NULL) continue;
+      newest_.emplace(BatchKey(VariantToString(id), static_cast<SHORT>(VariantToLong(rows->GetField(1)))),
+                      Change{VariantToDouble(rows->GetField(2)), VariantToLong(rows->GetField(3)),
+                             VariantToLong(rows->GetField(4))});
+    }
+    rows->Close();
     batch_ = true;
     return S_OK;
   });
@@ -227,7 +232,7 @@ HRESULT CInventoryHistory::StartBatch() {
 
 HRESULT CInventoryHistory::EndBatch() {
   batch_ = false;
-  written_.clear();
+  newest_.clear();
   return S_OK;
 }
 

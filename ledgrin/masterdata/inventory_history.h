@@ -59,10 +59,12 @@ class CInventoryHistory final : public GenericZovList<IZovInventoryHistory> {
   ComPtr<IZovTimeZoneSetup> timeZone_;
   LONG openId_ = 0;
   bool batch_ = false;
-  // Batch mode: the changes written since StartBatch, by item (lower-case
-  // id as stored, pack size); they are newer than every row of changes_,
-  // which keeps rows added through it at its end.
-  std::unordered_map<std::string, Change> written_;
+  // Batch mode: each item's newest change (by lower-case id as stored and
+  // pack size), read once from the changes newest first at StartBatch and
+  // kept up to date with every change written in the batch, so that a
+  // change written during the batch is the newest (a record set keeps the
+  // rows added through it at its end, where a seek would find an older one).
+  std::unordered_map<std::string, Change> newest_;
 };
 
 HRESULT CreateInventoryHistory(IUnknown* outer, CUnknown** object);

@@ -417,6 +417,12 @@ TEST_F(InventoryTest, WithoutACarrierSaleAdjustingFailsAndWritesNothing) {
   EXPECT_EQ(Station3("SELECT COUNT(*) FROM t_inv WHERE id = 'SOLD'"), "0");
   EXPECT_EQ(Station3("SELECT COUNT(*) FROM td_inv_history"), "0");
   EXPECT_EQ(Station3("SELECT COUNT(*) FROM tx_sales_line_items"), "1");
+  // The change set opened with the failed addition went with it: the next
+  // change opens one again.
+  ASSERT_EQ(Add("FRESH"), S_OK);
+  EXPECT_EQ(Station3("SELECT COUNT(*) FROM td_inv_history INNER JOIN t_inv_history ON "
+                     "td_inv_history.inv_history_id = t_inv_history.inv_history_id"),
+            "1");
 }
 
 TEST_F(InventoryTest, AClosedInventoryIsNotSetUp) {

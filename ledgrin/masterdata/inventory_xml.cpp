@@ -3,6 +3,10 @@
 // or (option "TransSetup") for the items whose purchases of a shift decide
 // their setup, and read back into t_inv and t_inv_links.
 #include <cctype>
+#include <cstdint>
+#include <exception>
+#include <unordered_map>
+#include <vector>
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory.h"
@@ -45,6 +49,13 @@ std::string Upper(std::string_view text) {
 
 constexpr char kLinkKey[] = "master_inv_id = ? AND master_pack_size = ?";
 
+// A linked item of a master as the database compares them.
+std::string LinkKey(std::string_view linkedId, long packSize) {
+  std::string key(linkedId);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key + '\x1f' + std::to_string(packSize);
+}
+
 // A failure whose error info is set already.
 struct ReportedFailure {
   HRESULT hr;
@@ -69,14 +80,48 @@ HRESULT CInventory::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOpt
 
 HRESULT CInventory::ClearXMLOptions() { return options_.Clear(); }
 
-void CInventory::AppendItemElement(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Recordset* links) {
+// Masters compare as the database compares ids: without regard to ASCII case.
+class CInventory::LinkIndex {
+ public:
+  explicit LinkIndex(dao::Recordset& links) {
+    for (; !links.IsEOF(); links.MoveNext()) {
+      std::vector<Variant> values;
+      values.reserve(XMLMapLinkedItem.size());
+      for (const XMLColumnMapEntry& entry : XMLMapLinkedItem) values.push_back(links.GetField(entry.column));
+      byMaster_[Key(links.GetField("master_inv_id"), links.GetField("master_pack_size"))].push_back(std::move(values));
+    }
+  }
+  // The links of a master in the list's order; null when it has none.
+  const std::vector<std::vector<Variant>>* Find(const Variant& id, const Variant& packSize) const {
+    const auto it = byMaster_.find(Key(id, packSize));
+    return it == byMaster_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  static std::string Key(const Variant& id, const Variant& packSize) {
+    std::string key = VariantToString(id);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key + '\x1f' + std::to_string(VariantToLong(packSize));
+  }
+  std::unordered_map<std::string, std::vector<std::vector<Variant>>> byMaster_;
+};
+
+void CInventory::AppendItemElement(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Recordset& items,
+                                   const LinkIndex* links) {
   ComPtr<IXMLDOMNode> item = AppendElement(document, collection, ZovName(Zd::kITEM));
-  AppendRecordsetFields(document, item.Get(), *items_, XMLMapInventoryItem);
-  if (links) {
-    const Variant key[] = {items_->GetField("id"), items_->GetField("pack_size")};
-    for (bool found = links->FindFirst(kLinkKey, key); found; found = links->FindNext(kLinkKey, key)) {
-      ComPtr<IXMLDOMNode> linked = AppendElement(document, item.Get(), ZovName(Zd::kLINKEDITEM));
-      AppendRecordsetFields(document, linked.Get(), *links, XMLMapLinkedItem);
+  AppendRecordsetFields(document, item.Get(), items, XMLMapInventoryItem);
+  if (!links) return;
+  const auto* linked = links->Find(items.GetField("id"), items.GetField("pack_size"));
+  if (!linked) return;
+  for (const std::vector<Variant>& values : *linked) {
+    ComPtr<IXMLDOMNode> element = AppendElement(document, item.Get(), ZovName(Zd::kLINKEDITEM));
+    for (size_t i = 0; i < XMLMapLinkedItem.size(); ++i) {
+      const XMLColumnMapEntry& entry = XMLMapLinkedItem[i];
+      if (entry.kind == kXmlFlag)
+        AppendTextElement(document, element.Get(), entry.element, BoolText(VariantToLong(values[i]) != 0));
+      else
+        AppendVariantElement(document, element.Get(), entry.element, *values[i].Get(), kDatabaseTextHint,
+                             entry.omitWhenEmpty);
     }
   }
 }
@@ -99,26 +144,60 @@ HRESULT CInventory::get_XML(IDispatch** Data) {
     if (XMLOptionBool(options_, kXmlOptionSetup, true)) {
       ComPtr<IXMLDOMNode> collection = AppendSiteCollection(document.Get(), ZovName(Zd::kINVENTORY));
       if (collection) {
-        auto links = StationDatabase()->OpenRecordset("SELECT * FROM t_inv_links", dao::RecordsetType::Snapshot);
+        std::unique_ptr<LinkIndex> links;
+        {
+          auto list = StationDatabase()->OpenRecordset("SELECT * FROM t_inv_links", dao::RecordsetType::ForwardOnly);
+          links = std::make_unique<LinkIndex>(*list);
+          list->Close();
+        }
         if (XMLOptionBool(options_, kXmlOptionTransSetup, false)) {
           auto chosen = StationDatabase()->OpenRecordset(TransSetupSelection(seq), dao::RecordsetType::Snapshot);
           for (; !chosen->IsEOF(); chosen->MoveNext()) {
             const std::string id = VariantToString(chosen->GetField("inv_id"));
             const SHORT pack = static_cast<SHORT>(VariantToLong(chosen->GetField("pack_size")));
-            if (calc::SeekItemKey(*items_, id, pack)) AppendItemElement(document.Get(), collection.Get(), links.get());
+            if (calc::SeekItemKey(*items_, id, pack))
+              AppendItemElement(document.Get(), collection.Get(), *items_, links.get());
           }
           chosen->Close();
         } else if (!(items_->IsBOF() && items_->IsEOF())) {
-          for (items_->MoveFirst(); !items_->IsEOF(); items_->MoveNext())
-            AppendItemElement(document.Get(), collection.Get(), links.get());
+          // Every item in the list's order, read in one pass; the list
+          // itself then stands past its end, as after walking it.
+          auto all = StationDatabase()->OpenRecordset(upcOrder_ ? kItemsByUpc : kItemsById,
+                                                      dao::RecordsetType::ForwardOnly);
+          for (; !all->IsEOF(); all->MoveNext()) AppendItemElement(document.Get(), collection.Get(), *all, links.get());
+          all->Close();
+          items_->MoveLast();
+          items_->MoveNext();
         }
-        links->Close();
       }
     }
     return document->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(Data));
   });
 }
 
+void CInventory::ImportItems(IXMLDOMDocument* document, size_t limit, size_t* stored) {
+  *stored = 0;
+  lastAdded_ = dao::Bookmark();
+  auto links = StationDatabase()->OpenRecordset("SELECT * FROM t_inv_links", dao::RecordsetType::Dynaset);
+  ZovXMLProcess walk(document, options_, StationNumber(), Station());
+  try {
+    for (ComPtr<IXMLDOMNode> item = walk.FirstSetupItem(ZovName(Zd::kINVENTORY), ZovName(Zd::kITEM));
+         item && *stored < limit; item = walk.NextSetupItem()) {
+      if (walk.EmptyCollection()) continue;
+      ImportItemElement(item.Get(), links.get());
+      ++*stored;
+    }
+  } catch (...) {
+    CancelPendingEdit(links.get());
+    throw;
+  }
+  links->Close();
+  if (lastAdded_.IsValid()) items_->SetBookmark(lastAdded_);
+}
+
+// The items are read in one level. When one cannot be stored, the level is
+// rolled back and the items before it are read again in a new one, so that
+// they stay while nothing of the failing item does; its error is reported.
 HRESULT CInventory::putref_XML(IUnknown* Data) {
   if (!items_) return ReportStationNotSetup();
   if (!Data) return E_POINTER;
@@ -126,35 +205,35 @@ HRESULT CInventory::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   return GuardXML(kSource, [&]() -> HRESULT {
     if (StationNumber() <= 0) return S_OK;
-    // The items stored stay when a later one fails; each item (its row,
-    // links and opening quantity) is stored whole or not at all.
-    WriteLevel all(*StationDatabase());
-    auto links = StationDatabase()->OpenRecordset("SELECT * FROM t_inv_links", dao::RecordsetType::Dynaset);
-    ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
-    for (ComPtr<IXMLDOMNode> item = walk.FirstSetupItem(ZovName(Zd::kINVENTORY), ZovName(Zd::kITEM)); item;
-         item = walk.NextSetupItem()) {
-      if (walk.EmptyCollection()) continue;
-      WriteLevel one(*StationDatabase());
+    dao::Database& db = *StationDatabase();
+    size_t stored = 0;
+    std::exception_ptr failure;
+    HRESULT reported = S_OK;
+    ComPtr<IErrorInfo> reportedInfo;
+    {
+      WriteLevel all(db);
       try {
-        ImportItemElement(item.Get(), links.get());
-      } catch (const ReportedFailure& failure) {
-        CancelPendingEdit(items_.get());
-        CancelPendingEdit(links.get());
-        one.Rollback();
+        ImportItems(document.Get(), SIZE_MAX, &stored);
         all.Commit();
-        return failure.hr;
+        return S_OK;
+      } catch (const ReportedFailure& f) {
+        reported = f.hr;
+        GetErrorInfo(0, reportedInfo.Put());
       } catch (...) {
-        CancelPendingEdit(items_.get());
-        CancelPendingEdit(links.get());
-        one.Rollback();
-        all.Commit();
-        throw;
+        failure = std::current_exception();
       }
-      one.Commit();
     }
-    links->Close();
-    all.Commit();
-    return S_OK;
+    AfterFailedWrite();
+    if (stored > 0) {
+      items_->Requery();
+      WriteLevel again(db);
+      size_t restored = 0;
+      ImportItems(document.Get(), stored, &restored);
+      again.Commit();
+    }
+    if (failure) std::rethrow_exception(failure);
+    SetErrorInfo(0, reportedInfo.Get());
+    return reported;
   });
 }
 
@@ -175,10 +254,21 @@ void CInventory::ImportItemElement(IXMLDOMNode* item, dao::Recordset* links) {
   if (!stored || !links) return;
   XMLFieldTable linkFields(XMLMapLinkedItem);
   const char* name = ZovName(Zd::kLINKEDITEM);
-  for (ComPtr<IXMLDOMNode> linked = SelectChild(item, name); linked; linked = NextSiblingNamed(linked.Get(), name)) {
+  ComPtr<IXMLDOMNode> linked = SelectChild(item, name);
+  if (!linked) return;
+  // The master's stored links, found once for all its elements.
+  MasterLinks known;
+  const Variant master[] = {Variant::FromString(id), Variant::FromLong(packSize)};
+  for (bool found = links->FindFirst(kLinkKey, master); found; found = links->FindNext(kLinkKey, master)) {
+    // The first row of a key in the list's order, as a find would give it.
+    known.emplace(LinkKey(VariantToString(links->GetField("linked_inv_id")),
+                          VariantToLong(links->GetField("linked_pack_size"))),
+                  links->GetBookmark());
+  }
+  for (; linked; linked = NextSiblingNamed(linked.Get(), name)) {
     linkFields.LoadFromNode(linked.Get());
     SaveLinkRow(*links, id, packSize, VariantToString(linkFields.Value("ID")),
-                VariantToLong(linkFields.Value("PACKSIZE")), VariantToDouble(linkFields.Value("QTY")));
+                VariantToLong(linkFields.Value("PACKSIZE")), VariantToDouble(linkFields.Value("QTY")), &known);
   }
 }
 
@@ -220,10 +310,12 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
   items_->SetField("crv_id", redemptionId == 0 ? Variant::Null() : Variant::FromLong(redemptionId));
   items_->Update();
   RecordChange(id, pack, dept, sub, list, added ? "A" : "");
-  items_->SetBookmark(items_->LastModified());
+  if (!added) return true;  // an updated row is the current one already
+  lastAdded_ = items_->LastModified();
   // The opening quantity is the item's start: applied when the item comes
   // in, not again each time the same document is read.
-  if (added && openQty != 0) {
+  if (openQty != 0) {
+    items_->SetBookmark(lastAdded_);
     const HRESULT hr = AdjustCurrentItem(openQty);
     if (FAILED(hr)) throw ReportedFailure{hr};
   }
@@ -231,13 +323,23 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
 }
 
 bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view masterId, long masterPackSize,
-                             std::string_view givenLinkedId, long linkedPackSize, double qty) {
+                             std::string_view givenLinkedId, long linkedPackSize, double qty, MasterLinks* known) {
   const std::string linkedId = Upper(givenLinkedId);
   if (linkedId.empty() || linkedPackSize < 1) return false;
-  const Variant key[] = {Variant::FromString(masterId), Variant::FromLong(masterPackSize),
-                         Variant::FromString(linkedId), Variant::FromLong(linkedPackSize)};
-  if (links.FindFirst("master_inv_id = ? AND master_pack_size = ? AND linked_inv_id = ? AND linked_pack_size = ?",
-                      key)) {
+  bool found = false;
+  if (known) {
+    const auto it = known->find(LinkKey(linkedId, linkedPackSize));
+    if (it != known->end()) {
+      links.SetBookmark(it->second);
+      found = true;
+    }
+  } else {
+    const Variant key[] = {Variant::FromString(masterId), Variant::FromLong(masterPackSize),
+                           Variant::FromString(linkedId), Variant::FromLong(linkedPackSize)};
+    found = links.FindFirst(
+        "master_inv_id = ? AND master_pack_size = ? AND linked_inv_id = ? AND linked_pack_size = ?", key);
+  }
+  if (found) {
     links.Edit();
   } else {
     links.AddNew();
@@ -248,7 +350,7 @@ bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view masterId, l
   links.SetField("linked_pack_size", Variant::FromShort(ShortValue(linkedPackSize)));
   links.SetField("qty", Variant::FromDouble(qty));
   links.Update();
-  links.SetBookmark(links.LastModified());
+  if (known && !found) (*known)[LinkKey(linkedId, linkedPackSize)] = links.LastModified();
   return true;
 }
 

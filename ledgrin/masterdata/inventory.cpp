@@ -591,7 +591,8 @@ HRESULT CInventory::AdjustCurrentItem(double amount) {
   const SHORT dept = static_cast<SHORT>(VariantToLong(items_->GetField("department")));
   std::unique_ptr<InventoryAdjustor> adjustor = InventoryAdjustor::Make(*StationDatabase(), StationNumber());
   if (!adjustor) return SetComErrorInfoText(kSource, msg::kUnableToAllocateAdjustor, kErrSetup);
-  adjustor->Adjust(id, pack, dept, amount);
+  if (!adjustor->Adjust(id, pack, dept, amount))
+    return SetComErrorInfoText(kSource, msg::kUnableToAllocateAdjustor, kErrSetup);
   return S_OK;
 }
 

@@ -45,7 +45,8 @@ HRESULT CInventoryAdjust::AdjustQtyOnHand(BSTR ID, SHORT PackSize, SHORT Departm
       adjustor_ = InventoryAdjustor::Make(*db, StationNumber());
       if (!adjustor_) return SetComErrorInfoText(kSource, msg::kUnableToAllocateAdjustor, kErrSetup);
     }
-    adjustor_->Adjust(Utf8FromBstr(ID), PackSize, Department, AdjustAmount);
+    if (!adjustor_->Adjust(Utf8FromBstr(ID), PackSize, Department, AdjustAmount))
+      return SetComErrorInfoText(kSource, msg::kUnableToAllocateAdjustor, kErrSetup);
     level.Commit();
     return S_OK;
   });

@@ -390,6 +390,14 @@ TEST_F(InventoryTest, TwoAdjustorsOnOneCarrierSale) {
   ASSERT_EQ(adjust->AdjustQtyOnHand(cola.Get(), 1, 1, 1), S_OK);
   EXPECT_DOUBLE_EQ(Held(inventory, "COLA"), 6);
   EXPECT_EQ(CarrierLines(), "2:1-2");
+  // A client's rollback takes a carrier sale the kept adjustor made with it:
+  // the next adjustment makes it again, and counts.
+  Run({"DELETE FROM tx_sales_line_items", "DELETE FROM tx_sales"});
+  ASSERT_EQ(station_->BeginTrans(), S_OK);
+  ASSERT_EQ(adjust->AdjustQtyOnHand(chips.Get(), 1, 1, 1), S_OK);
+  ASSERT_EQ(station_->Rollback(), S_OK);
+  ASSERT_EQ(adjust->AdjustQtyOnHand(chips.Get(), 1, 1, 5), S_OK);
+  EXPECT_DOUBLE_EQ(Held(inventory, "CHIPS"), 5);
   adjust->CloseStation();
   EXPECT_EQ(adjust->AdjustQtyOnHand(cola.Get(), 1, 1, 1), E_POINTER);
   EXPECT_EQ(ErrorOf(adjust->ZeroInventoryOpenQty()).description, "Station not setup.");

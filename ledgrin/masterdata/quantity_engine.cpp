@@ -111,7 +111,7 @@ LONG FindOrCreateCarrierSale(dao::Database& db, SHORT station) {
 std::unique_ptr<InventoryAdjustor> InventoryAdjustor::Make(dao::Database& db, SHORT station) {
   const LONG sale = FindOrCreateCarrierSale(db, station);
   if (sale == 0) return nullptr;
-  return std::unique_ptr<InventoryAdjustor>(new InventoryAdjustor(db, sale));
+  return std::unique_ptr<InventoryAdjustor>(new InventoryAdjustor(db, station, sale));
 }
 
 LONG InventoryAdjustor::NextLineId() {
@@ -123,8 +123,16 @@ LONG InventoryAdjustor::NextLineId() {
   return next;
 }
 
-void InventoryAdjustor::Adjust(std::string_view id, short packSize, short department, double amount) {
-  if (packSize != 1 || !(std::fabs(amount) > kQuantityTolerance)) return;
+bool InventoryAdjustor::Adjust(std::string_view id, short packSize, short department, double amount) {
+  if (packSize != 1 || !(std::fabs(amount) > kQuantityTolerance)) return true;
+  {
+    const Variant sale[] = {Variant::FromLong(saleId_)};
+    auto found = db_.OpenRecordset("SELECT id FROM tx_sales WHERE id = ?", dao::RecordsetType::ForwardOnly, 0, sale);
+    const bool exists = !found->IsEOF();
+    found->Close();
+    if (!exists) saleId_ = FindOrCreateCarrierSale(db_, station_);
+    if (saleId_ == 0) return false;
+  }
   const double change = -amount;
   const Variant params[] = {Variant::FromLong(saleId_), Variant::FromString(id)};
   auto lines = db_.OpenRecordset("SELECT * FROM tx_sales_line_items WHERE sale_id = ? AND inv_id = ? ORDER BY line_id",
@@ -141,7 +149,7 @@ void InventoryAdjustor::Adjust(std::string_view id, short packSize, short depart
       lines->Delete();
     }
     lines->Close();
-    return;
+    return true;
   }
   const LONG lineId = NextLineId();
   lines->AddNew();
@@ -157,6 +165,7 @@ void InventoryAdjustor::Adjust(std::string_view id, short packSize, short depart
   lines->SetField("qty", Variant::FromDouble(change));
   lines->Update();
   lines->Close();
+  return true;
 }
 
 bool InventoryQuantityReader::Start() {
@@ -210,7 +219,7 @@ bool ZeroOpenQuantities(dao::Database& db, SHORT station, const OleDateTime& bef
   InventoryQuantityReader reader(db, before);
   for (bool more = reader.Start(); more; more = reader.Next()) {
     const double x = reader.HasItemRow() ? reader.OpenQuantity() : reader.SaleQuantity() - reader.PurchaseQuantity();
-    if (x != 0) adjustor->Adjust(reader.ItemID(), 1, reader.Department(), x);
+    if (x != 0 && !adjustor->Adjust(reader.ItemID(), 1, reader.Department(), x)) return false;
   }
   db.Execute("UPDATE t_inv SET open_qty = 0 WHERE open_qty <> 0");
   level.Commit();

@@ -62,16 +62,20 @@ class InventoryAdjustor {
   // Raises the item's quantity on hand by amount: its carrier line's qty
   // falls by amount (the line is deleted when that brings it within
   // kQuantityTolerance of 0), or a new line of qty -amount is added. Nothing
-  // for a pack size other than 1 or |amount| <= kQuantityTolerance.
-  void Adjust(std::string_view id, short packSize, short department, double amount);
+  // for a pack size other than 1 or |amount| <= kQuantityTolerance. A
+  // carrier sale that is gone (a client rolled back the transaction that
+  // made it) is found or made again; false, with nothing written, when
+  // there can be none.
+  bool Adjust(std::string_view id, short packSize, short department, double amount);
 
   LONG SaleId() const { return saleId_; }
 
  private:
-  InventoryAdjustor(dao::Database& db, LONG saleId) : db_(db), saleId_(saleId) {}
+  InventoryAdjustor(dao::Database& db, SHORT station, LONG saleId) : db_(db), station_(station), saleId_(saleId) {}
   LONG NextLineId();
 
   dao::Database& db_;
+  SHORT station_;
   LONG saleId_;
 };
 

@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -41,8 +40,6 @@ std::string BatchKey(std::string_view id, SHORT packSize) {
   return key + '\x1f' + std::to_string(packSize);
 }
 
-// A text criterion that matches how the text was stored: Null for empty.
-std::string TextCondition(const char* column) { return std::string("(") + column + " = ?)"; }
 
 }  // namespace
 
@@ -119,10 +116,10 @@ HRESULT CInventoryHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
       if (user.empty()) {
         criteria += "user_name IS NULL";
       } else {
-        criteria += TextCondition("user_name");
+        criteria += "user_name = ?";
         params.push_back(Variant::FromString(user));
       }
-      criteria += " AND " + TextCondition("source");
+      criteria += " AND source = ?";
       params.push_back(Variant::FromString(source));
       if (sets_->FindFirst(criteria, params)) {
         sets_->Edit();

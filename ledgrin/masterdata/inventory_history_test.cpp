@@ -127,7 +127,9 @@ TEST_F(InventoryHistoryTest, PricesChangedAndChangedBackInAndOutOfBatchMode) {
   for (bool batch : {false, true}) {
     SCOPED_TRACE(batch);
     const std::string id = batch ? "IN" : "OUT";
-    if (batch) ASSERT_EQ(History()->StartBatch(), S_OK);
+    if (batch) {
+      ASSERT_EQ(History()->StartBatch(), S_OK);
+    }
     VARIANT_BOOL mode = VARIANT_FALSE;
     EXPECT_EQ(History()->get_BatchMode(&mode), S_OK);
     EXPECT_EQ(mode, batch ? VARIANT_TRUE : VARIANT_FALSE);

@@ -1,8 +1,9 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Departments, Station, Services,
-// Rates, Settings, Liabilities, CurrentAssets, Sequence, XMLMerge,
-// SuppliesFee, Expenses, Sites, Taxes, Subdepartments, CategoryManager,
+// their relative order in the full table (Departments, Station, Inventory,
+// Services, Rates, Settings, Liabilities, InventoryLinks, CurrentAssets,
+// Sequence, XMLMerge, SuppliesFee, Expenses, InventoryHistory, ImportHistory,
+// InventoryAdjust, Sites, Taxes, Subdepartments, CategoryManager,
 // TimeZoneSetup, TaxGroups, TaxGroupTaxes, MapReader, Employees,
 // TaxGroupReader).
 #include "ledgrin/class_table.h"
@@ -14,6 +15,11 @@
 #include "ledgrin/masterdata/departments.h"
 #include "ledgrin/masterdata/small_lists.h"
 #include "ledgrin/masterdata/tax_groups.h"
+#include "ledgrin/masterdata/import_history.h"
+#include "ledgrin/masterdata/inventory.h"
+#include "ledgrin/masterdata/inventory_adjust.h"
+#include "ledgrin/masterdata/inventory_history.h"
+#include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -32,15 +38,21 @@ namespace {
 const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovDepartments, CreateDepartments, "ZOV Departments", "Ledgrin.Departments"),
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
+    LEDGRIN_ROW(CLSID_ZovInventory, CreateInventory, "ZOV Inventory", "Ledgrin.Inventory"),
     LEDGRIN_ROW(CLSID_ZovServices, CreateServices, "ZOV Services", "Ledgrin.Services"),
     LEDGRIN_ROW(CLSID_ZovRates, CreateRates, "ZOV Rates", "Ledgrin.Rates"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
     LEDGRIN_ROW(CLSID_ZovLiabilities, CreateLiabilities, "ZOV Liabilities", "Ledgrin.Liabilities"),
+    LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
     LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
+    LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
+                "Ledgrin.InventoryHistory"),
+    LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
+    LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),

@@ -35,15 +35,7 @@ class AccountsScriptTest : public ::testing::Test {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
-  // The station schema as scripts/demo makes it: with the demo's t_inv while
-  // the schema has none of its own.
-  std::string StationSchema() {
-    const std::string schema = ReadAll(ZOV_SCHEMA_DIR "/station.sql");
-    if (schema.find("\nCREATE TABLE t_inv ") != std::string::npos) return ZOV_SCHEMA_DIR "/station.sql";
-    const std::string path = dir_.File("station.sql");
-    std::ofstream(path, std::ios::binary) << schema << ReadAll(ZOV_EXAMPLES_DIR "/demo/t_inv_stub.sql");
-    return path;
-  }
+  std::string StationSchema() { return ZOV_SCHEMA_DIR "/station.sql"; }
 
   bool MakeDatabase(const std::string& file, const std::string& schema, std::initializer_list<const char*> rows) {
     std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());

@@ -14,21 +14,6 @@
 
 namespace zov::testing {
 
-// t_inv belongs to the inventory. The subdepartments list reads two of its
-// columns; a station database that does not have the table yet gets a small
-// one here (the real one, when present, is left alone).
-inline void EnsureInventoryTable(const std::string& path) {
-  auto db = dao::OpenDatabase(path);
-  char* error = nullptr;
-  sqlite3_exec(db->Handle(),
-               "CREATE TABLE IF NOT EXISTS t_inv (id TEXT(19) COLLATE NOCASE, pack_size SHORT, "
-               "description TEXT(35) COLLATE NOCASE, department SHORT, subdepartment SHORT)",
-               nullptr, nullptr, &error);
-  EXPECT_EQ(error, nullptr) << error;
-  sqlite3_free(error);
-  db->Close();
-}
-
 class MasterDataTest : public XmlStationTest {
  protected:
   // A Ledgrin object by ProgID, opened on the station.

@@ -144,7 +144,6 @@ TEST_F(SmallListsTest, ServicesAreAddedWithTheirTextsCutAndFoundByTheirId) {
 }
 
 TEST_F(SmallListsTest, SubdepartmentsWithThoseOnlyTheInventoryUsesAndTheComputedColumns) {
-  EnsureInventoryTable(Path("s3/station.db"));
   Rows("s3/station.db",
        {"INSERT INTO t_accounts (account_no, name, type) VALUES ('3', 'Beer', 'DE')",
         "INSERT INTO t_accounts (account_no, name, type) VALUES ('12', 'Snacks', 'DE')",

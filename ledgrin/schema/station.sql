@@ -47,6 +47,168 @@ CREATE TABLE td_maps (
   dest_value TEXT COLLATE NOCASE
 );
 
+-- ---- The inventory --------------------------------------------------------
+-- Merchandise items, keyed by id and pack size. Quantities on hand are not
+-- stored: open_qty is the opening quantity not yet folded into the history,
+-- the rest comes from sale and purchase lines. change_flag is text: "0" not
+-- modified since the last export, anything else modified.
+CREATE TABLE t_inv (
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  UPC_code TEXT(19) COLLATE NOCASE,
+  UPC_pack_size SHORT,
+  description TEXT(35) COLLATE NOCASE,
+  vendor_id TEXT(10) COLLATE NOCASE,
+  department SHORT,
+  subdepartment SHORT,
+  unit_cost DOUBLE,
+  ave_cost DOUBLE,
+  unapplied_cost DOUBLE,
+  unit_list DOUBLE,
+  open_qty DOUBLE,
+  min_reorder_level DOUBLE,
+  max_reorder_level DOUBLE,
+  min_reorder_qty DOUBLE,
+  vendor_item TEXT(12) COLLATE NOCASE,
+  crv_id LONG,
+  inv_type TEXT COLLATE NOCASE,
+  no_send YESNO,
+  change_flag TEXT COLLATE NOCASE,
+  receipt_description TEXT(35) COLLATE NOCASE
+);
+-- The item key, and the UPC key the lookups and the UPC order use.
+CREATE UNIQUE INDEX ix_inv_id ON t_inv (id, pack_size);
+CREATE INDEX ix_inv_upc ON t_inv (UPC_code, UPC_pack_size);
+
+-- A vendor's own item number per item, pack size and vendor.
+CREATE TABLE t_inv_vendors (
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  vendor_id TEXT(10) COLLATE NOCASE,
+  vendor_item TEXT(12) COLLATE NOCASE
+);
+CREATE INDEX ix_inv_vendors ON t_inv_vendors (id, pack_size, vendor_id);
+
+-- The items a master item is made of: qty units of the linked item in one
+-- unit of the master.
+CREATE TABLE t_inv_links (
+  master_inv_id TEXT(19) COLLATE NOCASE,
+  master_pack_size SHORT,
+  linked_inv_id TEXT(19) COLLATE NOCASE,
+  linked_pack_size SHORT,
+  qty DOUBLE,
+  item_size_description_type_id TEXT COLLATE NOCASE,
+  item_size_description_amount DOUBLE
+);
+CREATE INDEX ix_inv_links_master ON t_inv_links (master_inv_id, master_pack_size);
+CREATE INDEX ix_inv_links_linked ON t_inv_links (linked_inv_id, linked_pack_size);
+
+-- Inventory change history: change sets of one shift, user and source, and
+-- their changes (action "A" added, "D" deleted, Null a change of list price,
+-- department or subdepartment).
+CREATE TABLE t_inv_history (
+  inv_history_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  seq_no LONG,
+  start_dttm DATETIME,
+  end_dttm DATETIME,
+  user_name TEXT(20) COLLATE NOCASE,
+  source TEXT(50) COLLATE NOCASE
+);
+CREATE INDEX ix_inv_history_set ON t_inv_history (seq_no, user_name, source);
+
+CREATE TABLE td_inv_history (
+  inv_history_id LONG,
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  zov_dept_no SHORT,
+  zov_subdepartment SHORT,
+  list DOUBLE,
+  dttm DATETIME,
+  action TEXT(1) COLLATE NOCASE
+);
+-- An item's newest change, the purge's walk by item, and the hard-date purge.
+CREATE INDEX ix_td_inv_history_item ON td_inv_history (id, pack_size, dttm);
+CREATE INDEX ix_td_inv_history_dttm ON td_inv_history (dttm);
+CREATE INDEX ix_td_inv_history_set ON td_inv_history (inv_history_id);
+
+-- Item import history: import runs and the items they brought in (UPC_field:
+-- the id is a UPC code).
+CREATE TABLE t_import_history (
+  import_history_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  seq_no LONG,
+  start_dttm DATETIME,
+  end_dttm DATETIME,
+  user_name TEXT(20) COLLATE NOCASE,
+  source TEXT(50) COLLATE NOCASE
+);
+CREATE INDEX ix_import_history_end ON t_import_history (end_dttm);
+
+CREATE TABLE td_import_history (
+  import_history_id LONG,
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  UPC_field YESNO,
+  zov_dept_no SHORT,
+  zov_subdepartment SHORT,
+  pos_dept_no SHORT,
+  list DOUBLE
+);
+CREATE INDEX ix_td_import_history_item ON td_import_history (id, pack_size, UPC_field, import_history_id);
+CREATE INDEX ix_td_import_history_run ON td_import_history (import_history_id);
+
+-- ---- Sales and purchases as the quantity engine reads and writes them -------
+-- (the posting objects add their own columns to these tables).
+-- Sales; manual quantity corrections are the lines of the adjustment
+-- carrier sale "010180X" on the shift dated 1/1/1980.
+CREATE TABLE tx_sales (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT COLLATE NOCASE,
+  ref_no TEXT(20) COLLATE NOCASE,
+  taxable YESNO,
+  date_in DATETIME,
+  date_out DATETIME,
+  post_type TEXT(1) COLLATE NOCASE,
+  sale_closed_seq_no LONG
+);
+CREATE INDEX ix_sales_closed ON tx_sales (sale_closed_seq_no);
+
+CREATE TABLE tx_sales_line_items (
+  sale_id LONG,
+  line_id LONG,
+  type TEXT(1) COLLATE NOCASE,
+  code TEXT(1) COLLATE NOCASE,
+  inv_id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  qty DOUBLE,
+  list DOUBLE,
+  ex_list DOUBLE,
+  discount DOUBLE,
+  dept_no SHORT,
+  subdepartment SHORT,
+  cost DOUBLE
+);
+CREATE INDEX ix_sales_lines_sale ON tx_sales_line_items (sale_id, line_id);
+CREATE INDEX ix_sales_lines_item ON tx_sales_line_items (inv_id);
+
+-- Vendor invoices (the quantity engine reads only their closing shift).
+CREATE TABLE tx_invoices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT COLLATE NOCASE,
+  pay_closed_seq_no LONG
+);
+CREATE INDEX ix_invoices_closed ON tx_invoices (pay_closed_seq_no);
+
+CREATE TABLE tx_purchases_line_items (
+  purchase_id LONG,
+  line_id LONG,
+  type TEXT(1) COLLATE NOCASE,
+  inv_id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT,
+  qty DOUBLE,
+  dept_no SHORT
+);
+CREATE INDEX ix_purchase_lines_invoice ON tx_purchases_line_items (purchase_id, line_id);
+CREATE INDEX ix_purchase_lines_item ON tx_purchases_line_items (inv_id);
 -- ---- Chart of accounts, taxes and the small setup lists ----------------------
 
 -- The chart of accounts. The first letter of type gives the kind: "DE" sales

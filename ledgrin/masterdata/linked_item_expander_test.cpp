@@ -1,0 +1,174 @@
+// "Ledgrin.InventoryLinks" and the linked-item expansion, in process on an
+// inventory and a links object of the registered libledgrin.so: the finds,
+// the worked example of nested components, the spreading of the amount
+// (also when every cost is 0), the depth limit and cycles, and missing
+// items at any level.
+#include <gtest/gtest.h>
+
+#include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/masterdata/inventory_test_support.h"
+
+namespace zov::testing {
+namespace {
+
+class ExpanderTest : public InventoryFixture {
+ protected:
+  void TearDown() override {
+    if (inventory_) inventory_->CloseStation();
+    if (links_) links_->CloseStation();
+    inventory_.Reset();
+    links_.Reset();
+    if (station_) station_->CloseStation();
+    station_.Reset();
+    InventoryFixture::TearDown();
+  }
+
+  // An item with its average cost and list price.
+  void Item(const std::string& id, double cost, double list) {
+    books_.Item(id, 1, 0, "", list);
+    books_.statements();
+    extra_.push_back("UPDATE t_inv SET ave_cost = " + std::to_string(cost) + " WHERE id = " + Books::Quote(id));
+  }
+  void Open() {
+    Run(books_.statements());
+    Run(extra_);
+    station_ = OpenStation(3);
+    inventory_ = OpenInventory(station_.Get());
+    links_ = OpenObject<IZovInventoryLinks>(u"Ledgrin.InventoryLinks", IID_IZovInventoryLinks, station_.Get());
+  }
+  long Expand(const std::string& master, double qty, double amount, LONG line = 5) {
+    LinkedItemExpander expander(inventory_.Get(), links_.Get());
+    message_.clear();
+    return expander.Expand(master, 1, qty, amount, line, 0, &lines_, &message_);
+  }
+  // "id line parent qty ext" per line.
+  std::string Lines() const {
+    std::string out;
+    for (const LinkedItemLine& l : lines_) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s:%ld<%ld q%g x%.2f l%.2f%s ", l.invId.c_str(), static_cast<long>(l.lineId),
+                    static_cast<long>(l.parentLineId), l.qty, l.extendedList, l.list, l.expanded ? " E" : "");
+      out += text;
+    }
+    return out;
+  }
+
+  Books books_;
+  std::vector<std::string> extra_;
+  ComPtr<IZovStation> station_;
+  ComPtr<IZovInventory> inventory_;
+  ComPtr<IZovInventoryLinks> links_;
+  std::vector<LinkedItemLine> lines_;
+  std::string message_;
+};
+
+TEST_F(ExpanderTest, TheLinksObjectFindsByMasterAndByLinkedItem) {
+  Item("M", 0, 0);
+  books_.Link("M", "A", 2);
+  books_.Link("M", "B", 1);
+  books_.Link("N", "A", 1);
+  books_.Link("O'K", "A", 1);
+  Open();
+  VARIANT_BOOL found = VARIANT_FALSE;
+  Bstr m("m"), a("A"), ok("O'K");
+  EXPECT_TRUE(Found(links_->FindFirstMasterID(m.Get(), 1, &found), &found));
+  EXPECT_EQ(Text(links_.Get(), "linked_inv_id"), "A");
+  EXPECT_TRUE(Found(links_->FindNextMasterID(m.Get(), 1, &found), &found));
+  EXPECT_EQ(Text(links_.Get(), "linked_inv_id"), "B");
+  EXPECT_FALSE(Found(links_->FindNextMasterID(m.Get(), 1, &found), &found));
+  EXPECT_FALSE(Found(links_->FindFirstMasterID(m.Get(), 6, &found), &found));
+  EXPECT_TRUE(Found(links_->FindFirstMasterID(ok.Get(), 1, &found), &found));
+  int masters = 0;
+  for (links_->FindFirstLinkedID(a.Get(), 1, &found); found; links_->FindNextLinkedID(a.Get(), 1, &found)) ++masters;
+  EXPECT_EQ(masters, 3);
+  links_->CloseStation();
+  EXPECT_EQ(links_->FindFirstMasterID(m.Get(), 1, &found), E_POINTER);
+}
+
+TEST_F(ExpanderTest, NestedComponentsComeBeforeTheLineTheyMakeUp) {
+  Item("A", 1, 2);
+  Item("B", 1, 2);
+  Item("A1", 1, 2);
+  Item("A2", 1, 2);
+  Item("SOLO", 1, 2);
+  books_.Link("M", "A", 2);
+  books_.Link("M", "B", 1);
+  books_.Link("A", "A1", 4);
+  books_.Link("A", "A2", 1);
+  extra_.push_back("UPDATE t_inv_links SET item_size_description_type_id = 'OZ', item_size_description_amount = 12 "
+                   "WHERE linked_inv_id = 'B'");
+  Open();
+  EXPECT_EQ(Expand("SOLO", 1, 9), 0);  // no links: the master line alone
+  EXPECT_TRUE(lines_.empty());
+  ASSERT_EQ(Expand("M", 3, 0), 4) << message_;
+  EXPECT_EQ(Lines(), "A1:7<6 q24 x0.00 l0.00 A2:8<6 q6 x0.00 l0.00 A:6<5 q6 x0.00 l0.00 E B:9<5 q3 x0.00 l0.00 ");
+  const LinkedItemLine& b = lines_[3];
+  EXPECT_EQ(b.type + b.code + b.description + b.invType, "INItem B");
+  EXPECT_EQ(b.itemSizeDescriptionTypeId, "OZ");
+  EXPECT_DOUBLE_EQ(b.itemSizeDescriptionAmount, 36);
+  EXPECT_DOUBLE_EQ(b.cost, 1);
+  EXPECT_DOUBLE_EQ(lines_[2].extendedCost, 6);  // an expanded line keeps its qty and cost amount
+  EXPECT_DOUBLE_EQ(lines_[2].cost, 0);
+}
+
+TEST_F(ExpanderTest, TheAmountIsSpreadByCostElseByListAmounts) {
+  Item("C1", 1.00, 4);
+  Item("C2", 2.00, 1);
+  Item("E1", 1, 1);
+  Item("E2", 1, 1);
+  Item("E3", 1, 1);
+  Item("Z1", 0, 1.00);
+  Item("Z2", 0, 3.00);
+  Item("ZZ", 0, 0);
+  for (const char* c : {"C1", "C2"}) books_.Link("COST", c, 1);
+  for (const char* c : {"E1", "E2", "E3"}) books_.Link("EQUAL", c, 1);
+  for (const char* c : {"Z1", "Z2"}) books_.Link("FREE", c, 1);
+  books_.Link("NOTHING", "ZZ", 1);
+  books_.Link("NOTHING", "ZZ", 2);
+  Open();
+  const struct {
+    const char* master;
+    double amount;
+    const char* lines;
+  } cases[] = {
+      {"COST", 10.00, "C1:6<5 q1 x3.33 l3.33 C2:7<5 q1 x6.67 l6.67 "},
+      {"EQUAL", 10.00, "E1:6<5 q1 x3.33 l3.33 E2:7<5 q1 x3.33 l3.33 E3:8<5 q1 x3.34 l3.34 "},
+      {"COST", 0, "C1:6<5 q1 x0.00 l0.00 C2:7<5 q1 x0.00 l0.00 "},  // a purchase
+      // Costs all 0: weighed by list amounts, so no line goes negative.
+      {"FREE", 2.00, "Z1:6<5 q1 x0.50 l0.50 Z2:7<5 q1 x1.50 l1.50 "},
+      {"FREE", 0, "Z1:6<5 q1 x0.00 l0.00 Z2:7<5 q1 x0.00 l0.00 "},
+      // Neither: the lines keep their list amounts, the last takes the rest.
+      {"NOTHING", 5.00, "ZZ:6<5 q1 x0.00 l0.00 ZZ:7<5 q2 x5.00 l2.50 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master);
+    ASSERT_GT(Expand(c.master, 1, c.amount), 0) << message_;
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+TEST_F(ExpanderTest, ElevenLevelsExpandTwelveAndCyclesFail) {
+  // L0 -> L1 -> ... -> L12, each item present.
+  for (int i = 0; i <= 12; ++i) {
+    Item("L" + std::to_string(i), 1, 1);
+    if (i > 0) books_.Link("L" + std::to_string(i - 1), "L" + std::to_string(i), 1);
+  }
+  Item("SELF", 1, 1);
+  books_.Link("SELF", "SELF", 1);
+  books_.Link("X", "X1", 1);
+  books_.Link("X1", "X2", 1);
+  books_.Link("X2", "MISSING", 1);
+  Item("X1", 1, 1);
+  Item("X2", 1, 1);
+  Open();
+  EXPECT_EQ(Expand("L1", 1, 1), 11) << message_;   // eleven levels below the sold item
+  EXPECT_EQ(Expand("L0", 1, 1), -1);               // twelve
+  EXPECT_EQ(message_, "Exceeded linked item depth of 10.");
+  EXPECT_EQ(Expand("SELF", 1, 1), -1);
+  EXPECT_EQ(message_, "Exceeded linked item depth of 10.");
+  EXPECT_EQ(Expand("X", 1, 1), -1);
+  EXPECT_EQ(message_, "Linked inventory item MISSING under item X2 doesn't exist");
+}
+
+}  // namespace
+}  // namespace zov::testing

@@ -3,6 +3,7 @@
 // the classes are built.
 #include "platform/comserver/com_frame.h"
 #include "wirrow/module.h"
+#include "wirrow/transfer/ftp.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow_idl.h"
 
@@ -13,6 +14,9 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_WirrowLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    // Row 7: the FTP object's older name; row 14: its current name.
+    WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Ledgrin.FTP"),
+    WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Wirrow.FTP"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];

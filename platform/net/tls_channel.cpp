@@ -126,10 +126,39 @@ struct PkeyFree {
 
 }  // namespace
 
+TlsSessionCache::~TlsSessionCache() {
+  for (SSL_SESSION* s : sessions_) SSL_SESSION_free(s);
+}
+
+void TlsSessionCache::Add(SSL_SESSION* session) {
+  if (sessions_.size() >= 16) {  // enough for any pace of connections
+    SSL_SESSION_free(sessions_.front());
+    sessions_.erase(sessions_.begin());
+  }
+  sessions_.push_back(session);
+}
+
+SSL_SESSION* TlsSessionCache::Take() {
+  while (!sessions_.empty()) {
+    SSL_SESSION* s = sessions_.back();
+    if (!SSL_SESSION_is_resumable(s)) {
+      SSL_SESSION_free(s);
+      sessions_.pop_back();
+      continue;
+    }
+    if (SSL_SESSION_get_protocol_version(s) >= TLS1_3_VERSION) {
+      sessions_.pop_back();  // a ticket serves one connection
+      return s;
+    }
+    SSL_SESSION_up_ref(s);
+    return s;
+  }
+  return nullptr;
+}
+
 TlsChannel::~TlsChannel() {
   DeleteContext();
   FreeCredentials();
-  if (resume_) SSL_SESSION_free(resume_);
   lastErrorText_.clear();
 }
 
@@ -166,8 +195,7 @@ SecStatus TlsChannel::AcquireClientCredentials(const char* /*subject*/) {
 int TlsChannel::NewSessionCallback(SSL* ssl, SSL_SESSION* session) {
   auto* self = static_cast<TlsChannel*>(SSL_get_app_data(ssl));
   if (!self) return 0;
-  if (self->session_) SSL_SESSION_free(self->session_);
-  self->session_ = session;  // the reference is ours
+  self->sessions_->Add(session);  // the reference is the cache's
   return 1;
 }
 
@@ -212,10 +240,9 @@ int TlsChannel::ClientCertCallback(SSL* ssl, X509** x509, EVP_PKEY** pkey) {
   return 1;
 }
 
-void TlsChannel::ResumeSessionOf(const TlsChannel& other) {
-  if (resume_) SSL_SESSION_free(resume_);
-  resume_ = nullptr;
-  if (other.session_ && SSL_SESSION_up_ref(other.session_) == 1) resume_ = other.session_;
+void TlsChannel::ResumeSessionsOf(TlsChannel& other) {
+  sessions_ = other.sessions_;
+  resume_ = true;
 }
 
 bool TlsChannel::SessionReused() const { return ssl_ && SSL_session_reused(ssl_) == 1; }
@@ -259,7 +286,12 @@ SecStatus TlsChannel::PerformHandshake(Socket& socket, const std::string& server
   SSL_set_app_data(ssl_, this);
   SSL_set_connect_state(ssl_);
   if (!serverName.empty() && !IsNumericHost(serverName)) SSL_set_tlsext_host_name(ssl_, serverName.c_str());
-  if (resume_) SSL_set_session(ssl_, resume_);
+  if (resume_) {
+    if (SSL_SESSION* session = sessions_->Take()) {
+      SSL_set_session(ssl_, session);
+      SSL_SESSION_free(session);
+    }
+  }
   ERR_clear_error();
 
   std::unique_ptr<char[]> buffer(new char[65536]);
@@ -340,13 +372,14 @@ SecStatus TlsChannel::DecryptData(Socket& socket, const void* bytes, size_t leng
 }
 
 bool TlsChannel::HasBufferedInput() const {
-  return ssl_ && (BIO_ctrl_pending(in_) > 0 || SSL_pending(ssl_) > 0);
+  // A close notify read with the last plaintext is still to be told.
+  return ssl_ && (closeNotifyRead_ || BIO_ctrl_pending(in_) > 0 || SSL_pending(ssl_) > 0);
 }
 
-SecStatus TlsChannel::SendCloseNotify(Socket& socket) {
+SecStatus TlsChannel::SendCloseNotifyKeepReading(Socket& socket) {
   if (!ssl_) return SEC_E_OK;
   SecStatus status = SEC_E_OK;
-  if (SSL_shutdown(ssl_) < 0) {
+  if (!(SSL_get_shutdown(ssl_) & SSL_SENT_SHUTDOWN) && SSL_shutdown(ssl_) < 0) {
     status = StatusFromQueue();
     lastErrorText_ = ErrorText(status, " returned by ApplyControlToken");
   }
@@ -355,6 +388,11 @@ SecStatus TlsChannel::SendCloseNotify(Socket& socket) {
     if (status == SEC_E_OK) status = sent;
   }
   ERR_clear_error();
+  return status;
+}
+
+SecStatus TlsChannel::SendCloseNotify(Socket& socket) {
+  SecStatus status = SendCloseNotifyKeepReading(socket);
   DeleteContext();
   return status;
 }
@@ -405,8 +443,6 @@ size_t TlsChannel::GetRecordSize() const {
 
 void TlsChannel::FreeCredentials() {
   if (ssl_) DeleteContext();
-  if (session_) SSL_SESSION_free(session_);
-  session_ = nullptr;
   if (ctx_) SSL_CTX_free(ctx_);
   ctx_ = nullptr;
 }

@@ -32,7 +32,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/socket.h"
 
@@ -82,6 +84,25 @@ constexpr size_t kTlsDefaultRecordSize = 16400;
 // The most plaintext one record carries.
 constexpr size_t kTlsMaxMessage = 16384;
 
+// The sessions one client was given by one server, newest last, for the
+// resumption of later connections. A TLS 1.3 session (a ticket) is used
+// once; an older session may be resumed again and again.
+class TlsSessionCache {
+ public:
+  TlsSessionCache() = default;
+  TlsSessionCache(const TlsSessionCache&) = delete;
+  TlsSessionCache& operator=(const TlsSessionCache&) = delete;
+  ~TlsSessionCache();
+  // Keeps `session` (takes the caller's reference).
+  void Add(SSL_SESSION* session);
+  // The newest resumable session with a reference for the caller, or null.
+  SSL_SESSION* Take();
+  size_t Size() const { return sessions_.size(); }
+
+ private:
+  std::vector<SSL_SESSION*> sessions_;
+};
+
 class TlsChannel {
  public:
   TlsChannel() = default;
@@ -108,10 +129,14 @@ class TlsChannel {
   // status with LastErrorText() otherwise. Post-handshake messages the peer
   // expects an answer to are answered over `socket`.
   SecStatus DecryptData(Socket& socket, const void* bytes, size_t length, std::string& plain);
-  // True while received bytes wait in the channel to be decrypted.
+  // True while received bytes wait in the channel to be decrypted (or the
+  // close notify that came with the last plaintext is still to be told).
   bool HasBufferedInput() const;
   // Sends the close notify and deletes the context; SEC_E_OK at once without one.
   SecStatus SendCloseNotify(Socket& socket);
+  // Sends the close notify but keeps the context, so that what the server
+  // still sends (its own close notify, session tickets) can be decrypted.
+  SecStatus SendCloseNotifyKeepReading(Socket& socket);
   // Checks the server's certificate chain and name (see the head of this
   // file). 0 when it passes, else the certificate error code with a text.
   SecStatus CheckServerCertificate(const std::string& serverName, uint32_t ignoreFlags);
@@ -119,10 +144,10 @@ class TlsChannel {
   size_t GetRecordSize() const;
   void FreeCredentials();
   bool ReleaseSecurityInterface();
-  // Offers the session of `other`'s last handshake for resumption in this
-  // channel's next handshake (FTP data connections resume the control
-  // connection's session).
-  void ResumeSessionOf(const TlsChannel& other);
+  // Keeps the sessions this channel is given in `other`'s cache and resumes
+  // one of them in each later handshake (FTP data connections resume the
+  // control connection's session, or one given on an earlier data connection).
+  void ResumeSessionsOf(TlsChannel& other);
   // Whether the last handshake resumed an earlier session.
   bool SessionReused() const;
   bool HasContext() const { return ssl_ != nullptr; }
@@ -142,8 +167,8 @@ class TlsChannel {
   SSL* ssl_ = nullptr;
   BIO* in_ = nullptr;   // received bytes, owned by ssl_
   BIO* out_ = nullptr;  // bytes to send, owned by ssl_
-  SSL_SESSION* session_ = nullptr;  // latest session of this channel
-  SSL_SESSION* resume_ = nullptr;   // session to offer in the next handshake
+  std::shared_ptr<TlsSessionCache> sessions_ = std::make_shared<TlsSessionCache>();
+  bool resume_ = false;  // offer a cached session in each handshake
   bool closeNotifyRead_ = false;
   std::string lastErrorText_;
 };

@@ -175,7 +175,7 @@ TEST_F(TlsChannelTest, ASecondConnectionResumesTheFirstSession) {
     control.SendCloseNotify(c1.socket());
   }
   TlsChannel data;
-  data.ResumeSessionOf(control);
+  data.ResumeSessionsOf(control);
   StreamConnection c2;
   ASSERT_TRUE(c2.socket().Connect("127.0.0.1", server.Port()));
   ASSERT_EQ(data.PerformHandshake(c2.socket(), "localhost"), SEC_E_OK) << data.LastErrorText();

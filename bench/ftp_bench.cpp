@@ -1,7 +1,7 @@
 // "Wirrow.FTP" against the curl command line on one vsftpd on loopback, in
 // one run: a 200 MB file up and down, and 2,000 files of 1 KB up and down
-// over one connection (curl: one run with its connection reused), each in
-// the clear and with PROT P. Prints the throughput ratios at the end (aim:
+// over one connection (curl: one run with its connection reused; with PROT P
+// over TLS 1.2, see World::Curl), each in the clear and with PROT P. Prints the throughput ratios at the end (aim:
 // at least 0.8x curl in each). Needs root (vsftpd's test account) and the
 // Debian packages vsftpd and curl.
 #include <benchmark/benchmark.h>
@@ -96,9 +96,15 @@ struct World {
   std::string Url(bool tls) const {
     return std::string("ftp://") + (tls ? "localhost" : "127.0.0.1") + ":" + std::to_string(port) + "/bench/";
   }
-  std::string Curl(bool tls) const {
+  // curl resumes the control connection's session on every data connection;
+  // a TLS 1.3 ticket serves one resumption only and curl keeps no newer one,
+  // so vsftpd refuses its second data connection ("522 ... session reuse
+  // required"). Its runs of many files therefore use TLS 1.2, whose session
+  // may be resumed again and again.
+  std::string Curl(bool tls, bool manyFiles) const {
     std::string c = std::string("curl -s -S --user ") + kUser + ":'" + password + "'";
     if (tls) c += " --ssl-reqd --cacert '" + certs + "/ca.pem'";
+    if (tls && manyFiles) c += " --tls-max 1.2";
     return c;
   }
 };
@@ -141,7 +147,7 @@ bool RunWirrow(const World& w, Job job, bool tls) {
 }
 
 bool RunCurl(const World& w, Job job, bool tls) {
-  std::string c = w.Curl(tls);
+  std::string c = w.Curl(tls, job == Job::kPutSmall || job == Job::kGetSmall);
   switch (job) {
     case Job::kPutBig: c += " -T '" + w.dir + "/big.bin' '" + w.Url(tls) + "big.bin'"; break;
     case Job::kGetBig: c += " -o '" + w.dir + "/big.back' '" + w.Url(tls) + "big.bin'"; break;

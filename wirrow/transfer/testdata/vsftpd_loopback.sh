@@ -50,6 +50,7 @@ rsa_cert_file=$cert
 rsa_private_key_file=$key
 force_local_logins_ssl=NO
 force_local_data_ssl=NO
+ssl_ciphers=HIGH
 CONF
   fi
   # vsftpd writes its start-up errors to descriptor 0.

@@ -7,6 +7,7 @@
 #include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/transfer/ftp.h"
+#include "wirrow/telnet/telnet.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow/util/util_objects.h"
 #include "wirrow_idl.h"
@@ -31,6 +32,7 @@ const CoclassTableEntry kRows[] = {
     WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
     WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovTelnet, CreateTelnet, "ZOV Telnet", "Wirrow.Telnet"),
     WIRROW_ROW(CLSID_ZovLogMessage, CreateLogMessage, "ZOV Log Message", "Wirrow.LogMessage"),
     WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };

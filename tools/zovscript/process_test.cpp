@@ -93,7 +93,8 @@ TEST(Program, SyntaxErrorExitsTwoBeforeRunning) {
 TEST(Program, UnknownProgIdIsARuntimeError) {
   ProcessResult r = RunProgram("-", "Set o = CreateObject(\"No.Such.Thing\")\n");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "stdin(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (0x800401F3)\n");
+  EXPECT_EQ(r.err, "stdin(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (registry " +
+                       TempPath("process.db") + ") (0x800401F3)\n");
 }
 
 TEST(Program, MissingFileOrUsage) {

@@ -447,8 +447,8 @@ std::string TypeName(const VARIANT& in) {
     case VT_UINT: return "ULong";
     case VT_I8: return "LongLong";
     case VT_UI8: return "ULongLong";
-    case VT_DISPATCH: return in.pdispVal ? ObjectTypeName(in.pdispVal) : "Nothing";
-    case VT_UNKNOWN: return in.punkVal ? "Unknown" : "Nothing";
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return in.punkVal ? ObjectTypeName(in.punkVal) : "Nothing";
     default: return "Unknown";
   }
 }

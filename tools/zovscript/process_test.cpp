@@ -97,6 +97,15 @@ TEST(Program, UnknownProgIdIsARuntimeError) {
                        TempPath("process.db") + ") (0x800401F3)\n");
 }
 
+// ZOVSCRIPT_NOW fixes what Now, Date and Time read for a whole run.
+TEST(Program, NowCanBeFixedFromTheEnvironment) {
+  setenv("ZOVSCRIPT_NOW", "2/3/2004 5:06:07 AM", 1);
+  ProcessResult r = RunProgram("-", "Echo Now, Date, Hour(Time)\n");
+  unsetenv("ZOVSCRIPT_NOW");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "2/3/2004 5:06:07 AM 2/3/2004 5\n");
+}
+
 TEST(Program, MissingFileOrUsage) {
   ProcessResult r = RunProgram("'" + TempPath("no_such_script.vbs") + "'");
   EXPECT_EQ(r.code, 2);

@@ -13,7 +13,7 @@ namespace {
 // 1/2/2003 4:05:06 PM, a Thursday.
 constexpr DATE kFixedNow = 37623.0 + (16 * 3600 + 5 * 60 + 6) / 86400.0;
 
-void ExpectAll(const std::vector<ScriptCase>& cases) {
+void ExpectAtFixedNow(const std::vector<ScriptCase>& cases) {
   RunOptions options;
   options.now = [] { return kFixedNow; };
   for (const ScriptCase& c : cases) {
@@ -28,7 +28,7 @@ void ExpectAll(const std::vector<ScriptCase>& cases) {
 constexpr const char* kInvalidCall = "t.vbs(1): zovscript: Invalid procedure call or argument (0x800A0005)\n";
 
 TEST(Functions, ReplaceSplitJoin) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo Replace(\"a-b-c\", \"-\", \"+\"), Replace(\"a-b-c\", \"-\", \"+\", 1, 1)", "a+b+c a+b-c\n"},
       // The result starts at `start`: what comes before it is dropped.
       {"Echo Replace(\"abcabc\", \"b\", \"X\", 3)", "caXc\n"},
@@ -51,7 +51,7 @@ TEST(Functions, ReplaceSplitJoin) {
 }
 
 TEST(Functions, TrimSpaceStringStrComp) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo LTrim(\"  a  \") & \"|\", RTrim(\"  a  \") & \"|\", Trim(\"  a  \") & \"|\", IsNull(LTrim(Null))",
        "a  |   a| a| True\n"},
       {"Echo Space(3) & \"|\", Len(Space(0)), String(3, \"ab\"), String(2, 65), Len(String(0, \"x\"))",
@@ -65,7 +65,7 @@ TEST(Functions, TrimSpaceStringStrComp) {
 }
 
 TEST(Functions, SearchingAndCharacters) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo InStrRev(\"abcabc\", \"b\"), InStrRev(\"abcabc\", \"b\", 4), InStrRev(\"abc\", \"x\"), InStrRev(\"abc\", \"\")",
        "5 2 0 3\n"},
       {"Echo InStrRev(\"abcABC\", \"b\", -1, vbTextCompare), InStrRev(\"abc\", \"c\", 2), InStrRev(\"abc\", \"a\", 9)",
@@ -81,7 +81,7 @@ TEST(Functions, SearchingAndCharacters) {
 }
 
 TEST(Functions, Numbers) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo Abs(-5), Abs(-2.5), Abs(3), Abs(Null), Abs(Empty), TypeName(Abs(CInt(-3))), TypeName(Abs(\"-1\"))",
        "5 2.5 3 Null 0 Integer Double\n"},
       {"Echo Abs(CInt(-32768)), TypeName(Abs(CInt(-32768)))", "32768 Long\n"},
@@ -101,7 +101,7 @@ TEST(Functions, Numbers) {
 }
 
 TEST(Functions, FormatNumberAndCurrency) {
-  ExpectAll({
+  ExpectAtFixedNow({
       // Half away from zero, unlike Round.
       {"Echo FormatNumber(1234.5), FormatNumber(-1234.567, 1), FormatNumber(2.5, 0), FormatNumber(0.125)",
        "1,234.50 -1,234.6 3 0.13\n"},
@@ -117,7 +117,7 @@ TEST(Functions, FormatNumberAndCurrency) {
 }
 
 TEST(Functions, DatesAndTheirParts) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo Now, Date, Time, TypeName(Now), TypeName(Date)", "1/2/2003 4:05:06 PM 1/2/2003 4:05:06 PM Date Date\n"},
       {"d = CDate(\"1/2/2003 4:05:06 PM\")\nEcho Year(d), Month(d), Day(d), Hour(d), Minute(d), Second(d), "
        "TypeName(Year(d))",
@@ -138,7 +138,7 @@ TEST(Functions, DatesAndTheirParts) {
 }
 
 TEST(Functions, DateArithmetic) {
-  ExpectAll({
+  ExpectAtFixedNow({
       // A month later keeps the day, or the month's last.
       {"Echo DateAdd(\"m\", 1, \"1/31/2003\"), DateAdd(\"q\", 1, \"1/31/2003\"), DateAdd(\"yyyy\", 1, \"2/29/2004\")",
        "2/28/2003 4/30/2003 2/28/2005\n"},
@@ -165,7 +165,7 @@ TEST(Functions, DateArithmetic) {
 }
 
 TEST(Functions, FormatDateTime) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo FormatDateTime(Now), FormatDateTime(Now, vbLongDate)", "1/2/2003 4:05:06 PM Thursday, January 2, 2003\n"},
       {"Echo FormatDateTime(Now, vbShortDate), FormatDateTime(Now, vbLongTime), FormatDateTime(Now, vbShortTime)",
        "1/2/2003 4:05:06 PM 16:05\n"},
@@ -176,7 +176,7 @@ TEST(Functions, FormatDateTime) {
 }
 
 TEST(Functions, Constants) {
-  ExpectAll({
+  ExpectAtFixedNow({
       {"Echo Len(vbCrLf), AscW(vbCr), AscW(vbLf), AscW(vbTab), vbNewLine = vbCrLf, Len(vbNullString)",
        "2 13 10 9 True 0\n"},
       {"Echo vbSunday, vbSaturday, vbBinaryCompare, vbTextCompare, vbGeneralDate, vbShortTime, vbUseDefault",

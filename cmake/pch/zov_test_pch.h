@@ -2,6 +2,7 @@
 // GoogleTest's, which dominate the time a test source takes to compile.
 #include "cmake/pch/zov_pch.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <gmock/gmock.h>

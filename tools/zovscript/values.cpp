@@ -421,6 +421,8 @@ std::string TypeName(const VARIANT& in) {
   VARTYPE base = in.vt & VT_TYPEMASK;
   if (in.vt & VT_ARRAY) {
     if (base == VT_VARIANT) return "Variant()";
+    if (base == VT_DISPATCH) return "Object()";
+    if (base == VT_UNKNOWN) return "Unknown()";
     VARIANT element{};
     element.vt = base;
     return TypeName(element) + "()";

@@ -214,7 +214,7 @@ TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsACommand) {
     GTEST_SKIP() << "telnetd or socat is missing: scripts/setup installs inetutils-telnetd and socat";
   if (getuid() != 0) GTEST_SKIP() << "making the test account needs root";
   const std::string user = "zovtelnettest";
-  const std::string password = "Tn-" + std::to_string(getpid()) + "-pw";
+  const std::string password = net::testing::TestAccountPassword(user);
   ASSERT_EQ(std::system(("id " + user + " >/dev/null 2>&1 || useradd -m -s /bin/bash " + user).c_str()), 0);
   ASSERT_EQ(std::system(("echo '" + user + ":" + password + "' | chpasswd").c_str()), 0);
 

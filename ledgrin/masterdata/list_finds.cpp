@@ -1,4 +1,4 @@
-// Bound-value finds and the leading number of a text.
+// Bound-value finds, the leading number of a text, texts cut to a width.
 #include "ledgrin/masterdata/list_finds.h"
 
 #include <cstdint>
@@ -54,6 +54,16 @@ LONG LeadingInteger(std::string_view text) {
   if (negative) value = -value;
   if (value > INT32_MAX) value = INT32_MAX;
   return static_cast<LONG>(value);
+}
+
+std::string CutToCharacters(std::string_view text, size_t width) {
+  size_t at = 0;
+  for (size_t n = 0; n < width && at < text.size(); ++n) {
+    // One character: a lead byte and its continuation bytes.
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text.substr(0, at));
 }
 
 }  // namespace zov

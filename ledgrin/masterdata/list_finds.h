@@ -1,7 +1,7 @@
 // Small helpers shared by the master-data objects: finds by one value bound
 // as a parameter (so quotes, apostrophes and Jet wildcards in an id are only
-// characters of it, and the criteria text stays the same for every id), and
-// the leading number of a text.
+// characters of it, and the criteria text stays the same for every id), the
+// leading number of a text, and a text cut to a column's width.
 //
 //   ListFindFirstValue(Success, rates_.get(), "id = ?", Variant::FromString(id), kSource);
 #pragma once
@@ -38,5 +38,10 @@ std::string FoldedKey(std::string_view text);
 // optional sign, then decimal digits; 0 when the text does not start with a
 // number. Values beyond a long's range are held at its limits.
 LONG LeadingInteger(std::string_view text);
+
+// The first width characters of a UTF-8 text, counted as the database counts
+// a column's width (a character outside the 16-bit range is one); the whole
+// text when it is shorter. CutToCharacters("ABCDEFGHIJK", 10) is "ABCDEFGHIJ".
+std::string CutToCharacters(std::string_view text, size_t width);
 
 }  // namespace zov

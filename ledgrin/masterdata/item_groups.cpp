@@ -34,43 +34,7 @@ constexpr char kClearGroupSql[] = "DELETE FROM td_item_group WHERE item_group_id
 
 Variant IdValue(BSTR id) { return Variant::FromString(Utf8FromBstr(id)); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 }  // namespace
-
-bool ParseQuotedIdList(std::string_view text, std::vector<std::string>* ids) {
-  ids->clear();
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-  };
-  for (;;) {
-    skipBlanks();
-    if (i >= text.size() || text[i] != '\'') break;
-    std::string id;
-    bool closed = false;
-    for (++i; i < text.size(); ++i) {
-      if (text[i] != '\'') {
-        id += text[i];
-      } else if (i + 1 < text.size() && text[i + 1] == '\'') {
-        id += '\'';
-        ++i;
-      } else {
-        closed = true;
-        ++i;
-        break;
-      }
-    }
-    if (!closed) break;
-    ids->push_back(std::move(id));
-    skipBlanks();
-    if (i == text.size()) return true;
-    if (text[i] != ',') break;
-    ++i;
-  }
-  ids->clear();
-  return false;
-}
 
 // ---- The shared list -----------------------------------------------------------------
 

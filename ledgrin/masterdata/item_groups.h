@@ -18,12 +18,6 @@
 
 namespace zov {
 
-// The ids of a mapped item-group list: a comma-separated list of ids, each
-// in single quotes with a quote inside doubled ("'A','O''Neil'"), blanks
-// allowed around the ids and commas. False for any other text, an empty
-// list included.
-bool ParseQuotedIdList(std::string_view text, std::vector<std::string>* ids);
-
 // A list object over one record set, whose own members need the list and
 // the station.
 template <class I>

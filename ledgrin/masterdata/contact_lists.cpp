@@ -2,6 +2,7 @@
 #include "ledgrin/masterdata/contact_lists.h"
 
 #include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "platform/comserver/com_error.h"
 
@@ -12,6 +13,14 @@ std::string StoredContactId(std::string_view id) {
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return CutToCharacters(upper, kContactIdWidth);
+}
+
+KnownIds ReadKnownIds(dao::Database& db, const char* sql) {
+  KnownIds ids;
+  auto rs = db.OpenRecordset(sql, dao::RecordsetType::ForwardOnly);
+  for (; !rs->IsEOF(); rs->MoveNext()) ids.insert(FoldedKey(VariantToString(rs->GetField(0))));
+  rs->Close();
+  return ids;
 }
 
 HRESULT OpenShiftDocument(const char16_t* source, IZovStation* station, LONG version, const XMLOptions& options,

@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "ledgrin/xmldata/xml_document.h"
+#include "platform/dao/dao.h"
 #include "ledgrin/xmldata/xml_options.h"
 #include "platform/com/ptr.h"
 #include "station_idl.h"
@@ -48,6 +50,12 @@ std::string ContactDisplayName(List* list, std::string_view id) {
   name.erase(std::find_if_not(name.rbegin(), name.rend(), blank).base(), name.end());
   return name;
 }
+
+// The ids a table holds, folded as the database compares them (FoldedKey),
+// read once for an import so that an id not there costs no find. sql
+// selects the one id column.
+using KnownIds = std::unordered_set<std::string>;
+KnownIds ReadKnownIds(dao::Database& db, const char* sql);
 
 // The document a contact list's XML get starts from: the skeleton of the
 // shift the options name (ResolveSeqOption) and that shift's number. No

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <span>
+#include <vector>
 
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/masterdata/list_finds.h"
@@ -23,6 +24,8 @@ constexpr char kTermsSql[] =
     "SELECT id, title, charge, apply_finance_charge, remark_on_statement, require_po, statements_per_month, limit, "
     "auto_link_payments FROM td_customer_contacts";
 constexpr char kContactCriteria[] = "contact_id = ?";
+constexpr char kKnownContactsSql[] = "SELECT contact_id FROM t_contacts WHERE [type] = 'C'";
+constexpr char kKnownTermsSql[] = "SELECT id FROM td_customer_contacts";
 constexpr char kTermsCriteria[] = "id = ?";
 
 // Every customer with terms, in the contact list's order, read once. The
@@ -49,6 +52,44 @@ void AppendCustomer(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Rec
   AppendRecordsetFields(document, element.Get(), contact, XMLMapCustomerContact);
   AppendRecordsetFields(document, element.Get(), terms, XMLMapCustomerCharge);
 }
+
+// The contact map followed by the terms map: a "CUSTOMER" element's fields.
+XMLColumnMap CustomerMap() {
+  static const std::vector<XMLColumnMapEntry> map = [] {
+    std::vector<XMLColumnMapEntry> both(XMLMapCustomerContact.begin(), XMLMapCustomerContact.end());
+    both.insert(both.end(), XMLMapCustomerCharge.begin(), XMLMapCustomerCharge.end());
+    return both;
+  }();
+  return map;
+}
+
+// AppendCustomer over one record set holding both maps' columns, each
+// column found by name once for the whole walk.
+class CustomerColumns {
+ public:
+  explicit CustomerColumns(dao::Recordset& rs) {
+    for (const XMLColumnMapEntry& entry : CustomerMap()) {
+      const int index = rs.FieldIndex(entry.column);
+      if (index < 0) rs.GetField(entry.column);  // the engine's error for a missing column
+      index_.push_back(index);
+    }
+  }
+  void Append(IXMLDOMDocument* document, IXMLDOMNode* collection, dao::Recordset& rs) const {
+    ComPtr<IXMLDOMNode> element = AppendElement(document, collection, ZovName(Zd::kCUSTOMER));
+    const XMLColumnMap map = CustomerMap();
+    for (size_t i = 0; i < map.size(); ++i) {
+      const Variant value = rs.GetField(index_[i]);
+      if (map[i].kind == kXmlFlag)
+        AppendTextElement(document, element.Get(), map[i].element, BoolText(VariantToLong(value) != 0));
+      else
+        AppendVariantElement(document, element.Get(), map[i].element, *value.Get(), kDatabaseTextHint,
+                             map[i].omitWhenEmpty);
+    }
+  }
+
+ private:
+  std::vector<int> index_;
+};
 
 }  // namespace
 
@@ -128,10 +169,11 @@ HRESULT CCustomers::FindID(BSTR ID, VARIANT_BOOL* Success) {
 
 // ---- Writing -----------------------------------------------------------------------
 
-bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c) {
+bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c, KnownIds* known) {
   const std::string id = StoredContactId(c.id);
   if (id.empty()) return false;
-  const bool found = FindFirstValue(*contacts_, kContactCriteria, Variant::FromString(id));
+  const bool found = (!known || known->count(FoldedKey(id)) > 0) &&
+                     FindFirstValue(*contacts_, kContactCriteria, Variant::FromString(id));
   if (found && !overwrite) return false;
   dao::Recordset& rs = *contacts_;
   try {
@@ -165,16 +207,15 @@ bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c) 
     CancelPendingEdit(&rs);
     throw;
   }
-  rs.SetBookmark(rs.LastModified());
-  // The terms that stood current were the previous customer's.
-  termsCurrent_ = false;
+  if (known) known->insert(FoldedKey(id));
   return true;
 }
 
-bool CCustomers::WriteCustomerTerms(bool overwrite, const CustomerTerms& t) {
+bool CCustomers::WriteCustomerTerms(bool overwrite, const CustomerTerms& t, KnownIds* known) {
   const std::string id = StoredContactId(t.id);
   if (id.empty()) return false;
-  const bool found = FindFirstValue(*terms_, kTermsCriteria, Variant::FromString(id));
+  const bool found = (!known || known->count(FoldedKey(id)) > 0) &&
+                     FindFirstValue(*terms_, kTermsCriteria, Variant::FromString(id));
   if (found && !overwrite) return false;
   dao::Recordset& rs = *terms_;
   const long perMonth = t.statementsPerMonth;
@@ -199,12 +240,13 @@ bool CCustomers::WriteCustomerTerms(bool overwrite, const CustomerTerms& t) {
     CancelPendingEdit(&rs);
     throw;
   }
-  rs.SetBookmark(rs.LastModified());
-  // The terms stand on the row written: current when the list stands on
-  // the customer of that id.
-  termsCurrent_ = !contacts_->IsBOF() && !contacts_->IsEOF() &&
-                  FoldedKey(VariantToString(contacts_->GetField("contact_id"))) == FoldedKey(id);
+  if (known) known->insert(FoldedKey(id));
   return true;
+}
+
+void CCustomers::MoveToLastWritten() {
+  contacts_->SetBookmark(contacts_->LastModified());
+  SyncTerms();
 }
 
 void CCustomers::AfterFailedWrite() {
@@ -223,26 +265,31 @@ void CCustomers::AfterFailedWrite() {
 HRESULT CCustomers::Add(BSTR ID, BSTR Title, BSTR FirstName, BSTR LastName) {
   if (!StationDatabase() || !contacts_ || !terms_) return ReportStationNotSetup();
   return GuardDatabase(kSource, [&] {
-    WriteLevel level(*StationDatabase());
-    try {
-      CustomerContact contact;
-      contact.id = Utf8FromBstr(ID);
-      contact.contactName = Utf8FromBstr(FirstName);
-      contact.companyName = Utf8FromBstr(LastName);
-      if (WriteCustomerContact(true, contact)) {
-        CustomerTerms terms;
-        terms.id = contact.id;
-        terms.title = Utf8FromBstr(Title);
-        terms.statementsPerMonth = 1;
-        terms.autoLinkPayments = true;
-        WriteCustomerTerms(true, terms);
+    bool written = false;
+    {
+      WriteLevel level(*StationDatabase());
+      try {
+        CustomerContact contact;
+        contact.id = Utf8FromBstr(ID);
+        contact.contactName = Utf8FromBstr(FirstName);
+        contact.companyName = Utf8FromBstr(LastName);
+        written = WriteCustomerContact(true, contact);
+        if (written) {
+          CustomerTerms terms;
+          terms.id = contact.id;
+          terms.title = Utf8FromBstr(Title);
+          terms.statementsPerMonth = 1;
+          terms.autoLinkPayments = true;
+          WriteCustomerTerms(true, terms);
+        }
+        level.Commit();
+      } catch (...) {
+        level.Rollback();
+        AfterFailedWrite();
+        throw;
       }
-      level.Commit();
-    } catch (...) {
-      level.Rollback();
-      AfterFailedWrite();
-      throw;
     }
+    if (written) MoveToLastWritten();
     return S_OK;
   });
 }
@@ -295,7 +342,8 @@ HRESULT CCustomers::ClearXMLOptions() { return options_.Clear(); }
 
 void CCustomers::AppendAllCustomers(IXMLDOMDocument* document, IXMLDOMNode* collection) {
   auto all = StationDatabase()->OpenRecordset(kCustomersWithTermsSql, dao::RecordsetType::ForwardOnly);
-  for (; !all->IsEOF(); all->MoveNext()) AppendCustomer(document, collection, *all, *all);
+  const CustomerColumns columns(*all);
+  for (; !all->IsEOF(); all->MoveNext()) columns.Append(document, collection, *all);
   all->Close();
   // The list then stands past its last customer, as after walking it.
   termsCurrent_ = false;
@@ -344,8 +392,8 @@ HRESULT CCustomers::get_XML(IDispatch** Data) {
   });
 }
 
-void CCustomers::ImportCustomer(IXMLDOMNode* element, bool overwrite) {
-  XMLFieldTable fields(XMLMapCustomerContact);
+bool CCustomers::ImportCustomer(XMLFieldTable& fields, IXMLDOMNode* element, bool overwrite,
+                                KnownIds* knownContacts, KnownIds* knownTerms) {
   fields.LoadFromNode(element);
   auto text = [&](const char* name) { return VariantToString(fields.Value(name)); };
   CustomerContact contact;
@@ -370,19 +418,19 @@ void CCustomers::ImportCustomer(IXMLDOMNode* element, bool overwrite) {
   contact.gl = text("GLACCOUNT");
   // The terms are read before anything is written, so that a value that
   // does not convert leaves the customer untouched.
-  XMLFieldTable charge(XMLMapCustomerCharge);
-  charge.LoadFromNode(element);
   CustomerTerms terms;
   terms.id = contact.id;
-  terms.title = VariantToString(charge.Value("TITLE"));
-  terms.charge = VariantToBool(charge.Value("CHARGE"), false);
-  terms.applyFinanceCharge = VariantToBool(charge.Value("APPLYFINANCECHARGE"), false);
-  terms.remarkOnStatement = VariantToBool(charge.Value("REMARKONSTATEMENT"), false);
-  terms.requirePO = VariantToBool(charge.Value("REQUIREPO"), false);
-  terms.statementsPerMonth = VariantToLong(charge.Value("STATEMENTSPERMONTH"));
-  terms.limit = VariantToDouble(charge.Value("LIMIT"));
-  terms.autoLinkPayments = VariantToBool(charge.Value("AUTOLINKCREDITS"), false);
-  if (WriteCustomerContact(overwrite, contact)) WriteCustomerTerms(overwrite, terms);
+  terms.title = text("TITLE");
+  terms.charge = VariantToBool(fields.Value("CHARGE"), false);
+  terms.applyFinanceCharge = VariantToBool(fields.Value("APPLYFINANCECHARGE"), false);
+  terms.remarkOnStatement = VariantToBool(fields.Value("REMARKONSTATEMENT"), false);
+  terms.requirePO = VariantToBool(fields.Value("REQUIREPO"), false);
+  terms.statementsPerMonth = VariantToLong(fields.Value("STATEMENTSPERMONTH"));
+  terms.limit = VariantToDouble(fields.Value("LIMIT"));
+  terms.autoLinkPayments = VariantToBool(fields.Value("AUTOLINKCREDITS"), false);
+  if (!WriteCustomerContact(overwrite, contact, knownContacts)) return false;
+  WriteCustomerTerms(overwrite, terms, knownTerms);
+  return true;
 }
 
 HRESULT CCustomers::putref_XML(IUnknown* Data) {
@@ -397,11 +445,15 @@ HRESULT CCustomers::putref_XML(IUnknown* Data) {
     // Each customer (contact and terms) is written whole or not at all;
     // the customers before a failing one stay.
     WriteLevel all(db);
+    XMLFieldTable fields(CustomerMap());
+    KnownIds contacts = ReadKnownIds(db, kKnownContactsSql);
+    KnownIds terms = ReadKnownIds(db, kKnownTermsSql);
+    bool written = false;
     try {
       ForEachImportedItem(document.Get(), options_, StationNumber(), ZovName(Zd::kCUSTOMERS),
                           ZovName(Zd::kCUSTOMER), [&](IXMLDOMNode* element) {
                             WriteLevel one(db);
-                            ImportCustomer(element, overwrite);
+                            if (ImportCustomer(fields, element, overwrite, &contacts, &terms)) written = true;
                             one.Commit();
                           });
     } catch (...) {
@@ -410,6 +462,8 @@ HRESULT CCustomers::putref_XML(IUnknown* Data) {
       throw;
     }
     all.Commit();
+    // Both sets then stand on the customer written last.
+    if (written) MoveToLastWritten();
     return S_OK;
   });
 }

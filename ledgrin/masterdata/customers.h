@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/station/station_data.h"
+#include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "masterdata_idl.h"
 
@@ -83,12 +85,16 @@ class CCustomers final : public ZovXMLObject<GenericZovList<IZovCustomers>> {
   HRESULT STDMETHODCALLTYPE get_AutoLinkCredits(VARIANT_BOOL* Value) override;
 
   // Writes the contact (id stored upper-cased, texts cut to their widths,
-  // empty texts Null) and leaves the list on it: false, with nothing
+  // empty texts Null); the row written is the set's LastModified, and the
+  // list does not move (MoveToLastWritten does): false, with nothing
   // written, for an empty id or an existing customer without overwrite.
-  // Database failures are thrown.
-  bool WriteCustomerContact(bool overwrite, const CustomerContact& contact);
+  // With known (the table's ids, kept up to date), an id not among them is
+  // added without a find. Database failures are thrown.
+  bool WriteCustomerContact(bool overwrite, const CustomerContact& contact, KnownIds* known = nullptr);
   // The same for the terms row.
-  bool WriteCustomerTerms(bool overwrite, const CustomerTerms& terms);
+  bool WriteCustomerTerms(bool overwrite, const CustomerTerms& terms, KnownIds* known = nullptr);
+  // Puts the list on the contact written last, with its terms.
+  void MoveToLastWritten();
 
  protected:
   HRESULT OnOpen(IZovStation* station) override;
@@ -107,8 +113,10 @@ class CCustomers final : public ZovXMLObject<GenericZovList<IZovCustomers>> {
   bool FindCustomer(std::string_view id);
   // A flag of the current terms (false without terms).
   HRESULT TermsFlag(const char* column, VARIANT_BOOL* out);
-  // Reads one "CUSTOMER" element.
-  void ImportCustomer(IXMLDOMNode* element, bool overwrite);
+  // Reads one "CUSTOMER" element through fields (bound to the customer's
+  // map); true when its contact was written.
+  bool ImportCustomer(XMLFieldTable& fields, IXMLDOMNode* element, bool overwrite, KnownIds* knownContacts,
+                      KnownIds* knownTerms);
   // After a failed write: pending edits dropped, both sets read again.
   void AfterFailedWrite();
   // Appends the customers of the shift seq active in A/R or charge sales.

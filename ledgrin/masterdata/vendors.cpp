@@ -159,7 +159,6 @@ bool CVendors::WriteVendor(bool overwrite, const VendorContact& v) {
     CancelPendingEdit(&rs);
     throw;
   }
-  rs.SetBookmark(rs.LastModified());
   return true;
 }
 
@@ -169,7 +168,7 @@ HRESULT CVendors::Add(BSTR ID, BSTR BusinessName) {
     VendorContact vendor;
     vendor.id = Utf8FromBstr(ID);
     vendor.companyName = Utf8FromBstr(BusinessName);
-    WriteVendor(true, vendor);
+    if (WriteVendor(true, vendor)) vendors_->SetBookmark(vendors_->LastModified());
     return S_OK;
   });
 }
@@ -282,8 +281,7 @@ HRESULT CVendors::get_XML(IDispatch** Data) {
   });
 }
 
-void CVendors::ImportVendor(IXMLDOMNode* element, bool overwrite) {
-  XMLFieldTable fields(XMLMapVendor);
+bool CVendors::ImportVendor(XMLFieldTable& fields, IXMLDOMNode* element, bool overwrite) {
   fields.LoadFromNode(element);
   auto text = [&](const char* name) { return VariantToString(fields.Value(name)); };
   VendorContact vendor;
@@ -309,7 +307,7 @@ void CVendors::ImportVendor(IXMLDOMNode* element, bool overwrite) {
   // Kept to 16 bits, as the column holds it. "ACCOUNT" is not read: a new
   // vendor's account is always the payables account.
   vendor.days = static_cast<SHORT>(VariantToLong(fields.Value("PAYMENTDAYS")));
-  WriteVendor(overwrite, vendor);
+  return WriteVendor(overwrite, vendor);
 }
 
 HRESULT CVendors::putref_XML(IUnknown* Data) {
@@ -322,15 +320,21 @@ HRESULT CVendors::putref_XML(IUnknown* Data) {
   return GuardXML(kSource, [&]() -> HRESULT {
     // The vendors before a failing one stay.
     WriteLevel all(*StationDatabase());
+    XMLFieldTable fields(XMLMapVendor);
+    bool written = false;
     try {
       ForEachImportedItem(document.Get(), options_, StationNumber(), ZovName(Zd::kVENDORS), ZovName(Zd::kVENDOR),
-                          [&](IXMLDOMNode* element) { ImportVendor(element, overwrite); });
+                          [&](IXMLDOMNode* element) {
+                            if (ImportVendor(fields, element, overwrite)) written = true;
+                          });
     } catch (...) {
       CancelPendingEdit(vendors_.get());
       all.Commit();
       throw;
     }
     all.Commit();
+    // The list then stands on the vendor written last.
+    if (written) vendors_->SetBookmark(vendors_->LastModified());
     return S_OK;
   });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ledgrin/station/station_data.h"
+#include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "masterdata_idl.h"
 
@@ -73,8 +74,9 @@ class CVendors final : public ZovXMLObject<GenericZovList<IZovVendors>> {
 
   // Writes the vendor (id stored upper-cased, texts cut to their widths,
   // empty texts Null; a new vendor gets type "V" and account "A/P-Vendor")
-  // and leaves the list on it: false, with nothing written, for an empty id
-  // or an existing vendor without overwrite. Database failures are thrown.
+  // as the set's LastModified, the list not moved: false, with nothing
+  // written, for an empty id or an existing vendor without overwrite.
+  // Database failures are thrown.
   bool WriteVendor(bool overwrite, const VendorContact& vendor);
 
  protected:
@@ -84,7 +86,9 @@ class CVendors final : public ZovXMLObject<GenericZovList<IZovVendors>> {
   dao::Recordset* MainRecordset() override { return vendors_.get(); }
 
  private:
-  void ImportVendor(IXMLDOMNode* element, bool overwrite);
+  // Reads one "VENDOR" through fields (bound to the vendor map); true when
+  // it was written.
+  bool ImportVendor(XMLFieldTable& fields, IXMLDOMNode* element, bool overwrite);
   void AppendShiftVendors(IXMLDOMDocument* document, IXMLDOMNode* collection, LONG seq);
   void AppendAllVendors(IXMLDOMDocument* document, IXMLDOMNode* collection);
 

@@ -94,12 +94,15 @@ class ItemGroupsTest : public MasterDataTest {
   // "<unwritten>" on entry.
   static std::string GroupOf(IZovItemGroupItems* items, bool first, const char* plu, SHORT packSize) {
     Bstr id(plu);
-    BSTR result = SysAllocString(u"<unwritten>");
+    // An out value is only written, never freed: the caller keeps its own.
+    const BSTR unwritten = SysAllocString(u"<unwritten>");
+    BSTR result = unwritten;
     const HRESULT hr = first ? items->FindItemGroup(id.Get(), packSize, &result)
                              : items->FindNextItemGroup(id.Get(), packSize, &result);
     EXPECT_EQ(hr, S_OK) << ErrorOf(hr);
     const std::string text = Utf8FromBstr(result);
-    SysFreeString(result);
+    if (result != unwritten) SysFreeString(result);
+    SysFreeString(unwritten);
     return text;
   }
 

@@ -41,7 +41,7 @@ bool ImportsSite(LONG site, SHORT stationNumber, const XMLOptions& options) {
 
 void ForEachImportedItem(IXMLDOMDocument* document, const XMLOptions& options, SHORT stationNumber,
                          std::string_view collection, std::string_view item,
-                         const std::function<void(IXMLDOMNode*)>& import) {
+                         const std::function<bool(IXMLDOMNode*)>& import) {
   if (!XMLOptionBool(options, kXmlOptionSetup, true)) return;
   // Each accepted "SITEDATA" is read for itself, so that two of the same
   // site in one document are both read, each once.
@@ -52,7 +52,7 @@ void ForEachImportedItem(IXMLDOMDocument* document, const XMLOptions& options, S
     if (!items) continue;
     for (ComPtr<IXMLDOMNode> element = SelectChild(items.Get(), item); element;
          element = NextSiblingNamed(element.Get(), item))
-      import(element.Get());
+      if (!import(element.Get())) return;
   }
 }
 

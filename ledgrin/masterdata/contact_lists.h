@@ -73,10 +73,11 @@ bool ImportsSite(LONG site, SHORT stationNumber, const XMLOptions& options);
 // "SITEDATA" of the document that ImportsSite accepts, in document order:
 // the first item by its exact name, the next ones by a sibling walk that
 // ignores case; a collection without items gives none. Nothing is read with
-// the option "Setup" off. A "SITE" that is not a number throws
-// XMLValueError; what import throws ends the walk.
+// the option "Setup" off. import returns false to end the walk. A "SITE"
+// that is not a number throws XMLValueError; what import throws ends the
+// walk.
 void ForEachImportedItem(IXMLDOMDocument* document, const XMLOptions& options, SHORT stationNumber,
                          std::string_view collection, std::string_view item,
-                         const std::function<void(IXMLDOMNode*)>& import);
+                         const std::function<bool(IXMLDOMNode*)>& import);
 
 }  // namespace zov

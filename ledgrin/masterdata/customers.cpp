@@ -1,6 +1,8 @@
 // "Ledgrin.Customers".
 #include "ledgrin/masterdata/customers.h"
 
+#include <cstdint>
+#include <exception>
 #include <map>
 #include <span>
 #include <vector>
@@ -433,6 +435,27 @@ bool CCustomers::ImportCustomer(XMLFieldTable& fields, IXMLDOMNode* element, boo
   return true;
 }
 
+size_t CCustomers::ImportCustomers(IXMLDOMDocument* document, bool overwrite, size_t limit, size_t* done) {
+  dao::Database& db = *StationDatabase();
+  XMLFieldTable fields(CustomerMap());
+  KnownIds contacts = ReadKnownIds(db, kKnownContactsSql);
+  KnownIds terms = ReadKnownIds(db, kKnownTermsSql);
+  size_t written = 0;
+  *done = 0;
+  ForEachImportedItem(document, options_, StationNumber(), ZovName(Zd::kCUSTOMERS), ZovName(Zd::kCUSTOMER),
+                      [&](IXMLDOMNode* element) {
+                        if (*done >= limit) return false;
+                        if (ImportCustomer(fields, element, overwrite, &contacts, &terms)) ++written;
+                        ++*done;
+                        return true;
+                      });
+  return written;
+}
+
+// The customers are read in one level. When one cannot be stored, the
+// level is rolled back and the customers before it are read again in a new
+// one, so that they stay while nothing of the failing customer (contact or
+// terms) does; its error is reported.
 HRESULT CCustomers::putref_XML(IUnknown* Data) {
   if (!contacts_ || !terms_) return ReportStationNotSetup();
   if (!Data) return E_POINTER;
@@ -442,29 +465,29 @@ HRESULT CCustomers::putref_XML(IUnknown* Data) {
                          !XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
   return GuardXML(kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
-    // Each customer (contact and terms) is written whole or not at all;
-    // the customers before a failing one stay.
-    WriteLevel all(db);
-    XMLFieldTable fields(CustomerMap());
-    KnownIds contacts = ReadKnownIds(db, kKnownContactsSql);
-    KnownIds terms = ReadKnownIds(db, kKnownTermsSql);
-    bool written = false;
-    try {
-      ForEachImportedItem(document.Get(), options_, StationNumber(), ZovName(Zd::kCUSTOMERS),
-                          ZovName(Zd::kCUSTOMER), [&](IXMLDOMNode* element) {
-                            WriteLevel one(db);
-                            if (ImportCustomer(fields, element, overwrite, &contacts, &terms)) written = true;
-                            one.Commit();
-                          });
-    } catch (...) {
-      AfterFailedWrite();
-      all.Commit();
-      throw;
+    size_t done = 0;
+    std::exception_ptr failure;
+    {
+      WriteLevel all(db);
+      try {
+        const size_t written = ImportCustomers(document.Get(), overwrite, SIZE_MAX, &done);
+        all.Commit();
+        // Both sets then stand on the customer written last.
+        if (written > 0) MoveToLastWritten();
+        return S_OK;
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
-    all.Commit();
-    // Both sets then stand on the customer written last.
-    if (written) MoveToLastWritten();
-    return S_OK;
+    AfterFailedWrite();
+    if (done > 0) {
+      WriteLevel again(db);
+      size_t redone = 0;
+      const size_t written = ImportCustomers(document.Get(), overwrite, done, &redone);
+      again.Commit();
+      if (written > 0) MoveToLastWritten();
+    }
+    std::rethrow_exception(failure);
   });
 }
 

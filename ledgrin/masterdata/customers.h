@@ -117,6 +117,10 @@ class CCustomers final : public ZovXMLObject<GenericZovList<IZovCustomers>> {
   // map); true when its contact was written.
   bool ImportCustomer(XMLFieldTable& fields, IXMLDOMNode* element, bool overwrite, KnownIds* knownContacts,
                       KnownIds* knownTerms);
+  // Reads the customers of the document, at most limit of them, counting
+  // those read in *done; the number whose contact was written. Failures are
+  // thrown.
+  size_t ImportCustomers(IXMLDOMDocument* document, bool overwrite, size_t limit, size_t* done);
   // After a failed write: pending edits dropped, both sets read again.
   void AfterFailedWrite();
   // Appends the customers of the shift seq active in A/R or charge sales.

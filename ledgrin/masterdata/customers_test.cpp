@@ -387,6 +387,19 @@ TEST_F(CustomersTest, TheImportReadsOddDocumentsAndKeepsWhatWasReadBeforeAFailur
             "D1");
   EXPECT_TRUE(FindID(customers_.Get(), "D1"));
 
+  // A customer whose terms the books refuse: nothing of it stays (its
+  // contact neither), the customers before it do.
+  RawSql("s3/station.db", "CREATE TRIGGER no_e2 BEFORE INSERT ON td_customer_contacts WHEN NEW.id = 'E2' BEGIN "
+                          "SELECT RAISE(ABORT, 'terms of E2 refused'); END");
+  const HRESULT refused = PutXmlText(
+      customers_.Get(), StationDocument("<CUSTOMERS><CUSTOMER><ID>E1</ID><TITLE>A</TITLE></CUSTOMER><CUSTOMER><ID>E2</ID>"
+                                        "</CUSTOMER><CUSTOMER><ID>E3</ID></CUSTOMER></CUSTOMERS>"));
+  EXPECT_NE(ErrorOf(refused).description.find("terms of E2 refused"), std::string::npos);
+  EXPECT_EQ(Table("s3/station.db", "SELECT contact_id FROM t_contacts WHERE contact_id LIKE 'E*' ORDER BY contact_id"),
+            "E1");
+  EXPECT_EQ(Terms("E1"), "A|0|0|0|0|1|0|0");
+  EXPECT_EQ(Field(customers_.Get(), "contact_id"), "E1");
+
   // Text that is not XML, a "SITE" that is no number, and no document.
   EXPECT_EQ(ErrorOf(PutXmlText(customers_.Get(), "<ZOVDATA><SITEDATA>")).source, "Ledgrin.Customers");
   EXPECT_TRUE(FAILED(PutXmlText(customers_.Get(), "<ZOVDATA><SITEDATA><SITE>three</SITE></SITEDATA></ZOVDATA>")));

@@ -326,6 +326,7 @@ HRESULT CVendors::putref_XML(IUnknown* Data) {
       ForEachImportedItem(document.Get(), options_, StationNumber(), ZovName(Zd::kVENDORS), ZovName(Zd::kVENDOR),
                           [&](IXMLDOMNode* element) {
                             if (ImportVendor(fields, element, overwrite)) written = true;
+                            return true;
                           });
     } catch (...) {
       CancelPendingEdit(vendors_.get());

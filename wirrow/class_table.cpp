@@ -6,6 +6,8 @@
 #include "wirrow/dialup/ras_object.h"
 #include "wirrow/log/log_objects.h"
 #include "wirrow/module.h"
+#include "wirrow/transfer/ftp.h"
+#include "wirrow/telnet/telnet.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow/util/util_objects.h"
 #include "wirrow_idl.h"
@@ -19,8 +21,10 @@ namespace {
 const CoclassTableEntry kRows[] = {
     WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Ledgrin.Ras"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Ledgrin.FTP"),
     WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Wirrow.Ras"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Wirrow.FTP"),
     WIRROW_ROW(CLSID_ZovTerminalServerChannel, CreateTerminalServerChannel, "ZOV Terminal Server Channel",
                "Wirrow.TerminalServerChannel"),
     WIRROW_ROW(CLSID_ZovSoftwareMessage, CreateSoftwareMessage, "ZOV Software Message", "Wirrow.SoftwareMessage"),
@@ -28,6 +32,7 @@ const CoclassTableEntry kRows[] = {
     WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
     WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovTelnet, CreateTelnet, "ZOV Telnet", "Wirrow.Telnet"),
     WIRROW_ROW(CLSID_ZovLogMessage, CreateLogMessage, "ZOV Log Message", "Wirrow.LogMessage"),
     WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };

@@ -1,0 +1,506 @@
+// The FTP engine's dialogue against a scripted server on loopback: reply
+// shapes, the logon table of every firewall kind, PASV and PORT, transfers
+// that end well or badly, the closing reply, refused arguments, time-outs,
+// and a TLS start that meets no TLS.
+#include "wirrow/transfer/ftp_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <map>
+
+#include "wirrow/transfer/ftp_test_support.h"
+
+namespace zov {
+namespace {
+
+using ftptest::ReadWholeFile;
+using ftptest::ScriptContext;
+using ftptest::ScriptedFtpServer;
+using net::Socket;
+using net::testing::ScopedEnv;
+using Lines = std::vector<std::string>;
+
+// Closes with a reset, as a server that aborts does.
+void Reset(Socket& s) {
+  linger l{1, 0};
+  setsockopt(s.Fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  s.Close();
+}
+
+// A direct logon of user "u" with password "p" to 127.0.0.1.
+FtpLogon Direct(uint16_t port) {
+  FtpLogon logon;
+  logon.host = "127.0.0.1";
+  logon.port = port;
+  logon.user = "u";
+  logon.password = "p";
+  return logon;
+}
+
+class FtpEngine : public ::testing::Test {
+ protected:
+  // No dialogue here waits long; a fault shows as a failure, not a hang.
+  ScopedEnv timeout_{"ZOV_NET_TIMEOUT", "5"};
+  zov::testing::TempDir local_;
+};
+
+TEST_F(FtpEngine, ReplyShapes) {
+  struct {
+    const char* greeting;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      // A multi-line reply ends only at its own code and a blank.
+      {"220-Welcome\r\n second line\r\n221 another code\r\n220-still going\r\n220 ready\r\n", true, "220 ready"},
+      {"200\r\n", true, "200"},
+      {"220 LF only\n", true, "220 LF only"},
+      {"no code here\r\n", false, "no code here"},
+      {"\r\n", false, ""},
+      {"421 Too many users\r\n", false, "421 Too many users"},
+      // The server closes in the middle of a reply, or before any.
+      {"220-first line\r\n", false, "Network error"},
+      {"", false, "Network error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.greeting);
+    // Sends the greeting and closes once the client has judged it.
+    net::testing::LoopbackServer server([&](Socket& s) {
+      ftptest::SendText(s, c.greeting);
+      if (c.ok) s.WaitReadable(5000);
+    });
+    CFTPclient ftp;
+    EXPECT_EQ(ftp.OpenControlChannel("127.0.0.1", server.Port()), c.ok);
+    EXPECT_EQ(ftp.ReplyText, c.text);
+    EXPECT_EQ(ftp.Connected(), c.ok);
+    ftp.CloseControlChannel();
+  }
+}
+
+TEST_F(FtpEngine, LongLinesEndlessRepliesAndSilentServers) {
+  std::string big = "220 " + std::string(100 * 1024, 'w') + "\r\n";
+  {
+    ScriptedFtpServer server(big, ftptest::DefaultReply);
+    CFTPclient ftp;
+    EXPECT_TRUE(ftp.OpenControlChannel("127.0.0.1", server.Port()));
+    EXPECT_EQ(ftp.ReplyText.size(), big.size() - 2);
+    ftp.Quit();
+  }
+  {
+    net::testing::LoopbackServer endless([](Socket& s) {
+      std::string block;
+      for (int i = 0; i < 1000; ++i) block += "220-and so on and so forth\r\n";
+      for (size_t sent = 0; sent <= net::kMaxReplyBytes + block.size(); sent += block.size())
+        if (!ftptest::SendText(s, block)) return;
+    });
+    CFTPclient ftp;
+    EXPECT_FALSE(ftp.OpenControlChannel("127.0.0.1", endless.Port()));
+    EXPECT_EQ(ftp.ReplyText, "Network error 90 in ReadControlString at ReadString.");
+  }
+  {
+    // A server that stops answering: the configured time-out ends the wait.
+    ScopedEnv quick("ZOV_NET_TIMEOUT", "0.3");
+    ScriptedFtpServer server("220 hi\r\n", [](const std::string& command, ScriptContext& ctx) {
+      if (command == "NOOP") {
+        ctx.control().WaitReadable(3000);  // until the client gives up
+        ctx.quit = true;
+        return std::string();
+      }
+      return ftptest::DefaultReply(command, ctx);
+    });
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.OpenControlChannel("127.0.0.1", server.Port()));
+    EXPECT_FALSE(ftp.ExecuteCommand("NOOP"));
+    EXPECT_EQ(ftp.ReplyText, "Network error 110 in ReadControlString at ReadString.");
+    ftp.CloseControlChannel();
+  }
+}
+
+struct LogonCase {
+  FirewallKind kind;
+  int port;
+  std::map<std::string, std::string> replies;  // command -> reply line
+  Lines commands;
+  bool ok;
+  const char* text;  // ReplyText after a failure
+};
+
+TEST_F(FtpEngine, LogonSequenceOfEveryFirewallKind) {
+  const LogonCase cases[] = {
+      {0, 21, {{"USER u", "230 In."}}, {"USER u"}, true, ""},
+      {0, 21, {}, {"USER u", "PASS p"}, true, ""},
+      {0, 21, {{"PASS p", "332 Account?"}, {"ACCT a", "230 In."}}, {"USER u", "PASS p", "ACCT a"}, true, ""},
+      {0, 21, {{"PASS p", "332 Account?"}, {"ACCT a", "332 Again?"}}, {"USER u", "PASS p", "ACCT a"}, false,
+       "Logon Failed"},
+      {0, 21, {{"PASS p", "530 Login incorrect."}}, {"USER u", "PASS p"}, false, "530 Login incorrect."},
+      {1, 21, {{"SITE h.example", "200 No."}}, {"USER fu", "PASS fp", "SITE h.example"}, false, "Logon Failed"},
+      {1, 21, {}, {"USER fu", "PASS fp", "SITE h.example", "USER u", "PASS p"}, true, ""},
+      {2, 2121, {}, {"USER fu", "PASS fp", "USER u@h.example:2121", "PASS p"}, true, ""},
+      // A port stored as a negative 16-bit number is written unsigned.
+      {2, -1, {}, {"USER fu", "PASS fp", "USER u@h.example:65535", "PASS p"}, true, ""},
+      {3, 21, {{"OPEN h.example", "220 Open."}}, {"OPEN h.example", "USER u", "PASS p"}, true, ""},
+      {4, 21, {}, {"USER fu", "PASS fp", "USER u", "PASS p"}, true, ""},
+      {5, 21, {}, {"USER u@h.example", "PASS p"}, true, ""},
+      {6, 21, {}, {"USER fu@h.example", "PASS fp", "USER u", "PASS p"}, true, ""},
+      {7, 21, {}, {"USER u@h.example fu", "PASS p"}, true, ""},
+      {7, 21, {{"USER u@h.example fu", "230 In."}}, {"USER u@h.example fu"}, false, "Logon Failed"},
+      {8, 21, {}, {"USER u@fu@h.example", "PASS p@fp"}, true, ""},
+  };
+  for (const LogonCase& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " first " + c.commands.front());
+    ScriptedFtpServer server("220 firewall\r\n", [&](const std::string& command, ScriptContext& ctx) {
+      auto it = c.replies.find(command);
+      if (it != c.replies.end()) return it->second + "\r\n";
+      if (command.rfind("SITE", 0) == 0) return std::string("331 Site ok.\r\n");
+      return ftptest::DefaultReply(command, ctx);
+    });
+    CFTPclient ftp;
+    FtpLogon logon;
+    logon.user = "u";
+    logon.password = "p";
+    logon.account = "a";
+    logon.port = c.port;
+    logon.firewallUser = "fu";
+    logon.firewallPassword = "fp";
+    logon.firewallKind = c.kind;
+    if (c.kind == 0) {
+      logon.host = "127.0.0.1";
+      logon.port = server.Port();
+    } else {
+      logon.host = "h.example";
+      logon.firewallHost = "127.0.0.1";
+      logon.firewallPort = server.Port();
+    }
+    EXPECT_EQ(ftp.Logon(logon), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(ftp.ReplyText, c.text);
+    }
+    EXPECT_EQ(ftp.Connected(), c.ok);
+    EXPECT_EQ(ftp.HostName, logon.host);
+    ftp.Quit();
+    server.Join();
+    Lines sent = server.Commands();
+    if (c.ok) {
+      ASSERT_FALSE(sent.empty());
+      EXPECT_EQ(sent.back(), "QUIT");
+      sent.pop_back();
+    }
+    EXPECT_EQ(sent, c.commands);
+  }
+}
+
+TEST_F(FtpEngine, LogonRefusesBadKindsAndArgumentsWithoutConnecting) {
+  CFTPclient ftp;
+  ftp.ReplyText = "before";
+  FtpLogon logon;
+  logon.host = "127.0.0.1";
+  logon.port = 1;  // nobody listens: any attempt would change the text
+  logon.firewallKind = 9;
+  EXPECT_FALSE(ftp.Logon(logon));
+  EXPECT_EQ(ftp.ReplyText, "before");
+  for (const std::string& user : {std::string("u\r\nDELE x"), std::string("u\n"), std::string("u\0x", 3)}) {
+    logon.firewallKind = 0;
+    logon.user = user;
+    EXPECT_FALSE(ftp.Logon(logon));
+    EXPECT_EQ(ftp.ReplyText, kBadArgumentText);
+  }
+  logon.user = "u";
+  logon.password = "p\rq";
+  EXPECT_FALSE(ftp.Logon(logon));
+  EXPECT_EQ(ftp.ReplyText, kBadArgumentText);
+}
+
+TEST_F(FtpEngine, PassiveReplyForms) {
+  struct {
+    const char* reply;
+    bool ok;
+    const char* address;
+    uint16_t port;
+  } cases[] = {
+      {"227 Entering Passive Mode (10,0,0,5,4,1).", true, "10.0.0.5", 1025},
+      {"227 Entering Passive Mode 10,0,0,5,4,1", true, "10.0.0.5", 1025},
+      {"227 Entering Passive Mode (10, 0, 0, 5, 195, 80)", true, "10.0.0.5", 50000},
+      {"227 =10,0,0,5,4,1", false, "", 0},
+      {"227 Entering Passive Mode (10,0,0,5,4)", false, "", 0},
+      {"227 Entering Passive Mode (10,0,0,5,4,256)", false, "", 0},
+      {"227 Entering Passive Mode (10,0,0,5,-4,1)", false, "", 0},
+      {"227 Entering Passive Mode ()", false, "", 0},
+      {"227 Entering Passive Mode", false, "", 0},
+      {"227 Entering Passive Mode (1,2,3,4,99999999999999999999,1)", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string address;
+    uint16_t port = 0;
+    EXPECT_EQ(ParsePassiveReply(c.reply, address, port), c.ok) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(address, c.address);
+      EXPECT_EQ(port, c.port);
+    }
+  }
+}
+
+// A server for one transfer: `onTransfer` runs for RETR/STOR/APPE/LIST/NLST
+// after the 150 reply and returns the closing reply.
+ScriptedFtpServer TransferServer(std::function<std::string(const std::string&, ScriptContext&)> onTransfer,
+                                 std::string announced = "127,0,0,1") {
+  return ScriptedFtpServer("220 ready\r\n", [onTransfer, announced](const std::string& command, ScriptContext& ctx) {
+    if (command == "PASV") return ctx.Passive(announced);
+    for (const char* verb : {"RETR ", "STOR ", "APPE ", "LIST", "NLST"}) {
+      if (command.rfind(verb, 0) == 0) {
+        ctx.Send("150 Here it comes.\r\n");
+        return onTransfer(command, ctx);
+      }
+    }
+    return ftptest::DefaultReply(command, ctx);
+  });
+}
+
+TEST_F(FtpEngine, PassiveConnectsToTheControlPeerAndActiveAcceptsIt) {
+  const std::string content = "line one\r\nline two\r\n";
+  for (bool passive : {true, false}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    // The 227 reply names an address nobody should be sent to.
+    ScriptedFtpServer server(
+        TransferServer(
+            [&](const std::string&, ScriptContext& ctx) {
+              Socket d = ctx.Data();
+              ftptest::SendText(d, content);
+              return std::string("226 Transfer complete.\r\n");
+            },
+            "10,0,0,5"));
+    CFTPSclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    std::string path = local_.File("get.txt");
+    EXPECT_TRUE(ftp.TransferFile("remote.txt", path, passive, true, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Transfer complete.");
+    EXPECT_EQ(ReadWholeFile(path), content);
+    ftp.Quit();
+    EXPECT_EQ(ftp.ReplyText, "Network error");
+    server.Join();
+    Lines sent = server.Commands();
+    ASSERT_EQ(sent.size(), 5u);
+    if (passive) {
+      EXPECT_EQ(sent[2], "PASV");
+    } else {
+      EXPECT_EQ(sent[2].rfind("PORT 127,0,0,1,", 0), 0u) << sent[2];
+    }
+    EXPECT_EQ(sent[3], "RETR remote.txt");
+    EXPECT_EQ(sent[4], "QUIT");
+  }
+}
+
+TEST_F(FtpEngine, ClosingReplyDecidesANormalEnd) {
+  struct {
+    const char* closing;
+    bool ok;
+  } cases[] = {{"226 Done.", true}, {"426 Connection closed; transfer aborted.", false}};
+  for (const auto& c : cases) {
+    ScriptedFtpServer server(TransferServer([&](const std::string&, ScriptContext& ctx) {
+      Socket d = ctx.Data();
+      ftptest::SendText(d, "partial");
+      return std::string(c.closing) + "\r\n";
+    }));
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    std::string path = local_.File("closing.txt");
+    EXPECT_EQ(ftp.TransferFile("f", path, true, true, false), c.ok);
+    EXPECT_EQ(ftp.ReplyText, c.closing);
+    EXPECT_EQ(ReadWholeFile(path), "partial");  // a failed download keeps what came
+    ftp.Quit();
+  }
+}
+
+TEST_F(FtpEngine, ABrokenUploadFailsWhateverTheClosingReply) {
+  // The server resets the data connection at once and still says 226.
+  ScriptedFtpServer server(TransferServer([](const std::string&, ScriptContext& ctx) {
+    Socket d = ctx.Data();
+    char some[1024];
+    d.Receive(some, sizeof some);  // the upload has begun
+    Reset(d);
+    return std::string("226 Transfer complete.\r\n");
+  }));
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  std::string path = local_.File("upload.bin");
+  ftptest::WriteRandomFile(path, 8 << 20, 7);
+  EXPECT_FALSE(ftp.TransferFile("f", path, true, false, false));
+  EXPECT_NE(ftp.ReplyText.find("in WriteDataString at Send."), std::string::npos) << ftp.ReplyText;
+  ftp.Quit();
+}
+
+TEST_F(FtpEngine, DownloadResetMidStreamIsAReceiveFailure) {
+  // The data connection is reset while the client is still receiving.
+  ScriptedFtpServer server(TransferServer([](const std::string&, ScriptContext& ctx) {
+    Socket d = ctx.Data();
+    ftptest::SendText(d, "some bytes");
+    usleep(100000);
+    Reset(d);
+    return std::string("226 Transfer complete.\r\n");
+  }));
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  // A reset arrives as ECONNRESET on the client's next receive.
+  bool ok = ftp.TransferFile("f", local_.File("mid.bin"), true, true, false);
+  if (!ok) {
+    EXPECT_EQ(ftp.ReplyText, "Network error 104 in ReceiveData at Receive.");
+  } else {
+    ADD_FAILURE() << "a reset data connection was taken for a whole file";
+  }
+  ftp.Quit();
+}
+
+TEST_F(FtpEngine, ServerThatClosesMidTransfer) {
+  ScriptedFtpServer server(TransferServer([](const std::string&, ScriptContext& ctx) {
+    Socket d = ctx.Data();
+    ftptest::SendText(d, "half");
+    d.Close();
+    ctx.quit = true;  // and the control connection goes too
+    return std::string();
+  }));
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  EXPECT_FALSE(ftp.TransferFile("f", local_.File("half.bin"), true, true, false));
+  EXPECT_EQ(ftp.ReplyText, "Network error");
+}
+
+TEST_F(FtpEngine, EmptyUploadAppendingDownloadsAndLocalFileErrors) {
+  std::string received;
+  std::string lastCommand;
+  ScriptedFtpServer server(TransferServer([&](const std::string& command, ScriptContext& ctx) {
+    lastCommand = command;
+    Socket d = ctx.Data();
+    if (command.rfind("RETR", 0) == 0) {
+      ftptest::SendText(d, "+more");
+    } else {
+      received = ScriptContext::ReceiveAll(d);
+    }
+    return std::string("226 OK.\r\n");
+  }));
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+
+  std::string empty = local_.File("empty");
+  ftptest::WriteRandomFile(empty, 0, 1);
+  received = "not yet";
+  EXPECT_TRUE(ftp.TransferFile("empty.dat", empty, true, false, false)) << ftp.ReplyText;
+  EXPECT_EQ(received, "");
+  EXPECT_EQ(lastCommand, "STOR empty.dat");
+  EXPECT_TRUE(ftp.TransferFile("log.txt", empty, false, false, true)) << ftp.ReplyText;
+  EXPECT_EQ(lastCommand, "APPE log.txt");
+
+  std::string target = local_.File("append.txt");
+  EXPECT_TRUE(ftp.TransferFile("a", target, true, true, true));  // missing: created
+  EXPECT_EQ(ReadWholeFile(target), "+more");
+  EXPECT_TRUE(ftp.TransferFile("a", target, true, true, true));  // existing: added at the end
+  EXPECT_EQ(ReadWholeFile(target), "+more+more");
+
+  EXPECT_FALSE(ftp.TransferFile("a", local_.File("no/such/folder/x"), true, true, false));
+  EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+  EXPECT_FALSE(ftp.TransferFile("a", local_.File("missing-source"), true, false, false));
+  EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+
+  // Names that would carry a second command are refused before anything is sent.
+  size_t before = server.Commands().size();
+  EXPECT_FALSE(ftp.TransferFile("x\r\nDELE important", target, true, true, false));
+  EXPECT_EQ(ftp.ReplyText, kBadArgumentText);
+  std::string text;
+  EXPECT_FALSE(ftp.ListDirectory("LIST *\nDELE important", true, text));
+  EXPECT_EQ(ftp.ReplyText, kBadArgumentText);
+  EXPECT_EQ(server.Commands().size(), before);
+  EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));
+  ftp.Quit();
+}
+
+TEST_F(FtpEngine, PassiveAndPortFailures) {
+  ScriptedFtpServer server("220 ready\r\n", [](const std::string& command, ScriptContext& ctx) {
+    if (command == "PASV") return std::string("227 Entering Passive Mode (127,0,0,1,4).\r\n");
+    if (command.rfind("PORT", 0) == 0) return std::string("500 PORT not allowed.\r\n");
+    return ftptest::DefaultReply(command, ctx);
+  });
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  std::string text;
+  EXPECT_FALSE(ftp.ListDirectory("LIST", true, text));
+  EXPECT_EQ(ftp.ReplyText, "227 Entering Passive Mode (127,0,0,1,4).");
+  EXPECT_FALSE(ftp.ListDirectory("LIST", false, text));
+  EXPECT_EQ(ftp.ReplyText, "500 PORT not allowed.");
+  // The control connection is still in step.
+  EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));
+  EXPECT_EQ(ftp.ReplyText, "200 OK.");
+  ftp.Quit();
+  server.Join();
+  for (const std::string& c : server.Commands()) EXPECT_NE(c.rfind("LIST", 0), 0u) << c;
+}
+
+TEST_F(FtpEngine, ListingCollectsEverything) {
+  ScriptedFtpServer server(TransferServer([](const std::string&, ScriptContext& ctx) {
+    Socket d = ctx.Data();
+    ftptest::SendText(d, "total 1\r\n-rw-r--r-- 1 o g 5 Jan 1 2020 a\r\nlast without end");
+    return std::string("226 Directory send OK.\r\n");
+  }));
+  CFTPclient ftp;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  std::string text;
+  EXPECT_TRUE(ftp.ListDirectory("LIST", false, text));
+  EXPECT_EQ(text, "total 1\r\n-rw-r--r-- 1 o g 5 Jan 1 2020 a\r\nlast without end");
+  ftp.Quit();
+}
+
+TEST_F(FtpEngine, SecureLoginMeetsRefusalAndGarbage) {
+  {
+    ScriptedFtpServer server("220 plain only\r\n", [](const std::string& command, ScriptContext& ctx) {
+      if (command == "AUTH TLS") return std::string("500 AUTH not understood.\r\n");
+      return ftptest::DefaultReply(command, ctx);
+    });
+    CFTPSclient ftp;
+    ftp.SecureLogin = true;
+    EXPECT_FALSE(ftp.Logon(Direct(server.Port())));
+    EXPECT_EQ(ftp.ReplyText, "500 AUTH not understood.");
+    EXPECT_FALSE(ftp.Connected());
+    server.Join();
+    EXPECT_EQ(server.Commands(), Lines{"AUTH TLS"});  // no USER in the clear
+  }
+  {
+    ScriptedFtpServer server("220 pretends\r\n", [](const std::string& command, ScriptContext& ctx) {
+      if (command == "AUTH TLS") {
+        ctx.Send("234 Proceed.\r\n");
+        char hello[4096];
+        ctx.control().Receive(hello, sizeof hello);
+        ctx.Send("this is not a TLS record at all\r\n");
+        ctx.quit = true;
+      }
+      return std::string();
+    });
+    CFTPSclient ftp;
+    ftp.SecureLogin = true;
+    EXPECT_FALSE(ftp.Logon(Direct(server.Port())));
+    EXPECT_NE(ftp.ReplyText.find(" returned by InitializeSecurityContext (2)"), std::string::npos) << ftp.ReplyText;
+    server.Join();
+    EXPECT_EQ(server.Commands(), Lines{"AUTH TLS"});
+  }
+}
+
+TEST_F(FtpEngine, ProtectionLevelFollowsSecureTransfer) {
+  // Without TLS on the control connection no PROT is sent; SecureTransfer
+  // then fails at the data handshake against a plain server.
+  ScriptedFtpServer server(TransferServer([](const std::string&, ScriptContext& ctx) {
+    Socket d = ctx.Data();
+    char hello[4096];
+    d.Receive(hello, sizeof hello);
+    ftptest::SendText(d, "plain data, not TLS\r\n");
+    d.Close();
+    return std::string("226 OK.\r\n");
+  }));
+  CFTPSclient ftp;
+  ftp.SecureTransfer = true;
+  ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+  EXPECT_FALSE(ftp.TransferFile("f", local_.File("f"), true, true, false));
+  EXPECT_NE(ftp.ReplyText.find("returned by InitializeSecurityContext"), std::string::npos) << ftp.ReplyText;
+  EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));  // the closing reply was read
+  ftp.Quit();
+  server.Join();
+  for (const std::string& c : server.Commands()) EXPECT_NE(c.rfind("PROT", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zov

@@ -292,7 +292,7 @@ HRESULT CSFTPwod::FindFirst(BSTR FileMask, BSTR* pVal) {
     size_t cut = mask.rfind('/');
     if (cut == std::string::npos) cut = mask.rfind('\\');
     if (cut == std::string::npos) {
-      directory = ".";
+      directory.assign(1, '.');  // the login folder
       sftpListingFilter_ = mask;
     } else {
       directory = cut == 0 ? "/" : mask.substr(0, cut);

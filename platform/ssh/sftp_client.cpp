@@ -380,17 +380,20 @@ bool SftpClient::Put(const std::string& localPath, const std::string& remotePath
   local.fd = open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
   RemoteFile remote;
-  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  // An append writes from the file's end as the server reports it. (The
+  // library's own append flag is not used: it loses memory at every open.)
+  int flags = O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC);
   remote.file = sftp_open(sftp_, remotePath.c_str(), flags, 0644);
   if (!remote.file) return FailSftp("Unable to open remote file", remotePath);
   if (append) {
-    // Servers that ignore the append flag still write at the end.
+    // Without the file's size there is no end to write from.
     sftp_attributes attributes = sftp_fstat(remote.file);
-    if (attributes) {
-      uint64_t size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? attributes->size : 0;
-      sftp_attributes_free(attributes);
-      if (sftp_seek64(remote.file, size) != 0) return FailSftp("Unable to write remote file", remotePath);
-    }
+    if (!attributes) return FailSftp("Unable to open remote file", remotePath);
+    bool sized = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
+    uint64_t size = attributes->size;
+    sftp_attributes_free(attributes);
+    if (!sized) return Fail(SSH_FX_OP_UNSUPPORTED, "Unable to append to remote file " + remotePath + ": no size given");
+    if (sftp_seek64(remote.file, size) != 0) return FailSftp("Unable to write remote file", remotePath);
   }
   for (;;) {
     ssize_t n = read(local.fd, buffer_.data(), writeChunk_);

@@ -39,7 +39,7 @@
 // server announces OpenSSH's limits extension (32 KiB otherwise); downloads
 // keep up to 32 read requests under way and take the file's size from the
 // server first, re-reading any piece a server answers short. Appending uploads
-// open the remote file for appending and write from its current end. Remote
+// write from the remote file's end as the server reports it at the open. Remote
 // paths are handed to the server as given (relative to the login folder
 // unless they start with "/"); a path holding a NUL byte is refused.
 //

@@ -103,8 +103,8 @@ class HttpObjectFixture : public testing::RegisteredWirrow {
   }
 
   static HttpTestServer* server_;
-  ScopedEnv proxies_[4] = {{"http_proxy", nullptr}, {"https_proxy", nullptr}, {"all_proxy", nullptr},
-                           {"ALL_PROXY", nullptr}};
+  ScopedEnv proxies_[5] = {{"http_proxy", nullptr}, {"https_proxy", nullptr}, {"HTTPS_PROXY", nullptr},
+                           {"all_proxy", nullptr}, {"ALL_PROXY", nullptr}};
   ScopedEnv timeout_{"ZOV_NET_TIMEOUT", "10"};
   zov::testing::TempDir local_;
 };
@@ -154,6 +154,9 @@ TEST_F(HttpObjectFixture, BodiesIntoFilesAndStrings) {
   ASSERT_TRUE(Connect(text.Get()));
   EXPECT_EQ(ToString(text.Get()), "Hello from the test server\n");
   EXPECT_EQ(ToString(text.Get()), "");
+  text->put_URL(Bstr(server_->Url("/agent")).Get());
+  ASSERT_TRUE(Connect(text.Get()));
+  EXPECT_EQ(ToString(text.Get()), "WinInet-FileTransferObjects");
 
   // Each 4096-byte piece is a NUL-terminated text.
   auto nul = NewHttp(server_->Url("/nul"));

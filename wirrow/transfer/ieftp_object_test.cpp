@@ -107,7 +107,8 @@ class IeftpFixture : public testing::RegisteredWirrow {
     return lines;
   }
 
-  ScopedEnv proxies_[3] = {{"ftp_proxy", nullptr}, {"all_proxy", nullptr}, {"ALL_PROXY", nullptr}};
+  ScopedEnv proxies_[4] = {{"ftp_proxy", nullptr}, {"FTP_PROXY", nullptr}, {"all_proxy", nullptr},
+                           {"ALL_PROXY", nullptr}};
   ScopedEnv timeout_{"ZOV_NET_TIMEOUT", "10"};
   zov::testing::TempDir local_;
 };

@@ -1,6 +1,7 @@
 """An HTTP/1.1 server on loopback for the internet layer's tests and the
 HTTP object's: fixed statuses, redirects, bodies with NUL bytes, a body cut
-short, large bodies, and the client's own port (to see connections reused).
+short, large bodies, the client's own port (to see connections reused) and
+its agent name.
 
     /usr/bin/python3 http_test_server.py PORT
 """
@@ -77,6 +78,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(pattern(1000))
             self.wfile.flush()
             self.close_connection = True
+        elif path == "/agent":
+            self.send_body(200, (self.headers.get("User-Agent") or "").encode())
         elif path == "/port":
             self.send_body(200, str(self.client_address[1]).encode())
         else:

@@ -123,9 +123,13 @@ extern "C" INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
 extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len);
 
 namespace zov {
-// UTF-8 <-> UTF-16 at the COM boundary. Invalid sequences become U+FFFD.
+// UTF-8 <-> UTF-16 at the COM boundary. Invalid sequences become U+FFFD: a
+// lone surrogate is one U+FFFD and never joins the unit after it. A U+FEFF
+// (also at the start) is a character like any other and is kept.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same into *out (replacing its text), reusing its buffer.
+void Utf16ToUtf8(std::u16string_view text, std::string* out);
 // A new BSTR from UTF-8 text (null only when memory runs out).
 BSTR BstrFromUtf8(std::string_view text);
 // The UTF-8 text of a BSTR; a null BSTR gives "".

@@ -71,9 +71,10 @@ void BindParams(sqlite3_stmt* stmt, std::span<const Variant> params, int first =
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt, first + static_cast<int>(i), *params[i].Get());
 }
 
-void ReadKey(sqlite3_stmt* stmt, size_t stride, std::vector<int64_t>* out) {
+// Appends the base rows' rowids found in columns first .. first + stride - 1.
+void ReadKey(sqlite3_stmt* stmt, size_t stride, std::vector<int64_t>* out, int first = 0) {
   for (size_t r = 0; r < stride; ++r) {
-    sqlite3_value* v = sqlite3_column_value(stmt, static_cast<int>(r));
+    sqlite3_value* v = sqlite3_column_value(stmt, first + static_cast<int>(r));
     out->push_back(sqlite3_value_type(v) == SQLITE_NULL ? kNullKey : sqlite3_value_int64(v));
   }
 }
@@ -191,7 +192,7 @@ void Recordset::Prepare(std::string_view source, int options) {
   copied_ = !forwardOnly_ && (type_ == RecordsetType::Snapshot || !keyed_);
   updatable_ = keyed_ && !copied_ && !readOnly;
   for (const BaseRef& ref : refs_) changeCounts_.push_back(db_->TableChanges(ref.table->name));
-  DescribeColumns(stmt.get(), static_cast<int>(stride_));
+  DescribeColumns(stmt.get(), sqlite3_column_count(stmt.get()) - static_cast<int>(stride_));
 }
 
 std::string Recordset::RowidList() const {
@@ -209,8 +210,10 @@ std::string Recordset::OrderSql() const {
   return "ORDER BY " + (orderBy_.empty() ? std::string() : orderBy_ + ", ") + RowidList();
 }
 
+// The rowids come last, so that an ORDER BY naming select-list columns by
+// position still names the statement's own.
 std::string Recordset::KeySql() const {
-  std::string sql = "SELECT " + RowidList() + ", " + selectList_ + " FROM " + from_;
+  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_;
   if (!where_.empty()) sql += " WHERE " + where_;
   sql += " " + OrderSql();
   if (!limit_.empty()) sql += " " + limit_;
@@ -233,9 +236,8 @@ std::string Recordset::FetchSql(const int64_t* key) {
   return fetchSql_.emplace(mask, sql).first->second;
 }
 
-void Recordset::DescribeColumns(sqlite3_stmt* stmt, int offset) {
-  int n = sqlite3_column_count(stmt);
-  for (int c = offset; c < n; ++c) {
+void Recordset::DescribeColumns(sqlite3_stmt* stmt, int count) {
+  for (int c = 0; c < count; ++c) {
     FieldInfo f;
     Column col;
     const char* name = sqlite3_column_name(stmt, c);
@@ -319,8 +321,8 @@ void Recordset::Start() {
     return;
   }
   curKey_.clear();
-  ReadKey(stmt.get(), stride_, &curKey_);
-  ReadRow(stmt.get(), static_cast<int>(stride_), &cur_);
+  ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
+  ReadRow(stmt.get(), 0, &cur_);
   at_ = At::Row;
   posHint_ = 0;
   reach_ = 1;
@@ -401,10 +403,10 @@ void Recordset::LoadAll(Statement& stmt) {
   // they would have had the keys been read first.
   std::unordered_multimap<uint64_t, size_t> added;
   for (size_t i = 0; i < added_.size(); i += stride_) added.emplace(HashKey(&added_[i], stride_), i);
-  const int first = static_cast<int>(stride_);
+  const int first = 0;  // the key walk's values come before the rowids
   while (stmt.Step()) {
     const size_t at = keys_.size();
-    ReadKey(stmt.get(), stride_, &keys_);
+    ReadKey(stmt.get(), stride_, &keys_, FieldCount());
     if (!added.empty()) {
       const int64_t* key = keys_.data() + at;
       bool skip = false;
@@ -790,7 +792,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
   if (static_cast<size_t>(condition.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
-  std::string sql = "SELECT " + RowidList() + ", " + selectList_ + " FROM " + from_ + " WHERE ";
+  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
   if (!where_.empty()) sql += "(" + where_ + ") AND ";
   sql += "(" + condition.sql + ") " + OrderSql() + " LIMIT 1";
   try {
@@ -802,8 +804,8 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
       return false;
     }
     curKey_.clear();
-    ReadKey(stmt.get(), stride_, &curKey_);
-    ReadRow(stmt.get(), static_cast<int>(stride_), &cur_);
+    ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
+    ReadRow(stmt.get(), 0, &cur_);
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());

@@ -243,7 +243,7 @@ class Recordset {
 
   void CheckOpen() const;
   void Prepare(std::string_view source, int options);
-  void DescribeColumns(sqlite3_stmt* stmt, int offset);
+  void DescribeColumns(sqlite3_stmt* stmt, int count);
   std::string RowidList() const;
   std::string OrderSql() const;
   std::string KeySql() const;

@@ -289,6 +289,46 @@ TEST_F(RecordsetTest, BookmarkRestoresThePosition) {
   EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
 }
 
+TEST_F(RecordsetTest, TextKeepsEveryUnitThroughTheFile) {
+  // Lone surrogates become U+FFFD without taking the next character; a
+  // leading U+FEFF is a character like any other.
+  struct Case {
+    std::u16string in, out;
+  };
+  const Case cases[] = {
+      {u"A\xD800" u"B", u"A\xFFFD" u"B"},
+      {u"A\xDC00" u"B", u"A\xFFFD" u"B"},
+      {u"\xD800\xD800\xDC00", u"\xFFFD\xD800\xDC00"},
+      {u"\xFEFF" u"x", u"\xFEFF" u"x"},
+      {u"\xD83D\xDE00", u"\xD83D\xDE00"},
+  };
+  auto bstr = [](const std::u16string& text) {
+    Variant v;
+    v.Get()->vt = VT_BSTR;
+    v.Get()->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return v;
+  };
+  auto read = [&](const char* code) {
+    std::vector<Variant> key{V(code)};
+    auto rs = db_->OpenRecordset("SELECT name FROM t_items WHERE code = ?", RecordsetType::Snapshot, 0, key);
+    return std::u16string(BstrView(rs->GetField("name").Get()->bstrVal));
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    // Through a record set and through action SQL.
+    std::string code = "S" + std::to_string(n++);
+    auto rs = db_->OpenRecordset("t_items");
+    rs->AddNew();
+    rs->SetField("code", V(code.c_str()));
+    rs->SetField("name", bstr(c.in));
+    rs->Update();
+    EXPECT_TRUE(read(code.c_str()) == c.out) << code;
+    std::vector<Variant> params{bstr(c.in), V(code.c_str())};
+    db_->Execute("UPDATE t_items SET name = ? WHERE code = ?", params);
+    EXPECT_TRUE(read(code.c_str()) == c.out) << code;
+  }
+}
+
 TEST_F(RecordsetTest, NullRoundTrip) {
   auto rs = db_->OpenRecordset("t_items");
   rs->Edit();
@@ -603,6 +643,13 @@ TEST_F(RecordsetTest, FindFirstBeforeTheKeysAreReadKeepsTheSetOrder) {
   EXPECT_TRUE(none->NoMatch());
   EXPECT_EQ(AsText(none->GetField("code")), "B2");  // the current row stays: the first
   EXPECT_EQ(JetErrorOf([&] { none->FindFirst("nosuchfield = 1"); }), kJetUnknownName);
+}
+
+TEST_F(RecordsetTest, OrderByAColumnPosition) {
+  auto rs = db_->OpenRecordset("SELECT code, qty FROM t_items ORDER BY 2 DESC, 1");
+  EXPECT_EQ(Walk(*rs), "D4 B2 A1 C3");
+  ASSERT_TRUE(rs->FindFirst("qty = 5"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "A1");
 }
 
 TEST_F(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {

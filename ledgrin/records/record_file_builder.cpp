@@ -1,7 +1,9 @@
 // Fixed-width and delimited record texts.
 #include "ledgrin/records/record_file_builder.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -23,35 +25,81 @@ void AppendExtraField(std::string_view rest, DataRecord<char>& record) {
   record.AddField(std::move(field));
 }
 
-}  // namespace
+// One field of a record as a parse or a build sees it: the members of a
+// StandardDataField are called directly (it is final), others through the
+// interface. `view` makes a parse keep views of the text, not copies.
+class FieldAccess {
+ public:
+  FieldAccess(DataField<char>* field, StandardDataField<char>* standard, bool view)
+      : field_(field), standard_(standard), view_(view) {}
 
-// --- fixed ---
+  std::size_t Width() const { return standard_ ? standard_->GetWidth() : field_->GetWidth(); }
+  void SetEmpty() const {
+    if (standard_)
+      standard_->SetEmpty();
+    else
+      field_->SetText({});
+  }
+  // Bytes of the parsed text; width kWidthUnknown when not counted.
+  void Take(std::string_view bytes, std::size_t width) const {
+    if (standard_ && view_) {
+      standard_->ViewRaw(bytes, width);
+    } else if (width == StandardDataField<char>::kWidthUnknown) {
+      field_->SetRaw(bytes);
+    } else {
+      field_->SetRaw(bytes, width);
+    }
+  }
+  // Bytes that are not part of the parsed text: always copied.
+  void Copy(std::string_view bytes, std::size_t width) const { field_->SetRaw(bytes, width); }
 
-bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
+ private:
+  DataField<char>* field_;
+  StandardDataField<char>* standard_;
+  bool view_;
+};
+
+// The standard field at `index` of a standard record, else null.
+StandardDataField<char>* StandardAt(const StandardDataRecord<char>* record, int index) {
+  return record ? record->StandardField(index) : nullptr;
+}
+
+bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard, bool view) {
   const bool ascii = IsAsciiText(text);
-  const DataField<char>* extra = record.FindField(kExtraDataFieldName);
+  const DataField<char>* extra = standard ? standard->ExtraField() : record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   bool ended = false;  // a field of width 0 was met
   std::string filled;
   const int count = record.FieldCount();
   for (int i = 0; i < count; ++i) {
-    DataField<char>* field = record.GetField(i);
+    StandardDataField<char>* f = StandardAt(standard, i);
+    if (f && view && ascii && !ended && f != extra && !extra) {
+      // The usual case: a standard field of a plain record viewing its bytes.
+      const std::size_t width = f->GetWidth();
+      if (width != 0 && position + width <= text.size()) {
+        f->ViewRaw(text.substr(position, width), width);
+        position += width;
+        continue;
+      }
+    }
+    DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
+    const FieldAccess access(field, f, view);
     if (field == extra || (extra && IsExtraField(*field))) {
       if (position < text.size())
-        field->SetRaw(text.substr(position));
+        access.Take(text.substr(position), StandardDataField<char>::kWidthUnknown);
       else
-        field->SetText({});
+        access.SetEmpty();
       position = text.size();
       continue;
     }
     if (ended || position >= text.size()) {
-      field->SetText({});
+      access.SetEmpty();
       continue;
     }
-    const std::size_t width = field->GetWidth();
+    const std::size_t width = access.Width();
     if (width == 0) {
-      field->SetRaw({});
+      access.Take({}, 0);
       ended = true;
       continue;
     }
@@ -63,12 +111,12 @@ bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<
       end = AdvanceTextChars(text, position, width, &taken);
     }
     if (taken == width) {
-      field->SetRaw(text.substr(position, end - position), width);
+      access.Take(text.substr(position, end - position), width);
       position = end;
     } else {
       filled.assign(text.substr(position));
       filled.append(width - taken, ' ');
-      field->SetRaw(filled, width);
+      access.Copy(filled, width);
       position = text.size();
     }
   }
@@ -76,7 +124,20 @@ bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<
   return true;
 }
 
+}  // namespace
+
+// --- fixed ---
+
+bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
+  return ParseFixed(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false);
+}
+
+bool FixedFieldDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const {
+  return ParseFixed(text, record, &record, true);
+}
+
 bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {
+  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record)) return BuildStandard(*standard, out);
   out.clear();
   try {
     const int count = record.FieldCount();
@@ -96,6 +157,36 @@ bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, st
   return true;
 }
 
+bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
+  out.clear();
+  try {
+    // The size first, then each field's bytes copied into place once.
+    const int count = record.FieldCount();
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i) {
+      const StandardDataField<char>* f = record.StandardField(i);
+      const DataField<char>* field = f ? f : record.GetField(i);
+      if (!field) continue;
+      if (f ? f->ValueRefused() : field->ValueRefused()) return false;
+      size += f ? f->GetLength() : field->GetLength();
+    }
+    out.resize(size);
+    char* at = out.data();
+    for (int i = 0; i < count; ++i) {
+      const StandardDataField<char>* f = record.StandardField(i);
+      const DataField<char>* field = f ? f : record.GetField(i);
+      if (!field) continue;
+      const std::string_view raw = f ? f->GetRaw() : field->GetRaw();
+      if (!raw.empty()) std::memcpy(at, raw.data(), raw.size());
+      at += raw.size();
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 // --- delimited ---
 
 DelimitedDataRecordBuilder<char>::DelimitedDataRecordBuilder(char separator, bool separator_after_last)
@@ -104,24 +195,35 @@ DelimitedDataRecordBuilder<char>::DelimitedDataRecordBuilder(char separator, boo
 }
 
 bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
-  const DataField<char>* extra = record.FindField(kExtraDataFieldName);
+  return ParseFields(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false);
+}
+
+bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const {
+  return ParseFields(text, record, &record, true);
+}
+
+bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRecord<char>& record,
+                                                   StandardDataRecord<char>* standard, bool view) const {
+  const DataField<char>* extra = standard ? standard->ExtraField() : record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   const int count = record.FieldCount();
   for (int i = 0; i < count; ++i) {
-    DataField<char>* field = record.GetField(i);
+    StandardDataField<char>* f = StandardAt(standard, i);
+    DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
+    const FieldAccess access(field, f, view);
     if (position >= text.size()) {
-      field->SetRaw({});
+      access.Take({}, StandardDataField<char>::kWidthUnknown);
       continue;
     }
     // An ASCII separator never matches inside a UTF-8 sequence.
     const bool is_extra = field == extra || (extra && IsExtraField(*field));
     const std::size_t separator = is_extra ? std::string_view::npos : text.find(separator_, position);
     if (separator != std::string_view::npos) {
-      field->SetRaw(text.substr(position, separator - position));
+      access.Take(text.substr(position, separator - position), StandardDataField<char>::kWidthUnknown);
       position = separator + 1;
     } else {
-      field->SetRaw(text.substr(position));
+      access.Take(text.substr(position), StandardDataField<char>::kWidthUnknown);
       position = text.size();
     }
   }
@@ -130,6 +232,7 @@ bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<c
 }
 
 bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {
+  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record)) return BuildStandard(*standard, out);
   out.clear();
   const DataField<char>* extra = record.FindField(kExtraDataFieldName);
   try {
@@ -143,6 +246,31 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
       }
       out.append(field->GetRaw());
       const bool is_extra = field == extra || (extra && IsExtraField(*field));
+      if (!is_extra && (i < count - 1 || separator_after_last_)) out.push_back(separator_);
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool DelimitedDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record,
+                                                     std::string& out) const {
+  out.clear();
+  const DataField<char>* extra = record.ExtraField();
+  try {
+    const int count = record.FieldCount();
+    for (int i = 0; i < count; ++i) {
+      const StandardDataField<char>* f = record.StandardField(i);
+      const DataField<char>* field = f ? f : record.GetField(i);
+      if (!field) continue;
+      if (f ? f->ValueRefused() : field->ValueRefused()) {
+        out.clear();
+        return false;
+      }
+      out.append(f ? f->GetRaw() : field->GetRaw());
+      const bool is_extra = extra && (field == extra || IsExtraField(*field));
       if (!is_extra && (i < count - 1 || separator_after_last_)) out.push_back(separator_);
     }
   } catch (const std::bad_alloc&) {

@@ -42,7 +42,7 @@ long ReadLong(std::string_view text) {
 
 // strtod in the "C" locale, so that the point is a point whatever the
 // process locale says.
-double ReadDouble(std::string_view text) {
+double ReadDoubleSlow(std::string_view text) {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   char small[64];
   std::string large;
@@ -55,6 +55,26 @@ double ReadDouble(std::string_view text) {
     small[text.size()] = '\0';
   }
   return strtod_l(copy, nullptr, c_locale);
+}
+
+// strtod's reading of a decimal number: leading white space, an optional
+// sign, digits with a point and an exponent, as far as they go. from_chars
+// reads the decimal forms alike; hexadecimal numbers, infinities, NaNs and
+// values out of range are left to strtod.
+double ReadDouble(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const char* begin = text.data() + i;
+  const char* end = text.data() + text.size();
+  if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.')) return ReadDoubleSlow(text);
+  if (*begin == '0' && end - begin > 1 && (begin[1] == 'x' || begin[1] == 'X')) return ReadDoubleSlow(text);
+  double value = 0;
+  auto result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) return 0.0;  // a point without digits
+  if (result.ec != std::errc()) return ReadDoubleSlow(text);
+  return negative ? -value : value;
 }
 
 // 10 to the power of n; exact up to 22.
@@ -78,7 +98,13 @@ StandardDataFormatter<char>::StandardDataFormatter(const DataFieldFormat& row)
 
 bool StandardDataFormatter<char>::FitText(std::string_view text, bool quote, bool may_cut, std::string& out) const {
   assert(text.empty() || text.data() + text.size() <= out.data() || text.data() >= out.data() + out.capacity());
-  const std::size_t length = CountTextChars(text);
+  // Field texts are short: counting them here saves a call.
+  std::size_t length = text.size();
+  if (length <= 32) {
+    for (char c : text) length -= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+  } else {
+    length = CountTextChars(text);
+  }
   std::string_view content = text;
   std::size_t fill = 0;
   if (maximum_width_ > 0 && static_cast<std::size_t>(maximum_width_) < length) {
@@ -89,6 +115,10 @@ bool StandardDataFormatter<char>::FitText(std::string_view text, bool quote, boo
   }
   // One fill of the whole width, then the content and quotes over it.
   const std::size_t quotes = quote && quote_ != 0 ? 1 : 0;
+  if (fill == 0 && quotes == 0) {
+    out.assign(content);
+    return true;
+  }
   out.assign(content.size() + fill + 2 * quotes, fill_);
   char* p = out.data();
   if (quotes) p[0] = p[out.size() - 1] = quote_;
@@ -163,11 +193,15 @@ double StandardDataFormatter<char>::ParseDouble(std::string_view text) const {
   return value;
 }
 
-void StandardDataFormatter<char>::ParseText(std::string_view text, std::string& out, std::size_t capacity) const {
+std::string_view StandardDataFormatter<char>::TextView(std::string_view text, std::size_t capacity) const {
   if (quote_ != 0 && !text.empty() && text.front() == quote_) text.remove_prefix(1);
   if (capacity != kNoLimit) text = text.substr(0, AdvanceTextChars(text, 0, capacity));
   if (quote_ != 0 && !text.empty() && text.back() == quote_) text.remove_suffix(1);
-  out.assign(text);
+  return text;
+}
+
+void StandardDataFormatter<char>::ParseText(std::string_view text, std::string& out, std::size_t capacity) const {
+  out.assign(TextView(text, capacity));
 }
 
 std::string TrimString(std::string_view text, std::string_view characters) {

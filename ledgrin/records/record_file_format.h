@@ -135,6 +135,8 @@ class StandardDataFormatter<char> final : public DataFormatter<char> {
   void ParseText(std::string_view text, std::string& out, std::size_t capacity) const override;
   bool FormatText(std::string_view text, std::string& out) const override;
   bool FitText(std::string_view text, bool quote, bool may_cut, std::string& out) const override;
+  // What ParseText copies, as a view of `text`.
+  std::string_view TextView(std::string_view text, std::size_t capacity) const;
 
  private:
   // The text without its enclosing quotes, as the number readers see it.

@@ -74,6 +74,9 @@ template <>
 class StandardDataField<char> final : public DataField<char> {
  public:
   explicit StandardDataField(std::string_view name = {}, std::unique_ptr<DataFormatter<char>> formatter = nullptr);
+  // A moved field holds its own raw text, whatever the original viewed.
+  StandardDataField(StandardDataField&& other) noexcept;
+  StandardDataField& operator=(StandardDataField&& other) noexcept;
 
   void SetName(std::string_view name) override { name_.assign(name); }
   const std::string& GetName() const override { return name_; }
@@ -82,37 +85,68 @@ class StandardDataField<char> final : public DataField<char> {
   std::string_view GetRaw() const override { return raw_; }
   std::size_t GetLength() const override { return raw_.size(); }
   DataFormatter<char>* GetFormatter() const override { return formatter_.get(); }
-  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override {
-    formatter_ = std::move(formatter);
-    empty_known_ = false;
-  }
+  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override;
   double GetDouble() const override;
   void SetDouble(double value) override;
   long GetLong() const override;
   void SetLong(long value) override;
   void GetText(std::string& out, std::size_t capacity) const override;
   void SetText(std::string_view text) override;
-  std::size_t GetWidth() const override;
+  std::size_t GetWidth() const override { return width_ != kWidthUnknown ? width_ : CountWidth(); }
   bool ValueRefused() const override { return refused_; }
+
+  // A width not counted yet (ViewRaw's default).
+  static constexpr std::size_t kWidthUnknown = static_cast<std::size_t>(-1);
+  // For the steppers: takes `bytes` as the raw text without copying them;
+  // the caller keeps them unchanged until the field is next set (a stepper
+  // reads each record into a buffer of its own and parses all of it).
+  void ViewRaw(std::string_view bytes, std::size_t width = kWidthUnknown) {
+    raw_ = bytes;
+    width_ = width;
+    refused_ = false;
+  }
+  // The empty form at once (what Clear sets): viewed in the field itself.
+  void SetEmpty() {
+    if (!empty_known_) MakeEmptyForm();
+    raw_ = empty_;
+    width_ = empty_width_;
+    refused_ = false;
+  }
+  // The text without quotes, at most `capacity` characters of it, as a view
+  // of the raw text (GetText copies it).
+  std::string_view TextView(std::size_t capacity) const;
 
  private:
   const DataFormatter<char>& Formatter() const;
-  // Takes the formatted text in scratch_ as the raw value, or the empty
-  // form when formatting was refused.
-  void Accept(bool formatted);
+  std::size_t CountWidth() const;
+  // Takes the formatted text in owned_ as the raw value, or the empty form
+  // when formatting was refused.
+  void Accept(bool formatted) {
+    if (formatted) {
+      raw_ = owned_;
+      width_ = kWidthUnknown;
+      refused_ = false;
+    } else {
+      SetEmpty();
+      refused_ = true;
+    }
+  }
   // The formatter's text of the empty text, made once: every record a
   // writer clears sets it on every field.
-  const std::string& EmptyForm();
+  void MakeEmptyForm();
+  // Copies a viewed raw text into the field's own storage.
+  void OwnRaw();
 
   std::string name_;
-  std::string raw_;
+  // The raw text: a view of owned_, of empty_, or of a stepper's buffer.
+  std::string_view raw_;
+  std::string owned_;
   // Characters of raw_, counted when first asked for: only fixed records
   // read by width, and they ask for each field of each record.
-  static constexpr std::size_t kWidthUnknown = static_cast<std::size_t>(-1);
   mutable std::size_t width_ = 0;
   bool refused_ = false;
   std::unique_ptr<DataFormatter<char>> formatter_;
-  std::string scratch_;  // formatting buffer, swapped with raw_
+  const StandardDataFormatter<char>* standard_ = nullptr;  // formatter_, when it is the standard one
   std::string empty_;
   std::size_t empty_width_ = 0;
   bool empty_known_ = false;
@@ -172,6 +206,15 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   void SetText(std::string_view name, const char* value) override;
   void Clear() override;
 
+  // Field `index` when it is a StandardDataField (the builders' fast
+  // paths), else null.
+  StandardDataField<char>* StandardField(int index) const {
+    return index >= 0 && index < FieldCount() ? standard_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  // The first field named kExtraDataFieldName, or null (FindField of it,
+  // without the look-up).
+  DataField<char>* ExtraField() const { return extra_; }
+
  private:
   // The name index: open addressing over a power-of-two table kept at most
   // half full. Writers look a field up for every value they set, so this is
@@ -180,14 +223,32 @@ class StandardDataRecord<char> final : public DataRecord<char> {
     std::uint64_t hash = 0;
     std::string name;
     DataField<char>* field = nullptr;
+    StandardDataField<char>* standard = nullptr;  // field, when it is a StandardDataField
   };
   static std::uint64_t HashName(std::string_view name);
   const Slot* FindSlot(std::string_view name, std::uint64_t hash) const;
   void Insert(Slot slot);
+  // The slot of a name, or null. Callers pass the same names again and
+  // again, usually the same literals: the slot last found for a name's
+  // address is tried first (its name compared), before the index.
+  const Slot* Lookup(std::string_view name) const {
+    const Remembered& r = remembered_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRemembered];
+    if (r.data == name.data() && r.slot && r.slot->name == name) return r.slot;
+    return LookupSlow(name);
+  }
+  const Slot* LookupSlow(std::string_view name) const;
 
   std::vector<std::unique_ptr<DataField<char>>> fields_;
+  std::vector<StandardDataField<char>*> standard_;  // per field, null when not standard
+  DataField<char>* extra_ = nullptr;
   std::vector<Slot> index_;
   std::size_t indexed_ = 0;
+  struct Remembered {
+    const char* data = nullptr;
+    const Slot* slot = nullptr;
+  };
+  static constexpr std::size_t kRemembered = 64;
+  mutable Remembered remembered_[kRemembered];
 };
 
 // Makes records of a layout.

@@ -357,6 +357,32 @@ TEST(RecordFileStepper, WriteThatDoesNotCompleteIsFalse) {
   EXPECT_FALSE(out->WriteRecord());
 }
 
+TEST(RecordFileStepper, FieldsReadFromTheFileFollowEachRecord) {
+  // The steppers' fields show each record read, the ones after a short or
+  // long record and after a change through the record included.
+  testing::TempDir dir;
+  const std::string path = dir.File("mixed.txt");
+  WriteBytes(path, "\"Citro\xEBn\",\"12\",3.5\r\n\"Fiat\"\r\n\"A\",\"1\",2,extra,more\r\n\"B\",\"2\",4\r\n");
+  auto in = LineStepper();
+  ASSERT_TRUE(in->Open(path, "rb"));
+  DataRecord<char>& r = *in->GetRecord();
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "Citro\u00EBn");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Net"), 3.5);
+  r.SetText("Make", "Changed");
+  EXPECT_EQ(r.GetString("Make", false), "Changed");
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "Fiat");
+  EXPECT_EQ(r.GetLong("Mileage"), 0);
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString(kExtraDataFieldName, false), "extra,more");
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "B");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Net"), 4.0);
+  EXPECT_FALSE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "B");  // the last record stays readable
+}
+
 TEST(RecordFileStepper, FileHandedInStaysTheCallersToClose) {
   TempDir dir;
   const std::string path = dir.File("handed.txt");

@@ -217,7 +217,9 @@ extern "C" HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 // Key paths: a null or empty path is the key itself; one trailing "\" is
 // tolerated; a leading "\", an empty name ("A\\B"), ".", "..", a name with
 // "/" or longer than 255 bytes gives ERROR_INVALID_PARAMETER. A registry file
-// that cannot be opened gives ERROR_CANTOPEN, one that is not a registry
+// that cannot be opened gives ERROR_CANTOPEN; one the process may only read
+// (a shared machine's, written at install) is read, and every write to it
+// gives ERROR_ACCESS_DENIED; a file that is not a registry gives
 // ERROR_BADDB. A handle belongs to the file it was opened in (ERROR_INVALID_HANDLE
 // once ZOV_REGISTRY names another); a handle whose key was deleted gives
 // ERROR_KEY_DELETED.

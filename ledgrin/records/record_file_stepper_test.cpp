@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ptr.h"
 #include "platform/com/test_support.h"
 
 namespace zov {
@@ -289,6 +290,12 @@ TEST(RecordFileStepper, RecordThatCannotBeWrittenLeavesTheFileAsItWas) {
   const RefusedCase cases[] = {
       {"character with no Windows-1252 form", [](DataRecord<char>& r) { r.SetText("Make", "\u4E2D\u6587"); }},
       {"invalid UTF-8", [](DataRecord<char>& r) { r.SetText("Make", "\xC3("); }},
+      // Text from a BSTR: a lone surrogate became U+FFFD, and a leading
+      // U+FEFF is a character; neither has a Windows-1252 form, so the
+      // record is refused rather than written without them.
+      {"a lone surrogate's U+FFFD", [](DataRecord<char>& r) { r.SetText("Make", Utf8FromBstr(Bstr(u"A\xD800" u"B").Get())); }},
+      {"a leading U+FEFF", [](DataRecord<char>& r) { r.SetText("Make", Utf8FromBstr(Bstr(u"\xFEFF" u"ok").Get())); }},
+      {"an encoded surrogate", [](DataRecord<char>& r) { r.SetText("Make", "\xED\xA0\x80"); }},
       {"whole number too wide", [](DataRecord<char>& r) { r.SetLong("Mileage", 1234567); }},
   };
   TempDir dir;
@@ -302,7 +309,9 @@ TEST(RecordFileStepper, RecordThatCannotBeWrittenLeavesTheFileAsItWas) {
     c.fill(*out->GetRecord());
     EXPECT_FALSE(out->WriteRecord()) << c.what;
   }
-  EXPECT_EQ(ReadBytes(lines), "\"ok\",\"\",\r\n\"ok\",\"\",\r\n\"ok\",\"\",\r\n");
+  std::string expected;
+  for (size_t i = 0; i < std::size(cases); ++i) expected += "\"ok\",\"\",\r\n";
+  EXPECT_EQ(ReadBytes(lines), expected);
 
   const std::string fixed = dir.File("fixed.dat");
   FileFixedRecordStepper<char> out(FixedStepper());

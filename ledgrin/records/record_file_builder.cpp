@@ -160,25 +160,16 @@ bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, st
 bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
   out.clear();
   try {
-    // The size first, then each field's bytes copied into place once.
     const int count = record.FieldCount();
-    std::size_t size = 0;
     for (int i = 0; i < count; ++i) {
       const StandardDataField<char>* f = record.StandardField(i);
       const DataField<char>* field = f ? f : record.GetField(i);
       if (!field) continue;
-      if (f ? f->ValueRefused() : field->ValueRefused()) return false;
-      size += f ? f->GetLength() : field->GetLength();
-    }
-    out.resize(size);
-    char* at = out.data();
-    for (int i = 0; i < count; ++i) {
-      const StandardDataField<char>* f = record.StandardField(i);
-      const DataField<char>* field = f ? f : record.GetField(i);
-      if (!field) continue;
-      const std::string_view raw = f ? f->GetRaw() : field->GetRaw();
-      if (!raw.empty()) std::memcpy(at, raw.data(), raw.size());
-      at += raw.size();
+      if (f ? f->ValueRefused() : field->ValueRefused()) {
+        out.clear();
+        return false;
+      }
+      out.append(f ? f->GetRaw() : field->GetRaw());
     }
   } catch (const std::bad_alloc&) {
     out.clear();

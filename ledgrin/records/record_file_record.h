@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -233,8 +234,24 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   // address is tried first (its name compared), before the index.
   const Slot* Lookup(std::string_view name) const {
     const Remembered& r = remembered_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRemembered];
-    if (r.data == name.data() && r.slot && r.slot->name == name) return r.slot;
+    if (r.data == name.data() && r.slot && SameText(r.slot->name, name)) return r.slot;
     return LookupSlow(name);
+  }
+  // Equal texts, eight bytes at a time: names are short.
+  static bool SameText(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    std::size_t n = b.size();
+    for (; n >= 8; p += 8, q += 8, n -= 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, p, 8);
+      std::memcpy(&y, q, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; ++p, ++q, --n)
+      if (*p != *q) return false;
+    return true;
   }
   const Slot* LookupSlow(std::string_view name) const;
 

@@ -7,8 +7,9 @@
 // rows, outside and inside a client transaction (aims: dynaset at most 3x,
 // snapshot and forward-only at most 2x); and opening a set plus its first
 // indexed FindFirst (aim for a dynaset: 100,000 rows at most 3x 1,000 rows).
-// Benchmarks run three times; the ratios take the fastest run of each, the
-// one least disturbed by other work on the machine.
+// Benchmarks run three times; the ratios take the fastest run of each by the
+// CPU time of the process, the measure least disturbed by other work on a
+// shared machine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -236,20 +237,22 @@ void BM_WalkRaw(benchmark::State& state) {
   bool trans = state.range(1) != 0;
   sqlite3* db = nullptr;
   sqlite3_open_v2(FilledDatabase(rows).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // Prepared once, as a program written for speed would keep it.
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM t_bench", -1, &stmt, nullptr);
   for (auto _ : state) {
     if (trans) sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM t_bench", -1, &stmt, nullptr);
     long sum = 0, seen = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       sum += sqlite3_column_int(stmt, 3);
       ++seen;
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     if (trans) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (seen != rows) state.SkipWithError("short walk");
     benchmark::DoNotOptimize(sum);
   }
+  sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
 
@@ -290,7 +293,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedRealTime();
+      double t = r.GetAdjustedCPUTime();
       auto [it, added] = times.try_emplace(r.run_name.str(), t);
       if (!added && t < it->second) it->second = t;
     }
@@ -313,7 +316,7 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  std::printf("\nRatios (fastest of the repetitions):\n");
+  std::printf("\nRatios (CPU time, fastest of the repetitions):\n");
   PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3",
              "BM_RawInsert/iterations:3", "aim: at most 3x");
   PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000", "BM_FindFirst/1000",

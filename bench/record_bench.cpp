@@ -508,8 +508,8 @@ void BM_LineRead_Hand(benchmark::State& state) {
 }
 
 // Plain writes first: the template reads read their files. Each is run
-// three times and the ratios take the fastest run of each, which is the
-// least disturbed by whatever else the machine is doing.
+// three times and the ratios take the fastest run of each by the CPU time of
+// the process, the measure least disturbed by other work on the machine.
 #define RECORD_BENCHMARK(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(false)
 RECORD_BENCHMARK(BM_FixedWrite_Plain);
@@ -531,7 +531,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       auto [it, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
       if (!added && seconds < it->second) it->second = seconds;
     }
@@ -554,7 +554,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const auto& s = reporter.seconds();
-  std::printf("\ntemplates against the baselines, fastest runs\n");
+  std::printf("\ntemplates against the baselines, fastest runs by CPU time\n");
   std::printf("  %-10s %-34s %-34s\n", "", "/ plain fwrite-fgets (aim: <= 3x)", "/ hand-written field work (aim: <= 1.5x)");
   for (const char* what : {"FixedWrite", "FixedRead", "LineWrite", "LineRead"}) {
     std::string base = std::string("BM_") + what;

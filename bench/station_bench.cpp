@@ -93,7 +93,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedRealTime();
+      double t = r.GetAdjustedCPUTime();
       auto [it, added] = times.try_emplace(r.run_name.str(), t);
       if (!added && t < it->second) it->second = t;
     }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   auto& t = reporter.times;
   const std::string one = "BM_OpenCloseStation/1/repeats:3", many = "BM_OpenCloseStation/10000/repeats:3";
   if (t.count(one) && t.count(many) && t[one] > 0)
-    std::printf("\nOpenStation among 10,000 sites / among one site: %.2fx (fastest runs; aim: about the same)\n",
+    std::printf("\nOpenStation among 10,000 sites / among one site: %.2fx (CPU time, fastest runs; aim: about the same)\n",
                 t[many] / t[one]);
   benchmark::Shutdown();
   return 0;

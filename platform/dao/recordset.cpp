@@ -63,6 +63,18 @@ bool IsSqlText(const std::string& source) {
   return false;
 }
 
+// True when text holds word as a word of its own, without regard to case.
+bool ContainsWord(std::string_view text, std::string_view word) {
+  auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if ((at > 0 && isWordChar(text[at - 1])) ||
+        (at + word.size() < text.size() && isWordChar(text[at + word.size()])))
+      continue;
+    if (SameName(text.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void ThrowNoTable(const std::string& name) {
   ThrowJet(kJetTableNotFound, "The database engine cannot find the input table or query '" + name + "'.");
 }
@@ -120,9 +132,7 @@ void Recordset::Close() {
   db_ = nullptr;
 }
 
-void Recordset::CheckOpen() const {
-  if (!db_ || !db_->IsOpen()) ThrowJet(kJetObjectClosed);
-}
+void Recordset::ThrowClosed() { ThrowJet(kJetObjectClosed); }
 
 void Recordset::Prepare(std::string_view source, int options) {
   std::string text = Trim(source);
@@ -166,6 +176,9 @@ void Recordset::Prepare(std::string_view source, int options) {
   if (keyed_) {
     selectList_ = shape.selectList;
     from_ = shape.from;
+    // Only an outer join gives rows without a row of some base table.
+    for (const char* word : {"left", "right", "full", "outer"})
+      if (ContainsWord(from_, word)) keysNullable_ = true;
     where_ = shape.where;
     orderBy_ = shape.orderBy;
     limit_ = shape.limit;
@@ -287,11 +300,11 @@ void Recordset::Restart() {
   if (!keyed_ || copied_ || forwardOnly_) Start();
 }
 
-void Recordset::EnsureStarted() const {
+void Recordset::StartFromConst() const {
   // Looking for the first row changes no state a caller can see: the set is
   // on its first row from open on, and only reads it now. Record sets are
   // made only by Database::OpenRecordset, never as const objects.
-  if (!started_) const_cast<Recordset*>(this)->Start();
+  const_cast<Recordset*>(this)->Start();
 }
 
 void Recordset::Start() {
@@ -406,7 +419,12 @@ void Recordset::LoadAll(Statement& stmt) {
   const int first = 0;  // the key walk's values come before the rowids
   while (stmt.Step()) {
     const size_t at = keys_.size();
-    ReadKey(stmt.get(), stride_, &keys_, FieldCount());
+    if (keysNullable_) {
+      ReadKey(stmt.get(), stride_, &keys_, FieldCount());
+    } else {
+      for (size_t r = 0; r < stride_; ++r)
+        keys_.push_back(sqlite3_column_int64(stmt.get(), FieldCount() + static_cast<int>(r)));
+    }
     if (!added.empty()) {
       const int64_t* key = keys_.data() + at;
       bool skip = false;
@@ -426,9 +444,11 @@ void Recordset::LoadAll(Statement& stmt) {
       copyRow_.push_back(store_.Bytes() < kCopyBudget ? static_cast<uint32_t>(store_.Append(stmt.get(), first))
                                                       : kNoCopy);
     }
-    alive_.push_back(1);
-    ownAdd_.push_back(0);
   }
+  // Every row read is alive and none was added through the set.
+  const size_t read = stride_ ? keys_.size() / stride_ : store_.Rows();
+  alive_.assign(read, 1);
+  ownAdd_.assign(read, 0);
   for (size_t i = 0; i < added_.size(); i += stride_) {
     keys_.insert(keys_.end(), added_.begin() + static_cast<long>(i), added_.begin() + static_cast<long>(i + stride_));
     alive_.push_back(1);
@@ -475,7 +495,7 @@ void Recordset::MarkDead(size_t pos) {
     --addedAhead_;
 }
 
-void Recordset::Reach(size_t pos) {
+void Recordset::ReachFurther(size_t pos) {
   for (; reach_ <= pos && reach_ < alive_.size(); ++reach_) {
     if (!alive_[reach_]) continue;
     ++reachLive_;
@@ -550,10 +570,7 @@ Variant Recordset::CurrentValue(size_t index) const {
   return cur_[index];
 }
 
-void Recordset::CheckCurrent() const {
-  if (at_ != At::Row) ThrowJet(kJetNoCurrentRecord);
-  if (curDeleted_) ThrowJet(kJetRecordDeleted);
-}
+void Recordset::ThrowNotCurrent() const { ThrowJet(at_ != At::Row ? kJetNoCurrentRecord : kJetRecordDeleted); }
 
 // ---- The copy of a keyed set's values -----------------------------------------------
 
@@ -1244,13 +1261,13 @@ void Recordset::InsertRow() {
   for (size_t r = 0; r < refs_.size(); ++r)
     if (refs_.size() == 1 || !writes[r].empty()) ++tables;
   const bool copyUsable = CopyUsable();
-  const std::vector<uint64_t> before = ChangeCounts();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
   std::vector<int> written;
   Savepoint savepoint(db, tables > 1);
   for (size_t r = 0; r < refs_.size(); ++r) {
     // In a join only the tables given values get a row.
     if (refs_.size() > 1 && writes[r].empty()) continue;
-    written.push_back(static_cast<int>(r));
+    if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
     std::string names, marks;
     int n = 0;
@@ -1313,12 +1330,12 @@ void Recordset::UpdateRow() {
 
   sqlite3* db = db_->Handle();
   const bool copyUsable = CopyUsable();
-  const std::vector<uint64_t> before = ChangeCounts();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
   std::vector<int> written;
   Savepoint savepoint(db, tables > 1);
   for (size_t r = 0; r < refs_.size(); ++r) {
     if (writes[r].empty()) continue;
-    written.push_back(static_cast<int>(r));
+    if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
     std::string sql = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
     int n = 0;
@@ -1363,7 +1380,7 @@ void Recordset::Delete() {
   CheckCurrent();
   EnsureLoaded();  // the row's place in the set, while it is still in the file
   const bool copyUsable = CopyUsable();
-  const std::vector<uint64_t> before = ChangeCounts();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
   Statement stmt = db_->Prepare("DELETE FROM " + QuoteIdentifier(refs_[0].table->name) + " WHERE rowid = ?1");
   sqlite3_bind_int64(stmt.get(), 1, curKey_[0]);
   stmt.Step();

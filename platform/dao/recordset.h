@@ -241,7 +241,10 @@ class Recordset {
     uint64_t transactionEnds = 0;
   };
 
-  void CheckOpen() const;
+  void CheckOpen() const {
+    if (!db_ || !db_->IsOpen()) ThrowClosed();
+  }
+  [[noreturn]] static void ThrowClosed();
   void Prepare(std::string_view source, int options);
   void DescribeColumns(sqlite3_stmt* stmt, int count);
   std::string RowidList() const;
@@ -249,7 +252,10 @@ class Recordset {
   std::string KeySql() const;
   std::string FetchSql(const int64_t* key);
   void Start();  // first positioning
-  void EnsureStarted() const;
+  void EnsureStarted() const {
+    if (!started_) StartFromConst();
+  }
+  void StartFromConst() const;
   void Restart();  // at open and Requery
   void ResetRows();
   void EnsureLoaded();
@@ -261,7 +267,10 @@ class Recordset {
   bool LoadRow(size_t pos);
   void AppendRow(const int64_t* key, bool ownAdd);
   void MarkDead(size_t pos);
-  void Reach(size_t pos);
+  void Reach(size_t pos) {
+    if (pos >= reach_) ReachFurther(pos);
+  }
+  void ReachFurther(size_t pos);
   void ForgetCopy(size_t pos);
   void DropEdit();
   void Step(int direction);  // MoveNext / MovePrevious
@@ -272,7 +281,10 @@ class Recordset {
   void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
   void StreamNext();
   Variant CurrentValue(size_t index) const;
-  void CheckCurrent() const;
+  void CheckCurrent() const {
+    if (at_ != At::Row || curDeleted_) ThrowNotCurrent();
+  }
+  [[noreturn]] void ThrowNotCurrent() const;
   void CheckUpdatable() const;
   void ReleaseCounters();
   int ResolveField(std::string_view name) const;
@@ -297,6 +309,7 @@ class Recordset {
   std::vector<BaseRef> refs_;
   std::vector<const uint64_t*> changeCounts_;  // of each base table, kept by the database
   size_t stride_ = 0;         // key values per row (refs_.size() when keyed_)
+  bool keysNullable_ = false;  // an outer join: a base table's rowid may be Null
   std::vector<Column> columns_;
   std::vector<FieldInfo> fields_;
   std::vector<JetColumnType> types_;

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+static_assert(SQLITE_TEXT == 3 && SQLITE_BLOB == 4);
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -30,6 +32,7 @@ void RowStore::Release() {
   textSizes_.clear();
   textUsed_ = 0;
   rows_ = 0;
+  rowsInLastBlock_ = 0;
   bytes_ = 0;
   lastBlock_ = 0;
   lastFirstRow_ = 0;
@@ -51,25 +54,21 @@ std::unique_ptr<char[]> RowStore::NewBlock(size_t bytes) {
 }
 
 RowStore::Cell* RowStore::NextRow() {
-  const size_t block = rows_ / rowsPerBlock_;
-  if (block == cellBlocks_.size())
+  if (rowsInLastBlock_ == rowsPerBlock_ || cellBlocks_.empty()) {
     cellBlocks_.push_back(NewBlock(std::max(BlockPool::kBlockBytes, columns_ * sizeof(Cell))));
+    rowsInLastBlock_ = 0;
+  }
   // A block's cells are left unset until written: each is written before it is read.
-  Cell* cells = reinterpret_cast<Cell*>(cellBlocks_[block].get());
-  return cells + (rows_++ % rowsPerBlock_) * columns_;
+  Cell* cells = reinterpret_cast<Cell*>(cellBlocks_.back().get());
+  ++rows_;
+  return cells + (rowsInLastBlock_++) * columns_;
 }
 
-const char* RowStore::KeepBytes(const void* data, size_t bytes) {
-  if (textBlocks_.empty() || bytes > textSizes_.back() - textUsed_) {
-    const size_t size = std::max(bytes, BlockPool::kBlockBytes);
-    textBlocks_.push_back(NewBlock(size));
-    textSizes_.push_back(size);
-    textUsed_ = 0;
-  }
-  char* out = textBlocks_.back().get() + textUsed_;
-  std::memcpy(out, data, bytes);
-  textUsed_ += bytes;
-  return out;
+void RowStore::NewTextBlock(size_t bytes) {
+  const size_t size = std::max(bytes, BlockPool::kBlockBytes);
+  textBlocks_.push_back(NewBlock(size));
+  textSizes_.push_back(size);
+  textUsed_ = 0;
 }
 
 size_t RowStore::Append(sqlite3_stmt* stmt, int first) {
@@ -88,13 +87,18 @@ size_t RowStore::Append(sqlite3_stmt* stmt, int first) {
       case SQLITE_FLOAT:
         cell.real = sqlite3_value_double(value);
         break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const void* data = cell.storage == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+      case kText:
+      case kBlob: {
+        const void* data = cell.storage == kText ? static_cast<const void*>(sqlite3_value_text(value))
                                                        : sqlite3_value_blob(value);
         const int bytes = sqlite3_value_bytes(value);
         cell.bytes = static_cast<uint32_t>(bytes);
-        cell.data = bytes > 0 ? KeepBytes(data, static_cast<size_t>(bytes)) : "";
+        if (cell.bytes <= kInlineBytes) {
+          cell.integer = 0;
+          if (bytes > 0) std::memcpy(cell.inlined, data, static_cast<size_t>(bytes));
+        } else {
+          cell.data = KeepBytes(data, static_cast<size_t>(bytes));
+        }
         break;
       }
       default:
@@ -103,34 +107,6 @@ size_t RowStore::Append(sqlite3_stmt* stmt, int first) {
     }
   }
   return row;
-}
-
-StoredValue RowStore::Get(size_t row, size_t column) const {
-  assert(row < rows_ && column < columns_);
-  if (row - lastFirstRow_ >= rowsPerBlock_) {
-    lastBlock_ = row / rowsPerBlock_;
-    lastFirstRow_ = lastBlock_ * rowsPerBlock_;
-  }
-  const Cell& cell =
-      reinterpret_cast<const Cell*>(cellBlocks_[lastBlock_].get())[(row - lastFirstRow_) * columns_ + column];
-  StoredValue value;
-  value.storage = static_cast<int>(cell.storage);
-  switch (cell.storage) {
-    case SQLITE_INTEGER:
-      value.integer = cell.integer;
-      break;
-    case SQLITE_FLOAT:
-      value.real = cell.real;
-      break;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB:
-      value.data = cell.data;
-      value.bytes = cell.bytes;
-      break;
-    default:
-      break;
-  }
-  return value;
 }
 
 }  // namespace zov::dao

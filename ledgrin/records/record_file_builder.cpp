@@ -64,8 +64,9 @@ StandardDataField<char>* StandardAt(const StandardDataRecord<char>* record, int 
   return record ? record->StandardField(index) : nullptr;
 }
 
-bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard, bool view) {
-  const bool ascii = IsAsciiText(text);
+bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard, bool view,
+                bool knownAscii) {
+  const bool ascii = knownAscii || IsAsciiText(text);
   const DataField<char>* extra = standard ? standard->ExtraField() : record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   bool ended = false;  // a field of width 0 was met
@@ -129,11 +130,12 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
 // --- fixed ---
 
 bool FixedFieldDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
-  return ParseFixed(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false);
+  return ParseFixed(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false, false);
 }
 
-bool FixedFieldDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const {
-  return ParseFixed(text, record, &record, true);
+bool FixedFieldDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record,
+                                                     bool ascii) const {
+  return ParseFixed(text, record, &record, true, ascii);
 }
 
 bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {

@@ -45,8 +45,8 @@ class FixedFieldDataRecordBuilder<char> final : public DataRecordBuilder<char> {
   bool Build(const DataRecord<char>& record, std::string& out) const override;
   // Parse for the steppers: the record's standard fields view the text
   // instead of copying it, so the caller keeps the text unchanged until the
-  // record is parsed again.
-  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const;
+  // record is parsed again. `ascii`: the caller knows the text is ASCII.
+  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record, bool ascii = false) const;
   // Build of a standard record, as the steppers call it.
   bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
 };

@@ -30,6 +30,7 @@ StandardDataField<char>& StandardDataField<char>::operator=(StandardDataField&& 
   empty_width_ = other.empty_width_;
   empty_known_ = other.empty_known_;
   width_ = other.width_;
+  if (width_changes_) ++*width_changes_;
   refused_ = other.refused_;
   if (viewsOther) {
     owned_ = std::move(raw);
@@ -53,6 +54,7 @@ const DataFormatter<char>& StandardDataField<char>::Formatter() const {
 
 void StandardDataField<char>::SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) {
   OwnRaw();  // the raw text may be a view of the empty form made anew below
+  if (width_changes_) ++*width_changes_;
   formatter_ = std::move(formatter);
   standard_ = formatter_ ? dynamic_cast<const StandardDataFormatter<char>*>(formatter_.get()) : &kPlainFormatter;
   empty_known_ = false;
@@ -73,14 +75,14 @@ std::size_t StandardDataField<char>::CountWidth() const {
 void StandardDataField<char>::SetRaw(std::string_view bytes) {
   owned_.assign(bytes);
   raw_ = owned_;
-  width_ = kWidthUnknown;
+  SetWidth(kWidthUnknown);
   refused_ = false;
 }
 
 void StandardDataField<char>::SetRaw(std::string_view bytes, std::size_t width) {
   owned_.assign(bytes);
   raw_ = owned_;
-  width_ = width;
+  SetWidth(width);
   refused_ = false;
 }
 
@@ -193,6 +195,11 @@ void StandardDataRecord<char>::AddField(std::unique_ptr<DataField<char>> field) 
   }
   for (Remembered& r : remembered_) r = Remembered();  // slots may have moved
   if (!extra_ && name == kExtraDataFieldName) extra_ = field.get();
+  if (standard)
+    standard->CountWidthChangesIn(width_changes_.get());
+  else
+    all_standard_ = false;
+  ++*width_changes_;
   fields_.push_back(std::move(field));
   standard_.push_back(standard);
 }

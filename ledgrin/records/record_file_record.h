@@ -103,16 +103,19 @@ class StandardDataField<char> final : public DataField<char> {
   // reads each record into a buffer of its own and parses all of it).
   void ViewRaw(std::string_view bytes, std::size_t width = kWidthUnknown) {
     raw_ = bytes;
-    width_ = width;
+    SetWidth(width);
     refused_ = false;
   }
   // The empty form at once (what Clear sets): viewed in the field itself.
   void SetEmpty() {
     if (!empty_known_) MakeEmptyForm();
     raw_ = empty_;
-    width_ = empty_width_;
+    SetWidth(empty_width_);
     refused_ = false;
   }
+  // The record's count of width changes this field adds to (set by the
+  // record that holds the field).
+  void CountWidthChangesIn(std::uint64_t* changes) { width_changes_ = changes; }
   // The text without quotes, at most `capacity` characters of it, as a view
   // of the raw text (GetText copies it).
   std::string_view TextView(std::size_t capacity) const;
@@ -125,7 +128,7 @@ class StandardDataField<char> final : public DataField<char> {
   void Accept(bool formatted) {
     if (formatted) {
       raw_ = owned_;
-      width_ = kWidthUnknown;
+      SetWidth(kWidthUnknown);
       refused_ = false;
     } else {
       SetEmpty();
@@ -137,6 +140,12 @@ class StandardDataField<char> final : public DataField<char> {
   void MakeEmptyForm();
   // Copies a viewed raw text into the field's own storage.
   void OwnRaw();
+  // A new width for a new raw text; a width not counted yet may differ from
+  // the last, so it counts as a change too.
+  void SetWidth(std::size_t width) {
+    if ((width == kWidthUnknown || width != width_) && width_changes_) ++*width_changes_;
+    width_ = width;
+  }
 
   std::string name_;
   // The raw text: a view of owned_, of empty_, or of a stepper's buffer.
@@ -145,6 +154,7 @@ class StandardDataField<char> final : public DataField<char> {
   // Characters of raw_, counted when first asked for: only fixed records
   // read by width, and they ask for each field of each record.
   mutable std::size_t width_ = 0;
+  std::uint64_t* width_changes_ = nullptr;
   bool refused_ = false;
   std::unique_ptr<DataFormatter<char>> formatter_;
   const StandardDataFormatter<char>* standard_ = nullptr;  // formatter_, when it is the standard one
@@ -215,6 +225,11 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   // The first field named kExtraDataFieldName, or null (FindField of it,
   // without the look-up).
   DataField<char>* ExtraField() const { return extra_; }
+  // A count that changes whenever a field's width may have changed or a
+  // field was added; counted only when every field is a StandardDataField
+  // (AllStandard), which is when a fixed stepper may keep a record's width.
+  std::uint64_t WidthChanges() const { return *width_changes_; }
+  bool AllStandard() const { return all_standard_; }
 
  private:
   // The name index: open addressing over a power-of-two table kept at most
@@ -258,6 +273,8 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   std::vector<std::unique_ptr<DataField<char>>> fields_;
   std::vector<StandardDataField<char>*> standard_;  // per field, null when not standard
   DataField<char>* extra_ = nullptr;
+  std::unique_ptr<std::uint64_t> width_changes_ = std::make_unique<std::uint64_t>(0);
+  bool all_standard_ = true;
   std::vector<Slot> index_;
   std::size_t indexed_ = 0;
   struct Remembered {

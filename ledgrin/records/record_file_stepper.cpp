@@ -20,14 +20,15 @@ bool DataRecordStepper<char>::Open(const std::string& path, const char* mode) {
 
 void DataRecordStepper<char>::ParseBytes(std::string_view bytes) {
   std::string_view text = bytes;
-  if (!IsAsciiText(bytes)) {
+  const bool ascii = IsAsciiText(bytes);
+  if (!ascii) {
     read_.clear();
     Windows1252ToUtf8(bytes, read_);
     text = read_;
   }
   FindStandard();
   if (standardRecord_ && fixedBuilder_)
-    fixedBuilder_->ParseInPlace(text, *standardRecord_);
+    fixedBuilder_->ParseInPlace(text, *standardRecord_, ascii);
   else if (standardRecord_ && delimitedBuilder_)
     delimitedBuilder_->ParseInPlace(text, *standardRecord_);
   else
@@ -36,6 +37,7 @@ void DataRecordStepper<char>::ParseBytes(std::string_view bytes) {
 
 void DataRecordStepper<char>::FindStandard() {
   if (record_.get() == seenRecord_ && builder_.get() == seenBuilder_) return;
+  widthKnown_ = false;
   seenRecord_ = record_.get();
   seenBuilder_ = builder_.get();
   standardRecord_ = dynamic_cast<StandardDataRecord<char>*>(record_.get());
@@ -46,12 +48,21 @@ void DataRecordStepper<char>::FindStandard() {
 std::size_t DataRecordStepper<char>::RecordWidth() {
   FindStandard();
   auto* standard = standardRecord_;
+  // Reading a record leaves the widths as they were: counted once, the
+  // width holds until a field's width changes.
+  const bool keep = standard && standard->AllStandard();
+  if (keep && widthKnown_ && standard->WidthChanges() == widthChanges_) return width_;
   const DataField<char>* extra = standard ? standard->ExtraField() : record_->FindField(kExtraDataFieldName);
   std::size_t length = 0;
   for (int i = 0; i < record_->FieldCount(); ++i) {
     const StandardDataField<char>* f = standard ? standard->StandardField(i) : nullptr;
     const DataField<char>* field = f ? f : record_->GetField(i);
     if (field && field != extra) length += f ? f->GetWidth() : field->GetWidth();
+  }
+  if (keep) {
+    width_ = length;
+    widthChanges_ = standard->WidthChanges();
+    widthKnown_ = true;
   }
   return length;
 }

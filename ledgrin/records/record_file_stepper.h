@@ -12,6 +12,7 @@
 //   if (!out.WriteRecord()) ...;
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +92,10 @@ class DataRecordStepper<char> {
   StandardDataRecord<char>* standardRecord_ = nullptr;
   const FixedFieldDataRecordBuilder<char>* fixedBuilder_ = nullptr;
   const DelimitedDataRecordBuilder<char>* delimitedBuilder_ = nullptr;
+  // A standard record's width, and its count of width changes then.
+  std::size_t width_ = 0;
+  std::uint64_t widthChanges_ = 0;
+  bool widthKnown_ = false;
 };
 
 // Fixed records written back to back with no line ends. A read takes as

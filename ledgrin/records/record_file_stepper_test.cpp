@@ -115,6 +115,27 @@ TEST(RecordFileStepper, FixedFileThatEndsShortOrHasLineEndsGivesThePartsRead) {
   EXPECT_EQ(raws, (std::vector<std::string>{"[ 1250][AB ][Ann ]", "[ -550][XYZ][B\n  ]", "[abc  ][   ][    ]"}));
 }
 
+TEST(RecordFileStepper, FixedReadTakesTheWidthsTheFieldsHoldNow) {
+  // The widths a read goes by are the fields' at that moment: a field given
+  // a narrower raw text between reads makes the next record shorter.
+  TempDir dir;
+  const std::string path = dir.File("widths.dat");
+  WriteBytes(path, "00100ABCname00200DEFxy00300GHIwxyz");
+  FileFixedRecordStepper<char> in(FixedStepper());
+  ASSERT_TRUE(in.Open(path, "rb"));
+  DataRecord<char>& r = *in.GetRecord();
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Name", false), "name");
+  r.GetField(2)->SetRaw("..", 2);  // Name is two characters wide now
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Code", false), "DEF");
+  EXPECT_EQ(r.GetString("Name", false), "xy");
+  r.Clear();  // back to the layout's widths
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Name", false), "wxyz");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Dollars"), 3.0);
+}
+
 TEST(RecordFileStepper, FixedRecordWithoutWidthsReadsNothing) {
   TempDir dir;
   const std::string path = dir.File("any.dat");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -59,6 +60,27 @@ class FieldAccess {
   bool view_;
 };
 
+// Copies a field's few bytes without a call for the short ones.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // The standard field at `index` of a standard record, else null.
 StandardDataField<char>* StandardAt(const StandardDataRecord<char>* record, int index) {
   return record ? record->StandardField(index) : nullptr;
@@ -72,17 +94,20 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
   bool ended = false;  // a field of width 0 was met
   std::string filled;
   const int count = record.FieldCount();
-  for (int i = 0; i < count; ++i) {
-    StandardDataField<char>* f = StandardAt(standard, i);
-    if (f && view && ascii && !ended && f != extra && !extra) {
-      // The usual case: a standard field of a plain record viewing its bytes.
+  int i = 0;
+  if (standard && view && ascii && !extra && standard->AllStandard()) {
+    // The usual case: standard fields viewing their bytes, as long as the
+    // text lasts; whatever remains is read by the general loop below.
+    for (StandardDataField<char>* f : standard->StandardFields()) {
       const std::size_t width = f->GetWidth();
-      if (width != 0 && position + width <= text.size()) {
-        f->ViewRaw(text.substr(position, width), width);
-        position += width;
-        continue;
-      }
+      if (width == 0 || position + width > text.size()) break;
+      f->ViewRaw(text.substr(position, width), width);
+      position += width;
+      ++i;
     }
+  }
+  for (; i < count; ++i) {
+    StandardDataField<char>* f = StandardAt(standard, i);
     DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
     const FieldAccess access(field, f, view);
@@ -139,7 +164,8 @@ bool FixedFieldDataRecordBuilder<char>::ParseInPlace(std::string_view text, Stan
 }
 
 bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {
-  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record)) return BuildStandard(*standard, out);
+  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record); standard && standard->AllStandard())
+    return BuildStandard(*standard, out);
   out.clear();
   try {
     const int count = record.FieldCount();
@@ -161,17 +187,21 @@ bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, st
 
 bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
   out.clear();
+  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
   try {
-    const int count = record.FieldCount();
-    for (int i = 0; i < count; ++i) {
-      const StandardDataField<char>* f = record.StandardField(i);
-      const DataField<char>* field = f ? f : record.GetField(i);
-      if (!field) continue;
-      if (f ? f->ValueRefused() : field->ValueRefused()) {
-        out.clear();
-        return false;
-      }
-      out.append(f ? f->GetRaw() : field->GetRaw());
+    // The size first, then each field's bytes copied into place once.
+    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
+    std::size_t size = 0;
+    for (const StandardDataField<char>* f : fields) {
+      if (f->ValueRefused()) return false;
+      size += f->GetLength();
+    }
+    out.resize(size);
+    char* at = out.data();
+    for (const StandardDataField<char>* f : fields) {
+      const std::string_view raw = f->GetRaw();
+      CopyBytes(at, raw.data(), raw.size());
+      at += raw.size();
     }
   } catch (const std::bad_alloc&) {
     out.clear();

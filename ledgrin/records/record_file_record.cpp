@@ -308,6 +308,10 @@ void StandardDataRecord<char>::SetText(std::string_view name, const char* value)
 }
 
 void StandardDataRecord<char>::Clear() {
+  if (all_standard_) {
+    for (StandardDataField<char>* f : standard_) f->SetEmpty();
+    return;
+  }
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (standard_[i])
       standard_[i]->SetEmpty();

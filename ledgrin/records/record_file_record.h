@@ -222,6 +222,8 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   StandardDataField<char>* StandardField(int index) const {
     return index >= 0 && index < FieldCount() ? standard_[static_cast<std::size_t>(index)] : nullptr;
   }
+  // Every field as a StandardDataField (null where one is not).
+  const std::vector<StandardDataField<char>*>& StandardFields() const { return standard_; }
   // The first field named kExtraDataFieldName, or null (FindField of it,
   // without the look-up).
   DataField<char>* ExtraField() const { return extra_; }

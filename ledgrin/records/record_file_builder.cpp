@@ -255,7 +255,8 @@ bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRe
 }
 
 bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std::string& out) const {
-  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record)) return BuildStandard(*standard, out);
+  if (const auto* standard = dynamic_cast<const StandardDataRecord<char>*>(&record); standard && standard->AllStandard())
+    return BuildStandard(*standard, out);
   out.clear();
   const DataField<char>* extra = record.FindField(kExtraDataFieldName);
   try {
@@ -281,21 +282,29 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
 bool DelimitedDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record,
                                                      std::string& out) const {
   out.clear();
+  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
   const DataField<char>* extra = record.ExtraField();
   try {
-    const int count = record.FieldCount();
-    for (int i = 0; i < count; ++i) {
-      const StandardDataField<char>* f = record.StandardField(i);
-      const DataField<char>* field = f ? f : record.GetField(i);
-      if (!field) continue;
-      if (f ? f->ValueRefused() : field->ValueRefused()) {
-        out.clear();
-        return false;
-      }
-      out.append(f ? f->GetRaw() : field->GetRaw());
-      const bool is_extra = extra && (field == extra || IsExtraField(*field));
-      if (!is_extra && (i < count - 1 || separator_after_last_)) out.push_back(separator_);
+    // The size first (fields and separators), then each field's bytes
+    // copied into place once.
+    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
+    const std::size_t count = fields.size();
+    std::size_t size = 0;
+    for (const StandardDataField<char>* f : fields) {
+      if (f->ValueRefused()) return false;
+      size += f->GetLength() + 1;
     }
+    out.resize(size);
+    char* at = out.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const StandardDataField<char>* f = fields[i];
+      const std::string_view raw = f->GetRaw();
+      CopyBytes(at, raw.data(), raw.size());
+      at += raw.size();
+      const bool is_extra = extra && (f == extra || IsExtraField(*f));
+      if (!is_extra && (i + 1 < count || separator_after_last_)) *at++ = separator_;
+    }
+    out.resize(static_cast<std::size_t>(at - out.data()));
   } catch (const std::bad_alloc&) {
     out.clear();
     return false;

@@ -21,7 +21,8 @@ StandardDataField<char>::StandardDataField(StandardDataField&& other) noexcept {
 StandardDataField<char>& StandardDataField<char>::operator=(StandardDataField&& other) noexcept {
   if (this == &other) return *this;
   // The raw text may view the other's own strings: it is copied, not moved.
-  const bool viewsOther = other.raw_.data() == other.owned_.data() || other.raw_.data() == other.empty_.data();
+  const bool viewsOther = other.raw_.data() == other.owned_.data() || other.raw_.data() == other.empty_.data() ||
+                          other.InInline(other.raw_.data());
   name_ = std::move(other.name_);
   std::string raw(other.raw_);
   formatter_ = std::move(other.formatter_);
@@ -100,6 +101,10 @@ double StandardDataField<char>::GetDouble() const {
 }
 
 void StandardDataField<char>::SetDouble(double value) {
+  if (standard_) {
+    StandardDataFormatter<char>::Formatted result = standard_->FormatDoubleInto(value, inline_, sizeof inline_);
+    if (result.fits) return TakeInline(result);
+  }
   Accept(standard_ ? standard_->FormatDouble(value, owned_) : Formatter().FormatDouble(value, owned_));
 }
 
@@ -108,6 +113,10 @@ long StandardDataField<char>::GetLong() const {
 }
 
 void StandardDataField<char>::SetLong(long value) {
+  if (standard_) {
+    StandardDataFormatter<char>::Formatted result = standard_->FormatLongInto(value, inline_, sizeof inline_);
+    if (result.fits) return TakeInline(result);
+  }
   Accept(standard_ ? standard_->FormatLong(value, owned_) : Formatter().FormatLong(value, owned_));
 }
 
@@ -128,14 +137,20 @@ void StandardDataField<char>::SetText(std::string_view text) {
     SetEmpty();
     return;
   }
-  // Formatting writes owned_, so a text inside it (the field's own raw
-  // text, or a view kept from before the last Set) is copied first.
+  // Formatting writes inline_ or owned_, so a text inside either (the
+  // field's own raw text, or a view kept from before the last Set) is
+  // copied first.
   const char* begin = owned_.data();
   std::less<const char*> before;
-  if (!before(text.data(), begin) && before(text.data(), begin + owned_.capacity() + 1)) {
+  if (InInline(text.data()) ||
+      (!before(text.data(), begin) && before(text.data(), begin + owned_.capacity() + 1))) {
     std::string copy(text);
-    Accept(Formatter().FormatText(copy, owned_));
+    SetText(std::string_view(copy));
     return;
+  }
+  if (standard_) {
+    StandardDataFormatter<char>::Formatted result = standard_->FormatTextInto(text, inline_, sizeof inline_);
+    if (result.fits) return TakeInline(result);
   }
   Accept(standard_ ? standard_->FormatText(text, owned_) : Formatter().FormatText(text, owned_));
 }

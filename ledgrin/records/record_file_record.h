@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +141,21 @@ class StandardDataField<char> final : public DataField<char> {
   void MakeEmptyForm();
   // Copies a viewed raw text into the field's own storage.
   void OwnRaw();
+  // Takes a value formatted into inline_.
+  void TakeInline(const StandardDataFormatter<char>::Formatted& result) {
+    if (!result.formatted) {
+      SetEmpty();
+      refused_ = true;
+      return;
+    }
+    raw_ = std::string_view(inline_, result.bytes);
+    SetWidth(result.width);
+    refused_ = false;
+  }
+  bool InInline(const char* p) const {
+    std::less<const char*> before;
+    return !before(p, inline_) && before(p, inline_ + sizeof inline_);
+  }
   // A new width for a new raw text; a width not counted yet may differ from
   // the last, so it counts as a change too.
   void SetWidth(std::size_t width) {
@@ -151,6 +167,8 @@ class StandardDataField<char> final : public DataField<char> {
   // The raw text: a view of owned_, of empty_, or of a stepper's buffer.
   std::string_view raw_;
   std::string owned_;
+  // Formatted values that fit are written here, without a string's work.
+  char inline_[40];
   // Characters of raw_, counted when first asked for: only fixed records
   // read by width, and they ask for each field of each record.
   mutable std::size_t width_ = 0;

@@ -118,6 +118,20 @@ TEST(RecordFileRecord, ANameIsLookedUpByItsTextNotItsAddress) {
   EXPECT_EQ(record->GetLong(name), 7);
 }
 
+TEST(RecordFileRecord, AFieldSetFromItsOwnTextKeepsIt) {
+  // Short values live in the field itself, long ones in a string of its
+  // own; setting a field from a view of its own text works either way.
+  auto record = DelimitedRecord();
+  DataField<char>* a = record->GetField(0);
+  for (const std::string& text : {std::string("short"), std::string(100, 'l') + "ong"}) {
+    a->SetText(text);
+    a->SetText(a->GetRaw());
+    EXPECT_EQ(a->GetRaw(), text);
+    a->SetText(a->GetRaw().substr(1));
+    EXPECT_EQ(a->GetRaw(), text.substr(1));
+  }
+}
+
 TEST(RecordFileRecord, AMovedFieldKeepsItsText) {
   StandardDataField<char> field("F", std::make_unique<StandardDataFormatter<char>>(kFixedRows[0]));
   field.SetLong(12);

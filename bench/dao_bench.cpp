@@ -114,7 +114,7 @@ void BM_AddNewUpdate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAddRows);
 }
-BENCHMARK(BM_AddNewUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddNewUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_RawInsert(benchmark::State& state) {
   for (auto _ : state) {
@@ -141,7 +141,7 @@ void BM_RawInsert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAddRows);
 }
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // A different existing key each time, spread over the table.
 struct Keys {
@@ -166,7 +166,7 @@ void BM_FindFirst(benchmark::State& state) {
     if (!rs->FindFirst("code = ?", key)) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(100000)->Repetitions(3);
 
 void BM_Seek(benchmark::State& state) {
   long rows = state.range(0);
@@ -178,7 +178,7 @@ void BM_Seek(benchmark::State& state) {
     if (!rs->Seek("=", {Variant::FromString(keys.Next())})) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000)->Repetitions(3);
 
 void BM_RawSelect(benchmark::State& state) {
   long rows = state.range(0);
@@ -197,7 +197,7 @@ void BM_RawSelect(benchmark::State& state) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSelect)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_RawSelect)->Arg(1000)->Arg(100000)->Repetitions(3);
 
 // ---- Walks: every row visited and its qty read --------------------------------
 
@@ -317,14 +317,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   std::printf("\nRatios (CPU time, fastest of the repetitions):\n");
-  PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3",
-             "BM_RawInsert/iterations:3", "aim: at most 3x");
-  PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000", "BM_FindFirst/1000",
+  PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3/repeats:3",
+             "BM_RawInsert/iterations:3/repeats:3", "aim: at most 3x");
+  PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000/repeats:3", "BM_FindFirst/1000/repeats:3",
              "aim: at most 3x");
-  PrintRatio(t, "Seek 100,000 rows / 1,000 rows", "BM_Seek/100000", "BM_Seek/1000", "aim: at most 3x");
-  PrintRatio(t, "FindFirst / raw select, 100,000 rows", "BM_FindFirst/100000", "BM_RawSelect/100000",
+  PrintRatio(t, "Seek 100,000 rows / 1,000 rows", "BM_Seek/100000/repeats:3", "BM_Seek/1000/repeats:3", "aim: at most 3x");
+  PrintRatio(t, "FindFirst / raw select, 100,000 rows", "BM_FindFirst/100000/repeats:3", "BM_RawSelect/100000/repeats:3",
              "for information");
-  PrintRatio(t, "Seek / raw select, 100,000 rows", "BM_Seek/100000", "BM_RawSelect/100000", "for information");
+  PrintRatio(t, "Seek / raw select, 100,000 rows", "BM_Seek/100000/repeats:3", "BM_RawSelect/100000/repeats:3", "for information");
   for (const char* rows : {"1000", "100000"}) {
     for (const char* trans : {"0", "1"}) {
       std::string args = std::string("/") + rows + "/" + trans + "/repeats:3";

@@ -565,9 +565,13 @@ void Recordset::StreamNext() {
 
 Variant Recordset::CurrentValue(size_t index) const {
   if (forwardOnly_) return ReadColumn(stream_.get(), static_cast<int>(index), types_[index]);
-  if (copied_) return store_.Value(pos_, index, types_[index]);
-  if (curFromCopy_) return store_.Value(copyRow_[pos_], index, types_[index]);
-  return cur_[index];
+  if (!copied_ && !curFromCopy_) return cur_[index];
+  const StoredValue value = store_.Get(copied_ ? pos_ : copyRow_[pos_], index);
+  // The commonest case at once: a whole number in a LONG column.
+  if (value.storage == SQLITE_INTEGER && types_[index].vt == VT_I4 && value.integer >= INT32_MIN &&
+      value.integer <= INT32_MAX)
+    return Variant::FromLong(static_cast<LONG>(value.integer));
+  return ValueFromStorage(value, types_[index]);
 }
 
 void Recordset::ThrowNotCurrent() const { ThrowJet(at_ != At::Row ? kJetNoCurrentRecord : kJetRecordDeleted); }

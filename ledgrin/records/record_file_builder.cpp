@@ -2,12 +2,14 @@
 #include "ledgrin/records/record_file_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "ledgrin/records/record_file_plan.h"
 #include "ledgrin/records/record_file_text.h"
 
 namespace zov {
@@ -31,8 +33,9 @@ void AppendExtraField(std::string_view rest, DataRecord<char>& record) {
 // interface. `view` makes a parse keep views of the text, not copies.
 class FieldAccess {
  public:
-  FieldAccess(DataField<char>* field, StandardDataField<char>* standard, bool view)
-      : field_(field), standard_(standard), view_(view) {}
+  // `ascii`: the parsed text is known to be ASCII.
+  FieldAccess(DataField<char>* field, StandardDataField<char>* standard, bool view, bool ascii = false)
+      : field_(field), standard_(standard), view_(view), ascii_(ascii) {}
 
   std::size_t Width() const { return standard_ ? standard_->GetWidth() : field_->GetWidth(); }
   void SetEmpty() const {
@@ -44,7 +47,7 @@ class FieldAccess {
   // Bytes of the parsed text; width kWidthUnknown when not counted.
   void Take(std::string_view bytes, std::size_t width) const {
     if (standard_ && view_) {
-      standard_->ViewRaw(bytes, width);
+      standard_->ViewRaw(bytes, width, ascii_);
     } else if (width == StandardDataField<char>::kWidthUnknown) {
       field_->SetRaw(bytes);
     } else {
@@ -58,28 +61,8 @@ class FieldAccess {
   DataField<char>* field_;
   StandardDataField<char>* standard_;
   bool view_;
+  bool ascii_;
 };
-
-// Copies a field's few bytes without a call for the short ones.
-inline void CopyBytes(char* to, const char* from, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 // The standard field at `index` of a standard record, else null.
 StandardDataField<char>* StandardAt(const StandardDataRecord<char>* record, int index) {
@@ -98,10 +81,12 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
   if (standard && view && ascii && !extra && standard->AllStandard()) {
     // The usual case: standard fields viewing their bytes, as long as the
     // text lasts; whatever remains is read by the general loop below.
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
     for (StandardDataField<char>* f : standard->StandardFields()) {
       const std::size_t width = f->GetWidth();
-      if (width == 0 || position + width > text.size()) break;
-      f->ViewRaw(text.substr(position, width), width);
+      if (width == 0 || width > size - position) break;
+      f->ViewRaw(std::string_view(bytes + position, width), width, true);
       position += width;
       ++i;
     }
@@ -110,7 +95,7 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
     StandardDataField<char>* f = StandardAt(standard, i);
     DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
-    const FieldAccess access(field, f, view);
+    const FieldAccess access(field, f, view, ascii);
     if (field == extra || (extra && IsExtraField(*field))) {
       if (position < text.size())
         access.Take(text.substr(position), StandardDataField<char>::kWidthUnknown);
@@ -185,29 +170,122 @@ bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, st
   return true;
 }
 
-bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
-  out.clear();
-  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  try {
-    // The size first, then each field's bytes copied into place once.
-    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
-    std::size_t size = 0;
-    for (const StandardDataField<char>* f : fields) {
-      if (f->ValueRefused()) return false;
-      size += f->GetLength();
+namespace {
+
+// The joining of a standard record's fields, for the fixed builder (no
+// separator) and the delimited one: the size first, then each field's
+// bytes copied into place once. With `to_file`, the text is written as the
+// file's Windows-1252 bytes followed by `line_end`, field by field (an
+// ASCII field as it is). False when a field holds a refused value, when
+// the text has no Windows-1252 form, or memory runs out; `out` is empty
+// then.
+class FieldJoiner {
+ public:
+  FieldJoiner(const StandardDataRecord<char>& record, int separator, bool separator_after_last)
+      : fields_(record.StandardFields()),
+        extra_(record.ExtraField()),
+        separator_(separator),
+        after_last_(separator_after_last) {}
+
+  // Whether a separator follows field `i`.
+  bool SeparatorAfter(std::size_t i) const {
+    if (separator_ < 0) return false;
+    const StandardDataField<char>* f = fields_[i];
+    if (extra_ && (f == extra_ || IsExtraField(*f))) return false;
+    return i + 1 < fields_.size() || after_last_;
+  }
+
+  bool Join(std::string& out, bool to_file, std::string_view line_end) const {
+    try {
+      std::size_t size = to_file ? line_end.size() : 0;
+      bool ascii = true;
+      for (const StandardDataField<char>* f : fields_) {
+        if (f->ValueRefused()) return Fail(out);
+        size += f->GetLength();
+        if (to_file) ascii = ascii && f->RawIsAscii();
+      }
+      if (separator_ >= 0) size += fields_.size();
+      if (!ascii) return JoinConverting(out, size, line_end);
+      // The string keeps its size from record to record: resizing then
+      // writes no bytes.
+      out.resize(size);
+      char* at = out.data();
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string_view raw = fields_[i]->GetRaw();
+        records::CopyShort(at, raw.data(), raw.size());
+        at += raw.size();
+        if (SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
+      }
+      if (to_file) {
+        records::CopyShort(at, line_end.data(), line_end.size());
+        at += line_end.size();
+      }
+      out.resize(static_cast<std::size_t>(at - out.data()));
+      return true;
+    } catch (const std::bad_alloc&) {
+      return Fail(out);
     }
-    out.resize(size);
-    char* at = out.data();
-    for (const StandardDataField<char>* f : fields) {
-      const std::string_view raw = f->GetRaw();
-      CopyBytes(at, raw.data(), raw.size());
-      at += raw.size();
-    }
-  } catch (const std::bad_alloc&) {
+  }
+
+ private:
+  static bool Fail(std::string& out) {
     out.clear();
     return false;
   }
-  return true;
+
+  // The file's bytes of a text that is not all ASCII: each field converted
+  // on its own, or, when one has no form of its own (bytes of one character
+  // split between fields by SetRaw), the whole text at once. `size`: the
+  // UTF-8 text's bytes with separators and line end, which the file's
+  // bytes never exceed.
+  bool JoinConverting(std::string& out, std::size_t size, std::string_view line_end) const {
+    out.resize(size);
+    char* at = out.data();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const StandardDataField<char>* f = fields_[i];
+      const std::string_view raw = f->GetRaw();
+      if (f->RawIsAscii()) {
+        records::CopyShort(at, raw.data(), raw.size());
+        at += raw.size();
+      } else {
+        std::size_t written = 0;
+        if (!Utf8ToWindows1252(raw, at, &written)) return JoinWhole(out, line_end);
+        at += written;
+      }
+      if (SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
+    }
+    records::CopyShort(at, line_end.data(), line_end.size());
+    at += line_end.size();
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    return true;
+  }
+
+  bool JoinWhole(std::string& out, std::string_view line_end) const {
+    std::string text;
+    if (!Join(text, false, {})) return Fail(out);
+    out.clear();
+    if (!Utf8ToWindows1252(text, out)) return Fail(out);
+    out.append(line_end);
+    return true;
+  }
+
+  const std::vector<StandardDataField<char>*>& fields_;
+  const DataField<char>* extra_;
+  int separator_;  // -1: none
+  bool after_last_;
+};
+
+}  // namespace
+
+bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
+  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
+  return FieldJoiner(record, -1, false).Join(out, false, {});
+}
+
+bool FixedFieldDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
+                                                       std::string_view line_end, std::string& out) const {
+  if (!record.AllStandard()) return false;
+  return FieldJoiner(record, -1, false).Join(out, true, line_end);
 }
 
 // --- delimited ---
@@ -218,30 +296,74 @@ DelimitedDataRecordBuilder<char>::DelimitedDataRecordBuilder(char separator, boo
 }
 
 bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
-  return ParseFields(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false);
+  return ParseFields(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false, false);
 }
 
-bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const {
-  return ParseFields(text, record, &record, true);
+bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record,
+                                                    bool ascii) const {
+  return ParseFields(text, record, &record, true, ascii);
 }
+
+namespace {
+
+// The first `separator` at or after `from`, or npos; eight bytes at a
+// time, since fields are short and a call per field costs more.
+std::size_t FindSeparator(std::string_view text, char separator, std::size_t from) {
+  static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(separator);
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    // A zero byte of word ^ pattern is a separator; the high bit of each
+    // byte of `found` marks one, exactly.
+    const std::uint64_t word = records::Load8(p + i) ^ pattern;
+    const std::uint64_t found = ~(((word & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | word) &
+                                0x8080808080808080ull;
+    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
+  }
+  for (; i < n; ++i)
+    if (p[i] == separator) return i;
+  return std::string_view::npos;
+}
+
+}  // namespace
 
 bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRecord<char>& record,
-                                                   StandardDataRecord<char>* standard, bool view) const {
+                                                   StandardDataRecord<char>* standard, bool view, bool ascii) const {
   const DataField<char>* extra = standard ? standard->ExtraField() : record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   const int count = record.FieldCount();
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  if (standard && view && standard->AllStandard()) {
+    // The usual case: standard fields viewing their bytes, up to the extra
+    // field or the end of the text.
+    for (StandardDataField<char>* f : standard->StandardFields()) {
+      if (position >= text.size() || f == extra || (extra && IsExtraField(*f))) break;
+      const std::size_t separator = FindSeparator(text, separator_, position);
+      if (separator == std::string_view::npos) {
+        f->ViewRaw(text.substr(position), StandardDataField<char>::kWidthUnknown, ascii);
+        position = text.size();
+      } else {
+        f->ViewRaw(std::string_view(text.data() + position, separator - position),
+                   StandardDataField<char>::kWidthUnknown, ascii);
+        position = separator + 1;
+      }
+      ++i;
+    }
+  }
+  for (; i < count; ++i) {
     StandardDataField<char>* f = StandardAt(standard, i);
     DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
-    const FieldAccess access(field, f, view);
+    const FieldAccess access(field, f, view, ascii);
     if (position >= text.size()) {
       access.Take({}, StandardDataField<char>::kWidthUnknown);
       continue;
     }
     // An ASCII separator never matches inside a UTF-8 sequence.
     const bool is_extra = field == extra || (extra && IsExtraField(*field));
-    const std::size_t separator = is_extra ? std::string_view::npos : text.find(separator_, position);
+    const std::size_t separator = is_extra ? std::string_view::npos : FindSeparator(text, separator_, position);
     if (separator != std::string_view::npos) {
       access.Take(text.substr(position, separator - position), StandardDataField<char>::kWidthUnknown);
       position = separator + 1;
@@ -281,35 +403,14 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
 
 bool DelimitedDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record,
                                                      std::string& out) const {
-  out.clear();
   if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  const DataField<char>* extra = record.ExtraField();
-  try {
-    // The size first (fields and separators), then each field's bytes
-    // copied into place once.
-    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
-    const std::size_t count = fields.size();
-    std::size_t size = 0;
-    for (const StandardDataField<char>* f : fields) {
-      if (f->ValueRefused()) return false;
-      size += f->GetLength() + 1;
-    }
-    out.resize(size);
-    char* at = out.data();
-    for (std::size_t i = 0; i < count; ++i) {
-      const StandardDataField<char>* f = fields[i];
-      const std::string_view raw = f->GetRaw();
-      CopyBytes(at, raw.data(), raw.size());
-      at += raw.size();
-      const bool is_extra = extra && (f == extra || IsExtraField(*f));
-      if (!is_extra && (i + 1 < count || separator_after_last_)) *at++ = separator_;
-    }
-    out.resize(static_cast<std::size_t>(at - out.data()));
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return false;
-  }
-  return true;
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out, false, {});
+}
+
+bool DelimitedDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
+                                                      std::string_view line_end, std::string& out) const {
+  if (!record.AllStandard()) return false;
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out, true, line_end);
 }
 
 }  // namespace zov

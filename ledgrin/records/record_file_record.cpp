@@ -171,6 +171,48 @@ bool StandardDataField<char>::PlaceNumber(char* digits, std::size_t length) {
   return Place(std::string_view(digits, length), {length, true}, false);
 }
 
+// A slot's width is the row's minimum and maximum alike, between quotes
+// when the row has them (SlotBytes).
+inline void StandardDataField<char>::WriteSlot(const char* text, std::size_t content) {
+  const std::size_t width = plan_.minimum;
+  char* out = slot_;
+  if (plan_.quote != 0) {
+    *out++ = plan_.quote;
+    out[width] = plan_.quote;
+  }
+  const std::size_t fill = width - content;
+  if (plan_.right) {
+    records::FillShort(out, plan_.fill, fill);
+    records::CopyShort(out + fill, text, content);
+  } else {
+    records::CopyShort(out, text, content);
+    records::FillShort(out + content, plan_.fill, fill);
+  }
+  EnterSlot();
+}
+
+inline bool StandardDataField<char>::PutTextInSlot(std::string_view text) {
+  if (!slot_) return false;
+  // A text that reaches into the slot is copied first (the general path).
+  std::less<const char*> before;
+  if (before(text.data(), slot_ + slot_bytes_) && before(slot_, text.data() + text.size())) return false;
+  // The first `width` bytes all ASCII: they are the first characters too,
+  // so the text keeps them, cut or filled to the width.
+  const std::size_t content = text.size() < plan_.minimum ? text.size() : plan_.minimum;
+  if (!records::ShapeOfText(text.substr(0, content)).ascii) return false;
+  WriteSlot(text.data(), content);
+  return true;
+}
+
+inline bool StandardDataField<char>::PutNumberInSlot(char* digits, std::size_t length) {
+  length = records::SignNumber(plan_, digits, length);
+  if (length > plan_.minimum)
+    Refuse();  // a number is never cut
+  else
+    WriteSlot(digits, length);
+  return true;
+}
+
 double StandardDataField<char>::GetDouble() const {
   return standard_ ? records::ParseDoubleText(plan_, raw_) : Formatter().ParseDouble(raw_);
 }
@@ -179,6 +221,7 @@ void StandardDataField<char>::SetDouble(double value) {
   if (standard_) {
     char digits[48];
     const std::size_t length = records::FixedDigits(value, plan_.precision, plan_.implied > 0, digits);
+    if (length != 0 && slot_ && PutNumberInSlot(digits, length)) return;
     if (length != 0 && PlaceNumber(digits, length)) return;
     return Accept(standard_->FormatDouble(value, owned_));
   }
@@ -191,8 +234,10 @@ long StandardDataField<char>::GetLong() const {
 
 void StandardDataField<char>::SetLong(long value) {
   if (standard_) {
-    char digits[32];
-    if (PlaceNumber(digits, records::LongDigits(value, digits))) return;
+    char digits[48];  // the short copies read whole words
+    const std::size_t length = records::LongDigits(value, digits);
+    if (slot_ && PutNumberInSlot(digits, length)) return;
+    if (PlaceNumber(digits, length)) return;
     return Accept(standard_->FormatLong(value, owned_));
   }
   Accept(Formatter().FormatLong(value, owned_));
@@ -215,6 +260,7 @@ void StandardDataField<char>::SetText(std::string_view text) {
     SetEmpty();
     return;
   }
+  if (PutTextInSlot(text)) return;
   // Formatting writes the slot, inline_ or owned_, so a text inside any of
   // them (the field's own raw text, or a view kept from before the last
   // Set) is copied first.

@@ -222,6 +222,14 @@ class StandardDataField<char> final : public DataField<char> {
   // A number text of `length` characters in `digits` (room for one more):
   // the sign mode, then Place.
   bool PlaceNumber(char* digits, std::size_t length);
+  // The fast paths of a field with a slot in its record's image (every
+  // field of a fixed layout): an ASCII text written straight into the slot,
+  // false when the text needs the general path (nothing changed then); a
+  // number text (room for one more) signed and written, or refused.
+  bool PutTextInSlot(std::string_view text);
+  bool PutNumberInSlot(char* digits, std::size_t length);
+  // Writes `content` bytes of `text` into the slot, filled to its width.
+  void WriteSlot(const char* text, std::size_t content);
   // The formatter's text of the empty text, made once: every record a
   // writer clears sets it on every field.
   void MakeEmptyForm();

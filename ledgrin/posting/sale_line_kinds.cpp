@@ -136,7 +136,8 @@ HRESULT CA::GetDeptCost(SHORT Dept, DOUBLE List, DOUBLE* pCost) {
   VARIANT_BOOL found = VARIANT_FALSE;
   const HRESULT hr = departments_->FindFirst(Dept, &found);
   if (FAILED(hr)) return hr;
-  if (found != VARIANT_TRUE) return SetComErrorInfoFormat(kSource, kErrUnknownDepartment, msg::kZovDepartmentMissing, Dept);
+  if (found != VARIANT_TRUE)
+    return SetComErrorInfoFormat(kSource, kErrUnknownDepartment, msg::kZovDepartmentMissing, Dept);
   // The department stays current, for the department line's name.
   double cost = 0;
   departments_->GetCostAmount(List, &cost);
@@ -241,9 +242,9 @@ HRESULT CA::AddDescriptionChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qt
 HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
   if (!sales_ || !lines_ || !HasSale()) return ReportStationNotSetup();
   const std::string description = Text(Description);
-  return Write([&]() -> HRESULT {
+  return Write(Rows::kOne, [&]() -> HRESULT {
     const Money fee = Money::Of(Fee, "Fee");
-    if (!HeaderFlag("supplies_fee"))
+    if (!HeaderFlag(Header(), "supplies_fee"))
       return SetComErrorInfoText(kSource, msg::kSuppliesFeeNotEnabled, kErrSuppliesFeeNotEnabled);
     // The sale's one fee line, found among its own lines only.
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
@@ -274,7 +275,7 @@ HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
 HRESULT CA::TotalSuppliesFee() {
   if (!sales_ || !lines_ || !HasSale()) return ReportStationNotSetup();
   return Guard([&]() -> HRESULT {
-    if (!HeaderFlag("supplies_fee"))
+    if (!HeaderFlag(Header(), "supplies_fee"))
       return SetComErrorInfoText(kSource, msg::kSuppliesFeeNotEnabled, kErrSuppliesFeeNotEnabled);
     SetComErrorInfoText(kSource, msg::kUnimplemented, kErrGeneral);
     return E_POINTER;

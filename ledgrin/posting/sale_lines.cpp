@@ -7,6 +7,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/station/variant_helpers.h"
@@ -53,6 +54,22 @@ std::string ListText(IZovList* list, const char* column) {
   }
 }
 
+// A text column by its position, by the text rule: Null for an empty text,
+// else its first width characters.
+void SetText(dao::Recordset& set, int column, std::string_view text, size_t width) {
+  if (text.empty()) {
+    set.SetField(column, *Variant::Null().Get());
+    return;
+  }
+  set.SetField(column, *Variant::FromString(CutToCharacters(text, width)).Get());
+}
+
+void SetNumber(dao::Recordset& set, int column, double value) {
+  set.SetField(column, *Variant::FromDouble(value).Get());
+}
+void SetShort(dao::Recordset& set, int column, SHORT value) { set.SetField(column, *Variant::FromShort(value).Get()); }
+void SetLong(dao::Recordset& set, int column, LONG value) { set.SetField(column, *Variant::FromLong(value).Get()); }
+
 double ListNumber(IZovList* list, const char* column) {
   Bstr name(column);
   Variant value;
@@ -68,22 +85,40 @@ double ListNumber(IZovList* list, const char* column) {
 
 // ---- The line writer ------------------------------------------------------------------
 
+CA::LineColumns CA::ResolveLineColumns(const dao::Recordset& set) {
+  const auto at = [&](const char* name) { return set.FieldIndex(name); };
+  return {at("sale_id"), at("line_id"), at("type"), at("code"), at("inv_id"), at("pack_size"), at("qty"), at("list"),
+          at("ex_list"), at("discount"), at("dept_no"), at("subdepartment"), at("description"), at("cost"),
+          at("employee_id"), at("inv_location_id"), at("item_size_description_type_id"),
+          at("item_size_description_amount"), at("parent_line_id"), at("included_tax")};
+}
+
 double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount) {
   if (!deptTax_) return 0.0;
-  try {
-    const Variant key[] = {Variant::FromShort(dept)};
-    if (!deptTax_->FindFirst(kIncludedDeptCriteria, key)) return 0.0;
-    const double ext = qty * list - discount;
-    double rates = 0, amounts = 0;
-    for (const char* column : {"tax1_unit_tax", "tax2_unit_tax", "tax3_unit_tax", "tax4_unit_tax"})
-      rates += VariantToDouble(deptTax_->GetField(column));
-    for (const char* column : {"tax1_amount", "tax2_amount", "tax3_amount", "tax4_amount"})
-      amounts += VariantToDouble(deptTax_->GetField(column));
-    const double tax = (rates * ext + qty * amounts) / (rates + 1);
-    return std::isfinite(tax) ? tax : 0.0;
-  } catch (const std::exception&) {
-    return 0.0;
+  // A department's setup is read once per sale.
+  auto found = includedTaxRates_.find(dept);
+  if (found == includedTaxRates_.end()) {
+    IncludedTaxRates rates;
+    try {
+      const Variant key[] = {Variant::FromShort(dept)};
+      if (deptTax_->FindFirst(kIncludedDeptCriteria, key)) {
+        for (const char* column : {"tax1_unit_tax", "tax2_unit_tax", "tax3_unit_tax", "tax4_unit_tax"})
+          rates.rates += VariantToDouble(deptTax_->GetField(column));
+        for (const char* column : {"tax1_amount", "tax2_amount", "tax3_amount", "tax4_amount"})
+          rates.amounts += VariantToDouble(deptTax_->GetField(column));
+        rates.included = true;
+      }
+    } catch (const std::exception&) {
+      // A setup that cannot be read includes no tax.
+      rates = IncludedTaxRates{};
+    }
+    found = includedTaxRates_.emplace(dept, rates).first;
   }
+  const IncludedTaxRates& r = found->second;
+  if (!r.included) return 0.0;
+  const double ext = qty * list - discount;
+  const double tax = (r.rates * ext + qty * r.amounts) / (r.rates + 1);
+  return std::isfinite(tax) ? tax : 0.0;
 }
 
 void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line) {
@@ -95,28 +130,29 @@ void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line
   const double ex = ExtendedList(line.qty, line.list, line.discount);
   const LONG number = line.lineNumber != 0 ? line.lineNumber : sale_.nextLine;
 
+  // The object's own lines set has its columns' positions at hand.
+  const LineColumns c = &set == lines_.get() ? lineColumns_ : ResolveLineColumns(set);
   set.AddNew();
-  set.SetField("sale_id", Variant::FromLong(saleId));
-  set.SetField("line_id", Variant::FromLong(number));
-  SetTextField(set, "type", line.type, sale::kTypeWidth);
-  SetTextField(set, "code", line.code, sale::kTypeWidth);
-  SetTextField(set, "inv_id", line.invId, sale::kInvIdWidth);
-  set.SetField("pack_size", Variant::FromShort(line.packSize));
-  set.SetField("qty", Variant::FromDouble(line.qty));
-  set.SetField("list", Variant::FromDouble(line.list));
-  set.SetField("ex_list", Variant::FromDouble(ex));
-  set.SetField("discount", Variant::FromDouble(line.discount));
-  set.SetField("dept_no", Variant::FromShort(line.dept));
-  set.SetField("subdepartment", Variant::FromShort(line.subdept));
-  SetTextField(set, "description", line.description, sale::kDescriptionWidth);
-  set.SetField("cost", Variant::FromDouble(line.cost));
-  SetTextField(set, "employee_id", line.employee, sale::kEmployeeWidth);
-  SetTextField(set, "inv_location_id", line.location, sale::kLocationWidth);
-  SetTextField(set, "item_size_description_type_id", line.sizeDescription, sale::kSizeDescriptionWidth);
-  set.SetField("item_size_description_amount", Variant::FromDouble(line.sizeAmount));
-  if (includedTaxColumn_)
-    set.SetField("included_tax",
-                 Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
+  SetLong(set, c.saleId, saleId);
+  SetLong(set, c.lineId, number);
+  SetText(set, c.type, line.type, sale::kTypeWidth);
+  SetText(set, c.code, line.code, sale::kTypeWidth);
+  SetText(set, c.invId, line.invId, sale::kInvIdWidth);
+  SetShort(set, c.packSize, line.packSize);
+  SetNumber(set, c.qty, line.qty);
+  SetNumber(set, c.list, line.list);
+  SetNumber(set, c.exList, ex);
+  SetNumber(set, c.discount, line.discount);
+  SetShort(set, c.dept, line.dept);
+  SetShort(set, c.subdept, line.subdept);
+  SetText(set, c.description, line.description, sale::kDescriptionWidth);
+  SetNumber(set, c.cost, line.cost);
+  SetText(set, c.employee, line.employee, sale::kEmployeeWidth);
+  SetText(set, c.location, line.location, sale::kLocationWidth);
+  SetText(set, c.sizeType, line.sizeDescription, sale::kSizeDescriptionWidth);
+  SetNumber(set, c.sizeAmount, line.sizeAmount);
+  if (includedTaxColumn_ && c.includedTax >= 0)
+    SetNumber(set, c.includedTax, StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount)));
   set.Update();
 
   // Counted once the row is stored.
@@ -125,7 +161,7 @@ void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line
 }
 
 HRESULT CA::WriteLine(const SaleLineRow& line) {
-  return Write([&] {
+  return Write(Rows::kOne, [&] {
     WriteSaleLine(*lines_, sale_.saleId, line);
     return S_OK;
   });
@@ -155,7 +191,7 @@ HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BS
 // ---- Kits ---------------------------------------------------------------------------------
 
 HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty, double* list, double* ex,
-                           double* discount, LONG masterLine) {
+                           double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level) {
   if (!expand_) return S_OK;
   // The numbers after the master's are for its components.
   sale_.nextLine = masterLine + 1;
@@ -168,31 +204,34 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
     sale_.nextLine = masterLine;
     return S_OK;
   }
+  // The components and the master row go together.
+  *level = std::make_unique<WriteLevel>(*StationDatabase());
+  const LineColumns& c = lineColumns_;
+  dao::Recordset& set = *lines_;
   for (const LinkedItemLine& part : parts) {
     const Money partDiscount = Money::Of(part.discount, "Discount");
-    lines_->AddNew();
-    lines_->SetField("sale_id", Variant::FromLong(sale_.saleId));
-    lines_->SetField("line_id", Variant::FromLong(part.lineId));
-    SetTextField(*lines_, "type", part.type, sale::kTypeWidth);
-    SetTextField(*lines_, "code", part.code, sale::kTypeWidth);
-    SetTextField(*lines_, "inv_id", part.invId, sale::kInvIdWidth);
-    lines_->SetField("pack_size", Variant::FromShort(part.packSize));
-    lines_->SetField("cost", Variant::FromDouble(part.cost));
-    lines_->SetField("qty", Variant::FromDouble(part.qty));
-    lines_->SetField("list", Variant::FromDouble(part.list));
-    lines_->SetField("discount", Variant::FromDouble(part.discount));
-    lines_->SetField("ex_list", Variant::FromDouble(part.extendedList));
-    lines_->SetField("dept_no", Variant::FromShort(part.department));
-    lines_->SetField("subdepartment", Variant::FromShort(part.subdepartment));
-    SetTextField(*lines_, "description", part.description, sale::kDescriptionWidth);
-    lines_->SetField("parent_line_id", Variant::FromLong(masterLine));
-    SetTextField(*lines_, "item_size_description_type_id", part.itemSizeDescriptionTypeId,
-                 sale::kSizeDescriptionWidth);
-    lines_->SetField("item_size_description_amount", Variant::FromDouble(part.itemSizeDescriptionAmount));
-    if (includedTaxColumn_)
-      lines_->SetField("included_tax", Variant::FromDouble(StoredIncludedTax(
-                                           LineIncludedTax(part.department, part.qty, part.list, part.discount))));
-    lines_->Update();
+    set.AddNew();
+    SetLong(set, c.saleId, sale_.saleId);
+    SetLong(set, c.lineId, part.lineId);
+    SetText(set, c.type, part.type, sale::kTypeWidth);
+    SetText(set, c.code, part.code, sale::kTypeWidth);
+    SetText(set, c.invId, part.invId, sale::kInvIdWidth);
+    SetShort(set, c.packSize, part.packSize);
+    SetNumber(set, c.cost, part.cost);
+    SetNumber(set, c.qty, part.qty);
+    SetNumber(set, c.list, part.list);
+    SetNumber(set, c.discount, part.discount);
+    SetNumber(set, c.exList, part.extendedList);
+    SetShort(set, c.dept, part.department);
+    SetShort(set, c.subdept, part.subdepartment);
+    SetText(set, c.description, part.description, sale::kDescriptionWidth);
+    SetLong(set, c.parentLine, masterLine);
+    SetText(set, c.sizeType, part.itemSizeDescriptionTypeId, sale::kSizeDescriptionWidth);
+    SetNumber(set, c.sizeAmount, part.itemSizeDescriptionAmount);
+    if (includedTaxColumn_ && c.includedTax >= 0)
+      SetNumber(set, c.includedTax,
+                StoredIncludedTax(LineIncludedTax(part.department, part.qty, part.list, part.discount)));
+    set.Update();
     sale_.discountTotal += partDiscount;
     if (part.lineId >= sale_.nextLine) sale_.nextLine = part.lineId + 1;
   }
@@ -298,14 +337,18 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
   line.sizeDescription = Text(ItemSizeDescription);
   line.sizeAmount = ItemSizeDescriptionAmount;
 
-  return Write([&] {
+  // One row, or a kit's components and its master row in a level of their own.
+  return Write(Rows::kOne, [&] {
+    std::unique_ptr<WriteLevel> level;
     double ex = calc::RoundTo(Qty * List - Discount, 2);
     const LONG master = sale_.nextLine;
-    const HRESULT hr = ExpandSaleLine(line.invId, line.packSize, Qty, &line.list, &ex, &line.discount, master);
+    const HRESULT hr =
+        ExpandSaleLine(line.invId, line.packSize, Qty, &line.list, &ex, &line.discount, master, &level);
     if (FAILED(hr)) return hr;
     line.lineNumber = master;
     WriteSaleLine(*lines_, sale_.saleId, line);
     if (sale_.nextLine == master) ++sale_.nextLine;
+    if (level) level->Commit();
     return S_OK;
   });
 }

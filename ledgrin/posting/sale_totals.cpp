@@ -44,8 +44,10 @@ constexpr char kTaxJoinSql[] =
     "LEFT JOIN t_taxes AS t3 ON td_department_accounts.tax3_no = t3.tax_no) "
     "LEFT JOIN t_taxes AS t4 ON td_department_accounts.tax4_no = t4.tax_no "
     "WHERE (((t_accounts.type)='DE') AND ((tx_sales_invoice_accounts.id)=?))";
-// The payment, follow-up and remark rows of the sale, to append to.
-constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments WHERE id = ? ORDER BY id, pay_id";
+// The saved query of the same input, one sale of it.
+constexpr char kTaxInputSql[] = "SELECT * FROM qry_sale_tax_input WHERE id = ?";
+// Every payment, to append to; the follow-up and remark rows of the sale.
+constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments ORDER BY id, pay_id";
 constexpr char kFollowUpsSql[] = "SELECT * FROM tx_follow_up WHERE id = ?";
 constexpr char kRemarksSql[] = "SELECT * FROM tx_sales_remarks WHERE id = ?";
 
@@ -118,7 +120,7 @@ void CA::WriteRemark(dao::Recordset& set, LONG saleId, std::string_view type, st
 
 HRESULT CA::TotalSaleLineItems() {
   if (!StationDatabase() || !HasSale() || !deptTotals_) return ReportStationNotSetup();
-  return Write([&] {
+  return Write(Rows::kSeveral, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto sums = StationDatabase()->OpenRecordset(kLineSumsSql, dao::RecordsetType::Snapshot, 0, params);
     const double total = calc::SaleDepartmentTotals(*deptTotals_, *sums, sale_.saleId);
@@ -132,14 +134,18 @@ HRESULT CA::TotalSaleLineItems() {
 HRESULT CA::TotalSalesTax() {
   if (!StationDatabase() || !HasSale() || !sales_) return ReportStationNotSetup();
   return Write(
+      Rows::kSeveral,
       [&]() -> HRESULT {
-        if (HeaderFlag("tax_override"))
+        dao::Recordset& header = Header();
+        if (HeaderFlag(header, "tax_override"))
           return SetComErrorInfoText(kSource, msg::kTaxOverrideEnabled, kErrTaxOverrideEnabled);
-        if (!HeaderFlag("taxable")) return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
+        if (!HeaderFlag(header, "taxable"))
+          return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
         const Variant params[] = {Variant::FromLong(sale_.saleId)};
         dao::Database& db = *StationDatabase();
         auto taxes = db.OpenRecordset(kSaleTaxesSql, dao::RecordsetType::Dynaset, 0, params);
-        auto input = db.OpenRecordset(kTaxJoinSql, dao::RecordsetType::Snapshot, 0, params);
+        auto input =
+            db.OpenRecordset(taxInputQuery_ ? kTaxInputSql : kTaxJoinSql, dao::RecordsetType::Snapshot, 0, params);
         double taxTotal = sale_.taxTotal.ToDouble();
         double included = 0.0;
         const int r = calc::SaleTaxTotals(*taxes, *input, sale_.saleId, taxTotal, included, calc::kSaleTaxPerAccount);
@@ -161,16 +167,19 @@ HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) {
   if (!StationDatabase() || !HasSale() || !sales_) return ReportStationNotSetup();
   const std::string account = Text(Account, kAccountWidth);
   return Write(
+      Rows::kSeveral,
       [&]() -> HRESULT {
         const Money amount = Money::Of(Amount, "Amount");
         // The override is marked before the taxable check, so a sale that
         // is not taxable is marked too.
-        if (!HeaderFlag("tax_override")) {
-          header_->Edit();
-          header_->SetField("tax_override", Flag(true));
-          header_->Update();
+        dao::Recordset& header = Header();
+        if (!HeaderFlag(header, "tax_override")) {
+          header.Edit();
+          header.SetField("tax_override", Flag(true));
+          header.Update();
         }
-        if (!HeaderFlag("taxable")) return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
+        if (!HeaderFlag(header, "taxable"))
+          return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
         const Variant params[] = {Variant::FromLong(sale_.saleId), Variant::FromString(account)};
         auto taxes = StationDatabase()->OpenRecordset(kAccountTaxSql, dao::RecordsetType::Dynaset, 0, params);
         AddTaxAmount(*taxes, sale_.saleId, account, Amount);
@@ -197,12 +206,11 @@ HRESULT CA::get_TotalTax(DOUBLE* pTax) {
 
 HRESULT CA::AddPayment(SHORT SalePayID, DOUBLE PayAmount) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
-  return Write([&] {
+  return Write(Rows::kOne, [&] {
     const Money amount = Money::Of(PayAmount, "PayAmount");
-    const Variant params[] = {Variant::FromLong(sale_.saleId)};
-    auto payments = StationDatabase()->OpenRecordset(kPaymentsSql, dao::RecordsetType::Dynaset, 0, params);
-    WritePayment(*payments, sale_.saleId, SalePayID, PayAmount);
-    payments->Close();
+    // Opened once and only appended to: it never reads the table's rows.
+    if (!payments_) payments_ = StationDatabase()->OpenRecordset(kPaymentsSql, dao::RecordsetType::Dynaset);
+    WritePayment(*payments_, sale_.saleId, SalePayID, PayAmount);
     sale_.paymentTotal += amount;
     return S_OK;
   });
@@ -210,15 +218,16 @@ HRESULT CA::AddPayment(SHORT SalePayID, DOUBLE PayAmount) {
 
 HRESULT CA::CloseSale(BOOL Reserved) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
-  const HRESULT hr = Write([&] {
+  const HRESULT hr = Write(Rows::kOne, [&] {
     const Money total = sale_.taxTotal + sale_.lineTotal;
-    header_->Edit();
-    header_->SetField("discount", Variant::FromDouble(sale_.discountTotal.Stored()));
-    header_->SetField("total_tax", Variant::FromDouble(sale_.taxTotal.Stored()));
-    header_->SetField("included_tax", Variant::FromDouble(sale_.includedTax.Stored()));
-    header_->SetField("total", Variant::FromDouble(total.Stored()));
-    if (Reserved != 0 && seqNumber_ != 0) header_->SetField("sale_closed_seq_no", Variant::FromLong(seqNumber_));
-    header_->Update();
+    dao::Recordset& header = HeaderForEdit();
+    header.Edit();
+    header.SetField("discount", Variant::FromDouble(sale_.discountTotal.Stored()));
+    header.SetField("total_tax", Variant::FromDouble(sale_.taxTotal.Stored()));
+    header.SetField("included_tax", Variant::FromDouble(sale_.includedTax.Stored()));
+    header.SetField("total", Variant::FromDouble(total.Stored()));
+    if (Reserved != 0 && seqNumber_ != 0) header.SetField("sale_closed_seq_no", Variant::FromLong(seqNumber_));
+    header.Update();
     return S_OK;
   });
   if (SUCCEEDED(hr)) EndSale();
@@ -295,15 +304,16 @@ HRESULT CA::GetDepartmentTotals(SHORT* Dept, DOUBLE* List, DOUBLE* Cost) {
 
 HRESULT CA::SetWorkOrder(BSTR EmpID, BSTR PO, BSTR VehicleID, BSTR License, LONG Odometer, BOOL SuppliesFee) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
-  return Write([&] {
-    WriteWorkOrder(*header_, Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer, SuppliesFee != 0, false);
+  return Write(Rows::kOne, [&] {
+    WriteWorkOrder(HeaderForEdit(), Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer,
+                   SuppliesFee != 0, false);
     return S_OK;
   });
 }
 
 HRESULT CA::AddFollowUp(BSTR FormID, SHORT Months) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
-  return Write([&] {
+  return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kFollowUpsSql, dao::RecordsetType::Dynaset, 0, params);
     WriteFollowUp(*set, sale_.saleId, Text(FormID), Months);
@@ -319,7 +329,7 @@ HRESULT CA::AddRemark(BSTR Type, BSTR Remark) {
   if (type.size() != 1 || (std::toupper(static_cast<unsigned char>(type[0])) != 'C' &&
                            std::toupper(static_cast<unsigned char>(type[0])) != 'E'))
     return S_OK;
-  return Write([&] {
+  return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kRemarksSql, dao::RecordsetType::Dynaset, 0, params);
     WriteRemark(*set, sale_.saleId, type, Text(Remark));
@@ -332,17 +342,18 @@ HRESULT CA::get_AdjustmentType(BSTR* Data) {
   if (Data) *Data = nullptr;
   if (!sales_ || !HasSale()) return ReportNoHeader();
   if (!Data) return E_POINTER;
-  return Guard([&] { return GetStringProperty(VariantToString(header_->GetField("adjust_type")), Data); });
+  return Guard([&] { return GetStringProperty(VariantToString(Header().GetField("adjust_type")), Data); });
 }
 
 HRESULT CA::put_AdjustmentType(BSTR Data) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   const std::string type = Text(Data);
-  return Write([&] {
-    header_->Edit();
-    SetTextField(*header_, "adjust_type", type, sale::kWideTextWidth);
-    if (!type.empty()) header_->SetField("post_type", Variant::FromString("H"));
-    header_->Update();
+  return Write(Rows::kOne, [&] {
+    dao::Recordset& header = HeaderForEdit();
+    header.Edit();
+    SetTextField(header, "adjust_type", type, sale::kWideTextWidth);
+    if (!type.empty()) header.SetField("post_type", Variant::FromString("H"));
+    header.Update();
     return S_OK;
   });
 }

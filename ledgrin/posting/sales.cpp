@@ -37,8 +37,10 @@ constexpr char kDeptTaxSql[] =
     "LEFT JOIN t_taxes AS t3 ON td_department_accounts.tax3_no = t3.tax_no) "
     "LEFT JOIN t_taxes AS t4 ON td_department_accounts.tax4_no = t4.tax_no "
     "WHERE t_accounts.type = 'DE'";
-// The current sale's header.
+// The current sale's header on its own.
 constexpr char kHeaderSql[] = "SELECT * FROM tx_sales WHERE id = ?";
+// Every payment, to append to.
+constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments ORDER BY id, pay_id";
 // The current sale's department totals.
 constexpr char kDeptTotalsSql[] = "SELECT * from tx_sales_invoice_accounts WHERE id = ? ORDER BY id, dept_no";
 
@@ -148,7 +150,9 @@ HRESULT CA::OnOpen(IZovStation* station) {
       } catch (const std::exception&) {
         includedTaxColumn_ = false;
       }
+      lineColumns_ = ResolveLineColumns(*lines_);
       deptTax_ = db.OpenRecordset(kDeptTaxSql, dao::RecordsetType::Dynaset, dao::kReadOnly);
+      taxInputQuery_ = db.HasTable("qry_sale_tax_input");
       return S_OK;
     });
   }
@@ -170,7 +174,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &lines_, &deptTax_, &deptTotals_, &header_}) {
+  for (auto* set : {&sales_, &lines_, &deptTax_, &deptTotals_, &header_, &payments_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -194,6 +198,7 @@ HRESULT CA::Close() {
     CloseRecordset(&deptTax_);
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
+    CloseRecordset(&payments_);
     return S_OK;
   });
   CloseSets();
@@ -239,6 +244,8 @@ HRESULT CA::GetCustomers(IZovCustomers** out) {
 void CA::EndSale() {
   sale_ = SaleState{};
   saleDepth_ = 0;
+  headerMark_ = dao::Bookmark();
+  includedTaxRates_.clear();
   for (auto* set : {&deptTotals_, &header_}) {
     try {
       CloseRecordset(set);
@@ -249,43 +256,68 @@ void CA::EndSale() {
 }
 
 bool CA::HasSale() {
-  if (sale_.saleId == 0 || !header_ || !StationDatabase()) return false;
+  if (sale_.saleId == 0 || !sales_ || !StationDatabase()) return false;
   const int depth = StationDatabase()->TransactionDepth();
   if (depth >= saleDepth_) return true;
   try {
-    header_->Requery();
-    if (!header_->IsEOF()) {
-      saleDepth_ = depth;
-      return true;
-    }
+    Header();
+    saleDepth_ = depth;
+    return true;
   } catch (const std::exception&) {
+    // The level that held the header was rolled back: the sale is gone.
+    EndSale();
+    return false;
   }
-  // The level that held the header was rolled back: the sale is gone.
-  EndSale();
-  return false;
 }
 
-bool CA::HeaderFlag(const char* column) { return VariantToLong(header_->GetField(column)) != 0; }
+dao::Recordset& CA::Header() {
+  if (header_) {
+    header_->Requery();
+    if (header_->IsEOF()) throw dao::DaoException(dao::kJetRecordDeleted, "The sale's header is gone.");
+    return *header_;
+  }
+  sales_->SetBookmark(headerMark_);
+  return *sales_;
+}
 
-HRESULT CA::Write(const std::function<HRESULT()>& body, bool keepCodedFailure) {
+dao::Recordset& CA::HeaderForEdit() {
+  // Edit reads the row from the file itself: the set needs only to stand on it.
+  if (!header_) {
+    try {
+      if (sales_->GetBookmark() == headerMark_) return *sales_;
+    } catch (const dao::DaoException&) {
+      // No current row: put it back on the header.
+    }
+  }
+  return Header();
+}
+
+bool CA::HeaderFlag(dao::Recordset& header, const char* column) {
+  return VariantToLong(header.GetField(column)) != 0;
+}
+
+HRESULT CA::Write(Rows rows, const std::function<HRESULT()>& body, bool keepCodedFailure) {
   const SaleState saved = sale_;
   bool kept = false;
   const HRESULT hr = Guard([&]() -> HRESULT {
-    WriteLevel level(*StationDatabase());
+    std::unique_ptr<WriteLevel> level;
+    if (rows == Rows::kSeveral) level = std::make_unique<WriteLevel>(*StationDatabase());
     const HRESULT result = body();
     if (SUCCEEDED(result) || keepCodedFailure) {
-      level.Commit();
+      if (level) level->Commit();
       kept = true;
     }
     return result;
   });
   if (FAILED(hr) && !kept) {
     sale_ = saved;
-    // Rows the level took back may stay listed in the sets; they are read
-    // again (cheaply: only their first row) so that none lists a row twice.
-    for (auto* set : {&sales_, &lines_, &deptTotals_, &header_}) {
+    // Rows taken back may stay listed in the sets they were added through;
+    // those sets are read again (cheaply: only their first row) so that
+    // none lists a row twice. The sales set keeps its place on the header.
+    for (auto* set : {&sales_, &lines_, &deptTotals_, &header_, &payments_}) {
       if (!*set) continue;
       CancelPendingEdit(set->get());
+      if (set == &sales_ && sale_.saleId != 0) continue;
       try {
         (*set)->Requery();
       } catch (const std::exception&) {
@@ -323,6 +355,10 @@ HRESULT CA::put_SeqNumber(LONG Data) {
   return Guard([&] {
     OpenShiftSales(Data);
     seqNumber_ = Data;
+    if (sale_.saleId != 0 && !header_) {
+      const Variant params[] = {Variant::FromLong(sale_.saleId)};
+      header_ = StationDatabase()->OpenRecordset(kHeaderSql, dao::RecordsetType::Dynaset, 0, params);
+    }
     return S_OK;
   });
 }
@@ -406,7 +442,7 @@ HRESULT CA::AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT De
     return SetComErrorInfoText(kSource, msg::kUnknownInventoryItem + id, kErrUnknownInventoryItem);
   // The three changes go together: a failing one is reported and the item
   // stays as it was.
-  return Write([&] {
+  return Write(Rows::kSeveral, [&] {
     HRESULT result = inventory_->put_Department(DefaultDept);
     if (FAILED(result)) return result;
     Bstr type("I");
@@ -510,20 +546,19 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
     if (FAILED(hr)) return hr;
     row.custName = ContactDisplayName(customers, row.custId);
   }
-  std::unique_ptr<dao::Recordset> header, totals;
+  std::unique_ptr<dao::Recordset> totals;
   LONG id = 0;
-  const HRESULT hr = Write([&] {
+  // A row, and a set that must open: a failing open takes the row back.
+  const HRESULT hr = Write(Rows::kSeveral, [&] {
     id = WriteSaleHeader(*sales_, row);
     const Variant params[] = {Variant::FromLong(id)};
-    dao::Database& db = *StationDatabase();
-    header = db.OpenRecordset(kHeaderSql, dao::RecordsetType::Dynaset, 0, params);
-    totals = db.OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
+    totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
     return S_OK;
   });
   if (FAILED(hr)) return hr;
   sale_.saleId = id;
   saleDepth_ = StationDatabase()->TransactionDepth();
-  header_ = std::move(header);
+  headerMark_ = sales_->LastModified();
   deptTotals_ = std::move(totals);
   return S_OK;
 }
@@ -531,10 +566,11 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
 HRESULT CA::SetCardNumber(BSTR CardNumber) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   const std::string card = Text(CardNumber);
-  return Write([&] {
-    header_->Edit();
-    SetTextField(*header_, "card_number", card, 20);
-    header_->Update();
+  return Write(Rows::kOne, [&] {
+    dao::Recordset& header = HeaderForEdit();
+    header.Edit();
+    SetTextField(header, "card_number", card, 20);
+    header.Update();
     return S_OK;
   });
 }

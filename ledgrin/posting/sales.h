@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@
 #include "posting_idl.h"
 
 namespace zov {
+
+class WriteLevel;
 
 // Input a member refuses (an amount that is not a finite number within the
 // currency range, a date without calendar parts): E_INVALIDARG with the text
@@ -234,21 +237,43 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // level the header was written in has ended since, the header is read
   // again, and a header that a client's rollback took away ends the sale.
   bool HasSale();
-  // Runs a writing member's body in a level of its own: committed when it
-  // succeeds; rolled back, with the sale's state and the sets' pending edits
-  // put back, when it fails. keepCodedFailure: a failure the body returns
-  // (not one it throws) keeps what it wrote.
-  HRESULT Write(const std::function<HRESULT()>& body, bool keepCodedFailure = false);
+  // The set standing on the current sale's header (read again from the
+  // file): the sales set, or the header's own set once the sales set was
+  // reopened on another shift while the sale was open.
+  dao::Recordset& Header();
+  // The same for a member that edits the header (Edit reads the row again).
+  dao::Recordset& HeaderForEdit();
+  // How many rows a writing member may write: one row is written or not by
+  // itself; several go in a level of their own.
+  enum class Rows { kOne, kSeveral };
+  // Runs a writing member's body (in a level of its own for several rows):
+  // committed when it succeeds; rolled back, with the sale's state and the
+  // sets' pending edits put back, when it fails. keepCodedFailure: a failure
+  // the body returns (not one it throws) keeps what it wrote.
+  HRESULT Write(Rows rows, const std::function<HRESULT()>& body, bool keepCodedFailure = false);
   // Header not setup (code 0) with E_POINTER, as the header members report it.
   HRESULT ReportNoHeader();
   // The line members' shared end: the line written in a level of its own.
   HRESULT WriteLine(const SaleLineRow& line);
   // Expands the item of an item line into its components (written before
-  // the master); *list, *ex and *discount become 0 when it has components.
+  // the master, in *level, which it begins); *list, *ex and *discount become
+  // 0 when it has components.
   HRESULT ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty, double* list, double* ex,
-                         double* discount, LONG masterLine);
-  // A supplies-fee flag or a text of the current header.
-  bool HeaderFlag(const char* column);
+                         double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level);
+  // A yes/no column of the header the set stands on.
+  static bool HeaderFlag(dao::Recordset& header, const char* column);
+  // Positions of the line columns in a set of tx_sales_line_items.
+  struct LineColumns {
+    int saleId, lineId, type, code, invId, packSize, qty, list, exList, discount, dept, subdept, description, cost,
+        employee, location, sizeType, sizeAmount, parentLine, includedTax;
+  };
+  static LineColumns ResolveLineColumns(const dao::Recordset& set);
+  // A department's taxes as a line's included tax needs them.
+  struct IncludedTaxRates {
+    bool included = false;  // the department's prices include its taxes
+    double rates = 0;       // the sum of its taxes' rates
+    double amounts = 0;     // the sum of their per-unit amounts
+  };
 
   ComPtr<IZovDepartments> departments_;
   ComPtr<IZovInventory> inventory_;
@@ -260,9 +285,15 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   std::unique_ptr<dao::Recordset> lines_;       // every line, to append to
   std::unique_ptr<dao::Recordset> deptTax_;     // the departments' tax setup
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
-  // The current sale's header, which the header members edit: the sale's
-  // own row whichever shift the sales set shows.
+  std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
+  // The current sale's header: its place in the sales set, and a set of its
+  // own once the sales set shows another shift.
+  dao::Bookmark headerMark_;
   std::unique_ptr<dao::Recordset> header_;
+  LineColumns lineColumns_{};  // of lines_
+  // The departments' included taxes as this sale found them, by department.
+  std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
+  bool taxInputQuery_ = false;  // the station has the saved query of a sale's tax input
 
   SaleState sale_;
   int saleDepth_ = 0;     // the transaction depth when the header was last seen in the file

@@ -331,6 +331,29 @@ CREATE TABLE tx_sales_remarks (
 );
 CREATE INDEX ix_sales_remarks_id ON tx_sales_remarks (id);
 
+-- The tax input of a sale, a saved query the sale posting reads one sale of
+-- (WHERE id = the sale): each department total of a sale whose department is
+-- an account of type "DE", with the department's four taxes (their
+-- accounts, rates and per-unit amounts; Null for a slot without a tax) and
+-- the quantity the sale's lines sold in that department.
+CREATE VIEW qry_sale_tax_input AS
+SELECT a.dept_no AS dept_no, a.id AS id, a.amount AS amount,
+  d.tax1_no AS tax1_no, d.tax2_no AS tax2_no, d.tax3_no AS tax3_no, d.tax4_no AS tax4_no,
+  d.added_included AS added_included,
+  t1.account_no AS tax1_account_no, t2.account_no AS tax2_account_no,
+  t3.account_no AS tax3_account_no, t4.account_no AS tax4_account_no,
+  t1.unit_tax AS tax1_unit_tax, t2.unit_tax AS tax2_unit_tax, t3.unit_tax AS tax3_unit_tax, t4.unit_tax AS tax4_unit_tax,
+  t1.amount AS tax1_amount, t2.amount AS tax2_amount, t3.amount AS tax3_amount, t4.amount AS tax4_amount,
+  (SELECT SUM(l.qty) FROM tx_sales_line_items AS l WHERE l.sale_id = a.id AND l.dept_no = a.dept_no) AS qty
+FROM tx_sales_invoice_accounts AS a
+  INNER JOIN td_department_accounts AS d ON a.dept_no = d.dept_no
+  INNER JOIN t_accounts AS t ON t.account_no = d.account_no
+  LEFT JOIN t_taxes AS t1 ON d.tax1_no = t1.tax_no
+  LEFT JOIN t_taxes AS t2 ON d.tax2_no = t2.tax_no
+  LEFT JOIN t_taxes AS t3 ON d.tax3_no = t3.tax_no
+  LEFT JOIN t_taxes AS t4 ON d.tax4_no = t4.tax_no
+WHERE t.type = 'DE';
+
 -- Account rows of invoices (id: the invoice). The rows with id 0 hold the
 -- opening amounts of departments' costs, expenses and liabilities.
 CREATE TABLE tx_invoice_accounts (

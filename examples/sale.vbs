@@ -26,11 +26,15 @@ id = sales.SaleID
 Echo "Sale", id, "for customer C1001"
 ' Item (its UPC or id), pack size, quantity, unit price, discount.
 sales.AddItemSale "049000000443", 1, 2, 1.29, 0
+Echo "  2 cans of cola by their UPC at 1.29"
 sales.AddItemSale "GIFTBOX", 1, 1, 5.99, 0
+Echo "  a snack gift box at 5.99 (two cans, chips and a chocolate bar)"
 ' Department and amount.
 sales.AddDepartmentSale 5, 8
+Echo "  a car wash, department 5, for 8.00"
 ' Service, quantity, price, discount.
 sales.AddLaborSale "OIL", 1, 29.95, 5
+Echo "  an oil change at 29.95 less 5.00"
 sales.TotalSaleLineItems
 sales.TotalSalesTax
 

@@ -56,7 +56,7 @@ HRESULT CA::AddNonStockSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Co
 
 HRESULT CA::AddNonStockSale3(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept, SHORT Subdepartment,
                              BSTR Description, BSTR EmployeeID) {
-  if (!lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   return WriteLine(
       NonStockLine("N", "NON STOCK", 0, Qty, List, Discount, Cost, Dept, Subdepartment, Description, EmployeeID));
 }
@@ -68,7 +68,7 @@ HRESULT CA::AddNonStockLaborSale(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBL
 
 HRESULT CA::AddNonStockLaborSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
                                   BSTR Description, BSTR EmployeeID) {
-  if (!lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   return WriteLine(NonStockLine("L", "LABOR", 1, Qty, List, Discount, Cost, Dept, 0, Description, EmployeeID));
 }
 
@@ -77,7 +77,7 @@ HRESULT CA::AddLaborSale(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discoun
 }
 
 HRESULT CA::AddLaborSale2(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discount, BSTR EmployeeID) {
-  if (!lines_ || !services_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !services_ || !HasSale()) return ReportStationNotSetup();
   const HRESULT checked = Guard([&] {
     CheckFinite(List, "List");
     return S_OK;
@@ -146,7 +146,7 @@ HRESULT CA::GetDeptCost(SHORT Dept, DOUBLE List, DOUBLE* pCost) {
 }
 
 HRESULT CA::AddDepartmentSale(SHORT Dept, DOUBLE Amount) {
-  if (!lines_ || !departments_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !departments_ || !HasSale()) return ReportStationNotSetup();
   Money rounded;
   const HRESULT checked = Guard([&] {
     rounded = Money::Of(calc::RoundTo(CheckFinite(Amount, "Amount"), 2), "Amount");
@@ -224,7 +224,7 @@ HRESULT CA::AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty,
 
 HRESULT CA::AddDescriptionChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
                                         BSTR Description) {
-  if (!lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   SaleLineRow line;
   line.type = "F";
   line.code = "F";
@@ -240,7 +240,7 @@ HRESULT CA::AddDescriptionChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qt
 // ---- The supplies fee ---------------------------------------------------------------------------
 
 HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
-  if (!sales_ || !lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   const std::string description = Text(Description);
   return Write(Rows::kOne, [&]() -> HRESULT {
     const Money fee = Money::Of(Fee, "Fee");
@@ -273,7 +273,7 @@ HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
 }
 
 HRESULT CA::TotalSuppliesFee() {
-  if (!sales_ || !lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   return Guard([&]() -> HRESULT {
     if (!HeaderFlag(Header(), "supplies_fee"))
       return SetComErrorInfoText(kSource, msg::kSuppliesFeeNotEnabled, kErrSuppliesFeeNotEnabled);

@@ -54,21 +54,21 @@ std::string ListText(IZovList* list, const char* column) {
   }
 }
 
-// A text column by its position, by the text rule: Null for an empty text,
-// else its first width characters.
-void SetText(dao::Recordset& set, int column, std::string_view text, size_t width) {
-  if (text.empty()) {
-    set.SetField(column, *Variant::Null().Get());
-    return;
-  }
-  set.SetField(column, *Variant::FromString(CutToCharacters(text, width)).Get());
+// A text as a line's column stores it (the text rule): Null for an empty
+// text, else its first width characters.
+Variant TextValue(std::string_view text, size_t width) {
+  return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
 }
 
-void SetNumber(dao::Recordset& set, int column, double value) {
-  set.SetField(column, *Variant::FromDouble(value).Get());
-}
-void SetShort(dao::Recordset& set, int column, SHORT value) { set.SetField(column, *Variant::FromShort(value).Get()); }
-void SetLong(dao::Recordset& set, int column, LONG value) { set.SetField(column, *Variant::FromLong(value).Get()); }
+// The line insert, with the included tax and without it.
+constexpr char kLineColumns[] =
+    "INSERT INTO tx_sales_line_items (sale_id, line_id, type, code, inv_id, pack_size, qty, list, ex_list, "
+    "discount, dept_no, subdepartment, description, cost, employee_id, inv_location_id, "
+    "item_size_description_type_id, item_size_description_amount, parent_line_id";
+const std::string kInsertLine =
+    std::string(kLineColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsertLineWithTax =
+    std::string(kLineColumns) + ", included_tax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 double ListNumber(IZovList* list, const char* column) {
   Bstr name(column);
@@ -84,14 +84,6 @@ double ListNumber(IZovList* list, const char* column) {
 }  // namespace
 
 // ---- The line writer ------------------------------------------------------------------
-
-CA::LineColumns CA::ResolveLineColumns(const dao::Recordset& set) {
-  const auto at = [&](const char* name) { return set.FieldIndex(name); };
-  return {at("sale_id"), at("line_id"), at("type"), at("code"), at("inv_id"), at("pack_size"), at("qty"), at("list"),
-          at("ex_list"), at("discount"), at("dept_no"), at("subdepartment"), at("description"), at("cost"),
-          at("employee_id"), at("inv_location_id"), at("item_size_description_type_id"),
-          at("item_size_description_amount"), at("parent_line_id"), at("included_tax")};
-}
 
 double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount) {
   if (!deptTax_) return 0.0;
@@ -121,7 +113,35 @@ double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount)
   return std::isfinite(tax) ? tax : 0.0;
 }
 
-void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line) {
+void CA::InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine) {
+  std::vector<Variant> values = {
+      Variant::FromLong(saleId),
+      Variant::FromLong(lineId),
+      TextValue(line.type, sale::kTypeWidth),
+      TextValue(line.code, sale::kTypeWidth),
+      TextValue(line.invId, sale::kInvIdWidth),
+      Variant::FromShort(line.packSize),
+      Variant::FromDouble(line.qty),
+      Variant::FromDouble(line.list),
+      Variant::FromDouble(exList),
+      Variant::FromDouble(line.discount),
+      Variant::FromShort(line.dept),
+      Variant::FromShort(line.subdept),
+      TextValue(line.description, sale::kDescriptionWidth),
+      Variant::FromDouble(line.cost),
+      TextValue(line.employee, sale::kEmployeeWidth),
+      TextValue(line.location, sale::kLocationWidth),
+      TextValue(line.sizeDescription, sale::kSizeDescriptionWidth),
+      Variant::FromDouble(line.sizeAmount),
+      parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null(),
+  };
+  if (includedTaxColumn_)
+    values.push_back(
+        Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
+  StationDatabase()->Execute(includedTaxColumn_ ? kInsertLineWithTax : kInsertLine, values);
+}
+
+void CA::WriteSaleLine(LONG saleId, const SaleLineRow& line) {
   CheckFinite(line.qty, "Qty");
   CheckFinite(line.list, "List");
   CheckFinite(line.cost, "Cost");
@@ -129,32 +149,7 @@ void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line
   const Money discount = Money::Of(line.discount, "Discount");
   const double ex = ExtendedList(line.qty, line.list, line.discount);
   const LONG number = line.lineNumber != 0 ? line.lineNumber : sale_.nextLine;
-
-  // The object's own lines set has its columns' positions at hand.
-  const LineColumns c = &set == lines_.get() ? lineColumns_ : ResolveLineColumns(set);
-  set.AddNew();
-  SetLong(set, c.saleId, saleId);
-  SetLong(set, c.lineId, number);
-  SetText(set, c.type, line.type, sale::kTypeWidth);
-  SetText(set, c.code, line.code, sale::kTypeWidth);
-  SetText(set, c.invId, line.invId, sale::kInvIdWidth);
-  SetShort(set, c.packSize, line.packSize);
-  SetNumber(set, c.qty, line.qty);
-  SetNumber(set, c.list, line.list);
-  SetNumber(set, c.exList, ex);
-  SetNumber(set, c.discount, line.discount);
-  SetShort(set, c.dept, line.dept);
-  SetShort(set, c.subdept, line.subdept);
-  SetText(set, c.description, line.description, sale::kDescriptionWidth);
-  SetNumber(set, c.cost, line.cost);
-  SetText(set, c.employee, line.employee, sale::kEmployeeWidth);
-  SetText(set, c.location, line.location, sale::kLocationWidth);
-  SetText(set, c.sizeType, line.sizeDescription, sale::kSizeDescriptionWidth);
-  SetNumber(set, c.sizeAmount, line.sizeAmount);
-  if (includedTaxColumn_ && c.includedTax >= 0)
-    SetNumber(set, c.includedTax, StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount)));
-  set.Update();
-
+  InsertLineRow(saleId, number, line, ex, 0);
   // Counted once the row is stored.
   sale_.discountTotal += discount;
   if (line.lineNumber == 0) ++sale_.nextLine;
@@ -162,7 +157,7 @@ void CA::WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line
 
 HRESULT CA::WriteLine(const SaleLineRow& line) {
   return Write(Rows::kOne, [&] {
-    WriteSaleLine(*lines_, sale_.saleId, line);
+    WriteSaleLine(sale_.saleId, line);
     return S_OK;
   });
 }
@@ -170,7 +165,7 @@ HRESULT CA::WriteLine(const SaleLineRow& line) {
 HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BSTR Description, SHORT Dept,
                             SHORT SubDept, DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, BSTR EmployeeID,
                             BSTR LocationID) {
-  if (!lines_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   SaleLineRow line;
   line.type = Text(Type);
   line.code = Text(Code);
@@ -206,32 +201,23 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
   }
   // The components and the master row go together.
   *level = std::make_unique<WriteLevel>(*StationDatabase());
-  const LineColumns& c = lineColumns_;
-  dao::Recordset& set = *lines_;
   for (const LinkedItemLine& part : parts) {
     const Money partDiscount = Money::Of(part.discount, "Discount");
-    set.AddNew();
-    SetLong(set, c.saleId, sale_.saleId);
-    SetLong(set, c.lineId, part.lineId);
-    SetText(set, c.type, part.type, sale::kTypeWidth);
-    SetText(set, c.code, part.code, sale::kTypeWidth);
-    SetText(set, c.invId, part.invId, sale::kInvIdWidth);
-    SetShort(set, c.packSize, part.packSize);
-    SetNumber(set, c.cost, part.cost);
-    SetNumber(set, c.qty, part.qty);
-    SetNumber(set, c.list, part.list);
-    SetNumber(set, c.discount, part.discount);
-    SetNumber(set, c.exList, part.extendedList);
-    SetShort(set, c.dept, part.department);
-    SetShort(set, c.subdept, part.subdepartment);
-    SetText(set, c.description, part.description, sale::kDescriptionWidth);
-    SetLong(set, c.parentLine, masterLine);
-    SetText(set, c.sizeType, part.itemSizeDescriptionTypeId, sale::kSizeDescriptionWidth);
-    SetNumber(set, c.sizeAmount, part.itemSizeDescriptionAmount);
-    if (includedTaxColumn_ && c.includedTax >= 0)
-      SetNumber(set, c.includedTax,
-                StoredIncludedTax(LineIncludedTax(part.department, part.qty, part.list, part.discount)));
-    set.Update();
+    SaleLineRow row;
+    row.type = part.type;
+    row.code = part.code;
+    row.invId = part.invId;
+    row.packSize = part.packSize;
+    row.description = part.description;
+    row.dept = part.department;
+    row.subdept = part.subdepartment;
+    row.qty = part.qty;
+    row.list = part.list;
+    row.discount = part.discount;
+    row.cost = part.cost;
+    row.sizeDescription = part.itemSizeDescriptionTypeId;
+    row.sizeAmount = part.itemSizeDescriptionAmount;
+    InsertLineRow(sale_.saleId, part.lineId, row, part.extendedList, masterLine);
     sale_.discountTotal += partDiscount;
     if (part.lineId >= sale_.nextLine) sale_.nextLine = part.lineId + 1;
   }
@@ -280,7 +266,7 @@ HRESULT CA::AddItemSaleSearch(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUB
 HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
                                DOUBLE Discount, BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
                                DOUBLE ItemSizeDescriptionAmount) {
-  if (!lines_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
+  if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
   const HRESULT checked = Guard([&] {
     CheckFinite(Qty, "Qty");
     CheckFinite(List, "List");
@@ -346,7 +332,7 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
         ExpandSaleLine(line.invId, line.packSize, Qty, &line.list, &ex, &line.discount, master, &level);
     if (FAILED(hr)) return hr;
     line.lineNumber = master;
-    WriteSaleLine(*lines_, sale_.saleId, line);
+    WriteSaleLine(sale_.saleId, line);
     if (sale_.nextLine == master) ++sale_.nextLine;
     if (level) level->Commit();
     return S_OK;

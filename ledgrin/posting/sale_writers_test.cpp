@@ -1,6 +1,7 @@
 // The sale posting's plain C++ in process, as the sale imports use it: money
-// without drift and the amounts it refuses, the row writers on record sets
-// the caller opened, and the removal of a whole sale, all or nothing.
+// without drift and the amounts it refuses, the row writers (on record sets
+// the caller opened, the lines on the station's books), and the removal of
+// a whole sale, all or nothing.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -115,7 +116,6 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
       },
       SaleInputError);
 
-  auto lines = db.OpenRecordset("SELECT * FROM tx_sales_line_items", dao::RecordsetType::Dynaset);
   SaleLineRow line;
   line.type = "I";
   line.code = "N";
@@ -125,7 +125,7 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   line.qty = 2;
   line.list = 11.10;
   line.lineNumber = 7;
-  local_->WriteSaleLine(*lines, id, line);
+  local_->WriteSaleLine(id, line);
   EXPECT_EQ(Lines(id), "7|I|N|BEER|2|11.1|22.2|0|3|<null>");
   EXPECT_EQ(One("SELECT included_tax FROM tx_sales_line_items WHERE sale_id = " + std::to_string(id)), "2.2");
 
@@ -140,7 +140,7 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   CA::WriteRemark(*remarks, id, "E", "Imported remark");
   EXPECT_EQ(RowsOf(id), "1 0 1 1 1 1 1");
   EXPECT_EQ(Rows("SELECT account_no, amount FROM tx_sales_invoice_taxes"), "O'NEIL-TAX-ACCOU|0.3");
-  for (auto* set : {&sales, &lines, &taxes, &payments, &followUps, &remarks}) (*set)->Close();
+  for (auto* set : {&sales, &taxes, &payments, &followUps, &remarks}) (*set)->Close();
 }
 
 TEST_F(SaleWritersTest, DeleteSaleRemovesEveryRowOfTheSaleOrNone) {

@@ -21,8 +21,8 @@ namespace {
 
 // The shift's sales, bound to the shift's number.
 constexpr char kShiftSalesSql[] = "SELECT * FROM tx_sales WHERE sale_closed_seq_no = ? ORDER BY id";
-// Every line of every sale, opened once per open and only appended to.
-constexpr char kLinesSql[] = "SELECT * FROM tx_sales_line_items ORDER BY sale_id, line_id";
+// The columns of the lines table, without a row.
+constexpr char kLineColumnsSql[] = "SELECT * FROM tx_sales_line_items WHERE 1 = 0";
 // The department tax setup: each department with its four taxes' rates and
 // per-unit amounts.
 constexpr char kDeptTaxSql[] =
@@ -144,13 +144,15 @@ HRESULT CA::OnOpen(IZovStation* station) {
     hr = Guard([&] {
       OpenShiftSales(seqNumber_);
       dao::Database& db = *StationDatabase();
-      lines_ = db.OpenRecordset(kLinesSql, dao::RecordsetType::Dynaset);
+      // Lines are only ever appended (a prepared insert): what the table
+      // holds is never read; whether it has included_tax is.
       try {
-        includedTaxColumn_ = lines_->HasField("included_tax");
+        auto columns = db.OpenRecordset(kLineColumnsSql, dao::RecordsetType::Snapshot);
+        includedTaxColumn_ = columns->HasField("included_tax");
+        columns->Close();
       } catch (const std::exception&) {
         includedTaxColumn_ = false;
       }
-      lineColumns_ = ResolveLineColumns(*lines_);
       deptTax_ = db.OpenRecordset(kDeptTaxSql, dao::RecordsetType::Dynaset, dao::kReadOnly);
       taxInputQuery_ = db.HasTable("qry_sale_tax_input");
       return S_OK;
@@ -174,7 +176,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &lines_, &deptTax_, &deptTotals_, &header_, &payments_}) {
+  for (auto* set : {&sales_, &deptTax_, &deptTotals_, &header_, &payments_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -194,7 +196,6 @@ void CA::ReleaseObjects() {
 HRESULT CA::Close() {
   const HRESULT hr = Guard([&] {
     CloseRecordset(&sales_);
-    CloseRecordset(&lines_);
     CloseRecordset(&deptTax_);
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
@@ -314,7 +315,7 @@ HRESULT CA::Write(Rows rows, const std::function<HRESULT()>& body, bool keepCode
     // Rows taken back may stay listed in the sets they were added through;
     // those sets are read again (cheaply: only their first row) so that
     // none lists a row twice. The sales set keeps its place on the header.
-    for (auto* set : {&sales_, &lines_, &deptTotals_, &header_, &payments_}) {
+    for (auto* set : {&sales_, &deptTotals_, &header_, &payments_}) {
       if (!*set) continue;
       CancelPendingEdit(set->get());
       if (set == &sales_ && sale_.saleId != 0) continue;

@@ -13,8 +13,9 @@
 //
 // The row writers (WriteSaleHeader, WriteSaleLine, WriteWorkOrder,
 // AddTaxAmount, WritePayment, WriteFollowUp, WriteRemark) and DeleteSale are
-// plain C++ on record sets the caller opened, for the members here and the
-// sale imports; they throw database failures and SaleInputError.
+// plain C++, on record sets the caller opened where a row is found or
+// edited, for the members here and the sale imports; they throw database
+// failures and SaleInputError.
 #pragma once
 
 #include <functional>
@@ -180,11 +181,12 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // from TableVersion 17), or the id when the reference is empty; the dates
   // keep their day at midnight; texts follow the text rule.
   LONG WriteSaleHeader(dao::Recordset& set, const SaleHeaderRow& row);
-  // Adds one line of saleId to set: ex_list = RoundTo(qty x list - discount, 2),
-  // the included tax of its department when the table has the column; once
-  // the row is stored its discount counts in the sale's discount total and,
-  // for line number 0, the next line number grows.
-  void WriteSaleLine(dao::Recordset& set, LONG saleId, const SaleLineRow& line);
+  // Adds one line of saleId to the station's tx_sales_line_items (a prepared
+  // insert: lines are only ever appended): ex_list = RoundTo(qty x list -
+  // discount, 2), the included tax of its department when the table has the
+  // column; once the row is stored its discount counts in the sale's
+  // discount total and, for line number 0, the next line number grows.
+  void WriteSaleLine(LONG saleId, const SaleLineRow& line);
   // Edits the current row of set (a sales set) with the work-order columns.
   static void WriteWorkOrder(dao::Recordset& set, std::string_view employee, std::string_view po,
                              std::string_view vehicle, std::string_view license, LONG odometer, bool suppliesFee,
@@ -262,12 +264,9 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
                          double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level);
   // A yes/no column of the header the set stands on.
   static bool HeaderFlag(dao::Recordset& header, const char* column);
-  // Positions of the line columns in a set of tx_sales_line_items.
-  struct LineColumns {
-    int saleId, lineId, type, code, invId, packSize, qty, list, exList, discount, dept, subdept, description, cost,
-        employee, location, sizeType, sizeAmount, parentLine, includedTax;
-  };
-  static LineColumns ResolveLineColumns(const dao::Recordset& set);
+  // Inserts one line row as it is given (texts cut to their columns),
+  // parentLine 0 writing none.
+  void InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine);
   // A department's taxes as a line's included tax needs them.
   struct IncludedTaxRates {
     bool included = false;  // the department's prices include its taxes
@@ -282,7 +281,6 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   ComPtr<IZovCustomers> customers_;
 
   std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
-  std::unique_ptr<dao::Recordset> lines_;       // every line, to append to
   std::unique_ptr<dao::Recordset> deptTax_;     // the departments' tax setup
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
   std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
@@ -290,7 +288,6 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // own once the sales set shows another shift.
   dao::Bookmark headerMark_;
   std::unique_ptr<dao::Recordset> header_;
-  LineColumns lineColumns_{};  // of lines_
   // The departments' included taxes as this sale found them, by department.
   std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
   bool taxInputQuery_ = false;  // the station has the saved query of a sale's tax input

@@ -85,6 +85,10 @@ bool CPOP3::ReadPop3Reply(int step) {
   if (line.rfind("-ERR", 0) == 0) {
     std::string rest = line.substr(4);
     rest.erase(rest.find_last_not_of(" \t\r\n\v\f") + 1);
+    // A server that echoes the password does not put it into the error text.
+    if (!password_.empty())
+      for (size_t at = rest.find(password_); at != std::string::npos; at = rest.find(password_, at + 8))
+        rest.replace(at, password_.size(), "********");
     lastError_ = StepText(step) + rest;
     return false;
   }

@@ -58,6 +58,8 @@ TEST(Pop3Client, LogonFailuresNameTheirStep) {
       {"+OK ready\r\n", {{"PASS pw", {"-ERR invalid login \r\n"}}}, "Invalid username/password combination. invalid login"},
       {"+OK ready\r\n", {{"USER me", {"-ERR\r\n"}}}, "Bad user name."},
       {"-ERR busy\r\n", {}, "Server didn't connect. busy"},
+      {"+OK ready\r\n", {{"PASS pw", {"-ERR pw is not it\r\n"}}},
+       "Invalid username/password combination. ******** is not it"},  // no password in the text
       {"+OK ready\r\n", {{"PASS pw", {"<close>"}}},
        "Invalid username/password combination. The server closed the connection."},
   };

@@ -33,6 +33,13 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// Replaces every occurrence of `secret` in `text`.
+void Blank(std::string& text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 8))
+    text.replace(at, secret.size(), "********");
+}
+
 bool HasEightBit(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -118,6 +125,12 @@ bool CSMTP::ReadSmtpReply(int step) {
       if (!raw.empty()) raw += "\r\n";
       raw += line;
     }
+    // A server that echoes what it was sent must not put the password
+    // into the error text.
+    const std::string plain = std::string(1, '\0') + userName_ + '\0' + password_;
+    Blank(raw, CBase64::EncodeText(plain.data(), plain.size()));
+    Blank(raw, CBase64::EncodeText(password_.data(), password_.size()));
+    Blank(raw, password_);
     lastError_ = raw;
     return false;
   }

@@ -161,6 +161,17 @@ TEST(SmtpClient, ASecureLoginNeverSendsCredentialsInTheClear) {
   }
 }
 
+TEST(SmtpClient, AnEchoedPasswordStaysOutOfTheErrorText) {
+  ScriptedSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
+    if (c.rfind("EHLO", 0) == 0) return "250-x\r\n250 AUTH PLAIN\r\n";
+    if (c == "AUTH PLAIN") return "334 \r\n";
+    return "535 bad credentials " + c + " (secret)\r\n";
+  });
+  CSMTPTLS smtp("127.0.0.1", "user", "secret", server.Port());
+  EXPECT_FALSE(smtp.OpenConnection());
+  EXPECT_EQ(smtp.LastError(), "535 bad credentials ******** (********)");
+}
+
 TEST(SmtpClient, RepliesMayArriveInPiecesOrEndTooSoon) {
   {
     SCOPED_TRACE("a multi-line reply split anywhere");

@@ -13,7 +13,9 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "wirrow/mail/mime_codecs.h"
 
@@ -486,6 +488,16 @@ void CMIMEMessage::AppendClosingBoundary() {
 }
 
 void CMIMEMessage::AppendParts() {
+  // The body is made once at its whole size: attachments of many megabytes
+  // are neither copied nor moved while it grows.
+  size_t estimate = 1024;
+  for (const CMIMEPart& part : parts_) {
+    struct stat st {};
+    size_t n = part.content.size();
+    if (part.isFile) n = stat(part.content.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    estimate += (n + 2) / 3 * 4 + (n + 56) / 57 * 2 + n / 32 + 512;
+  }
+  Body.reserve(Body.size() + estimate);
   for (const CMIMEPart& part : parts_) {
     CMIMEContentAgent* agent = agents_.FindAgent(part.contentType);
     if (!agent) continue;
@@ -548,18 +560,27 @@ bool CMIMEMessage::ParseBody() {
     return true;
   }
 
-  std::string source = Body.rfind("--" + Boundary, 0) == 0 ? "\r\n" + Body : Body;
+  // A body that begins with the boundary line has its first delimiter's
+  // CR LF implied.
   const std::string delimiter = "\r\n--" + Boundary;
-  size_t pos = source.find(delimiter);
-  if (pos == std::string::npos) return true;
-  const std::string_view text(source);
+  const std::string_view text(Body);
+  bool implied = text.rfind(std::string_view(delimiter).substr(2), 0) == 0;
+  size_t pos = 0;  // where the current delimiter starts (its CR LF implied when `implied`)
+  size_t after = delimiter.size() - 2;
+  if (!implied) {
+    pos = text.find(delimiter);
+    if (pos == std::string_view::npos) return true;
+    after = pos + delimiter.size();
+  }
+  // The text parts, in order, with nothing between them; the preamble and
+  // everything after the closing boundary go.
   std::string out;
   for (;;) {
-    const size_t after = pos + delimiter.size();
-    if (text.compare(after, 2, "--") == 0) break;  // the closing boundary: the rest goes
+    if (text.compare(after, 2, "--") == 0) break;
     const size_t next = text.find(delimiter, after);
     if (next == std::string_view::npos) {
       // No closing boundary: the last part stays as it came.
+      if (implied) out += "\r\n";
       out.append(text.substr(pos));
       break;
     }
@@ -574,6 +595,8 @@ bool CMIMEMessage::ParseBody() {
     else
       out += content;
     pos = next;
+    after = next + delimiter.size();
+    implied = false;
   }
   Body = std::move(out);
   return true;
@@ -585,26 +608,45 @@ bool CMIMEMessage::DecodePart(std::string_view part, int encoding, int type, std
   if (split == std::string_view::npos) return false;
   const std::string_view body = part.substr(split + 4);
   const std::string name = mime::PartFileName(part);
-  auto decoded = [&] {
-    if (encoding == kEncodingBase64) return CBase64::DecodeText(body);
-    if (encoding == kEncodingQuotedPrintable) return CQuotedPrintable::DecodeText(body);
-    return std::string(body);
-  };
   if (name.empty()) {
-    if (type == kContentTextPlain || type == kContentTextXml)
-      content = decoded();
-    else
+    if (type == kContentTextPlain || type == kContentTextXml) {
+      if (encoding == kEncodingBase64)
+        content = CBase64::DecodeText(body);
+      else if (encoding == kEncodingQuotedPrintable)
+        content = CQuotedPrintable::DecodeText(body);
+      else
+        content = body;
+    } else {
       content = body;
+    }
     return false;
   }
-  if (!SaveAttachment(mime::CleanFileName(name), saveAttachments_ ? decoded() : std::string(), content)) {
+  // A file is decoded straight into its file, a piece at a time.
+  auto write = [&](int fd) {
+    if (encoding == kEncodingQuotedPrintable) {
+      const std::string bytes = CQuotedPrintable::DecodeText(body);
+      return WriteAll(fd, bytes.data(), bytes.size());
+    }
+    if (encoding != kEncodingBase64) return WriteAll(fd, body.data(), body.size());
+    constexpr size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kPiece / 4 * 3 + 8]);
+    Base64Decoder decoder;
+    for (size_t done = 0; done < body.size(); done += kPiece) {
+      const size_t n = decoder.Update(body.data() + done, std::min(kPiece, body.size() - done), buffer.get());
+      if (!WriteAll(fd, buffer.get(), n)) return false;
+    }
+    const size_t n = decoder.Finish(buffer.get());
+    return WriteAll(fd, buffer.get(), n);
+  };
+  if (!SaveAttachment(mime::CleanFileName(name), write, content)) {
     content.clear();
     return false;
   }
   return true;
 }
 
-bool CMIMEMessage::SaveAttachment(const std::string& name, const std::string& bytes, std::string& path) {
+bool CMIMEMessage::SaveAttachment(const std::string& name, const std::function<bool(int fd)>& write,
+                                  std::string& path) {
   const size_t dot = name.rfind('.');
   const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
@@ -642,8 +684,9 @@ bool CMIMEMessage::SaveAttachment(const std::string& name, const std::string& by
       saveError_ = "Unable to save the attachment " + name + ": " + strerror(errno);
       return false;
     }
-    const bool written = WriteAll(fd, bytes.data(), bytes.size());
-    const int writeErrno = errno;
+    errno = 0;
+    const bool written = write(fd);
+    const int writeErrno = errno ? errno : EIO;
     if (close(fd) != 0 || !written) {
       unlink(full.c_str());
       saveError_ = "Unable to save the attachment " + name + ": " + strerror(written ? errno : writeErrno);

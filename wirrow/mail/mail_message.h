@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -256,8 +257,10 @@ class CMIMEMessage : public CMailMessage {
   // true when it is a file part, `content` its path (or name); otherwise
   // `content` is the text for the body.
   bool DecodePart(std::string_view part, int encoding, int type, std::string& content);
-  // Writes an attachment under its cleaned name; false with SaveError().
-  bool SaveAttachment(const std::string& name, const std::string& bytes, std::string& path);
+  // Makes the file of an attachment under its cleaned name (made unique)
+  // and fills it through `write`; false with SaveError(). With saving off,
+  // only the name is chosen.
+  bool SaveAttachment(const std::string& name, const std::function<bool(int fd)>& write, std::string& path);
 
   std::vector<CMIMEPart> parts_;
   CMIMETypeManager agents_;

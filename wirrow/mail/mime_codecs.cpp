@@ -58,42 +58,12 @@ inline char* DecodeGroup(uint8_t s[4], char* out) {
 
 // Appends the bytes of n base64 characters to `plain`.
 void DecodeInto(const char* text, size_t n, std::string& plain) {
-  const uint8_t* table = Base64DecodeTable().value;
   const size_t start = plain.size();
-  plain.resize(start + n / 4 * 3 + 3);
-  char* out = plain.data() + start;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const auto* end = p + n;
-  uint8_t group[4];
-  int have = 0;
-  while (p < end) {
-    // Whole groups of alphabet characters in one step.
-    if (have == 0) {
-      while (end - p >= 4) {
-        const uint8_t a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-        if ((a | b | c | d) >= 64) break;
-        out[0] = static_cast<char>((a << 2) | (b >> 4));
-        out[1] = static_cast<char>((b << 4) | (c >> 2));
-        out[2] = static_cast<char>((c << 6) | d);
-        out += 3;
-        p += 4;
-      }
-      if (p == end) break;
-    }
-    const unsigned char c = *p++;
-    if (AltBase64::CBase64::IsIgnorable(c)) continue;
-    group[have++] = table[c];
-    if (have == 4) {
-      out = DecodeGroup(group, out);
-      have = 0;
-    }
-  }
-  // An unpadded tail decodes as if padded; one character alone holds no byte.
-  if (have >= 2) {
-    for (int i = have; i < 4; ++i) group[i] = 255;
-    out = DecodeGroup(group, out);
-  }
-  plain.resize(static_cast<size_t>(out - plain.data()));
+  plain.resize(start + n / 4 * 3 + 6);
+  Base64Decoder decoder;
+  size_t written = decoder.Update(text, n, plain.data() + start);
+  written += decoder.Finish(plain.data() + start + written);
+  plain.resize(start + written);
 }
 
 // Writes the base64 of n bytes at `out` (4 characters per started 3 bytes).
@@ -168,6 +138,47 @@ void QuotedPrintableInto(const char* text, size_t n, std::string& out) {
 }
 
 }  // namespace
+
+size_t Base64Decoder::Update(const char* text, size_t n, char* start) {
+  const uint8_t* table = Base64DecodeTable().value;
+  char* out = start;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* end = p + n;
+  while (p < end) {
+    // Whole groups of alphabet characters in one step.
+    if (have_ == 0) {
+      while (end - p >= 4) {
+        const uint8_t a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+        if ((a | b | c | d) >= 64) break;
+        out[0] = static_cast<char>((a << 2) | (b >> 4));
+        out[1] = static_cast<char>((b << 4) | (c >> 2));
+        out[2] = static_cast<char>((c << 6) | d);
+        out += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
+    const unsigned char c = *p++;
+    if (AltBase64::CBase64::IsIgnorable(c)) continue;
+    group_[have_++] = table[c];
+    if (have_ == 4) {
+      out = DecodeGroup(group_, out);
+      have_ = 0;
+    }
+  }
+  return static_cast<size_t>(out - start);
+}
+
+size_t Base64Decoder::Finish(char* start) {
+  // An unpadded tail decodes as if padded; one character alone holds no byte.
+  char* out = start;
+  if (have_ >= 2) {
+    for (int i = have_; i < 4; ++i) group_[i] = 255;
+    out = DecodeGroup(group_, out);
+  }
+  have_ = 0;
+  return static_cast<size_t>(out - start);
+}
 
 namespace AltBase64 {
 

@@ -49,6 +49,21 @@ class CBase64 {
 
 }  // namespace AltBase64
 
+// Decodes base64 text that arrives in pieces, with the rules of
+// CBase64::DecodeText (the pieces may split groups anywhere).
+class Base64Decoder {
+ public:
+  // Decodes n more characters into `out`, which has room for n / 4 * 3 + 3
+  // bytes; the count written.
+  size_t Update(const char* text, size_t n, char* out);
+  // The group left open at the end, decoded as if padded (at most 2 bytes).
+  size_t Finish(char* out);
+
+ private:
+  uint8_t group_[4] = {};
+  int have_ = 0;
+};
+
 // The abstract coder.
 class CMIMECode {
  public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <system_error>
 
 namespace zov {
@@ -98,22 +99,68 @@ bool CPOP3::ReadPop3Reply(int step) {
 bool CPOP3::ReadMultiline(int step, std::string& text, size_t sizeHint) {
   text.clear();
   text.reserve(std::min<size_t>(sizeHint, size_t{64} << 20) + 1024);
-  std::string line;
+  // Read in large pieces and walk them line by line: a line that begins
+  // with '.' loses it (it was sent with one more), the line "." ends the
+  // reply, and every line ends with CR LF here.
+  enum class At { kLineStart, kInLine, kDot, kDotCr } at = At::kLineStart;
+  size_t lineLength = 0;
+  char buffer[65536];
   for (;;) {
-    switch (conn_.ReadLine(line)) {
-      case net::LineStatus::kLine:
-        if (line == ".") return true;
-        // A line that begins with '.' was sent with one more.
-        text.append(line, line.empty() || line[0] != '.' ? 0 : 1);
-        text += "\r\n";
-        break;
-      case net::LineStatus::kEnd:
-        lastError_ = std::string(StepText(step)) + " The server closed the connection before the end of the reply.";
-        return false;
-      case net::LineStatus::kFailed:
-      default:
-        FailStream(step);
-        return false;
+    const ssize_t n = conn_.Read(buffer, sizeof buffer);
+    if (n == 0) {
+      lastError_ = std::string(StepText(step)) + " The server closed the connection before the end of the reply.";
+      return false;
+    }
+    if (n < 0) {
+      FailStream(step);
+      return false;
+    }
+    const char* p = buffer;
+    const char* const end = buffer + n;
+    while (p < end) {
+      switch (at) {
+        case At::kLineStart:
+          lineLength = 0;
+          if (*p == '.') {
+            at = At::kDot;
+            ++p;
+            break;
+          }
+          at = At::kInLine;
+          [[fallthrough]];
+        case At::kInLine: {
+          const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+          if (!lf) {
+            text.append(p, static_cast<size_t>(end - p));
+            lineLength += static_cast<size_t>(end - p);
+            p = end;
+            break;
+          }
+          text.append(p, static_cast<size_t>(lf - p));
+          lineLength += static_cast<size_t>(lf - p);
+          if (lineLength == 0 || text.back() != '\r') text += '\r';
+          text += '\n';
+          p = lf + 1;
+          at = At::kLineStart;
+          break;
+        }
+        case At::kDot:
+          if (*p == '\r') {
+            at = At::kDotCr;
+            ++p;
+          } else if (*p == '\n') {
+            return true;  // "." alone (LF only)
+          } else {
+            at = At::kInLine;  // the stuffed dot is gone; the line goes on
+          }
+          break;
+        case At::kDotCr:
+          if (*p == '\n') return true;  // ".\r\n": the end
+          text += '\r';
+          lineLength = 1;
+          at = At::kInLine;
+          break;
+      }
     }
   }
 }
@@ -148,6 +195,8 @@ CPOP3::State CPOP3::StepLogon(State state) {
         lastError_ = "Unable to connect to server";
         return State::kFailed;
       }
+      // Commands are short: each goes out at once.
+      conn_.socket().SetNoDelay(true);
       return State::kGreeting;
     case State::kGreeting:
       return ReadPop3Reply(kStepGreeting) ? State::kUser : State::kFailed;
@@ -170,8 +219,15 @@ bool CPOP3::RetrieveMessage(int number, CMailMessage& message) {
   const long long size = FirstNumber(lastReply_);
   std::string text;
   if (!ReadMultiline(kStepRetr, text, size > 0 ? static_cast<size_t>(size) : 0)) return false;
-  // Header and body meet at the first empty line; without one, all of it
-  // is body.
+  // Header and body meet at the first empty line (the very first line when
+  // the header is empty); without one, all of it is body.
+  if (text.rfind("\r\n", 0) == 0) {
+    message.Header.clear();
+    message.Body = text.substr(2);
+    message.ParseHeader();
+    message.ParseBody();
+    return true;
+  }
   const size_t split = text.find("\r\n\r\n");
   if (split == std::string::npos) {
     message.Header.clear();

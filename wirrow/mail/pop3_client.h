@@ -13,7 +13,9 @@
 // The logon runs as a state machine (State). Every reply is read to its
 // CR LF, multi-line replies to their "." line, so no reply is left behind
 // for the next command; a server that closes before the end of a reply
-// fails the command. Lines of a retrieved message are unstuffed here, once.
+// fails the command. Lines of a retrieved message are unstuffed here, once;
+// a status line longer than the line engine's limit is an error, a message
+// line may be of any length.
 // POP3 has no TLS here: the password travels in the clear, as the server
 // takes it. A user name or password with CR, LF or NUL is refused.
 #pragma once

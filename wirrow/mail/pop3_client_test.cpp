@@ -140,13 +140,29 @@ TEST(Pop3Client, RetrievesAndUnstuffsOnce) {
   EXPECT_EQ(pop.LastError(), "RETRieve failed. The server closed the connection before the end of the reply.");
 }
 
-TEST(Pop3Client, AnOverlongLineIsAClearError) {
-  ScriptedPop3Server server("+OK ready\r\n", {{"RETR 1", {"+OK\r\n" + std::string(2u << 20, 'x') + "\r\n.\r\n"}}});
+TEST(Pop3Client, LongLinesInAMessageAndAnOverlongStatusLine) {
+  const std::string line(3u << 20, 'x');
+  ScriptedPop3Server server("+OK ready\r\n", {{"RETR 1", {"+OK\r\n\r\n" + line + "\r\n.\r\n"}},
+                                              {"STAT", {"+OK " + std::string(2u << 20, '1') + "\r\n"}}});
   CPOP3 pop("127.0.0.1", server.Port(), "me", "pw");
   ASSERT_TRUE(pop.OpenMailbox());
   CMailMessage m;
-  EXPECT_FALSE(pop.RetrieveMessage(1, m));
+  ASSERT_TRUE(pop.RetrieveMessage(1, m)) << pop.LastError();
+  EXPECT_EQ(m.Body, line + "\r\n");
+  EXPECT_EQ(pop.MessageCount(), -1);
   EXPECT_EQ(pop.LastError(), "Socket Error 90: Message too long");
+}
+
+TEST(Pop3Client, LineEndsAndDotsAcrossReceives) {
+  // Bare LF line ends become CR LF; a stuffed dot split from its line and an
+  // end marker split over several receives are still seen.
+  ScriptedPop3Server server("+OK ready\r\n", {{"RETR 1", {"+OK\r\nA: b\n\n", ".", ".x\r", "\n.\r", "y\r\n", ".", "\r", "\n"}}});
+  CPOP3 pop("127.0.0.1", server.Port(), "me", "pw");
+  ASSERT_TRUE(pop.OpenMailbox());
+  CMailMessage m;
+  ASSERT_TRUE(pop.RetrieveMessage(1, m)) << pop.LastError();
+  EXPECT_EQ(m.Header, "A: b");
+  EXPECT_EQ(m.Body, ".x\r\n\ry\r\n");
 }
 
 TEST(Pop3Client, ReadsUniqueIds) {

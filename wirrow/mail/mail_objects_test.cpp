@@ -202,6 +202,9 @@ TEST_F(MailObjectsFixture, TheSenderRefusesWhatMustNotGoOut) {
   EXPECT_EQ(EnvelopeCount(servers_->smtp), before + 1);
   const std::string envelopes = servers_->smtp.Envelopes();
   EXPECT_NE(envelopes.find("TO <hq@localhost> <<>>\n"), std::string::npos) << envelopes;  // aiosmtpd keeps "<>"
+  const auto messages = servers_->dovecot.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].find("MIME-Version"), std::string::npos) << "no attachment: a plain message";
   ASSERT_EQ(sender->Close(), S_OK);
   EXPECT_EQ(sender->Send(&result), static_cast<HRESULT>(0x8004201E));
   EXPECT_EQ(ErrorText(), "Must be connected");

@@ -628,7 +628,7 @@ bool CMIMEMessage::DecodePart(std::string_view part, int encoding, int type, std
       return WriteAll(fd, bytes.data(), bytes.size());
     }
     if (encoding != kEncodingBase64) return WriteAll(fd, body.data(), body.size());
-    constexpr size_t kPiece = 1 << 20;
+    constexpr size_t kPiece = 64 * 1024;
     std::unique_ptr<char[]> buffer(new char[kPiece / 4 * 3 + 8]);
     Base64Decoder decoder;
     for (size_t done = 0; done < body.size(); done += kPiece) {

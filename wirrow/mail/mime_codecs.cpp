@@ -30,6 +30,25 @@ const DecodeTable& Base64DecodeTable() {
   return table;
 }
 
+// The same values placed where they go in a group of 24 bits, with the top
+// bit set for every byte outside the alphabet: four look-ups and three ORs
+// decode a whole group of alphabet characters.
+struct GroupTables {
+  uint32_t shifted[4][256];
+  GroupTables() {
+    const DecodeTable& t = Base64DecodeTable();
+    for (int c = 0; c < 256; ++c) {
+      const uint32_t v = t.value[c];
+      for (int i = 0; i < 4; ++i) shifted[i][c] = v < 64 ? v << (18 - 6 * i) : 0x80000000u;
+    }
+  }
+};
+
+const GroupTables& Base64GroupTables() {
+  static const GroupTables tables;
+  return tables;
+}
+
 // Four 6-bit values (with their count) to 0 to 3 bytes at `out`.
 inline char* JoinGroup(const uint8_t s[4], int count, char* out) {
   if (count <= 1) return out;
@@ -141,6 +160,7 @@ void QuotedPrintableInto(const char* text, size_t n, std::string& out) {
 
 size_t Base64Decoder::Update(const char* text, size_t n, char* start) {
   const uint8_t* table = Base64DecodeTable().value;
+  const auto& g = Base64GroupTables().shifted;
   char* out = start;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const auto* end = p + n;
@@ -148,11 +168,11 @@ size_t Base64Decoder::Update(const char* text, size_t n, char* start) {
     // Whole groups of alphabet characters in one step.
     if (have_ == 0) {
       while (end - p >= 4) {
-        const uint8_t a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-        if ((a | b | c | d) >= 64) break;
-        out[0] = static_cast<char>((a << 2) | (b >> 4));
-        out[1] = static_cast<char>((b << 4) | (c >> 2));
-        out[2] = static_cast<char>((c << 6) | d);
+        const uint32_t x = g[0][p[0]] | g[1][p[1]] | g[2][p[2]] | g[3][p[3]];
+        if (x & 0x80000000u) break;
+        out[0] = static_cast<char>(x >> 16);
+        out[1] = static_cast<char>(x >> 8);
+        out[2] = static_cast<char>(x);
         out += 3;
         p += 4;
       }

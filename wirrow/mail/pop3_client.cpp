@@ -223,7 +223,8 @@ bool CPOP3::RetrieveMessage(int number, CMailMessage& message) {
   // the header is empty); without one, all of it is body.
   if (text.rfind("\r\n", 0) == 0) {
     message.Header.clear();
-    message.Body = text.substr(2);
+    text.erase(0, 2);
+    message.Body = std::move(text);
     message.ParseHeader();
     message.ParseBody();
     return true;
@@ -233,8 +234,10 @@ bool CPOP3::RetrieveMessage(int number, CMailMessage& message) {
     message.Header.clear();
     message.Body = std::move(text);
   } else {
+    // The body keeps the text's buffer: a message of megabytes is not copied.
     message.Header = text.substr(0, split);
-    message.Body = text.substr(split + 4);
+    text.erase(0, split + 4);
+    message.Body = std::move(text);
   }
   message.ParseHeader();
   message.ParseBody();

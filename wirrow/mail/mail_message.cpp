@@ -793,7 +793,31 @@ std::string HeaderParameter(std::string_view text, std::string_view name) {
   return std::string(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
 }
 
-std::string CleanFileName(std::string_view name) {
+// The length of the valid UTF-8 sequence at text[i], or 0.
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || i + n > text.size() || (n == 2 && c < 0xC2)) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+std::string CleanFileName(std::string_view raw) {
+  // Bytes that are not UTF-8 become '_', so that the name saved is the name
+  // reported (texts reach clients as UTF-16).
+  std::string name;
+  name.reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    const size_t n = Utf8SequenceLength(raw, i);
+    if (n == 0) {
+      name += '_';
+      ++i;
+    } else {
+      name.append(raw.substr(i, n));
+      i += n;
+    }
+  }
   std::string out;
   out.reserve(name.size());
   for (char c : name) {

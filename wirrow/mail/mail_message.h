@@ -283,7 +283,7 @@ std::string PartFileName(std::string_view part);
 std::string HeaderParameter(std::string_view text, std::string_view name);
 // The name a received file is saved under: '/', '|', '*', '?', ':', '\',
 // '>', '<', CR, LF, space and NUL removed, "" "." and ".." as "NoNameFile",
-// a leading '-' as 'a', cut to 200 bytes.
+// a leading '-' as 'a', bytes that are not UTF-8 as '_', cut to 200 bytes.
 std::string CleanFileName(std::string_view name);
 // Breaks lines longer than `width` at their last space.
 std::string WrapText(std::string_view text, size_t width);

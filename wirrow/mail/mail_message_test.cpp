@@ -360,6 +360,7 @@ TEST(MailMessage, NamesAreTakenFromPartHeadersOnly) {
   for (const auto& c : cases) EXPECT_EQ(mime::PartFileName(c.part), c.name) << c.part;
   EXPECT_EQ(mime::CleanFileName(std::string(300, 'n') + ".txt").size(), 200u);
   EXPECT_EQ(mime::CleanFileName("-x"), "ax");
+  EXPECT_EQ(mime::CleanFileName("caf\xE9 \xC3\xA9.txt"), "caf_\xC3\xA9.txt");  // Latin-1 byte, then UTF-8
   EXPECT_EQ(mime::CleanFileName("."), "NoNameFile");
   EXPECT_EQ(mime::HeaderParameter("multipart/mixed; BOUNDARY=\"q r\"", "boundary"), "q");
   EXPECT_EQ(mime::HeaderParameter("multipart/mixed; boundary x", "boundary"), "");

@@ -1,17 +1,23 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Departments, Station, Inventory,
-// Services, Rates, Settings, Liabilities, InventoryLinks, CurrentAssets,
-// Sequence, XMLMerge, SuppliesFee, Expenses, InventoryHistory, ImportHistory,
-// InventoryAdjust, Sites, Taxes, Subdepartments, CategoryManager,
-// TimeZoneSetup, TaxGroups, TaxGroupTaxes, MapReader, Employees,
-// TaxGroupReader).
+// Services, Rates, Settings, Liabilities, Redemptions, InventoryLinks,
+// CurrentAssets, Sequence, XMLMerge, SuppliesFee, Customers, Vendors,
+// Expenses, InventoryHistory, ImportHistory, InventoryAdjust, Sites, Taxes,
+// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// MapReader, Employees, TaxGroupReader, ItemGroup, ItemGroupItems,
+// InventorySorting, Promo, PromoItemGroups, RedemptionList).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/station/clock.h"
 #include "ledgrin/builders/map_reader.h"
 #include "ledgrin/masterdata/account_lists.h"
+#include "ledgrin/masterdata/customers.h"
+#include "ledgrin/masterdata/inventory_sorting.h"
+#include "ledgrin/masterdata/item_groups.h"
+#include "ledgrin/masterdata/redemptions.h"
+#include "ledgrin/masterdata/vendors.h"
 #include "ledgrin/masterdata/departments.h"
 #include "ledgrin/masterdata/small_lists.h"
 #include "ledgrin/masterdata/tax_groups.h"
@@ -43,11 +49,14 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovRates, CreateRates, "ZOV Rates", "Ledgrin.Rates"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),
     LEDGRIN_ROW(CLSID_ZovLiabilities, CreateLiabilities, "ZOV Liabilities", "Ledgrin.Liabilities"),
+    LEDGRIN_ROW(CLSID_ZovRedemptions, CreateRedemptions, "ZOV Redemptions", "Ledgrin.Redemptions"),
     LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
+    LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
+    LEDGRIN_ROW(CLSID_ZovVendors, CreateVendors, "ZOV Vendors", "Ledgrin.Vendors"),
     LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
@@ -63,6 +72,13 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),
+    LEDGRIN_ROW(CLSID_ZovItemGroup, CreateItemGroup, "ZOV ItemGroup", "Ledgrin.ItemGroup"),
+    LEDGRIN_ROW(CLSID_ZovItemGroupItems, CreateItemGroupItems, "ZOV ItemGroupItems", "Ledgrin.ItemGroupItems"),
+    LEDGRIN_ROW(CLSID_ZovInventorySorting, CreateInventorySorting, "ZOV InventorySorting",
+                "Ledgrin.InventorySorting"),
+    LEDGRIN_ROW(CLSID_ZovPromo, CreatePromo, "ZOV Promo", "Ledgrin.Promo"),
+    LEDGRIN_ROW(CLSID_ZovPromoItemGroups, CreatePromoItemGroups, "ZOV PromoItemGroups", "Ledgrin.PromoItemGroups"),
+    LEDGRIN_ROW(CLSID_ZovRedemptionList, CreateRedemptionList, "ZOV Item Lists", "Ledgrin.RedemptionList"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

@@ -8,6 +8,10 @@
 #include "wirrow/mail/mail_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/transfer/ftp.h"
+#include "wirrow/transfer/http.h"
+#include "wirrow/transfer/ieftp.h"
+#include "wirrow/transfer/sftp.h"
+#include "wirrow/telnet/telnet.h"
 #include "wirrow/util/drive_overrider.h"
 #include "wirrow/util/util_objects.h"
 #include "wirrow_idl.h"
@@ -41,10 +45,15 @@ const CoclassTableEntry kRows[] = {
                "Wirrow.TerminalServerChannel"),
     WIRROW_ROW(CLSID_ZovSoftwareMessage, CreateSoftwareMessage, "ZOV Software Message", "Wirrow.SoftwareMessage"),
     WIRROW_ROW(CLSID_ZovGlobalQueue, CreateGlobalQueue, "ZOV Global Queue", "Wirrow.GlobalQueue"),
+    WIRROW_ROW(CLSID_ZovIEFTP, CreateIEFTP, "ZOV Internet Explorer FTP", "Wirrow.IEFTP"),
     WIRROW_ROW(CLSID_ZovLockFile, CreateLockFile, "ZOV Lock File", "Wirrow.LockFile"),
     WIRROW_ROW(CLSID_ZovSoundex, CreateSoundex, "ZOV Soundex", "Wirrow.Soundex"),
     WIRROW_ROW(CLSID_ZovDriveOverrider, CreateDriveOverrider, "ZOV Drive Overrider", "Wirrow.DriveOverrider"),
+    WIRROW_ROW(CLSID_ZovTelnet, CreateTelnet, "ZOV Telnet", "Wirrow.Telnet"),
     WIRROW_ROW(CLSID_ZovLogMessage, CreateLogMessage, "ZOV Log Message", "Wirrow.LogMessage"),
+    WIRROW_ROW(CLSID_ZovHTTP, CreateHTTP, "ZOV HTTP", "Wirrow.HTTP"),
+    WIRROW_ROW(CLSID_ZovSFTP, CreateSFTPwod, "ZOV SFTP", "Wirrow.SFTP"),
+    WIRROW_ROW(CLSID_ZovSFTPwod, CreateSFTPwod, "ZOV SFTP wod", "Wirrow.SFTPwod"),
     WIRROW_ROW(CLSID_ZovFindFiles, CreateFindFiles, "ZOV Find Files", "Wirrow.FindFiles"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];

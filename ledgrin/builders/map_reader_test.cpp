@@ -259,5 +259,28 @@ TEST_F(MapReaderTest, ExampleScript) {
       << r;
 }
 
+// The dated report example, with "now" fixed (1/2/2003 4:05:06 PM).
+TEST_F(MapReaderTest, ReportExampleScript) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  std::ifstream file(std::string(ZOV_EXAMPLES_DIR) + "/map_report.vbs");
+  std::stringstream text;
+  text << file.rdbuf();
+  zovscript::RunOptions options;
+  options.now = [] { return 37623.0 + (16 * 3600 + 5 * 60 + 6) / 86400.0; };
+  zovscript::testing::ScriptResult r =
+      zovscript::testing::RunText(text.str(), {Path("setup.db"), "3", "Grades", dir_.path() + "/"}, options);
+  CoUninitialize();
+  EXPECT_EQ(r.code, 0) << r;
+  EXPECT_EQ(r.out,
+            "Map Grades of station 3 on Thursday, January 2, 2003 at 16:05\n"
+            "  001 -> 1 (Regular)\n"
+            "  002 -> 2 (Plus)\n"
+            "  001 -> 11 (no such grade)\n"
+            "   -> none (no such grade)\n"
+            "  099 -> 9 (no such grade)\n"
+            "3 of 5 codes have no grade\n")
+      << r;
+}
+
 }  // namespace
 }  // namespace zov::testing

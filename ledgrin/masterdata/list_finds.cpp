@@ -1,4 +1,5 @@
-// Bound-value finds and the leading number of a text.
+// Bound-value finds, the leading number of a text, texts cut to a width,
+// quoted id lists.
 #include "ledgrin/masterdata/list_finds.h"
 
 #include <cstdint>
@@ -54,6 +55,56 @@ LONG LeadingInteger(std::string_view text) {
   if (negative) value = -value;
   if (value > INT32_MAX) value = INT32_MAX;
   return static_cast<LONG>(value);
+}
+
+std::string CutToCharacters(std::string_view text, size_t width) {
+  size_t at = 0;
+  for (size_t n = 0; n < width && at < text.size(); ++n) {
+    // One character: a lead byte and its continuation bytes.
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text.substr(0, at));
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool ParseQuotedIdList(std::string_view text, std::vector<std::string>* ids) {
+  ids->clear();
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+  };
+  for (;;) {
+    skipBlanks();
+    if (i >= text.size() || text[i] != '\'') break;
+    std::string id;
+    bool closed = false;
+    for (++i; i < text.size(); ++i) {
+      if (text[i] != '\'') {
+        id += text[i];
+      } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+        id += '\'';
+        ++i;
+      } else {
+        closed = true;
+        ++i;
+        break;
+      }
+    }
+    if (!closed) break;
+    ids->push_back(std::move(id));
+    skipBlanks();
+    if (i == text.size()) return true;
+    if (text[i] != ',') break;
+    ++i;
+  }
+  ids->clear();
+  return false;
 }
 
 }  // namespace zov

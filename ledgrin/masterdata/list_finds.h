@@ -1,13 +1,15 @@
 // Small helpers shared by the master-data objects: finds by one value bound
 // as a parameter (so quotes, apostrophes and Jet wildcards in an id are only
-// characters of it, and the criteria text stays the same for every id), and
-// the leading number of a text.
+// characters of it, and the criteria text stays the same for every id), the
+// leading number of a text, a text cut to a column's width, and the ids of
+// a quoted id list.
 //
 //   ListFindFirstValue(Success, rates_.get(), "id = ?", Variant::FromString(id), kSource);
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/ptr.h"
 
@@ -38,5 +40,16 @@ std::string FoldedKey(std::string_view text);
 // optional sign, then decimal digits; 0 when the text does not start with a
 // number. Values beyond a long's range are held at its limits.
 LONG LeadingInteger(std::string_view text);
+
+// The first width characters of a UTF-8 text, counted as the database counts
+// a column's width (a character outside the 16-bit range is one); the whole
+// text when it is shorter. CutToCharacters("ABCDEFGHIJK", 10) is "ABCDEFGHIJ".
+std::string CutToCharacters(std::string_view text, size_t width);
+
+// The ids of a mapped item-group list: a comma-separated list of ids, each
+// in single quotes with a quote inside doubled ("'A','O''Neil'"), blanks
+// allowed around the ids and commas. False for any other text, an empty
+// list included.
+bool ParseQuotedIdList(std::string_view text, std::vector<std::string>* ids);
 
 }  // namespace zov

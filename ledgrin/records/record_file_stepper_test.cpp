@@ -17,7 +17,7 @@ namespace {
 using zov::testing::TempDir;
 
 // A fixed layout of 5 + 3 + 4 characters, numbers right-justified.
-constexpr DataFieldFormat kFixedRows[] = {
+constexpr DataFieldFormat kStepperRows[] = {
     {"Dollars", 5, 5, 2, true, kJustifyRight, ' ', 0, kSignLeading},
     {"Code", 3, 3, 0, false, kJustifyLeft, ' ', 0, kSignLeading},
     {"Name", 4, 4, 0, false, kJustifyLeft, ' ', 0, kSignLeading},
@@ -40,7 +40,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 FileFixedRecordStepper<char> FixedStepper() {
-  auto record = StandardDataRecordStructureBuilder<char>(kFixedRows).BuildRecord();
+  auto record = StandardDataRecordStructureBuilder<char>(kStepperRows).BuildRecord();
   record->Clear();
   return FileFixedRecordStepper<char>(std::move(record), std::make_unique<FixedFieldDataRecordBuilder<char>>());
 }
@@ -118,7 +118,7 @@ TEST(RecordFileStepper, FixedRecordWithoutWidthsReadsNothing) {
   TempDir dir;
   const std::string path = dir.File("any.dat");
   WriteBytes(path, "123456789012");
-  FileFixedRecordStepper<char> in(StandardDataRecordStructureBuilder<char>(kFixedRows).BuildRecord(),
+  FileFixedRecordStepper<char> in(StandardDataRecordStructureBuilder<char>(kStepperRows).BuildRecord(),
                                   std::make_unique<FixedFieldDataRecordBuilder<char>>());
   ASSERT_TRUE(in.Open(path, "rb"));
   EXPECT_FALSE(in.ReadNext());  // no Clear: the fields have no width yet

@@ -168,7 +168,8 @@ CREATE TABLE tx_sales (
   date_in DATETIME,
   date_out DATETIME,
   post_type TEXT(1) COLLATE NOCASE,
-  sale_closed_seq_no LONG
+  sale_closed_seq_no LONG,
+  cust_id TEXT(10) COLLATE NOCASE
 );
 CREATE INDEX ix_sales_closed ON tx_sales (sale_closed_seq_no);
 
@@ -403,3 +404,97 @@ CREATE INDEX ix_contacts_id ON t_contacts (contact_id, type);
 CREATE TABLE td_employee_contacts (
   id TEXT(10) COLLATE NOCASE NOT NULL PRIMARY KEY
 );
+
+-- ---- Customers, vendors, item groups, promotions, redemptions, sort lists ----
+
+-- A charge customer's terms (id: the customer's contact_id): the flags are
+-- yes/no, limit the charge limit, statements_per_month 1, 2 or 4.
+CREATE TABLE td_customer_contacts (
+  id TEXT(10) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  title TEXT(3) COLLATE NOCASE,
+  charge YESNO,
+  apply_finance_charge YESNO,
+  remark_on_statement YESNO,
+  require_po YESNO,
+  statements_per_month SHORT,
+  "limit" DOUBLE,
+  auto_link_payments YESNO
+);
+
+-- A/R charges and A/P transactions (kept in the corporate database): only
+-- the columns that pick a shift's customers and vendors here; the posting
+-- objects add theirs.
+CREATE TABLE tx_ar (
+  cust_id TEXT(10) COLLATE NOCASE,
+  stat_no SHORT,
+  eos_seq LONG
+);
+CREATE INDEX ix_ar_shift ON tx_ar (stat_no, eos_seq);
+
+CREATE TABLE tx_ap (
+  vendor_id TEXT(10) COLLATE NOCASE,
+  stat_no SHORT,
+  seq_no LONG
+);
+CREATE INDEX ix_ap_shift ON tx_ap (stat_no, seq_no);
+
+-- Item groups and their members (an item id and pack size each), given to
+-- the point of sale; change_flag "0": not modified since the last export.
+CREATE TABLE t_item_group (
+  item_group_id TEXT(16) COLLATE NOCASE,
+  description TEXT(35) COLLATE NOCASE,
+  change_flag TEXT COLLATE NOCASE,
+  active YESNO
+);
+CREATE UNIQUE INDEX ix_item_group_id ON t_item_group (item_group_id);
+
+CREATE TABLE td_item_group (
+  item_group_id TEXT(16) COLLATE NOCASE,
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT
+);
+-- A member once per group; the groups of an item.
+CREATE UNIQUE INDEX ix_td_item_group ON td_item_group (item_group_id, id, pack_size);
+CREATE INDEX ix_td_item_group_item ON td_item_group (id, pack_size);
+
+-- Promotions (running from begin to end) and the item groups each applies to.
+CREATE TABLE t_promotion (
+  promotion_id TEXT COLLATE NOCASE,
+  description TEXT COLLATE NOCASE,
+  change_flag TEXT COLLATE NOCASE,
+  "begin" DATETIME,
+  "end" DATETIME,
+  pricing_scheme SHORT,
+  discount_scheme SHORT,
+  price DOUBLE,
+  discount_type SHORT,
+  active YESNO
+);
+CREATE UNIQUE INDEX ix_promotion_id ON t_promotion (promotion_id);
+
+CREATE TABLE td_promotion (
+  promotion_id TEXT COLLATE NOCASE,
+  item_group_id TEXT(16) COLLATE NOCASE,
+  item_group_quantity DOUBLE,
+  discount_type SHORT,
+  amount DOUBLE
+);
+CREATE INDEX ix_td_promotion ON td_promotion (promotion_id, item_group_id);
+
+-- Redemptions: a fixed amount an item carries (t_inv.crv_id), each naming
+-- its linked item. crv_id is the key the program assigns (largest + 1).
+CREATE TABLE t_crv (
+  crv_id INTEGER PRIMARY KEY,
+  name TEXT(35) COLLATE NOCASE,
+  amount DOUBLE,
+  inv_id TEXT(19) COLLATE NOCASE
+);
+
+-- Named sort lists of items, each item at its position.
+CREATE TABLE t_inv_sorting (
+  inv_sorting_id TEXT(16) COLLATE NOCASE,
+  sort_number LONG,
+  id TEXT(19) COLLATE NOCASE,
+  pack_size SHORT
+);
+CREATE INDEX ix_inv_sorting ON t_inv_sorting (inv_sorting_id, sort_number);

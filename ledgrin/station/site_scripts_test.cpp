@@ -13,7 +13,7 @@
 namespace zov::testing {
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadOutput(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -37,8 +37,8 @@ class SiteScriptsTest : public ::testing::Test {
     const std::string line = "TZ=UTC ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + outFile +
                              "' 2>'" + errFile + "'";
     const int status = std::system(line.c_str());
-    out_ = ReadAll(outFile);
-    err_ = ReadAll(errFile);
+    out_ = ReadOutput(outFile);
+    err_ = ReadOutput(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 

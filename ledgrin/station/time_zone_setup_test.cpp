@@ -9,7 +9,7 @@
 namespace zov::testing {
 namespace {
 
-const Clock::TimePoint kWinter = Utc(2009, 1, 15, 17, 30);
+const Clock::TimePoint kSetupWinter = Utc(2009, 1, 15, 17, 30);
 
 // A date as its parts, to the second.
 std::string Text(DATE date) {
@@ -74,7 +74,7 @@ TEST_F(TimeZoneSetupTest, TheSitesZoneComesFromTheSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "no setting");
     SetSiteZone(c.setting);
-    const FixedClock clock(kWinter, c.machineZone);
+    const FixedClock clock(kSetupWinter, c.machineZone);
     ScopedServerClock installed(&clock);
     auto station = OpenStation(3);
     auto zone = OpenZone(station.Get());
@@ -87,7 +87,7 @@ TEST_F(TimeZoneSetupTest, TheSitesZoneComesFromTheSettings) {
 }
 
 TEST_F(TimeZoneSetupTest, PuttingTheZoneWritesTheSettingAndAdjustsAtOnce) {
-  const FixedClock clock(kWinter, "Etc/UTC");
+  const FixedClock clock(kSetupWinter, "Etc/UTC");
   ScopedServerClock installed(&clock);
   auto station = OpenStation(3);
   auto zone = OpenZone(station.Get());
@@ -131,7 +131,7 @@ TEST_F(TimeZoneSetupTest, TheSitesDateAndTimeNow) {
 }
 
 TEST_F(TimeZoneSetupTest, OnAMachineInTheSitesZoneTheSitesTimeIsTheLocalTime) {
-  const FixedClock clock(kWinter, "America/Los_Angeles");
+  const FixedClock clock(kSetupWinter, "America/Los_Angeles");
   ScopedServerClock installed(&clock);
   auto station = OpenStation(3);
   auto zone = OpenZone(station.Get());
@@ -154,7 +154,7 @@ TEST_F(TimeZoneSetupTest, AdjustedDateTime) {
 }
 
 TEST_F(TimeZoneSetupTest, AClosedObject) {
-  const FixedClock clock(kWinter, "America/New_York");
+  const FixedClock clock(kSetupWinter, "America/New_York");
   ScopedServerClock installed(&clock);
   auto zone = Create<IZovTimeZoneSetup>(u"Ledgrin.TimeZoneSetup", IID_IZovTimeZoneSetup);
   EXPECT_EQ(Hours(zone.Get()), 0);
@@ -180,7 +180,7 @@ TEST_F(TimeZoneSetupTest, AClosedObject) {
 }
 
 TEST_F(TimeZoneSetupTest, AnAdjustHoursPutIsAcceptedAndNotKept) {
-  const FixedClock clock(kWinter, "America/New_York");
+  const FixedClock clock(kSetupWinter, "America/New_York");
   ScopedServerClock installed(&clock);
   auto station = OpenStation(3);
   auto zone = OpenZone(station.Get());
@@ -190,7 +190,7 @@ TEST_F(TimeZoneSetupTest, AnAdjustHoursPutIsAcceptedAndNotKept) {
 
 TEST_F(TimeZoneSetupTest, AStationWhoseSettingsCannotBeOpenedHasNoZone) {
   DropTable(Path("s3/station.db"), "t_settings");
-  const FixedClock clock(kWinter, "America/New_York");
+  const FixedClock clock(kSetupWinter, "America/New_York");
   ScopedServerClock installed(&clock);
   auto station = OpenStation(3);
   auto zone = Create<IZovTimeZoneSetup>(u"Ledgrin.TimeZoneSetup", IID_IZovTimeZoneSetup);

@@ -112,7 +112,7 @@ std::string Text(const OleDateTime& date) {
   return text;
 }
 
-DATE Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+DATE ZoneDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   return DateFromParts(year, month, day, hour, minute, second).date;
 }
 
@@ -123,24 +123,24 @@ TEST(TimeZoneTest, AdjustedDateTime) {
     double hours;
     const char* result;
   } cases[] = {
-      {Date(2009, 3, 1, 1, 30), -2.5, "2009-02-28 23:00:00"},
-      {Date(2009, 3, 1, 1, 30), 0, "2009-03-01 01:30:00"},
-      {Date(2009, 3, 1, 1, 30), 5.75, "2009-03-01 07:15:00"},
+      {ZoneDate(2009, 3, 1, 1, 30), -2.5, "2009-02-28 23:00:00"},
+      {ZoneDate(2009, 3, 1, 1, 30), 0, "2009-03-01 01:30:00"},
+      {ZoneDate(2009, 3, 1, 1, 30), 5.75, "2009-03-01 07:15:00"},
       // The hours are cut to whole seconds.
-      {Date(2009, 3, 1), 0.0001, "2009-03-01 00:00:00"},
-      {Date(2009, 3, 1), 1.9999999, "2009-03-01 01:59:59"},
-      {Date(2009, 3, 1), -1.9999999, "2009-02-28 22:00:01"},
+      {ZoneDate(2009, 3, 1), 0.0001, "2009-03-01 00:00:00"},
+      {ZoneDate(2009, 3, 1), 1.9999999, "2009-03-01 01:59:59"},
+      {ZoneDate(2009, 3, 1), -1.9999999, "2009-02-28 22:00:01"},
       // Across 30 December 1899, where dates count their time forward from
       // a negative day.
       {-1.25, 24, "1899-12-30 06:00:00"},
       {0.25, -12, "1899-12-29 18:00:00"},
       {-400.5, 48, "1898-11-27 12:00:00"},
       // The longest span, and one day more.
-      {Date(100, 1, 1), kLongestSpanHours, "9999-12-29 00:00:00"},
-      {Date(100, 1, 1), kLongestSpanHours + 24, "invalid"},
-      {Date(9999, 12, 31, 12), 12, "invalid"},
-      {Date(2009, 3, 1), std::nan(""), "invalid"},
-      {Date(2009, 3, 1), HUGE_VAL, "invalid"},
+      {ZoneDate(100, 1, 1), kLongestSpanHours, "9999-12-29 00:00:00"},
+      {ZoneDate(100, 1, 1), kLongestSpanHours + 24, "invalid"},
+      {ZoneDate(9999, 12, 31, 12), 12, "invalid"},
+      {ZoneDate(2009, 3, 1), std::nan(""), "invalid"},
+      {ZoneDate(2009, 3, 1), HUGE_VAL, "invalid"},
       {1e10, 1, "invalid"},
   };
   for (const auto& c : cases) {

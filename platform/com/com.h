@@ -84,6 +84,26 @@ struct ITypeLib : IUnknown {
                                                      DWORD* pdwHelpContext, BSTR* pBstrHelpFile) = 0;
 };
 
+// What a collection's _NewEnum member (DISPID_NEWENUM) hands out, as
+// IUnknown: the items one after another, each a VARIANT copy the caller owns.
+struct IEnumVARIANT : IUnknown {
+  // Copies up to celt items into rgVar (celt VARIANTs the caller initialised)
+  // and advances; *pCeltFetched (may be null when celt is 1) says how many.
+  // S_FALSE when fewer than celt were left.
+  virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+  // Passes over celt items; S_FALSE when fewer were left.
+  virtual HRESULT STDMETHODCALLTYPE Skip(ULONG celt) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+  // A second enumerator over the same items at the same position.
+  virtual HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) = 0;
+};
+
+// Offered by an object that can name its class: the type information of its
+// coclass.
+struct IProvideClassInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** ppTI) = 0;
+};
+
 extern const IID IID_NULL;
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
@@ -93,6 +113,8 @@ extern const IID IID_IErrorInfo;
 extern const IID IID_ICreateErrorInfo;
 extern const IID IID_ITypeInfo;
 extern const IID IID_ITypeLib;
+extern const IID IID_IEnumVARIANT;
+extern const IID IID_IProvideClassInfo;
 extern const GUID GUID_NULL;
 
 // ---- GUID text ---------------------------------------------------------------
@@ -171,10 +193,13 @@ extern "C" HRESULT VarR8FromDec(const DECIMAL* pdecIn, DOUBLE* pdblOut);
 extern "C" HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut);
 extern "C" HRESULT VarR8FromCy(CY cyIn, DOUBLE* pdblOut);
 
-// ---- SAFEARRAY (one dimension) -------------------------------------------------
+// ---- SAFEARRAY ---------------------------------------------------------------------
 
 // VT_VARIANT, VT_BSTR, VT_UI1 (and the other fixed-size scalar types, VT_DISPATCH
-// and VT_UNKNOWN) are supported; elements start zeroed.
+// and VT_UNKNOWN) are supported; elements start zeroed. SafeArrayCreate takes
+// the bounds leftmost dimension first (up to 60 dimensions), as do the index
+// vectors of element access; dimension 1 of GetLBound/GetUBound is the
+// leftmost; the leftmost index varies fastest in memory.
 extern "C" SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
 extern "C" SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
 extern "C" HRESULT SafeArrayDestroy(SAFEARRAY* psa);
@@ -192,6 +217,12 @@ extern "C" HRESULT SafeArrayLock(SAFEARRAY* psa);
 extern "C" HRESULT SafeArrayUnlock(SAFEARRAY* psa);
 extern "C" HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 extern "C" HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+
+namespace zov {
+// An enumerator over copies of items[0..count) for a collection's _NewEnum;
+// it keeps the copies (and so any objects among them) until it is released.
+HRESULT CreateVariantEnumerator(const VARIANT* items, ULONG count, IEnumVARIANT** out);
+}  // namespace zov
 
 // ---- Error info (per thread) -------------------------------------------------
 

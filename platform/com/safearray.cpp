@@ -1,8 +1,14 @@
-// One-dimensional SAFEARRAYs: creation with any lower bound, element access
-// with copy semantics, locking, deep copy and destruction. Each array we make
-// sits in a block behind a small header that records the element VARTYPE
-// (flagged by kHaveVartype in fFeatures), so SafeArrayGetVartype can answer
-// for element types that the FADF_* flags do not name.
+// SAFEARRAYs of one or more dimensions: creation with any lower bounds,
+// element access with copy semantics, locking, deep copy and destruction.
+// Each array we make sits in a block behind a small header that records the
+// element VARTYPE (flagged by kHaveVartype in fFeatures), so
+// SafeArrayGetVartype can answer for element types that the FADF_* flags do
+// not name.
+//
+// Dimensions are kept as OLE keeps them: rgsabound holds the rightmost
+// dimension first (SafeArrayCreate takes them leftmost first), index vectors
+// give the leftmost dimension first, and the leftmost index varies fastest
+// in memory (a(0, 0), a(1, 0), ..., a(0, 1), ...).
 //
 // As in OLE, SafeArrayPutElement takes VT_BSTR, VT_DISPATCH and VT_UNKNOWN
 // elements by value (pv is the BSTR or interface pointer itself) and every
@@ -12,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/com/com.h"
 #include "platform/com/variant_convert.h"
@@ -23,6 +30,13 @@ constexpr USHORT kHaveVartype = 0x0080;
 // Lock counts beyond this are a caller bug, not a use.
 constexpr ULONG kMaxLocks = 0xFFFF;
 
+// Beyond what scripts and servers use.
+constexpr UINT kMaxDims = 60;
+// Arrays larger than this are refused before any allocation is tried.
+constexpr uint64_t kMaxBytes = uint64_t{1} << 36;
+
+// The block is allocated with room for the bounds of every dimension after
+// the SAFEARRAY's own first one.
 struct ArrayBlock {
   alignas(16) VARTYPE vt = VT_EMPTY;
   SAFEARRAY array{};
@@ -30,6 +44,21 @@ struct ArrayBlock {
 
 ArrayBlock* BlockOf(SAFEARRAY* psa) {
   return reinterpret_cast<ArrayBlock*>(reinterpret_cast<char*>(psa) - offsetof(ArrayBlock, array));
+}
+
+// The bounds as stored: Bounds(psa)[0] is the rightmost dimension.
+SAFEARRAYBOUND* Bounds(SAFEARRAY* psa) { return psa->rgsabound; }
+
+// The bounds of dimension nDim (1 = leftmost), or null when there is none.
+SAFEARRAYBOUND* DimensionBounds(SAFEARRAY* psa, UINT nDim) {
+  if (nDim < 1 || nDim > psa->cDims) return nullptr;
+  return Bounds(psa) + (psa->cDims - nDim);
+}
+
+uint64_t ElementCount(SAFEARRAY* psa) {
+  uint64_t count = 1;
+  for (USHORT d = 0; d < psa->cDims; ++d) count *= Bounds(psa)[d].cElements;
+  return count;
 }
 
 USHORT FeaturesFor(VARTYPE vt) {
@@ -75,11 +104,52 @@ class ScopedLock {
   HRESULT hr_;
 };
 
-// Address of the element at a (one-dimensional) index, or null out of bounds.
-void* ElementAt(SAFEARRAY* psa, LONG index) {
-  const int64_t offset = static_cast<int64_t>(index) - psa->rgsabound[0].lLbound;
-  if (offset < 0 || offset >= static_cast<int64_t>(psa->rgsabound[0].cElements)) return nullptr;
+// Address of the element at an index vector (leftmost dimension first), or
+// null when any index is out of bounds.
+void* ElementAt(SAFEARRAY* psa, const LONG* indices) {
+  int64_t offset = 0, stride = 1;
+  for (UINT dim = 1; dim <= psa->cDims; ++dim) {
+    const SAFEARRAYBOUND& bound = *DimensionBounds(psa, dim);
+    const int64_t at = static_cast<int64_t>(indices[dim - 1]) - bound.lLbound;
+    if (at < 0 || at >= static_cast<int64_t>(bound.cElements)) return nullptr;
+    offset += at * stride;
+    stride *= bound.cElements;
+  }
   return static_cast<char*>(psa->pvData) + offset * psa->cbElements;
+}
+
+// A new array of `dims` dimensions whose bounds are given as stored (rightmost
+// first); null when a bound or the size is out of range or memory runs out.
+SAFEARRAY* CreateArray(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* stored) {
+  const ULONG size = static_cast<ULONG>(zov::variant_internal::ValueSize(vt));
+  if (size == 0 || dims < 1 || dims > kMaxDims) return nullptr;
+  uint64_t count = 1;
+  for (UINT d = 0; d < dims; ++d) {
+    // Every upper bound must be a LONG too.
+    if (static_cast<int64_t>(stored[d].lLbound) + static_cast<int64_t>(stored[d].cElements) - 1 > INT32_MAX)
+      return nullptr;
+    if (__builtin_mul_overflow(count, stored[d].cElements, &count) || count > kMaxBytes / size) return nullptr;
+  }
+  void* memory = std::calloc(1, sizeof(ArrayBlock) + (dims - 1) * sizeof(SAFEARRAYBOUND));
+  if (!memory) return nullptr;
+  ArrayBlock* block = new (memory) ArrayBlock;
+  block->vt = vt;
+  SAFEARRAY& sa = block->array;
+  sa.cDims = static_cast<USHORT>(dims);
+  sa.fFeatures = FeaturesFor(vt);
+  sa.cbElements = size;
+  sa.cLocks = 0;
+  std::memcpy(Bounds(&sa), stored, dims * sizeof(SAFEARRAYBOUND));
+  if (count > 0) {
+    // calloc checks the multiplication; zero bytes are a valid empty value
+    // of every supported type (VT_EMPTY, null BSTR, null interface, 0).
+    sa.pvData = std::calloc(count, size);
+    if (!sa.pvData) {
+      std::free(memory);
+      return nullptr;
+    }
+  }
+  return &sa;
 }
 
 // Releases what one element owns and zeroes it.
@@ -131,33 +201,15 @@ HRESULT CopyElement(VARTYPE vt, ULONG size, const void* from, void* to) {
 }  // namespace
 
 extern "C" SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
-  const ULONG size = static_cast<ULONG>(zov::variant_internal::ValueSize(vt));
-  if (size == 0) return nullptr;
-  // The upper bound must be a LONG too.
-  if (static_cast<int64_t>(lLbound) + static_cast<int64_t>(cElements) - 1 > INT32_MAX) return nullptr;
-
-  auto block = std::make_unique<ArrayBlock>();
-  block->vt = vt;
-  SAFEARRAY& sa = block->array;
-  sa.cDims = 1;
-  sa.fFeatures = FeaturesFor(vt);
-  sa.cbElements = size;
-  sa.cLocks = 0;
-  sa.rgsabound[0].cElements = cElements;
-  sa.rgsabound[0].lLbound = lLbound;
-  if (cElements > 0) {
-    // calloc checks the multiplication; zero bytes are a valid empty value of
-    // every supported type (VT_EMPTY, null BSTR, null interface, 0).
-    sa.pvData = std::calloc(cElements, size);
-    if (!sa.pvData) return nullptr;
-  }
-  return &block.release()->array;
+  const SAFEARRAYBOUND bound = {cElements, lLbound};
+  return CreateArray(vt, 1, &bound);
 }
 
-// Only one dimension is supported; other counts give null.
 extern "C" SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
-  if (cDims != 1 || !rgsabound) return nullptr;
-  return SafeArrayCreateVector(vt, rgsabound[0].lLbound, rgsabound[0].cElements);
+  if (!rgsabound || cDims < 1 || cDims > kMaxDims) return nullptr;
+  SAFEARRAYBOUND stored[kMaxDims];
+  for (UINT d = 0; d < cDims; ++d) stored[d] = rgsabound[cDims - 1 - d];
+  return CreateArray(vt, cDims, stored);
 }
 
 extern "C" HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
@@ -165,10 +217,13 @@ extern "C" HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!(psa->fFeatures & kHaveVartype)) return E_INVALIDARG;  // not made here: not ours to free
   if (LockCount(psa).load() > 0) return DISP_E_ARRAYISLOCKED;
   const VARTYPE vt = ElementType(psa);
-  for (ULONG i = 0; i < psa->rgsabound[0].cElements; ++i)
+  const uint64_t count = ElementCount(psa);
+  for (uint64_t i = 0; i < count; ++i)
     ClearElement(vt, static_cast<char*>(psa->pvData) + static_cast<size_t>(i) * psa->cbElements);
   std::free(psa->pvData);
-  std::unique_ptr<ArrayBlock> owner(BlockOf(psa));
+  ArrayBlock* block = BlockOf(psa);
+  block->~ArrayBlock();
+  std::free(block);
   return S_OK;
 }
 
@@ -186,23 +241,24 @@ extern "C" HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
 
 extern "C" HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
   if (!psa || !plLbound) return E_INVALIDARG;
-  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
-  *plLbound = psa->rgsabound[0].lLbound;
+  const SAFEARRAYBOUND* bound = DimensionBounds(psa, nDim);
+  if (!bound) return DISP_E_BADINDEX;
+  *plLbound = bound->lLbound;
   return S_OK;
 }
 
 // An empty array's upper bound is its lower bound minus one.
 extern "C" HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
   if (!psa || !plUbound) return E_INVALIDARG;
-  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
-  const auto& bound = psa->rgsabound[0];
-  *plUbound = static_cast<LONG>(static_cast<int64_t>(bound.lLbound) + bound.cElements - 1);
+  const SAFEARRAYBOUND* bound = DimensionBounds(psa, nDim);
+  if (!bound) return DISP_E_BADINDEX;
+  *plUbound = static_cast<LONG>(static_cast<int64_t>(bound->lLbound) + bound->cElements - 1);
   return S_OK;
 }
 
 extern "C" HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
   if (!psa || !rgIndices || !pv) return E_INVALIDARG;
-  void* element = ElementAt(psa, rgIndices[0]);
+  void* element = ElementAt(psa, rgIndices);
   if (!element) return DISP_E_BADINDEX;
   ScopedLock lock(psa);
   if (FAILED(lock.hr())) return lock.hr();
@@ -211,7 +267,7 @@ extern "C" HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv
 
 extern "C" HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
   if (!psa || !rgIndices) return E_INVALIDARG;
-  void* element = ElementAt(psa, rgIndices[0]);
+  void* element = ElementAt(psa, rgIndices);
   if (!element) return DISP_E_BADINDEX;
   ScopedLock lock(psa);
   if (FAILED(lock.hr())) return lock.hr();
@@ -248,10 +304,10 @@ extern "C" HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   ScopedLock lock(psa);
   if (FAILED(lock.hr())) return lock.hr();
 
-  SAFEARRAY* copy = SafeArrayCreateVector(vt, psa->rgsabound[0].lLbound, psa->rgsabound[0].cElements);
+  SAFEARRAY* copy = CreateArray(vt, psa->cDims, Bounds(psa));
   if (!copy) return E_OUTOFMEMORY;
-  const ULONG count = psa->rgsabound[0].cElements;
-  for (ULONG i = 0; i < count; ++i) {
+  const uint64_t count = ElementCount(psa);
+  for (uint64_t i = 0; i < count; ++i) {
     const size_t offset = static_cast<size_t>(i) * psa->cbElements;
     void* to = static_cast<char*>(copy->pvData) + offset;
     const HRESULT hr = CopyElement(vt, psa->cbElements, static_cast<char*>(psa->pvData) + offset, to);

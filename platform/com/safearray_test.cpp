@@ -1,4 +1,4 @@
-// Tests of one-dimensional SAFEARRAYs: bounds other than zero, copy
+// Tests of SAFEARRAYs: bounds other than zero, several dimensions, copy
 // semantics of element access for owned types, locking and deep copies.
 #include <cstring>
 #include <memory>
@@ -78,10 +78,13 @@ TEST(SafeArray, EmptyArrayAndUpperBoundBelowLower) {
   EXPECT_EQ(SafeArrayGetElement(a.get(), &index, v.Put()), DISP_E_BADINDEX);
 }
 
-TEST(SafeArray, CreateTakesOneDimensionAndKnownTypes) {
+TEST(SafeArray, CreateTakesKnownTypesAndSaneBounds) {
   SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, 0}};
-  EXPECT_EQ(SafeArrayCreate(VT_I4, 2, bounds), nullptr);
   EXPECT_EQ(SafeArrayCreate(VT_I4, 0, bounds), nullptr);
+  EXPECT_EQ(SafeArrayCreate(VT_I4, 61, bounds), nullptr);
+  EXPECT_EQ(SafeArrayCreate(VT_I4, 1, nullptr), nullptr);
+  SAFEARRAYBOUND huge[3] = {{0x10000, 0}, {0x10000, 0}, {0x10000, 0}};  // 2^48 elements
+  EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 3, huge), nullptr);
   EXPECT_EQ(SafeArrayCreateVector(VT_EMPTY, 0, 1), nullptr);
   EXPECT_EQ(SafeArrayCreateVector(VT_NULL, 0, 1), nullptr);
   EXPECT_EQ(SafeArrayCreateVector(VT_I4, INT32_MAX, 2), nullptr);  // upper bound beyond LONG
@@ -90,6 +93,62 @@ TEST(SafeArray, CreateTakesOneDimensionAndKnownTypes) {
   LONG lower;
   SafeArrayGetLBound(a.get(), 1, &lower);
   EXPECT_EQ(lower, 1);
+}
+
+TEST(SafeArray, SeveralDimensions) {
+  // Dim a(1 To 3, 0 To 1): dimension 1 is the leftmost and varies fastest.
+  SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, 0}};
+  Array a(SafeArrayCreate(VT_I4, 2, bounds));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SafeArrayGetDim(a.get()), 2u);
+  LONG lower = 0, upper = 0;
+  EXPECT_EQ(SafeArrayGetLBound(a.get(), 1, &lower), S_OK);
+  EXPECT_EQ(SafeArrayGetUBound(a.get(), 1, &upper), S_OK);
+  EXPECT_EQ(lower, 1);
+  EXPECT_EQ(upper, 3);
+  EXPECT_EQ(SafeArrayGetLBound(a.get(), 2, &lower), S_OK);
+  EXPECT_EQ(SafeArrayGetUBound(a.get(), 2, &upper), S_OK);
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(upper, 1);
+  EXPECT_EQ(SafeArrayGetUBound(a.get(), 3, &upper), DISP_E_BADINDEX);
+
+  for (LONG j = 0; j <= 1; ++j)
+    for (LONG i = 1; i <= 3; ++i) {
+      LONG at[2] = {i, j};
+      LONG value = i * 10 + j;
+      ASSERT_EQ(SafeArrayPutElement(a.get(), at, &value), S_OK);
+    }
+  LONG* data = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(a.get(), reinterpret_cast<void**>(&data)), S_OK);
+  const LONG expected[] = {10, 20, 30, 11, 21, 31};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(data[k], expected[k]) << k;
+  SafeArrayUnaccessData(a.get());
+
+  const LONG outside[][2] = {{0, 0}, {4, 0}, {1, -1}, {1, 2}};
+  for (const auto& o : outside) {
+    LONG at[2] = {o[0], o[1]};
+    LONG value = 0;
+    EXPECT_EQ(SafeArrayGetElement(a.get(), at, &value), DISP_E_BADINDEX);
+  }
+
+  // A copy keeps every dimension and element.
+  SAFEARRAY* raw = nullptr;
+  ASSERT_EQ(SafeArrayCopy(a.get(), &raw), S_OK);
+  Array copy(raw);
+  EXPECT_EQ(SafeArrayGetDim(copy.get()), 2u);
+  EXPECT_EQ(SafeArrayGetUBound(copy.get(), 1, &upper), S_OK);
+  EXPECT_EQ(upper, 3);
+  LONG at[2] = {3, 1}, value = 0;
+  EXPECT_EQ(SafeArrayGetElement(copy.get(), at, &value), S_OK);
+  EXPECT_EQ(value, 31);
+
+  // Owned elements of every dimension are freed (the sanitizer sees leaks).
+  SAFEARRAYBOUND cube[3] = {{2, 0}, {2, 0}, {2, 0}};
+  Array texts(SafeArrayCreate(VT_BSTR, 3, cube));
+  ASSERT_TRUE(texts);
+  LONG last[3] = {1, 1, 1};
+  Bstr text(u"corner");
+  EXPECT_EQ(SafeArrayPutElement(texts.get(), last, text.Get()), S_OK);
 }
 
 TEST(SafeArray, RemembersItsElementType) {

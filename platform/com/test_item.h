@@ -214,6 +214,15 @@ class TestDerived final : public DispatchBase<IZovTestDerived> {
     *count = ++touches_;
     return S_OK;
   }
+  // The version and the touch count.
+  HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown** v) override {
+    Variant items[2] = {Variant::FromLong(version_), Variant::FromLong(touches_)};
+    VARIANT raw[2] = {*items[0].Get(), *items[1].Get()};
+    IEnumVARIANT* e = nullptr;
+    HRESULT hr = CreateVariantEnumerator(raw, 2, &e);
+    *v = e;
+    return hr;
+  }
 
  protected:
   bool Implements(REFIID riid) const override { return IsEqualIID(riid, IID_IZovTestBase); }

@@ -6,11 +6,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +127,35 @@ inline bool ReadTestLine(Socket& s, std::string& line) {
 }
 
 inline bool SendText(Socket& s, const std::string& text) { return s.SendAll(text.data(), text.size()); }
+
+// The password of a local test account (made by a test with useradd and
+// chpasswd), the same for every test program on the machine: programs that
+// run at once and set it again never change it under each other. Made at
+// random once and kept in an owner-only folder.
+inline std::string TestAccountPassword(const std::string& user) {
+  const std::string dir = "/tmp/zov-test-accounts-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  const std::string path = dir + "/" + user;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    std::random_device rd;
+    const std::string password = "Zv-" + std::to_string(rd()) + "-" + std::to_string(rd());
+    const bool written = write(fd, password.data(), password.size()) == static_cast<ssize_t>(password.size());
+    close(fd);
+    if (!written) unlink(path.c_str());
+    return password;
+  }
+  // Another program made it: wait until its text is there.
+  for (int i = 0; i < 500; ++i) {
+    char buf[128];
+    const int in = open(path.c_str(), O_RDONLY);
+    ssize_t n = in >= 0 ? read(in, buf, sizeof buf) : -1;
+    if (in >= 0) close(in);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "Zv-unreadable-password";
+}
 
 // A free TCP port on 127.0.0.1 (bound once and let go).
 inline uint16_t FreeLoopbackPort() {

@@ -181,6 +181,20 @@ class CTestDerived final : public GenericDispatchObject<IZovTestDerived> {
     *Count = ++touches_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown** Value) override {
+    if (!Value) return E_POINTER;
+    *Value = nullptr;
+    Bstr label;
+    get_Label(label.Put());
+    Variant items[3] = {Variant::FromLong(version_), Variant(), Variant::FromDispatch(static_cast<IZovTestDerived*>(this))};
+    items[1].Get()->vt = VT_BSTR;
+    items[1].Get()->bstrVal = label.Detach();
+    VARIANT raw[3] = {*items[0].Get(), *items[1].Get(), *items[2].Get()};
+    IEnumVARIANT* e = nullptr;
+    const HRESULT hr = CreateVariantEnumerator(raw, 3, &e);
+    *Value = e;
+    return hr;
+  }
 
  protected:
   bool IsOwnInterface(REFIID riid) const override {

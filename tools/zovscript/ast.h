@@ -56,9 +56,12 @@ enum class StmtKind {
   kCall,        // call (a kCall, kMember or kName expression), result discarded
   kIf,          // branches, else_body
   kFor,         // var = value To limit [Step step]: body
+  kForEach,     // For Each var In value: body
   kDo,          // Do [While|Until cond] ... Loop [While|Until cond]; While ... Wend
+  kSelect,      // Select Case value: cases
   kExitFor,
   kExitDo,
+  kExitProcedure,  // Exit Sub, Exit Function
   kOnErrorResumeNext,
   kOnErrorGoto0,
   kOptionExplicit,
@@ -68,11 +71,20 @@ enum class StmtKind {
 struct DimItem {
   std::string name;
   bool is_array = false;
-  ExprPtr upper;  // Dim a(upper); null for Dim a()
+  std::vector<ExprPtr> uppers;  // Dim a(u1, u2, ...); empty for Dim a()
 };
 
 struct IfBranch {
+  int line = 0;  // of the If or ElseIf
   ExprPtr cond;
+  Block body;
+};
+
+// One Case of a Select Case: its values (none for Case Else) and statements.
+struct CaseArm {
+  int line = 0;
+  bool is_else = false;
+  std::vector<ExprPtr> values;
   Block body;
 };
 
@@ -88,17 +100,36 @@ struct Stmt {
   std::vector<IfBranch> branches;  // kIf: If and ElseIf arms in order
   Block else_body;                 // kIf
 
-  std::string var;   // kFor: the counter
+  std::vector<CaseArm> cases;      // kSelect, in order; Case Else last
+
+  std::string var;   // kFor: the counter; kForEach: the element variable
   ExprPtr limit;     // kFor
   ExprPtr step;      // kFor, may be null
   ExprPtr cond;      // kDo, may be null (endless until Exit Do)
+  int cond_line = 0;       // kDo: the line of the While or Until
   bool until = false;      // kDo: loop while cond is false
   bool test_first = true;  // kDo: condition checked before each pass
   Block body;        // kFor, kDo
 };
 
+struct Param {
+  std::string name;
+  bool by_value = false;  // ByVal; by reference otherwise, as in VBScript
+};
+
+// A Sub or Function. Procedures are known from the start of the run, wherever
+// they stand in the script.
+struct Procedure {
+  int line = 0;
+  std::string name;
+  bool is_function = false;
+  std::vector<Param> params;
+  Block body;
+};
+
 struct Program {
   Block body;
+  std::vector<std::unique_ptr<Procedure>> procedures;
 };
 
 }  // namespace zovscript

@@ -1,22 +1,49 @@
 // Built-in functions of zovscript, kept as one table of name, argument count
-// and implementation. String functions count UTF-16 code units and change
-// case of ASCII letters only.
+// and implementation (the text, number and date functions live in files of
+// their own), the vb... constants, and the array helpers of the interpreter.
 #include "tools/zovscript/builtins.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/com/com.h"
+#include "tools/zovscript/builtin_functions.h"
 #include "tools/zovscript/script_error.h"
 #include "tools/zovscript/values.h"
 
 namespace zovscript {
-namespace {
 
-using Args = std::vector<zov::Variant>;
+namespace builtin {
 
-bool IsNullValue(const zov::Variant& v) { return v.Type() == VT_NULL; }
+bool IsNull(const zov::Variant& v) { return v.Type() == VT_NULL; }
+
+bool Given(const Args& a, size_t i) { return a.size() > i && a[i].Type() != VT_ERROR; }
+
+LONG LongArg(const Args& a, size_t i, LONG fallback) { return Given(a, i) ? ToLong(*a[i].Get()) : fallback; }
+
+size_t CountArg(const zov::Variant& v) {
+  LONG n = ToLong(*v.Get());
+  if (n < 0) throw ScriptError(kErrInvalidCall);
+  return static_cast<size_t>(n);
+}
+
+bool TextCompareArg(const Args& a, size_t i) {
+  LONG compare = LongArg(a, i, 0);
+  if (compare != 0 && compare != 1) throw ScriptError(kErrInvalidCall);
+  return compare == 1;
+}
 
 zov::Variant Str(std::u16string_view s) { return zov::Variant::FromString(s); }
+
+}  // namespace builtin
+
+namespace {
+
+using builtin::Args;
+using builtin::IsNull;
+using builtin::Str;
+
+bool IsNullValue(const zov::Variant& v) { return IsNull(v); }
 
 HRESULT SubscriptError(HRESULT hr) { return hr == DISP_E_BADINDEX ? kErrSubscript : hr; }
 
@@ -68,9 +95,13 @@ zov::Variant IsNumericFn(Args& a, const BuiltinContext&) {
   return zov::Variant::FromBool(SUCCEEDED(VariantChangeType(d.Get(), a[0].Get(), 0, VT_R8)));
 }
 
+// Arg(0) is the first argument after the script's name; one the run did not
+// get is named by its place, counting from 1.
 zov::Variant Arg(Args& a, const BuiltinContext& c) {
   LONG i = ToLong(*a[0].Get());
-  if (i < 0 || static_cast<size_t>(i) >= c.script_args->size()) throw ScriptError(kErrSubscript);
+  if (i < 0) throw ScriptError(kErrSubscript);
+  if (static_cast<size_t>(i) >= c.script_args->size())
+    throw ScriptError(kErrSubscript, "Script expects an argument " + std::to_string(static_cast<int64_t>(i) + 1));
   return zov::Variant::FromString(std::string_view((*c.script_args)[i]));
 }
 
@@ -101,8 +132,8 @@ zov::Variant LBound(Args& a, const BuiltinContext&) {
 }
 
 zov::Variant ArrayOf(Args& a, const BuiltinContext&) {
-  zov::Variant array = NewArray(static_cast<ULONG>(a.size()));
-  for (size_t i = 0; i < a.size(); ++i) PutArrayElement(*array.Get(), static_cast<LONG>(i), *a[i].Get());
+  zov::Variant array = NewArray({static_cast<ULONG>(a.size())});
+  for (size_t i = 0; i < a.size(); ++i) PutArrayElement(*array.Get(), {static_cast<LONG>(i)}, *a[i].Get());
   return array;
 }
 
@@ -112,126 +143,135 @@ zov::Variant CreateObjectFn(Args& a, const BuiltinContext& c) {
   return zov::Variant::FromDispatch(disp.Get());
 }
 
-// ---- strings ----
+// ---- the vb... constants ----
 
-zov::Variant UCase(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  for (char16_t& ch : s)
-    if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
-  return Str(s);
+template <LONG kValue>
+zov::Variant LongConstant(Args&, const BuiltinContext&) {
+  return zov::Variant::FromLong(kValue);
 }
 
-zov::Variant LCase(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  for (char16_t& ch : s)
-    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch + 32);
-  return Str(s);
-}
-
-size_t Count(const zov::Variant& v) {
-  LONG n = ToLong(*v.Get());
-  if (n < 0) throw ScriptError(kErrInvalidCall);
-  return static_cast<size_t>(n);
-}
-
-zov::Variant Left(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  return Str(std::u16string_view(s).substr(0, Count(a[1])));
-}
-
-zov::Variant Right(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  size_t n = std::min(Count(a[1]), s.size());
-  return Str(std::u16string_view(s).substr(s.size() - n));
-}
-
-// Mid(text, start[, length]), start counting from 1.
-zov::Variant Mid(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  LONG start = ToLong(*a[1].Get());
-  if (start < 1) throw ScriptError(kErrInvalidCall);
-  size_t from = static_cast<size_t>(start - 1);
-  if (from >= s.size()) return Str(u"");
-  size_t n = a.size() > 2 ? Count(a[2]) : std::u16string::npos;
-  return Str(std::u16string_view(s).substr(from, n));
-}
-
-// InStr([start, ]text, sought): the 1-based position, 0 when absent.
-zov::Variant InStr(Args& a, const BuiltinContext&) {
-  size_t first = a.size() == 3 ? 1 : 0;
-  LONG start = 1;
-  if (first) {
-    start = ToLong(*a[0].Get());
-    if (start < 1) throw ScriptError(kErrInvalidCall);
-  }
-  if (IsNullValue(a[first]) || IsNullValue(a[first + 1])) return zov::Variant::Null();
-  std::u16string s = Text(*a[first].Get()), sought = Text(*a[first + 1].Get());
-  if (static_cast<size_t>(start - 1) > s.size()) return zov::Variant::FromLong(0);
-  size_t at = s.find(sought, static_cast<size_t>(start - 1));
-  return zov::Variant::FromLong(at == std::u16string::npos ? 0 : static_cast<LONG>(at + 1));
-}
-
-zov::Variant Trim(Args& a, const BuiltinContext&) {
-  if (IsNullValue(a[0])) return zov::Variant::Null();
-  std::u16string s = Text(*a[0].Get());
-  size_t b = s.find_first_not_of(u' ');
-  if (b == std::u16string::npos) return Str(u"");
-  size_t e = s.find_last_not_of(u' ');
-  return Str(std::u16string_view(s).substr(b, e - b + 1));
-}
+zov::Variant VbCr(Args&, const BuiltinContext&) { return Str(u"\r"); }
+zov::Variant VbLf(Args&, const BuiltinContext&) { return Str(u"\n"); }
+zov::Variant VbCrLf(Args&, const BuiltinContext&) { return Str(u"\r\n"); }
+zov::Variant VbTab(Args&, const BuiltinContext&) { return Str(u"\t"); }
+zov::Variant VbNullString(Args&, const BuiltinContext&) { return Str(u""); }
 
 struct Builtin {
   std::string_view name;
   size_t min_args;
   size_t max_args;
-  zov::Variant (*call)(Args&, const BuiltinContext&);
+  builtin::Fn call;
 };
 
 constexpr size_t kMany = 1 << 16;
 
+// Sorted by name, so that a name is found by binary search.
 constexpr Builtin kBuiltins[] = {
+    {"abs", 1, 1, builtin::Abs},
     {"arg", 1, 1, Arg},
     {"argcount", 0, 0, ArgCount},
     {"array", 0, kMany, ArrayOf},
+    {"asc", 1, 1, builtin::Asc},
+    {"ascw", 1, 1, builtin::AscW},
     {"cbool", 1, 1, ConvertTo<VT_BOOL>},
     {"cbyte", 1, 1, ConvertTo<VT_UI1>},
     {"ccur", 1, 1, ConvertTo<VT_CY>},
     {"cdate", 1, 1, ConvertTo<VT_DATE>},
     {"cdbl", 1, 1, ConvertTo<VT_R8>},
+    {"chr", 1, 1, builtin::Chr},
+    {"chrw", 1, 1, builtin::ChrW},
     {"cint", 1, 1, ConvertTo<VT_I2>},
     {"clng", 1, 1, ConvertTo<VT_I4>},
     {"createobject", 1, 1, CreateObjectFn},
     {"csng", 1, 1, ConvertTo<VT_R4>},
     {"cstr", 1, 1, ConvertTo<VT_BSTR>},
+    {"date", 0, 0, builtin::Date},
+    {"dateadd", 3, 3, builtin::DateAdd},
+    {"datediff", 3, 5, builtin::DateDiff},
+    {"dateserial", 3, 3, builtin::DateSerial},
+    {"datevalue", 1, 1, builtin::DateValue},
+    {"day", 1, 1, builtin::Day},
+    {"fix", 1, 1, builtin::Fix},
+    {"formatcurrency", 1, 5, builtin::FormatCurrency},
+    {"formatdatetime", 1, 2, builtin::FormatDateTime},
+    {"formatnumber", 1, 5, builtin::FormatNumber},
     {"hex", 1, 1, Hex},
-    {"instr", 2, 3, InStr},
+    {"hour", 1, 1, builtin::Hour},
+    {"instr", 2, 4, builtin::InStr},
+    {"instrrev", 2, 4, builtin::InStrRev},
+    {"int", 1, 1, builtin::Int},
     {"isarray", 1, 1, IsArrayFn},
+    {"isdate", 1, 1, builtin::IsDate},
     {"isempty", 1, 1, IsEmptyFn},
     {"isnull", 1, 1, IsNullFn},
     {"isnumeric", 1, 1, IsNumericFn},
     {"isobject", 1, 1, IsObjectFn},
+    {"join", 1, 2, builtin::Join},
     {"lbound", 1, 2, LBound},
-    {"lcase", 1, 1, LCase},
-    {"left", 2, 2, Left},
+    {"lcase", 1, 1, builtin::LCase},
+    {"left", 2, 2, builtin::Left},
     {"len", 1, 1, Len},
-    {"mid", 2, 3, Mid},
-    {"right", 2, 2, Right},
-    {"trim", 1, 1, Trim},
+    {"ltrim", 1, 1, builtin::LTrim},
+    {"mid", 2, 3, builtin::Mid},
+    {"minute", 1, 1, builtin::Minute},
+    {"month", 1, 1, builtin::Month},
+    {"now", 0, 0, builtin::Now},
+    {"replace", 3, 6, builtin::Replace},
+    {"right", 2, 2, builtin::Right},
+    {"round", 1, 2, builtin::Round},
+    {"rtrim", 1, 1, builtin::RTrim},
+    {"second", 1, 1, builtin::Second},
+    {"sgn", 1, 1, builtin::Sgn},
+    {"space", 1, 1, builtin::Space},
+    {"split", 1, 4, builtin::Split},
+    {"sqr", 1, 1, builtin::Sqr},
+    {"strcomp", 2, 3, builtin::StrComp},
+    {"string", 2, 2, builtin::StringFn},
+    {"time", 0, 0, builtin::Time},
+    {"trim", 1, 1, builtin::Trim},
     {"typename", 1, 1, TypeNameOf},
     {"ubound", 1, 2, UBound},
-    {"ucase", 1, 1, UCase},
+    {"ucase", 1, 1, builtin::UCase},
     {"vartype", 1, 1, VarTypeOf},
+    {"vbbinarycompare", 0, 0, LongConstant<0>},
+    {"vbcr", 0, 0, VbCr},
+    {"vbcrlf", 0, 0, VbCrLf},
+    {"vbfalse", 0, 0, LongConstant<0>},
+    {"vbfriday", 0, 0, LongConstant<6>},
+    {"vbgeneraldate", 0, 0, LongConstant<0>},
+    {"vblf", 0, 0, VbLf},
+    {"vblongdate", 0, 0, LongConstant<1>},
+    {"vblongtime", 0, 0, LongConstant<3>},
+    {"vbmonday", 0, 0, LongConstant<2>},
+    {"vbnewline", 0, 0, VbCrLf},
+    {"vbnullstring", 0, 0, VbNullString},
+    {"vbsaturday", 0, 0, LongConstant<7>},
+    {"vbshortdate", 0, 0, LongConstant<2>},
+    {"vbshorttime", 0, 0, LongConstant<4>},
+    {"vbsunday", 0, 0, LongConstant<1>},
+    {"vbtab", 0, 0, VbTab},
+    {"vbtextcompare", 0, 0, LongConstant<1>},
+    {"vbthursday", 0, 0, LongConstant<5>},
+    {"vbtrue", 0, 0, LongConstant<-1>},
+    {"vbtuesday", 0, 0, LongConstant<3>},
+    {"vbusedefault", 0, 0, LongConstant<-2>},
+    {"vbusesystemdayofweek", 0, 0, LongConstant<0>},
+    {"vbwednesday", 0, 0, LongConstant<4>},
+    {"weekday", 1, 2, builtin::Weekday},
+    {"year", 1, 1, builtin::Year},
 };
 
+constexpr bool SortedByName() {
+  for (size_t i = 1; i < std::size(kBuiltins); ++i)
+    if (!(kBuiltins[i - 1].name < kBuiltins[i].name)) return false;
+  return true;
+}
+static_assert(SortedByName(), "kBuiltins must stay sorted by name");
+
 const Builtin* Find(std::string_view lower) {
-  for (const Builtin& b : kBuiltins)
-    if (b.name == lower) return &b;
-  return nullptr;
+  auto it = std::lower_bound(std::begin(kBuiltins), std::end(kBuiltins), lower,
+                             [](const Builtin& b, std::string_view name) { return b.name < name; });
+  return it != std::end(kBuiltins) && it->name == lower ? it : nullptr;
 }
 
 }  // namespace
@@ -240,26 +280,37 @@ bool IsBuiltin(std::string_view lower) { return Find(lower) != nullptr; }
 
 zov::Variant CallBuiltin(std::string_view lower, std::vector<zov::Variant>& args, const BuiltinContext& context) {
   const Builtin* b = Find(lower);
-  if (!b) throw ScriptError(DISP_E_TYPEMISMATCH);
+  if (!b) throw ScriptError(kErrUndefinedFunction, "Undefined function '" + std::string(lower) + "'");
   if (args.size() < b->min_args || args.size() > b->max_args) throw ScriptError(kErrWrongArgCount);
   return b->call(args, context);
 }
 
-zov::Variant ArrayElement(const VARIANT& array, LONG index) {
+namespace {
+
+// The array of a value and a check that `indices` address one element.
+SAFEARRAY* ArrayFor(const VARIANT& array, const std::vector<LONG>& indices) {
   SAFEARRAY* psa = array.parray;
   if (!(array.vt & VT_ARRAY) || !psa) throw ScriptError(DISP_E_TYPEMISMATCH);
-  if (SafeArrayGetDim(psa) != 1) throw ScriptError(kErrSubscript);
+  if (indices.empty() || SafeArrayGetDim(psa) != indices.size()) throw ScriptError(kErrSubscript);
+  return psa;
+}
+
+}  // namespace
+
+zov::Variant ArrayElement(const VARIANT& array, const std::vector<LONG>& indices) {
+  SAFEARRAY* psa = ArrayFor(array, indices);
+  LONG* at = const_cast<LONG*>(indices.data());
   VARTYPE base = array.vt & VT_TYPEMASK;
   zov::Variant out;
   VARIANT* v = out.Get();
   HRESULT hr;
   switch (base) {
     case VT_VARIANT:
-      hr = SafeArrayGetElement(psa, &index, v);
+      hr = SafeArrayGetElement(psa, at, v);
       break;
     case VT_DECIMAL: {
       DECIMAL d{};
-      hr = SafeArrayGetElement(psa, &index, &d);
+      hr = SafeArrayGetElement(psa, at, &d);
       if (SUCCEEDED(hr)) {
         v->decVal = d;
         v->vt = VT_DECIMAL;  // after decVal, which overlays vt
@@ -270,7 +321,7 @@ zov::Variant ArrayElement(const VARIANT& array, LONG index) {
       // Every other element fits the VARIANT's 8-byte value, which the
       // array fills as it would a variable of the element's type.
       VARIANT raw{};
-      hr = SafeArrayGetElement(psa, &index, &raw.llVal);
+      hr = SafeArrayGetElement(psa, at, &raw.llVal);
       if (SUCCEEDED(hr)) {
         raw.vt = base;
         *v = raw;  // adopts the copy the array made
@@ -282,32 +333,33 @@ zov::Variant ArrayElement(const VARIANT& array, LONG index) {
   return out;
 }
 
-void PutArrayElement(VARIANT& array, LONG index, const VARIANT& value) {
-  SAFEARRAY* psa = array.parray;
-  if (!(array.vt & VT_ARRAY) || !psa) throw ScriptError(DISP_E_TYPEMISMATCH);
-  if (SafeArrayGetDim(psa) != 1) throw ScriptError(kErrSubscript);
+void PutArrayElement(VARIANT& array, const std::vector<LONG>& indices, const VARIANT& value) {
+  SAFEARRAY* psa = ArrayFor(array, indices);
+  LONG* at = const_cast<LONG*>(indices.data());
   VARTYPE base = array.vt & VT_TYPEMASK;
   HRESULT hr;
   if (base == VT_VARIANT) {
-    hr = SafeArrayPutElement(psa, &index, const_cast<VARIANT*>(&value));
+    hr = SafeArrayPutElement(psa, at, const_cast<VARIANT*>(&value));
   } else if (base == VT_DISPATCH || base == VT_UNKNOWN) {
     if (!IsObject(value)) throw ScriptError(DISP_E_TYPEMISMATCH);
-    hr = SafeArrayPutElement(psa, &index, value.punkVal);  // the pointer itself
+    hr = SafeArrayPutElement(psa, at, value.punkVal);  // the pointer itself
   } else {
     zov::Variant converted = Convert(value, base);
     VARIANT* c = converted.Get();
     if (base == VT_BSTR)
-      hr = SafeArrayPutElement(psa, &index, c->bstrVal);  // the string itself
+      hr = SafeArrayPutElement(psa, at, c->bstrVal);  // the string itself
     else if (base == VT_DECIMAL)
-      hr = SafeArrayPutElement(psa, &index, &c->decVal);
+      hr = SafeArrayPutElement(psa, at, &c->decVal);
     else
-      hr = SafeArrayPutElement(psa, &index, &c->llVal);
+      hr = SafeArrayPutElement(psa, at, &c->llVal);
   }
   if (FAILED(hr)) throw ScriptError(SubscriptError(hr));
 }
 
-zov::Variant NewArray(ULONG count) {
-  SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, count);
+zov::Variant NewArray(const std::vector<ULONG>& counts) {
+  std::vector<SAFEARRAYBOUND> bounds;
+  for (ULONG count : counts) bounds.push_back({count, 0});
+  SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(bounds.size()), bounds.data());
   if (!psa) throw ScriptError(E_OUTOFMEMORY);
   zov::Variant out;
   out.Get()->vt = VT_ARRAY | VT_VARIANT;

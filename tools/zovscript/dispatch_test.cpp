@@ -17,6 +17,8 @@ namespace {
 
 class FakeTypeInfo final : public ITypeInfo {
  public:
+  FakeTypeInfo() = default;
+  explicit FakeTypeInfo(const char16_t* name) : type_name(name) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITypeInfo)) {
       *ppv = this;
@@ -36,13 +38,14 @@ class FakeTypeInfo final : public ITypeInfo {
   HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* context,
                                              BSTR* file) override {
     if (memid != DISPID_UNKNOWN) return TYPE_E_ELEMENTNOTFOUND;
-    if (name) *name = SysAllocString(u"IFakeItem");
+    if (name) *name = SysAllocString(type_name);
     if (doc) *doc = nullptr;
     if (context) *context = 0;
     if (file) *file = nullptr;
     return S_OK;
   }
   ULONG refs = 0;
+  const char16_t* type_name = u"IFakeItem";
 };
 
 // An automation object with one member of each kind. Its life belongs to the
@@ -50,7 +53,7 @@ class FakeTypeInfo final : public ITypeInfo {
 // Every Invoke is logged as "Member FLAGS KINDS" where KINDS has one letter
 // per argument in natural order: r for VT_BYREF, m for a missing argument
 // (VT_ERROR DISP_E_PARAMNOTFOUND), v for any other value.
-class FakeItem final : public IDispatch {
+class FakeItem final : public IDispatch, public IProvideClassInfo {
  public:
   enum : DISPID { kValue = 0, kName, kAdd, kSplit, kFail, kChild, kItem, kBroken, kNumbers };
 
@@ -60,11 +63,22 @@ class FakeItem final : public IDispatch {
       AddRef();
       return S_OK;
     }
+    if (IsEqualIID(riid, IID_IProvideClassInfo) && with_class_info) {
+      *ppv = static_cast<IProvideClassInfo*>(this);
+      AddRef();
+      return S_OK;
+    }
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
   ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+    class_info.AddRef();
+    *info = &class_info;
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = with_type_info ? 1 : 0;
@@ -196,7 +210,9 @@ class FakeItem final : public IDispatch {
 
   ULONG refs = 0;
   bool with_type_info = true;
+  bool with_class_info = false;
   FakeTypeInfo type_info;
+  FakeTypeInfo class_info{u"FakeItemClass"};
   std::vector<std::string> log;
   std::u16string name = u"item";
   std::map<LONG, std::u16string> items;
@@ -246,6 +262,7 @@ class Objects : public ::testing::Test {
     EXPECT_EQ(item.refs, 0u) << "the host leaked or over-released references to Item";
     EXPECT_EQ(other.refs, 0u) << "the host leaked or over-released references to Other";
     EXPECT_EQ(item.type_info.refs, 0u);
+    EXPECT_EQ(item.class_info.refs, 0u);
   }
 
   // Runs with Item and Other defined as globals.
@@ -324,6 +341,37 @@ TEST_F(Objects, TypeNameAndIsObject) {
   ExpectRun("Echo TypeName(Item), TypeName(Other), IsObject(Item), IsObject(Item.Name)", "IFakeItem Object True False\n",
             {"Name 3 "});
   ExpectRun("Set x = Item\nSet x = Nothing\nEcho TypeName(x), IsObject(x)", "Nothing True\n", {});
+  // The class's name where the object tells it.
+  item.with_class_info = true;
+  ExpectRun("Echo TypeName(Item)", "FakeItemClass\n", {});
+}
+
+// Objects handed over as IUnknown, as members typed IUnknown** return them.
+TEST_F(Objects, TypeNameOfObjectsHandedOverAsIUnknown) {
+  class Bare final : public IUnknown {
+   public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+      *ppv = nullptr;
+      if (!IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    ULONG refs = 0;
+  } bare;
+  RunOptions options;
+  options.globals.emplace_back("Unk", zov::Variant::FromUnknown(static_cast<IDispatch*>(&item)));
+  options.globals.emplace_back("Bare", zov::Variant::FromUnknown(&bare));
+  ScriptResult r = RunText("Echo TypeName(Unk), TypeName(Bare), IsObject(Bare), Unk.Add(1, 2)", {}, options);
+  EXPECT_EQ(r.out, "IFakeItem Unknown True 3\n") << r;
+  options.globals.clear();
+  EXPECT_EQ(bare.refs, 0u);
+}
+
+TEST_F(Objects, ForEachNeedsAnEnumerator) {
+  ExpectError("For Each x In Item\nNext", "t.vbs(1): zovscript: Object not a collection (0x800A01C3)\n");
 }
 
 TEST_F(Objects, ExceptionsRaisedThroughExcepInfo) {
@@ -384,7 +432,10 @@ TEST(CreateObject, UnknownProgIdInTheRegistry) {
   unsetenv("ZOV_REGISTRY");
   RemoveRegistry(registry);
   EXPECT_EQ(r.code, kExitRuntimeError);
-  EXPECT_EQ(r.err, "t.vbs(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (0x800401F3)\n");
+  // The registry file is named, so that a user who forgot ZOV_REGISTRY sees
+  // where the ProgID was looked for.
+  EXPECT_EQ(r.err,
+            "t.vbs(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (registry " + registry + ") (0x800401F3)\n");
 }
 
 }  // namespace

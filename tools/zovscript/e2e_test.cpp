@@ -129,8 +129,6 @@ TEST_F(TestServer, Errors) {
        "t.vbs(2): zovscript: Object doesn't support this property or method (0x80020003)\n"},
       {"Set o = CreateObject(\"ZovTest.Item\")\nx = o", "", 1,
        "t.vbs(2): zovscript: Object doesn't support this property or method (0x80020003)\n"},
-      {"Set o = CreateObject(\"ZovTest.Hidden\")", "", 1,
-       "t.vbs(1): CLSIDFromProgID: Invalid class string: ZovTest.Hidden (0x800401F3)\n"},
       {"Set o = CreateObject(\"ZovTest.Item\")\n"
        "On Error Resume Next\n"
        "o.Fail &H80041234, \"handled\"\n"
@@ -139,6 +137,32 @@ TEST_F(TestServer, Errors) {
        "x = o.Item(7)\n"
        "Echo Hex(Err.Number), Err.Description",
        "80041234 ZovTest.Item handled\n8004201C No item 7.\n"},
+  });
+}
+
+TEST_F(TestServer, UnknownProgIdNamesTheRegistry) {
+  ScriptResult r = RunText("Set o = CreateObject(\"ZovTest.Hidden\")");
+  EXPECT_EQ(r.code, kExitRuntimeError);
+  EXPECT_EQ(r.err, "t.vbs(1): CLSIDFromProgID: Invalid class string: ZovTest.Hidden (registry " + registry_ +
+                       ") (0x800401F3)\n");
+}
+
+TEST_F(TestServer, ForEachOverAnEnumerator) {
+  ExpectAll({
+      // The derived object's _NewEnum gives its version, its label and itself.
+      {"Set d = CreateObject(\"ZovTest.Derived\")\n"
+       "For Each v In d\n"
+       "  Echo TypeName(v), IsObject(v)\n"
+       "Next\n"
+       "For Each v In d\n"
+       "  If IsObject(v) Then Echo v.Label Else Echo v\n"
+       "Next",
+       "Long False\nString False\nIZovTestDerived True\n1537\nderived 1537\nderived 1537\n"},
+      {"Set d = CreateObject(\"ZovTest.Derived\")\nFor Each v In d\n  Exit For\nNext\nEcho TypeName(v)", "Long\n"},
+      // Objects that offer no enumerator.
+      {"Set o = CreateObject(\"ZovTest.Item\")\nFor Each v In o\nNext", "", 1,
+       "t.vbs(2): zovscript: Object not a collection (0x800A01C3)\n"},
+      {"For Each v In Nothing\nNext", "", 1, "t.vbs(1): zovscript: Object not a collection (0x800A01C3)\n"},
   });
 }
 

@@ -1,9 +1,16 @@
 // The tree-walking interpreter of zovscript. A statement that fails under
 // "On Error Resume Next" records the error in Err and the run goes on with
-// the statement after it (after the whole If or loop when the failure is in
-// its condition or bounds).
+// the next statement in the text. For a compound statement that is the one
+// after the failing expression, as in VBScript: a failing If or ElseIf
+// condition runs that arm's statements, a failing Select Case value the first
+// Case's, a failing Case value that Case's, a failing For or For Each head the
+// body once, a failing Do While/Until condition the body (and is tried again
+// at Loop), a failing Loop While/Until condition ends the loop.
 #include "tools/zovscript/interpreter.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -13,6 +20,10 @@ namespace zovscript {
 
 constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
+// The share of the thread's stack that procedure calls and nested blocks
+// may use; deeper recursion is "Out of stack space", not a crash.
+constexpr size_t kMaxStackBudget = size_t{4} << 20;
+
 std::string Lower(std::string_view name) {
   std::string s(name);
   for (char& c : s)
@@ -20,23 +31,55 @@ std::string Lower(std::string_view name) {
   return s;
 }
 
-Interpreter::Interpreter(std::vector<std::string> script_args, std::ostream& out, ObjectFactory factory)
-    : script_args_(std::move(script_args)), out_(out), factory_(std::move(factory)) {
+// Makes a frame current for as long as it lives.
+class Interpreter::FrameScope {
+ public:
+  FrameScope(Interpreter& in, Frame& frame) : in_(in), saved_(in.frame_) { in_.frame_ = &frame; }
+  ~FrameScope() { in_.frame_ = saved_; }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  Interpreter& in_;
+  Frame* saved_;
+};
+
+Interpreter::Interpreter(std::vector<std::string> script_args, std::ostream& out, ObjectFactory factory, NowSource now)
+    : script_args_(std::move(script_args)), out_(out), factory_(std::move(factory)), now_(std::move(now)) {
   builtin_context_.script_args = &script_args_;
   builtin_context_.factory = &factory_;
+  builtin_context_.now = &now_;
 }
 
-void Interpreter::Define(std::string_view name, zov::Variant value) {
-  std::string lower = Lower(name);
-  declared_.insert(lower);
-  vars_[lower] = std::move(value);
-}
+void Interpreter::Define(std::string_view name, zov::Variant value) { vars_[Lower(name)] = std::move(value); }
 
-void Interpreter::Run(const Program& program) { ExecBlock(program.body); }
+void Interpreter::Run(const Program& program) {
+  for (const auto& p : program.procedures) procedures_[Lower(p->name)] = p.get();
+  char base = 0;
+  stack_base_ = &base;
+  stack_budget_ = kMaxStackBudget;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+      // What is left below this frame, less a margin for the calls the host
+      // makes on its own (objects, the runtime).
+      const size_t left = static_cast<size_t>(&base - static_cast<char*>(low));
+      stack_budget_ = std::min(kMaxStackBudget, left / 2);
+    }
+    pthread_attr_destroy(&attr);
+  }
+  ExecBlock(program.body);
+}
 
 // ---- variables ----
 
 zov::Variant* Interpreter::Find(const std::string& lower) {
+  if (frame_->procedure) {
+    if (auto r = frame_->refs.find(lower); r != frame_->refs.end()) return r->second;
+    if (auto l = frame_->locals.find(lower); l != frame_->locals.end()) return std::addressof(l->second);
+  }
   auto it = vars_.find(lower);
   return it == vars_.end() ? nullptr : std::addressof(it->second);
 }
@@ -46,21 +89,25 @@ void Interpreter::Undefined(const std::string& shown) const {
 }
 
 zov::Variant& Interpreter::Writable(const std::string& lower, const std::string& shown) {
-  if (explicit_ && !declared_.count(lower)) Undefined(shown);
-  return vars_[lower];
+  if (zov::Variant* v = Find(lower)) return *v;
+  if (explicit_) Undefined(shown);
+  if (FindProcedure(lower))
+    throw ScriptError(kErrIllegalAssignment, StandardText(kErrIllegalAssignment) + ": '" + shown + "'");
+  return frame_->procedure ? frame_->locals[lower] : vars_[lower];
 }
 
-VARIANT* Interpreter::ByRefTarget(const Expr& e) {
+zov::Variant* Interpreter::ByRefTarget(const Expr& e) {
   if (e.kind != ExprKind::kName) return nullptr;
   std::string lower = Lower(e.name);
-  if (zov::Variant* v = Find(lower)) return v->Get();
-  if (lower == "err" || IsBuiltin(lower)) return nullptr;
-  return Writable(lower, e.name).Get();
+  if (zov::Variant* v = Find(lower)) return v;
+  if (lower == "err" || IsBuiltin(lower) || FindProcedure(lower)) return nullptr;
+  return std::addressof(Writable(lower, e.name));
 }
 
 // ---- statements ----
 
 Interpreter::Flow Interpreter::ExecBlock(const Block& block) {
+  CheckStack();
   for (const StmtPtr& s : block) {
     Flow f = ExecGuarded(*s);
     if (f != Flow::kNormal) return f;
@@ -68,16 +115,32 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block) {
   return Flow::kNormal;
 }
 
+void Interpreter::RecordError(const ScriptError& e) {
+  err_.number = e.hr();
+  err_.source = e.source();
+  err_.description = e.description();
+}
+
 Interpreter::Flow Interpreter::ExecGuarded(const Stmt& s) {
   try {
     return Exec(s);
   } catch (ScriptError& e) {
     if (e.line == 0) e.line = s.line;
-    if (!resume_next_) throw;
-    err_.number = e.hr();
-    err_.source = e.source();
-    err_.description = e.description();
+    if (!frame_->resume_next) throw;
+    RecordError(e);
     return Flow::kNormal;
+  }
+}
+
+template <class F>
+auto Interpreter::Guard(int line, F&& evaluate) -> std::optional<decltype(evaluate())> {
+  try {
+    return evaluate();
+  } catch (ScriptError& e) {
+    if (e.line == 0) e.line = line;
+    if (!frame_->resume_next) throw;
+    RecordError(e);
+    return std::nullopt;
   }
 }
 
@@ -96,23 +159,28 @@ Interpreter::Flow Interpreter::Exec(const Stmt& s) {
       ExecCall(*s.target);
       break;
     case StmtKind::kIf:
-      for (const IfBranch& arm : s.branches)
-        if (Truth(*Eval(*arm.cond).Get())) return ExecBlock(arm.body);
-      return ExecBlock(s.else_body);
+      return ExecIf(s);
     case StmtKind::kFor:
       return ExecFor(s);
+    case StmtKind::kForEach:
+      return ExecForEach(s);
     case StmtKind::kDo:
       return ExecDo(s);
+    case StmtKind::kSelect:
+      return ExecSelect(s);
     case StmtKind::kExitFor:
       return Flow::kExitFor;
     case StmtKind::kExitDo:
       return Flow::kExitDo;
+    case StmtKind::kExitProcedure:
+      ClearErr();  // as Exit Sub and Exit Function do in VBScript
+      return Flow::kExitProcedure;
     case StmtKind::kOnErrorResumeNext:
-      resume_next_ = true;
+      frame_->resume_next = true;
       ClearErr();
       break;
     case StmtKind::kOnErrorGoto0:
-      resume_next_ = false;
+      frame_->resume_next = false;
       ClearErr();
       break;
     case StmtKind::kOptionExplicit:
@@ -128,45 +196,163 @@ Interpreter::Flow Interpreter::Exec(const Stmt& s) {
 void Interpreter::ExecDim(const Stmt& s) {
   for (const DimItem& item : s.dims) {
     std::string lower = Lower(item.name);
-    declared_.insert(lower);
+    auto& scope = frame_->procedure ? frame_->locals : vars_;
     if (!item.is_array) {
-      vars_.try_emplace(lower);
+      scope.try_emplace(lower);
       continue;
     }
-    LONG upper = item.upper ? ToLong(*Eval(*item.upper).Get()) : -1;
-    if (upper < -1) throw ScriptError(kErrSubscript);
-    vars_[lower] = NewArray(static_cast<ULONG>(upper + 1));
+    if (item.uppers.empty()) {
+      scope[lower] = NewArray({0});
+      continue;
+    }
+    std::vector<ULONG> counts;
+    for (const ExprPtr& upper : item.uppers) {
+      LONG u = ToLong(*Eval(*upper).Get());
+      if (u < -1) throw ScriptError(kErrSubscript);
+      counts.push_back(static_cast<ULONG>(u + 1));
+    }
+    scope[lower] = NewArray(counts);
   }
+}
+
+Interpreter::Flow Interpreter::ExecIf(const Stmt& s) {
+  for (const IfBranch& arm : s.branches) {
+    std::optional<bool> holds = Guard(arm.line, [&] { return Truth(*Eval(*arm.cond).Get()); });
+    if (!holds || *holds) return ExecBlock(arm.body);
+  }
+  return ExecBlock(s.else_body);
 }
 
 Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
   std::string lower = Lower(s.var);
-  zov::Variant start = Scalar(Eval(*s.value));
-  zov::Variant limit = Scalar(Eval(*s.limit));
-  zov::Variant step = s.step ? Scalar(Eval(*s.step)) : zov::Variant::FromLong(1);
-  ToDouble(*start.Get());  // each bound must be a number
-  ToDouble(*limit.Get());
-  const char* past = ToDouble(*step.Get()) < 0 ? "<" : ">";
-  Writable(lower, s.var) = start;
+  struct Bounds {
+    zov::Variant start, limit, step;
+  };
+  std::optional<Bounds> bounds = Guard(s.line, [&] {
+    Bounds b{Scalar(Eval(*s.value)), Scalar(Eval(*s.limit)),
+             s.step ? Scalar(Eval(*s.step)) : zov::Variant::FromLong(1)};
+    ToDouble(*b.start.Get());  // each bound must be a number
+    ToDouble(*b.limit.Get());
+    ToDouble(*b.step.Get());
+    Writable(lower, s.var) = b.start;
+    return b;
+  });
+  if (!bounds) {
+    Flow f = ExecBlock(s.body);
+    return f == Flow::kExitFor ? Flow::kNormal : f;
+  }
+  const char* past = ToDouble(*bounds->step.Get()) < 0 ? "<" : ">";
   while (true) {
-    if (Truth(*BinaryOp(past, *Writable(lower, s.var).Get(), *limit.Get()).Get())) break;
+    if (Truth(*BinaryOp(past, *Writable(lower, s.var).Get(), *bounds->limit.Get()).Get())) break;
     Flow f = ExecBlock(s.body);
     if (f == Flow::kExitFor) break;
     if (f != Flow::kNormal) return f;
     zov::Variant& counter = Writable(lower, s.var);
-    counter = BinaryOp("+", *counter.Get(), *step.Get());
+    counter = BinaryOp("+", *counter.Get(), *bounds->step.Get());
   }
   return Flow::kNormal;
 }
 
+Interpreter::Flow Interpreter::ForEachPass(const Stmt& s, const std::string& lower, zov::Variant value) {
+  Writable(lower, s.var) = std::move(value);
+  return ExecBlock(s.body);
+}
+
+Interpreter::Flow Interpreter::ExecForEach(const Stmt& s) {
+  std::string lower = Lower(s.var);
+  // The items to visit: an array's elements (a copy of the array, so the
+  // body may change the variable it came from) or an object's enumerator.
+  struct Source {
+    zov::Variant array;
+    zov::ComPtr<IEnumVARIANT> items;
+  };
+  std::optional<Source> source = Guard(s.line, [&] {
+    Source src;
+    zov::Variant value = Eval(*s.value);
+    if (value.Type() & VT_ARRAY) {
+      if (!value.Get()->parray) throw ScriptError(kErrNotCollection);
+      src.array = std::move(value);
+    } else if (IsObject(*value.Get()) && value.Get()->punkVal) {
+      src.items = Enumerator(*value.Get());
+    } else {
+      throw ScriptError(kErrNotCollection);
+    }
+    return src;
+  });
+  if (!source) {
+    Flow f = ExecBlock(s.body);
+    return f == Flow::kExitFor ? Flow::kNormal : f;
+  }
+  Flow f = Flow::kNormal;
+  if (source->items) {
+    while (true) {
+      zov::Variant item;
+      ULONG fetched = 0;
+      HRESULT hr = source->items->Next(1, item.Get(), &fetched);
+      if (FAILED(hr)) throw ErrorFromHresult(hr);
+      if (hr != S_OK || fetched != 1) break;
+      f = ForEachPass(s, lower, std::move(item));
+      if (f != Flow::kNormal) break;
+    }
+  } else {
+    // Every element in the order they lie in memory: the leftmost index
+    // varies fastest, as VBScript visits them.
+    SAFEARRAY* psa = source->array.Get()->parray;
+    const UINT dims = SafeArrayGetDim(psa);
+    std::vector<LONG> lower_bounds(dims), upper_bounds(dims);
+    for (UINT d = 0; d < dims; ++d) {
+      SafeArrayGetLBound(psa, d + 1, &lower_bounds[d]);
+      SafeArrayGetUBound(psa, d + 1, &upper_bounds[d]);
+      if (upper_bounds[d] < lower_bounds[d]) return Flow::kNormal;  // no elements
+    }
+    std::vector<LONG> at = lower_bounds;
+    while (f == Flow::kNormal) {
+      f = ForEachPass(s, lower, ArrayElement(*source->array.Get(), at));
+      UINT d = 0;
+      while (d < dims && at[d] == upper_bounds[d]) {
+        at[d] = lower_bounds[d];
+        ++d;
+      }
+      if (d == dims) break;
+      ++at[d];
+    }
+  }
+  return f == Flow::kExitFor ? Flow::kNormal : f;
+}
+
 Interpreter::Flow Interpreter::ExecDo(const Stmt& s) {
-  auto go_on = [&] { return !s.cond || Truth(*Eval(*s.cond).Get()) != s.until; };
+  // The loop stops when the condition is what Until (true) or While (false)
+  // waits for; a condition that failed under On Error Resume Next lets the
+  // body run when it heads the loop and ends the loop when it closes it.
+  auto stops = [&]() -> std::optional<bool> {
+    return Guard(s.cond_line, [&] { return Truth(*Eval(*s.cond).Get()) == s.until; });
+  };
   while (true) {
-    if (s.test_first && !go_on()) break;
+    if (s.test_first && s.cond) {
+      std::optional<bool> stop = stops();
+      if (stop && *stop) break;
+    }
     Flow f = ExecBlock(s.body);
     if (f == Flow::kExitDo) break;
     if (f != Flow::kNormal) return f;
-    if (!s.test_first && !go_on()) break;
+    if (!s.test_first && s.cond) {
+      std::optional<bool> stop = stops();
+      if (!stop || *stop) break;
+    }
+  }
+  return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::ExecSelect(const Stmt& s) {
+  std::optional<zov::Variant> test = Guard(s.line, [&] { return Eval(*s.value); });
+  if (!test) return s.cases.empty() ? Flow::kNormal : ExecBlock(s.cases.front().body);
+  for (const CaseArm& arm : s.cases) {
+    if (arm.is_else) return ExecBlock(arm.body);
+    for (const ExprPtr& value : arm.values) {
+      std::optional<bool> same =
+          Guard(arm.line, [&] { return Truth(*BinaryOp("=", *test->Get(), *Eval(*value).Get()).Get()); });
+      if (!same || *same) return ExecBlock(arm.body);
+    }
   }
   return Flow::kNormal;
 }
@@ -230,9 +416,9 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
         container = std::addressof(temporary);
       }
       if (container->Type() & VT_ARRAY) {
-        LONG index = SingleIndex(target.args);
+        std::vector<LONG> at = Indices(target.args);
         zov::Variant element = let_value();
-        PutArrayElement(*container->Get(), index, *element.Get());
+        PutArrayElement(*container->Get(), at, *element.Get());
         return;
       }
       if (!IsObject(*container->Get())) throw ScriptError(DISP_E_TYPEMISMATCH);
@@ -245,6 +431,46 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
     default:
       throw ScriptError(DISP_E_TYPEMISMATCH);
   }
+}
+
+// ---- procedures ----
+
+const Procedure* Interpreter::FindProcedure(const std::string& lower) const {
+  auto it = procedures_.find(lower);
+  return it == procedures_.end() ? nullptr : it->second;
+}
+
+void Interpreter::CheckStack() const {
+  char here = 0;
+  if (stack_base_ && static_cast<size_t>(stack_base_ - &here) > stack_budget_) throw ScriptError(kErrOutOfStack);
+}
+
+zov::Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args) {
+  if (args.size() != procedure.params.size()) throw ScriptError(kErrWrongArgCount);
+  CheckStack();
+  // The arguments are read in the caller's frame: a variable passed to a
+  // ByRef parameter is shared, anything else is copied.
+  Frame frame;
+  frame.procedure = &procedure;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Param& param = procedure.params[i];
+    std::string lower = Lower(param.name);
+    if (!param.by_value) {
+      if (zov::Variant* shared = ByRefTarget(*args[i])) {
+        frame.refs[lower] = shared;
+        continue;
+      }
+    }
+    frame.locals[lower] = Eval(*args[i]);
+  }
+  std::string result = Lower(procedure.name);
+  if (procedure.is_function) frame.locals.try_emplace(result);
+  {
+    FrameScope scope(*this, frame);
+    ExecBlock(procedure.body);  // Exit Sub and Exit Function end it early
+  }
+  if (!procedure.is_function) return zov::Variant();
+  return std::move(frame.locals[result]);
 }
 
 // ---- expressions ----
@@ -297,6 +523,7 @@ zov::Variant Interpreter::Literal(const Expr& e) {
 zov::Variant Interpreter::EvalName(const Expr& e) {
   std::string lower = Lower(e.name);
   if (zov::Variant* v = Find(lower)) return *v;
+  if (const Procedure* p = FindProcedure(lower)) return CallProcedure(*p, {});
   if (lower == "err") return zov::Variant::FromLong(err_.number);
   if (IsBuiltin(lower)) {
     std::vector<zov::Variant> none;
@@ -311,20 +538,21 @@ zov::Variant Interpreter::EvalCall(const Expr& e, WORD flags) {
   if (target.kind == ExprKind::kMember) return InvokeByName(*target.base, target.name, e.args, flags, nullptr);
   if (target.kind != ExprKind::kName) return IndexValue(Eval(target), e.args, flags);
   std::string lower = Lower(target.name);
+  // Inside a function its name is the result; with parentheses it calls
+  // itself again.
+  const Procedure* current = frame_->procedure;
+  if (current && current->is_function && Lower(current->name) == lower) return CallProcedure(*current, e.args);
   if (zov::Variant* v = Find(lower)) {
-    if (v->Type() & VT_ARRAY) {
-      LONG index = SingleIndex(e.args);
-      return ArrayElement(*v->Get(), index);  // variables never move once made
-    }
+    if (v->Type() & VT_ARRAY) return ArrayElement(*v->Get(), Indices(e.args));  // variables never move once made
     zov::Variant holder = *v;  // the arguments may replace the variable
     return IndexValue(holder, e.args, flags);
   }
+  if (const Procedure* p = FindProcedure(lower)) return CallProcedure(*p, e.args);
   if (lower != "err" && IsBuiltin(lower)) {
     std::vector<zov::Variant> values = EvalValues(e.args);
     return CallBuiltin(lower, values, builtin_context_);
   }
-  if (explicit_ && lower != "err") Undefined(target.name);
-  throw ScriptError(DISP_E_TYPEMISMATCH, StandardText(DISP_E_TYPEMISMATCH) + ": '" + target.name + "'");
+  throw ScriptError(kErrUndefinedFunction, "Undefined function '" + target.name + "'");
 }
 
 zov::Variant Interpreter::EvalBinary(const Expr& e) {
@@ -347,16 +575,18 @@ zov::Variant Interpreter::InvokeByName(const Expr& base, const std::string& name
 }
 
 zov::Variant Interpreter::IndexValue(const zov::Variant& value, const std::vector<ExprPtr>& args, WORD flags) {
-  if (value.Type() & VT_ARRAY) return ArrayElement(*value.Get(), SingleIndex(args));
+  if (value.Type() & VT_ARRAY) return ArrayElement(*value.Get(), Indices(args));
   if (!IsObject(*value.Get())) throw ScriptError(DISP_E_TYPEMISMATCH);
   zov::ComPtr<IDispatch> disp = RequireObject(*value.Get());
   ArgList list = BuildArgs(args);
   return InvokeMember(disp.Get(), DISPID_VALUE, flags, list.raw);
 }
 
-LONG Interpreter::SingleIndex(const std::vector<ExprPtr>& args) {
-  if (args.size() != 1) throw ScriptError(kErrSubscript);
-  return ToLong(*Eval(*args[0]).Get());
+std::vector<LONG> Interpreter::Indices(const std::vector<ExprPtr>& args) {
+  std::vector<LONG> at;
+  at.reserve(args.size());
+  for (const ExprPtr& a : args) at.push_back(ToLong(*Eval(*a).Get()));
+  return at;
 }
 
 Interpreter::ArgList Interpreter::BuildArgs(const std::vector<ExprPtr>& args) {
@@ -364,10 +594,10 @@ Interpreter::ArgList Interpreter::BuildArgs(const std::vector<ExprPtr>& args) {
   list.owned.reserve(args.size());  // no reallocation: raw copies stay valid
   list.raw.reserve(args.size() + 1);
   for (const ExprPtr& a : args) {
-    if (VARIANT* var = ByRefTarget(*a)) {
+    if (zov::Variant* var = ByRefTarget(*a)) {
       VARIANT ref{};
       ref.vt = VT_BYREF | VT_VARIANT;
-      ref.pvarVal = var;
+      ref.pvarVal = var->Get();
       list.raw.push_back(ref);
       continue;
     }
@@ -386,8 +616,8 @@ std::vector<zov::Variant> Interpreter::EvalValues(const std::vector<ExprPtr>& ar
 
 // ---- Err ----
 
-bool Interpreter::IsErr(const Expr& e) const {
-  return e.kind == ExprKind::kName && Lower(e.name) == "err" && !vars_.count("err");
+bool Interpreter::IsErr(const Expr& e) {
+  return e.kind == ExprKind::kName && Lower(e.name) == "err" && !Find("err");
 }
 
 zov::Variant Interpreter::ErrMember(const std::string& name, const std::vector<ExprPtr>& args,

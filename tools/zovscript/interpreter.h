@@ -1,14 +1,15 @@
 // The tree-walking interpreter of zovscript: runs a parsed Program against
-// one set of global variables. Values are VARIANTs owned by zov::Variant;
-// objects are driven late-bound through IDispatch. Errors not handled by
-// "On Error Resume Next" leave Run as a ScriptError carrying the line.
+// one set of global variables and a frame per procedure call. Values are
+// VARIANTs owned by zov::Variant; objects are driven late-bound through
+// IDispatch. Errors not handled by "On Error Resume Next" leave Run as a
+// ScriptError carrying the line.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/com/ptr.h"
@@ -22,8 +23,10 @@ namespace zovscript {
 class Interpreter {
  public:
   // Echo writes to `out`; Arg/ArgCount read `script_args`; CreateObject asks
-  // `factory` (empty: CLSIDFromProgID + CoCreateInstance).
-  Interpreter(std::vector<std::string> script_args, std::ostream& out, ObjectFactory factory = {});
+  // `factory` (empty: CLSIDFromProgID + CoCreateInstance); Now, Date and Time
+  // read `now` (empty: LocalNow()).
+  Interpreter(std::vector<std::string> script_args, std::ostream& out, ObjectFactory factory = {},
+              NowSource now = {});
 
   // Defines a global variable before the script runs (declared, so that
   // Option Explicit accepts it).
@@ -34,13 +37,25 @@ class Interpreter {
   void Run(const Program& program);
 
  private:
-  enum class Flow { kNormal, kExitFor, kExitDo };
+  enum class Flow { kNormal, kExitFor, kExitDo, kExitProcedure };
 
   struct ErrState {
     HRESULT number = 0;
     std::string source;
     std::string description;
   };
+
+  // The variables of one call of a procedure. The script's top level has a
+  // frame without a procedure, whose variables are the globals.
+  struct Frame {
+    const Procedure* procedure = nullptr;
+    std::unordered_map<std::string, zov::Variant> locals;  // Dim, ByVal, the result
+    std::unordered_map<std::string, zov::Variant*> refs;   // ByRef parameters
+    // On Error Resume Next holds for the procedure that ran it, not for the
+    // procedures it calls.
+    bool resume_next = false;
+  };
+  class FrameScope;
 
   // Arguments of a late-bound call: variables go by reference, everything
   // else by value.
@@ -54,11 +69,30 @@ class Interpreter {
   Flow ExecGuarded(const Stmt& s);
   Flow Exec(const Stmt& s);
   void ExecDim(const Stmt& s);
+  Flow ExecIf(const Stmt& s);
   Flow ExecFor(const Stmt& s);
+  Flow ExecForEach(const Stmt& s);
   Flow ExecDo(const Stmt& s);
+  Flow ExecSelect(const Stmt& s);
+  // One pass of a loop body with the loop variable set to `value`; kExitFor
+  // ends the loop, other flows leave it.
+  Flow ForEachPass(const Stmt& s, const std::string& lower, zov::Variant value);
   void ExecEcho(const Stmt& s);
   void ExecCall(const Expr& call);
   void Assign(const Expr& target, zov::Variant value, bool is_set);
+  // Runs `evaluate` (a condition, bound or Case of a compound statement at
+  // `line`). An error under On Error Resume Next is recorded in Err and gives
+  // nullopt: the run then goes on with the statement that follows the
+  // expression in the text.
+  template <class F>
+  auto Guard(int line, F&& evaluate) -> std::optional<decltype(evaluate())>;
+  void RecordError(const ScriptError& e);
+
+  // ---- procedures ----
+  const Procedure* FindProcedure(const std::string& lower) const;
+  zov::Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
+  // Throws kErrOutOfStack when the run has used its share of the stack.
+  void CheckStack() const;
 
   // ---- expressions ----
   zov::Variant Eval(const Expr& e);
@@ -73,31 +107,39 @@ class Interpreter {
   zov::Variant IndexValue(const zov::Variant& value, const std::vector<ExprPtr>& args, WORD flags);
   ArgList BuildArgs(const std::vector<ExprPtr>& args);
   std::vector<zov::Variant> EvalValues(const std::vector<ExprPtr>& args);
-  LONG SingleIndex(const std::vector<ExprPtr>& args);
+  std::vector<LONG> Indices(const std::vector<ExprPtr>& args);
 
   // ---- Err ----
-  bool IsErr(const Expr& e) const;
+  bool IsErr(const Expr& e);
   zov::Variant ErrMember(const std::string& name, const std::vector<ExprPtr>& args, const VARIANT* put_value);
   void ClearErr() { err_ = ErrState(); }
 
   // ---- variables ----
+  // The variable of a name: the frame's parameters and locals, then the
+  // globals; null when there is none.
   zov::Variant* Find(const std::string& lower);
-  // The variable for writing, made when missing (unless Option Explicit).
+  // The variable for writing, made when missing (in the frame: a procedure's
+  // undeclared names are its own) unless Option Explicit is on.
   zov::Variant& Writable(const std::string& lower, const std::string& shown);
   [[noreturn]] void Undefined(const std::string& shown) const;
-  // A variable that an argument expression names, for passing by reference;
-  // null when the name is no variable (Err, a built-in function).
-  VARIANT* ByRefTarget(const Expr& e);
+  // The variable an argument expression names, for passing by reference;
+  // null when the argument is no plain variable name (Err, a built-in or a
+  // procedure, an expression).
+  zov::Variant* ByRefTarget(const Expr& e);
 
   std::vector<std::string> script_args_;
   std::ostream& out_;
   ObjectFactory factory_;
+  NowSource now_;
   BuiltinContext builtin_context_;
   std::unordered_map<std::string, zov::Variant> vars_;
-  std::unordered_set<std::string> declared_;
+  std::unordered_map<std::string, const Procedure*> procedures_;
+  Frame top_;
+  Frame* frame_ = &top_;
   bool explicit_ = false;
-  bool resume_next_ = false;
   ErrState err_;
+  const char* stack_base_ = nullptr;
+  size_t stack_budget_ = 0;
 };
 
 // Lower case of ASCII letters, as names are compared.

@@ -1,8 +1,10 @@
 // Scripts that need no objects, run in-process: expressions, conversions,
-// control flow, Echo's text forms, runtime errors and On Error, Arg/ArgCount,
-// arrays. Each table row is a script, what it prints and how it exits.
+// control flow, procedures, Echo's text forms, runtime errors and On Error,
+// Arg/ArgCount, arrays. Each table row is a script, what it prints and how it
+// exits, as VBScript prints and exits.
 #include <gtest/gtest.h>
 
+#include "tools/zovscript/builtins.h"
 #include "tools/zovscript/script_test_support.h"
 
 namespace zovscript::testing {
@@ -176,11 +178,15 @@ TEST(Interpreter, ScriptArguments) {
   ExpectAll(
       {
           {"Echo ArgCount, Arg(0), Arg(1) + 1, TypeName(Arg(1))", "2 first 3 String\n"},
-          {"Echo Arg(2)", "", 1, "t.vbs(1): zovscript: Subscript out of range (0x800A0009)\n"},
+          // A missing argument is named by its place, counting from 1.
+          {"Echo Arg(2)", "", 1, "t.vbs(1): zovscript: Script expects an argument 3 (0x800A0009)\n"},
           {"Echo Arg(-1)", "", 1, "t.vbs(1): zovscript: Subscript out of range (0x800A0009)\n"},
       },
       {"first", "2"});
-  ExpectAll({{"Echo ArgCount", "0\n"}});
+  ExpectAll({
+      {"Echo ArgCount", "0\n"},
+      {"x = 1\nsetup = Arg(0)", "", 1, "t.vbs(2): zovscript: Script expects an argument 1 (0x800A0009)\n"},
+  });
 }
 
 TEST(Interpreter, RuntimeErrorsStopTheScript) {
@@ -192,8 +198,13 @@ TEST(Interpreter, RuntimeErrorsStopTheScript) {
       {"x = 5\nEcho x.Prop", "", 1, "t.vbs(2): zovscript: Object required (0x800A01A8)\n"},
       {"Set x = 5", "", 1, "t.vbs(1): zovscript: Object required (0x800A01A8)\n"},
       {"x = Nothing", "", 1, "t.vbs(1): zovscript: Object variable not set (0x800A005B)\n"},
-      {"Echo Foo(1)", "", 1, "t.vbs(1): zovscript: Type mismatch: 'Foo' (0x80020005)\n"},
-      {"Foo 1", "", 1, "t.vbs(1): zovscript: Type mismatch: 'Foo' (0x80020005)\n"},
+      // An unknown function is named as such, wherever it is called.
+      {"Echo Foo(1)", "", 1, "t.vbs(1): zovscript: Undefined function 'Foo' (0x800A0023)\n"},
+      {"Foo 1", "", 1, "t.vbs(1): zovscript: Undefined function 'Foo' (0x800A0023)\n"},
+      {"x = 1\nx = Replace2(\"a\", \"b\", \"c\")", "", 1,
+       "t.vbs(2): zovscript: Undefined function 'Replace2' (0x800A0023)\n"},
+      {"Call Nope()", "", 1, "t.vbs(1): zovscript: Undefined function 'Nope' (0x800A0023)\n"},
+      {"Option Explicit\nEcho Nope(1)", "", 1, "t.vbs(2): zovscript: Undefined function 'Nope' (0x800A0023)\n"},
       {"Echo Len(1, 2)", "", 1,
        "t.vbs(1): zovscript: Wrong number of arguments or invalid property assignment (0x800A01C2)\n"},
       {"Echo CLng(\"x\")", "", 1, "t.vbs(1): zovscript: Type mismatch (0x80020005)\n"},
@@ -223,9 +234,10 @@ TEST(Interpreter, OnErrorResumeNext) {
       // The failing statement is skipped; the next one runs.
       {"On Error Resume Next\nx = 1\nx = \"a\" - 1\nEcho x, Err.Number = &H80020005", "1 True\n"},
       {"On Error Resume Next\nFor i = 1 To 3\n  Echo 6 / (2 - i)\nNext\nEcho Hex(Err)", "6\n-6\n800A000B\n"},
-      // An error in a condition skips the whole statement.
+      // A failing If condition goes on with the statement after it: the
+      // first one of the Then branch.
       {"On Error Resume Next\nIf 1 / 0 Then\n  Echo \"then\"\nElse\n  Echo \"else\"\nEnd If\nEcho \"after\"",
-       "after\n"},
+       "then\nafter\n"},
       // Err keeps the last error until cleared or until On Error runs again.
       {"On Error Resume Next\nx = 1 / 0\nx = 1\nEcho Err.Number <> 0\nOn Error Resume Next\nEcho Err.Number",
        "True\n0\n"},
@@ -243,6 +255,216 @@ TEST(Interpreter, ErrRaise) {
       {"On Error Resume Next\nErr.Number = 7\nErr.Description = \"set\"\nEcho Err.Number, Err.Description, Err",
        "7 set 7\n"},
       {"Echo Err.Nope", "", 1, "t.vbs(1): zovscript: Object doesn't support this property or method (0x80020003)\n"},
+  });
+}
+
+TEST(Interpreter, SubsAndFunctions) {
+  ExpectAll({
+      {"Sub Greet(name)\n  Echo \"Hello, \" & name\nEnd Sub\nGreet \"Ann\"\nCall Greet(\"Bob\")\nGreet(\"Cy\")",
+       "Hello, Ann\nHello, Bob\nHello, Cy\n"},
+      // Procedures are known before the line that defines them.
+      {"Echo Twice(21), Twice(\"2\")\nFunction Twice(n)\n  Twice = n * 2\nEnd Function", "42 4\n"},
+      // A function's name is its result; with parentheses it calls itself.
+      {"Function Fact(n)\n  If n <= 1 Then\n    Fact = 1\n  Else\n    Fact = n * Fact(n - 1)\n  End If\nEnd Function\n"
+       "Echo Fact(10)",
+       "3628800\n"},
+      {"Function Count()\n  Count = 1\n  Count = Count + 1\nEnd Function\nEcho Count, Count()", "2 2\n"},
+      {"Function Nothing1\nEnd Function\nEcho IsEmpty(Nothing1)", "True\n"},
+      {"Sub Quiet\nEnd Sub\nx = Quiet\nEcho IsEmpty(x)", "True\n"},
+      // ByRef (the default) shares a variable; ByVal, an expression or
+      // parentheses around the argument pass a copy.
+      {"Sub Bump(ByRef a, ByVal b)\n  a = a + 1\n  b = b + 1\nEnd Sub\nx = 1 : y = 1\nBump x, y\nEcho x, y", "2 1\n"},
+      {"Sub Inc(n)\n  n = n + 1\nEnd Sub\nx = 1\nInc x\nInc (x)\nInc x + 0\nCall Inc(x)\nEcho x", "3\n"},
+      {"Sub Inc(n)\n  n = n + 1\nEnd Sub\nSub Twice(m)\n  Inc m\n  Inc m\nEnd Sub\nx = 5\nTwice x\nEcho x", "7\n"},
+      {"Sub Fill(a)\n  a(0) = \"filled\"\nEnd Sub\nDim v(1)\nFill v\nEcho v(0)", "filled\n"},
+      {"Sub Fill(ByVal a)\n  a(0) = \"filled\"\nEnd Sub\nDim v(1)\nv(0) = \"kept\"\nFill v\nEcho v(0)", "kept\n"},
+      // A variable passed ByRef that did not exist yet is made by the call.
+      {"Sub SetIt(v)\n  v = 9\nEnd Sub\nSetIt fresh\nEcho fresh", "9\n"},
+      // Dim in a procedure and names it assigns without Dim are its own;
+      // names it only reads are the script's.
+      {"x = \"global\"\nSub Show\n  Dim x\n  x = \"local\"\n  y = \"implicit\"\n  Echo x, z\nEnd Sub\nz = \"seen\"\n"
+       "Show\nEcho x, IsEmpty(y)",
+       "local seen\nglobal True\n"},
+      {"total = 0\nSub Add(n)\n  total = total + n\nEnd Sub\nAdd 2 : Add 3\nEcho total", "5\n"},
+      {"Function Sign(n)\n  Sign = \"zero\"\n  If n = 0 Then Exit Function\n  Sign = \"other\"\nEnd Function\n"
+       "Echo Sign(0), Sign(5)",
+       "zero other\n"},
+      {"Sub Loops\n  For i = 1 To 10\n    If i = 3 Then Exit Sub\n    Echo i\n  Next\n  Echo \"not reached\"\nEnd Sub\n"
+       "Loops\nEcho \"back\"",
+       "1\n2\nback\n"},
+      {"sub MIXED(A)\n  echo a\nEND SUB\nMixed 1\ncall mixed(2)", "1\n2\n"},
+  });
+}
+
+TEST(Interpreter, ProcedureErrors) {
+  ExpectAll({
+      {"Sub Two(a, b)\nEnd Sub\nTwo 1", "", 1,
+       "t.vbs(3): zovscript: Wrong number of arguments or invalid property assignment (0x800A01C2)\n"},
+      {"Function One(a)\nEnd Function\nx = One", "", 1,
+       "t.vbs(3): zovscript: Wrong number of arguments or invalid property assignment (0x800A01C2)\n"},
+      // The line of an error inside a procedure is its own.
+      {"Sub Fail\n  Echo \"in\"\n  x = 1 / 0\n  Echo \"not reached\"\nEnd Sub\nFail", "in\n", 1,
+       "t.vbs(3): zovscript: Division by zero (0x800A000B)\n"},
+      {"Sub Show\nEnd Sub\nShow = 1", "", 1, "t.vbs(3): zovscript: Illegal assignment: 'Show' (0x800A01F5)\n"},
+      {"Option Explicit\nSub Show\n  Dim a\n  a = 1\n  b = 2\nEnd Sub\nShow", "", 1,
+       "t.vbs(5): zovscript: Variable is undefined: 'b' (0x800A01F4)\n"},
+      {"Option Explicit\nFunction F(p)\n  F = p + 1\nEnd Function\nEcho F(1)", "2\n"},
+      // Endless recursion ends as VBScript's does, not with a crash.
+      {"Function Deep(n)\n  Deep = Deep(n + 1)\nEnd Function\nx = Deep(1)", "", 1,
+       "t.vbs(2): zovscript: Out of stack space (0x800A001C)\n"},
+  });
+}
+
+TEST(Interpreter, OnErrorBelongsToEachProcedure) {
+  ExpectAll({
+      // The caller's On Error Resume Next goes on after the call; the
+      // procedure itself stops at the error.
+      {"Sub Fail\n  Echo \"in\"\n  x = 1 / 0\n  Echo \"not reached\"\nEnd Sub\nOn Error Resume Next\nFail\n"
+       "Echo \"after\", Hex(Err.Number)",
+       "in\nafter 800A000B\n"},
+      // A procedure's own On Error Resume Next ends with it.
+      {"Sub Careful\n  On Error Resume Next\n  x = 1 / 0\n  Echo \"careful goes on\", Hex(Err.Number)\nEnd Sub\n"
+       "Careful\nx = 1 / 0\nEcho \"not reached\"",
+       "careful goes on 800A000B\n", 1, "t.vbs(7): zovscript: Division by zero (0x800A000B)\n"},
+      // Exit Sub and Exit Function clear Err.
+      {"Sub Leave\n  On Error Resume Next\n  x = 1 / 0\n  Exit Sub\nEnd Sub\nLeave\nEcho Err.Number", "0\n"},
+  });
+}
+
+TEST(Interpreter, ForEach) {
+  ExpectAll({
+      {"For Each x In Array(1, \"b\", 2.5)\n  Echo x\nNext", "1\nb\n2.5\n"},
+      {"For Each x In Array()\n  Echo x\nNext\nEcho \"none\"", "none\n"},
+      {"For Each w In Split(\"a b c\")\n  If w = \"c\" Then Exit For\n  Echo w\nNext w\nEcho \"last\", w", "a\nb\nlast c\n"},
+      // The loop visits the array as it was; changing the variable or the
+      // element variable changes nothing of the loop.
+      {"a = Array(1, 2, 3)\nFor Each x In a\n  a = Array()\n  x = x * 10\n  Echo x\nNext\nEcho UBound(a)",
+       "10\n20\n30\n-1\n"},
+      // Every element of a two-dimensional array, the first index fastest.
+      {"Dim m(1, 2)\nFor i = 0 To 1\n  For j = 0 To 2\n    m(i, j) = i & j\n  Next\nNext\n"
+       "s = \"\"\nFor Each v In m\n  s = s & v & \" \"\nNext\nEcho s",
+       "00 10 01 11 02 12 \n"},
+      {"For Each x In Array(Array(1, 2), Array(3))\n  For Each y In x\n    Echo y\n  Next\nNext", "1\n2\n3\n"},
+      {"For Each x In 5\nNext", "", 1, "t.vbs(1): zovscript: Object not a collection (0x800A01C3)\n"},
+      {"For Each x In \"abc\"\nNext", "", 1, "t.vbs(1): zovscript: Object not a collection (0x800A01C3)\n"},
+      {"For Each x In Empty\nNext", "", 1, "t.vbs(1): zovscript: Object not a collection (0x800A01C3)\n"},
+  });
+}
+
+TEST(Interpreter, ForEachOverArraysOfAnyElementType) {
+  // Arrays as servers hand them out: typed elements, bounds other than 0.
+  auto vector = [](VARTYPE vt, LONG lower, const std::vector<zov::Variant>& values) {
+    SAFEARRAY* psa = SafeArrayCreateVector(vt, lower, static_cast<ULONG>(values.size()));
+    zov::Variant array;
+    array.Get()->vt = VT_ARRAY | vt;
+    array.Get()->parray = psa;
+    for (size_t i = 0; i < values.size(); ++i) PutArrayElement(*array.Get(), {lower + static_cast<LONG>(i)}, *values[i].Get());
+    return array;
+  };
+  RunOptions options;
+  options.globals.emplace_back("Longs", vector(VT_I4, 1, {zov::Variant::FromLong(7), zov::Variant::FromLong(8)}));
+  options.globals.emplace_back("Texts", vector(VT_BSTR, 0, {zov::Variant::FromString("x"), zov::Variant::FromString("y")}));
+  options.globals.emplace_back("Flags", vector(VT_BOOL, 0, {zov::Variant::FromBool(true)}));
+  options.globals.emplace_back("Days", vector(VT_DATE, 0, {zov::Variant::FromDate(37623.5)}));
+  ScriptResult r = RunText(
+      "For Each a In Longs : Echo a, TypeName(a) : Next\n"
+      "For Each a In Texts : Echo a, TypeName(a) : Next\n"
+      "For Each a In Flags : Echo a, TypeName(a) : Next\n"
+      "For Each a In Days : Echo a, TypeName(a) : Next\n"
+      "Echo LBound(Longs), UBound(Longs), TypeName(Longs)",
+      {}, options);
+  EXPECT_EQ(r.out,
+            "7 Long\n8 Long\nx String\ny String\nTrue Boolean\n1/2/2003 12:00:00 PM Date\n1 2 Long()\n")
+      << r;
+  EXPECT_EQ(r.code, 0) << r;
+}
+
+TEST(Interpreter, ArraysOfSeveralDimensions) {
+  ExpectAll({
+      {"Dim m(2, 4)\nEcho UBound(m), UBound(m, 1), UBound(m, 2), LBound(m, 2)", "2 2 4 0\n"},
+      {"Dim m(1, 1)\nm(1, 0) = \"x\"\nEcho m(1, 0), IsEmpty(m(0, 1))\nc = m\nc(1, 0) = \"y\"\nEcho m(1, 0), c(1, 0)",
+       "x True\nx y\n"},
+      {"Dim m(1, 1)\nEcho UBound(m, 3)", "", 1, "t.vbs(2): zovscript: Subscript out of range (0x800A0009)\n"},
+      {"Dim m(1, 1)\nEcho m(0)", "", 1, "t.vbs(2): zovscript: Subscript out of range (0x800A0009)\n"},
+      {"Dim m(1, 1)\nm(2, 0) = 1", "", 1, "t.vbs(2): zovscript: Subscript out of range (0x800A0009)\n"},
+      {"Dim m(1)\nEcho m(0, 0)", "", 1, "t.vbs(2): zovscript: Subscript out of range (0x800A0009)\n"},
+  });
+}
+
+TEST(Interpreter, SelectCase) {
+  const char* grades =
+      "For Each v In Array(1, 2, 5, \"x\", 7, Null)\n"
+      "  Select Case v\n"
+      "    Case 1\n"
+      "      Echo v, \"one\"\n"
+      "    Case 2, 3, 4\n"
+      "      Echo v, \"few\"\n"
+      "    Case \"x\"\n"
+      "      Echo v, \"letter\"\n"
+      "    Case Else\n"
+      "      Echo v, \"other\"\n"
+      "  End Select\n"
+      "Next";
+  ExpectAll({
+      {grades, "1 one\n2 few\n5 other\nx letter\n7 other\nNull other\n"},
+      // The first Case that matches wins; no match and no Case Else runs nothing.
+      {"Select Case 2\n  Case 1 + 1\n    Echo \"first\"\n  Case 2\n    Echo \"second\"\nEnd Select", "first\n"},
+      {"Select Case \"A\"\n  Case \"a\"\n    Echo \"no\"\nEnd Select\nEcho \"done\"", "done\n"},
+      {"Select Case 3\n  Case 1: Echo \"a\"\n  Case 3: Echo \"c\" : Echo \"again\"\n  Case Else: Echo \"z\"\nEnd Select",
+       "c\nagain\n"},
+      // The value is read once.
+      {"Function Next1()\n  n = n + 1\n  Next1 = n\nEnd Function\nSelect Case Next1()\n  Case 2\n    Echo \"two\"\n"
+       "  Case 1\n    Echo \"one\"\nEnd Select",
+       "one\n"},
+      {"Select Case 1\nEnd Select\nEcho \"empty\"", "empty\n"},
+      {"Select Case x\n  Case Empty\n    Select Case 2\n      Case 2\n        Echo \"nested\"\n    End Select\nEnd Select",
+       "nested\n"},
+  });
+}
+
+TEST(Interpreter, LoopsEndedByTheirCondition) {
+  ExpectAll({
+      {"i = 0\nDo\n  i = i + 1\nLoop Until i >= 3\nEcho i", "3\n"},
+      {"i = 0\nDo\n  i = i + 1\nLoop While i < 3\nEcho i", "3\n"},
+      {"i = 5\nDo Until i >= 3\n  i = i + 1\nLoop\nEcho i", "5\n"},
+      {"i = 0\nDo\n  i = i + 1\n  If i = 2 Then Exit Do\nLoop Until i >= 9\nEcho i", "2\n"},
+      {"For i = 1 To 3\n  Do\n    Exit Do\n  Loop\n  If i = 2 Then Exit For\nNext\nEcho i", "2\n"},
+  });
+}
+
+// On Error Resume Next goes on with the statement that follows the one that
+// failed in the text. In a compound statement that is the statement after
+// the failing condition, bound or value.
+TEST(Interpreter, OnErrorResumeNextInCompoundStatements) {
+  ExpectAll({
+      {"On Error Resume Next\nx = 2\nIf x = 1 Then\n  Echo \"one\"\nElseIf 1 / 0 Then\n  Echo \"elseif\"\nElse\n"
+       "  Echo \"else\"\nEnd If\nEcho Hex(Err.Number)",
+       "elseif\n800A000B\n"},
+      {"On Error Resume Next\nIf 1 / 0 Then Echo \"then\" Else Echo \"else\"\nEcho \"after\"", "then\nafter\n"},
+      // Do While: the body runs, and the condition is read again at Loop.
+      {"On Error Resume Next\nn = 2\nDo While 10 / (2 - n) > 0\n  n = n + 1\n  Echo \"body\", n\nLoop\n"
+       "Echo \"after\", Hex(Err.Number)",
+       "body 3\nafter 800A000B\n"},
+      {"On Error Resume Next\nn = 2\nWhile 10 / (2 - n) > 0\n  n = n + 1\n  Echo \"body\", n\nWend\nEcho \"after\"",
+       "body 3\nafter\n"},
+      // Loop Until: the loop ends.
+      {"On Error Resume Next\nDo\n  n = n + 1\n  Echo \"body\", n\nLoop Until 1 / 0\nEcho \"after\"", "body 1\nafter\n"},
+      // Select Case: the first Case's statements; a failing Case value: its own.
+      {"On Error Resume Next\nSelect Case 1 / 0\n  Case 7\n    Echo \"first case\"\n  Case Else\n    Echo \"else\"\n"
+       "End Select\nEcho \"after\"",
+       "first case\nafter\n"},
+      {"On Error Resume Next\nSelect Case 2\n  Case 1\n    Echo \"one\"\n  Case 1 / 0\n    Echo \"failed case\"\n"
+       "  Case 2\n    Echo \"two\"\nEnd Select",
+       "failed case\n"},
+      // For and For Each: the body once, then the statement after Next.
+      {"On Error Resume Next\nFor i = 1 To 1 / 0\n  Echo \"body\", IsEmpty(i)\nNext\nEcho \"after\"",
+       "body True\nafter\n"},
+      {"On Error Resume Next\nFor Each x In 5\n  Echo \"body\"\nNext\nEcho Hex(Err.Number)", "body\n800A01C3\n"},
+      // Without On Error, the error names the line of its own condition.
+      {"x = 2\nIf x = 1 Then\n  Echo 1\nElseIf 1 / 0 Then\n  Echo 2\nEnd If", "", 1,
+       "t.vbs(4): zovscript: Division by zero (0x800A000B)\n"},
+      {"Do\n  n = n + 1\nLoop Until 1 / 0", "", 1, "t.vbs(3): zovscript: Division by zero (0x800A000B)\n"},
+      {"Select Case 1\n  Case 2\n  Case 1 / 0\nEnd Select", "", 1, "t.vbs(3): zovscript: Division by zero (0x800A000B)\n"},
   });
 }
 

@@ -113,20 +113,59 @@ zov::ComPtr<IDispatch> CreateObject(const std::string& progid, const ObjectFacto
   zov::ComPtr<IDispatch> disp;
   SetErrorInfo(0, nullptr);
   HRESULT hr = factory ? factory(progid, disp.Put()) : CreateByProgId(progid, disp.Put());
-  if (FAILED(hr)) throw ErrorFromHresult(hr);
+  if (FAILED(hr)) {
+    ScriptError e = ErrorFromHresult(hr);
+    if (hr != CO_E_CLASSSTRING || factory) throw e;
+    throw ScriptError(hr, e.source(), e.description() + " (registry " + zov::RegistryPath() + ")");
+  }
   if (!disp) throw ScriptError(kErrCannotCreateObject);
   return disp;
 }
 
-std::string ObjectTypeName(IDispatch* disp) {
-  zov::ComPtr<ITypeInfo> info;
-  if (FAILED(disp->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put())) || !info) return "Object";
+namespace {
+
+// The name of a type (its DISPID_UNKNOWN documentation); empty when none.
+std::string TypeInfoName(ITypeInfo* info) {
   zov::Bstr name, doc, help_file;
   DWORD help_context = 0;
-  if (FAILED(info->GetDocumentation(DISPID_UNKNOWN, name.Put(), doc.Put(), &help_context, help_file.Put())) ||
-      name.Length() == 0)
-    return "Object";
+  if (!info || FAILED(info->GetDocumentation(DISPID_UNKNOWN, name.Put(), doc.Put(), &help_context, help_file.Put())))
+    return {};
   return name.Utf8();
+}
+
+}  // namespace
+
+std::string ObjectTypeName(IUnknown* object) {
+  zov::ComPtr<IProvideClassInfo> provider;
+  if (SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, provider.PutVoid())) && provider) {
+    zov::ComPtr<ITypeInfo> info;
+    if (SUCCEEDED(provider->GetClassInfo(info.Put()))) {
+      std::string name = TypeInfoName(info.Get());
+      if (!name.empty()) return name;
+    }
+  }
+  zov::ComPtr<IDispatch> disp;
+  if (FAILED(object->QueryInterface(IID_IDispatch, disp.PutVoid())) || !disp) return "Unknown";
+  zov::ComPtr<ITypeInfo> info;
+  if (FAILED(disp->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()))) return "Object";
+  std::string name = TypeInfoName(info.Get());
+  return name.empty() ? "Object" : name;
+}
+
+zov::ComPtr<IEnumVARIANT> Enumerator(const VARIANT& object) {
+  zov::ComPtr<IDispatch> disp = RequireObject(object);
+  zov::Variant result;
+  try {
+    result = InvokeMember(disp.Get(), DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+  } catch (const ScriptError& e) {
+    if (e.hr() == DISP_E_MEMBERNOTFOUND || e.hr() == DISP_E_UNKNOWNNAME) throw ScriptError(kErrNotCollection);
+    throw;
+  }
+  zov::ComPtr<IEnumVARIANT> items;
+  if (!IsObject(*result.Get()) || !result.Get()->punkVal ||
+      FAILED(result.Get()->punkVal->QueryInterface(IID_IEnumVARIANT, items.PutVoid())) || !items)
+    throw ScriptError(kErrNotCollection);
+  return items;
 }
 
 bool SameObject(IUnknown* a, IUnknown* b) {

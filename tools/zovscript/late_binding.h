@@ -43,12 +43,19 @@ ScriptError ErrorFromHresult(HRESULT hr);
 zov::Variant Scalar(zov::Variant v);
 
 // CreateObject: the factory's object, or a ScriptError with the failure's
-// HRESULT and error info.
+// HRESULT and error info. A ProgID the registry does not know is reported
+// with the registry file's path, which names the ZOV_REGISTRY in use.
 zov::ComPtr<IDispatch> CreateObject(const std::string& progid, const ObjectFactory& factory);
 
-// The name of the object's type information (DISPID_UNKNOWN documentation),
-// or "Object" when it offers none.
-std::string ObjectTypeName(IDispatch* disp);
+// The name TypeName shows for an object: its class's name when it tells it
+// (IProvideClassInfo), else the name of its dispatch interface's type
+// information, else "Object" (IDispatch without type information) or
+// "Unknown" (no IDispatch at all).
+std::string ObjectTypeName(IUnknown* object);
+
+// The enumerator of an object's _NewEnum member (DISPID_NEWENUM), for For
+// Each; kErrNotCollection when the object offers none.
+zov::ComPtr<IEnumVARIANT> Enumerator(const VARIANT& object);
 
 // COM identity: the same IUnknown. Two null pointers are the same.
 bool SameObject(IUnknown* a, IUnknown* b);

@@ -1,6 +1,8 @@
 // zovscript FILE [ARG...]: runs an automation script ("-" reads standard
 // input). Exit code 0 on success, 1 for an unhandled runtime error, 2 for a
-// syntax error or a script that cannot be read.
+// syntax error or a script that cannot be read. ZOV_REGISTRY names the
+// registry that CreateObject reads; ZOVSCRIPT_NOW, when set, is the date and
+// time that Now, Date and Time give.
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,7 +16,9 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: zovscript FILE [ARG...]   (FILE - reads standard input)\n";
+    std::cerr << "usage: zovscript FILE [ARG...]   (FILE - reads standard input)\n"
+                 "  ZOV_REGISTRY   the registry file CreateObject reads\n"
+                 "  ZOVSCRIPT_NOW  a fixed \"M/D/YYYY h:mm:ss AM\" for Now, Date and Time\n";
     return zovscript::kExitSyntaxError;
   }
   std::string path = argv[1];

@@ -1,10 +1,13 @@
-// Parser of zovscript. Precedence, lowest first: Xor, Or, And, Not,
-// comparisons and Is, &, + -, Mod, \, * /, unary - +, ^. A statement that
-// starts with a name is an assignment when "=" follows the target, else a call
-// whose arguments follow without parentheses.
+// Parser of zovscript, driven by two tables: the statements by their first
+// word (kStatements in ParseStatement) and the binary operators by precedence
+// level, lowest first: Xor, Or, And, Not, comparisons and Is, &, + -, Mod, \,
+// * /, unary - +, ^. A statement that starts with any other name is an
+// assignment when "=" follows the target, else a call whose arguments follow
+// without parentheses. Sub and Function stand only at the script's top level.
 #include "tools/zovscript/parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <utility>
 
@@ -16,7 +19,7 @@ constexpr std::string_view kReserved[] = {
     "and",  "call",  "dim",  "do",    "else",    "elseif", "empty", "end",   "exit",  "false",
     "for",  "if",    "is",   "loop",  "mod",     "next",   "not",   "nothing", "null", "or",
     "set",  "step",  "then", "to",    "true",    "until",  "wend",  "while", "xor",   "sub",
-    "function", "each", "redim", "const", "select",
+    "function", "each", "redim", "const", "select", "case",
 };
 
 bool IsReserved(std::string_view lower) {
@@ -57,14 +60,19 @@ std::string Describe(const Token& t) {
 // exhaust the stack of the parser or of the interpreter that walks the tree.
 constexpr int kMaxDepth = 500;
 
+// As VBScript allows.
+constexpr size_t kMaxDimensions = 60;
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
   Program Run() {
     Program p;
+    program_ = &p;
     p.body = ParseBlock({});
     if (Peek().kind != Tok::kEnd) Fail("unexpected " + Describe(Peek()));
+    program_ = nullptr;
     return p;
   }
 
@@ -149,14 +157,21 @@ class Parser {
   // of a statement, or the end of the script.
   Block ParseBlock(std::initializer_list<std::string_view> enders) {
     Block block;
+    ++blocks_;
     while (true) {
       while (Peek().kind == Tok::kNewline || Peek().kind == Tok::kColon) Next();
-      if (Peek().kind == Tok::kEnd) return block;
-      for (std::string_view w : enders)
-        if (Peek().IsWord(w)) return block;
-      block.push_back(ParseStatement());
+      if (Peek().kind == Tok::kEnd) break;
+      bool ends = false;
+      for (std::string_view w : enders) ends = ends || Peek().IsWord(w);
+      if (ends) break;
+      if (blocks_ == 1 && (Peek().IsWord("sub") || Peek().IsWord("function")))
+        ParseProcedure();
+      else
+        block.push_back(ParseStatement());
       if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
     }
+    --blocks_;
+    return block;
   }
 
   // The statements of a single-line If arm: up to the line end or Else.
@@ -171,28 +186,90 @@ class Parser {
     return block;
   }
 
+  // A statement starting with `word` (and `second` after it, when given) is
+  // parsed by `parse`, which starts at the first word.
+  struct StatementRule {
+    std::string_view word;
+    std::string_view second;
+    StmtPtr (Parser::*parse)();
+  };
+
   StmtPtr ParseStatement() {
+    static constexpr StatementRule kStatements[] = {
+        {"dim", {}, &Parser::ParseDim},
+        {"set", {}, &Parser::ParseSet},
+        {"call", {}, &Parser::ParseCall},
+        {"if", {}, &Parser::ParseIf},
+        {"for", {}, &Parser::ParseFor},
+        {"do", {}, &Parser::ParseDo},
+        {"while", {}, &Parser::ParseWhile},
+        {"select", {}, &Parser::ParseSelect},
+        {"exit", {}, &Parser::ParseExit},
+        {"echo", {}, &Parser::ParseEcho},
+        {"on", "error", &Parser::ParseOnError},
+        {"option", "explicit", &Parser::ParseOptionExplicit},
+        {"sub", {}, &Parser::MisplacedProcedure},
+        {"function", {}, &Parser::MisplacedProcedure},
+    };
     Nested nested(*this);
     const Token& t = Peek();
     if (t.kind != Tok::kWord) Fail("expected a statement instead of " + Describe(t));
-    const std::string& w = t.lower;
-    if (w == "dim") return ParseDim();
-    if (w == "set") return ParseAssignment(true);
-    if (w == "call") return ParseCall();
-    if (w == "if") return ParseIf();
-    if (w == "for") return ParseFor();
-    if (w == "do") return ParseDo();
-    if (w == "while") return ParseWhile();
-    if (w == "exit") return ParseExit();
-    if (w == "echo") return ParseEcho();
-    if (w == "on" && Peek(1).IsWord("error")) return ParseOnError();
-    if (w == "option" && Peek(1).IsWord("explicit")) {
-      StmtPtr s = MakeStmt(StmtKind::kOptionExplicit, Next());
-      Next();
-      return s;
-    }
-    if (IsReserved(w)) Fail("unexpected " + Describe(t));
+    for (const StatementRule& rule : kStatements)
+      if (t.lower == rule.word && (rule.second.empty() || Peek(1).IsWord(rule.second))) return (this->*rule.parse)();
+    if (IsReserved(t.lower)) Fail("unexpected " + Describe(t));
     return ParseAssignment(false);
+  }
+
+  StmtPtr ParseSet() { return ParseAssignment(true); }
+
+  StmtPtr ParseOptionExplicit() {
+    StmtPtr s = MakeStmt(StmtKind::kOptionExplicit, Next());
+    Next();
+    return s;
+  }
+
+  StmtPtr MisplacedProcedure() { Fail(Describe(Peek()) + " is allowed only at the top level of a script"); }
+
+  // Sub NAME[(params)] ... End Sub; Function NAME[(params)] ... End Function.
+  void ParseProcedure() {
+    const Token& at = Next();
+    auto proc = std::make_unique<Procedure>();
+    proc->line = at.line;
+    proc->is_function = at.lower == "function";
+    const Token& name_token = Peek();
+    proc->name = ExpectName();
+    for (const auto& other : program_->procedures)
+      if (SameName(other->name, proc->name)) FailAt(name_token, "name redefined: '" + proc->name + "'");
+    if (AcceptOp("(") && !AcceptOp(")")) {
+      do {
+        Param param;
+        if (AcceptWord("byval")) param.by_value = true;
+        else AcceptWord("byref");
+        const Token& param_token = Peek();
+        param.name = ExpectName();
+        if (AcceptOp("(")) ExpectOp(")");  // an array parameter is any Variant
+        for (const Param& other : proc->params)
+          if (SameName(other.name, param.name)) FailAt(param_token, "name redefined: '" + param.name + "'");
+        proc->params.push_back(std::move(param));
+      } while (AcceptOp(","));
+      ExpectOp(")");
+    }
+    if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
+    procedure_ = proc.get();
+    proc->body = ParseBlock({"end"});
+    procedure_ = nullptr;
+    std::string_view kind = proc->is_function ? "Function" : "Sub";
+    if (!Peek().IsWord("end")) Fail("expected 'End " + std::string(kind) + "' instead of " + Describe(Peek()));
+    Next();
+    ExpectWord(proc->is_function ? "function" : "sub", kind);
+    program_->procedures.push_back(std::move(proc));
+  }
+
+  static bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
   }
 
   StmtPtr ParseDim() {
@@ -203,8 +280,10 @@ class Parser {
       if (AcceptOp("(")) {
         item.is_array = true;
         if (!Peek().IsOp(")")) {
-          item.upper = ParseExpr();
-          if (Peek().IsOp(",")) Fail("arrays of more than one dimension are not supported");
+          do {
+            if (item.uppers.size() == kMaxDimensions) Fail("more than 60 dimensions");
+            item.uppers.push_back(ParseExpr());
+          } while (AcceptOp(","));
         }
         ExpectOp(")");
       }
@@ -301,6 +380,7 @@ class Parser {
     const Token& at = Next();
     StmtPtr s = MakeStmt(StmtKind::kIf, at);
     IfBranch first;
+    first.line = at.line;
     first.cond = ParseExpr();
     ExpectWord("then", "Then");
     if (Peek().kind != Tok::kNewline) {
@@ -316,8 +396,9 @@ class Parser {
     BlockFormNotAllowed(at);
     first.body = ParseBlock({"elseif", "else", "end"});
     s->branches.push_back(std::move(first));
-    while (AcceptWord("elseif")) {
+    while (Peek().IsWord("elseif")) {
       IfBranch arm;
+      arm.line = Next().line;
       arm.cond = ParseExpr();
       ExpectWord("then", "Then");
       arm.body = ParseBlock({"elseif", "else", "end"});
@@ -330,34 +411,72 @@ class Parser {
     return s;
   }
 
+  // For var = start To limit [Step step] ... Next [var]
+  // For Each var In collection ... Next [var]
   StmtPtr ParseFor() {
     const Token& at = Next();
     BlockFormNotAllowed(at);
-    if (Peek().IsWord("each")) Fail("'For Each' is not supported");
-    StmtPtr s = MakeStmt(StmtKind::kFor, at);
+    bool each = AcceptWord("each");
+    StmtPtr s = MakeStmt(each ? StmtKind::kForEach : StmtKind::kFor, at);
     s->var = ExpectName();
-    ExpectOp("=");
-    s->value = ParseExpr();
-    ExpectWord("to", "To");
-    s->limit = ParseExpr();
-    if (AcceptWord("step")) s->step = ParseExpr();
+    if (each) {
+      ExpectWord("in", "In");
+      s->value = ParseExpr();
+    } else {
+      ExpectOp("=");
+      s->value = ParseExpr();
+      ExpectWord("to", "To");
+      s->limit = ParseExpr();
+      if (AcceptWord("step")) s->step = ParseExpr();
+    }
     ++for_depth_;
     s->body = ParseBlock({"next"});
     --for_depth_;
     ExpectWord("next", "Next");
     if (Peek().kind == Tok::kWord && !Peek().IsWord("else")) {
       const Token& v = Peek();
-      std::string lower = s->var;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (v.lower != lower) Fail("'Next " + v.text + "' does not match 'For " + s->var + "'");
+      if (!SameName(v.text, s->var))
+        Fail("'Next " + v.text + "' does not match 'For " + std::string(each ? "Each " : "") + s->var + "'");
       Next();
     }
+    return s;
+  }
+
+  // Select Case value, then Case lists (values separated by commas) and an
+  // optional Case Else last, then End Select.
+  StmtPtr ParseSelect() {
+    const Token& at = Next();
+    BlockFormNotAllowed(at);
+    ExpectWord("case", "Case");
+    StmtPtr s = MakeStmt(StmtKind::kSelect, at);
+    s->value = ParseExpr();
+    if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
+    while (true) {
+      while (Peek().kind == Tok::kNewline || Peek().kind == Tok::kColon) Next();
+      if (Peek().IsWord("end")) break;
+      if (!Peek().IsWord("case")) Fail("expected 'Case' or 'End Select' instead of " + Describe(Peek()));
+      if (!s->cases.empty() && s->cases.back().is_else) Fail("'Case' after 'Case Else'");
+      CaseArm arm;
+      arm.line = Next().line;
+      if (AcceptWord("else")) {
+        arm.is_else = true;
+      } else {
+        do arm.values.push_back(ParseExpr());
+        while (AcceptOp(","));
+      }
+      if (!AtStatementEnd()) Fail("expected end of statement instead of " + Describe(Peek()));
+      arm.body = ParseBlock({"case", "end"});
+      s->cases.push_back(std::move(arm));
+    }
+    Next();
+    ExpectWord("select", "Select");
     return s;
   }
 
   // Optional "While cond" or "Until cond" after Do or Loop.
   bool ParseLoopCondition(Stmt& s) {
     if (Peek().IsWord("while") || Peek().IsWord("until")) {
+      s.cond_line = Peek().line;
       s.until = Next().lower == "until";
       s.cond = ParseExpr();
       return true;
@@ -386,6 +505,7 @@ class Parser {
     const Token& at = Next();
     BlockFormNotAllowed(at);
     StmtPtr s = MakeStmt(StmtKind::kDo, at);
+    s->cond_line = at.line;
     s->cond = ParseExpr();
     ++do_depth_;
     s->body = ParseBlock({"wend"});
@@ -404,7 +524,13 @@ class Parser {
       if (do_depth_ == 0) FailAt(at, "'Exit Do' outside a Do loop");
       return MakeStmt(StmtKind::kExitDo, at);
     }
-    Fail("expected 'For' or 'Do' after 'Exit'");
+    for (bool function : {false, true}) {
+      if (!AcceptWord(function ? "function" : "sub")) continue;
+      if (!procedure_ || procedure_->is_function != function)
+        FailAt(at, function ? "'Exit Function' outside a Function" : "'Exit Sub' outside a Sub");
+      return MakeStmt(StmtKind::kExitProcedure, at);
+    }
+    Fail("expected 'For', 'Do', 'Sub' or 'Function' after 'Exit'");
   }
 
   StmtPtr ParseOnError() {
@@ -601,6 +727,9 @@ class Parser {
 
   std::vector<Token> t_;
   size_t i_ = 0;
+  Program* program_ = nullptr;
+  const Procedure* procedure_ = nullptr;  // the one being parsed
+  int blocks_ = 0;  // open blocks; 1 at the script's top level
   int single_line_ = 0;
   int for_depth_ = 0;
   int do_depth_ = 0;

@@ -93,7 +93,17 @@ TEST(Program, SyntaxErrorExitsTwoBeforeRunning) {
 TEST(Program, UnknownProgIdIsARuntimeError) {
   ProcessResult r = RunProgram("-", "Set o = CreateObject(\"No.Such.Thing\")\n");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "stdin(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (0x800401F3)\n");
+  EXPECT_EQ(r.err, "stdin(1): CLSIDFromProgID: Invalid class string: No.Such.Thing (registry " +
+                       TempPath("process.db") + ") (0x800401F3)\n");
+}
+
+// ZOVSCRIPT_NOW fixes what Now, Date and Time read for a whole run.
+TEST(Program, NowCanBeFixedFromTheEnvironment) {
+  setenv("ZOVSCRIPT_NOW", "2/3/2004 5:06:07 AM", 1);
+  ProcessResult r = RunProgram("-", "Echo Now, Date, Hour(Time)\n");
+  unsetenv("ZOVSCRIPT_NOW");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "2/3/2004 5:06:07 AM 2/3/2004 5\n");
 }
 
 TEST(Program, MissingFileOrUsage) {

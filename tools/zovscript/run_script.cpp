@@ -16,7 +16,7 @@ int RunScript(std::string_view text, std::string_view name, const std::vector<st
     return kExitSyntaxError;
   }
   try {
-    Interpreter interpreter(args, out, options.factory);
+    Interpreter interpreter(args, out, options.factory, options.now);
     for (const auto& [global, value] : options.globals) interpreter.Define(global, value);
     interpreter.Run(program);
   } catch (const ScriptError& e) {

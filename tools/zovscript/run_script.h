@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com/ptr.h"
+#include "tools/zovscript/builtins.h"
 #include "tools/zovscript/late_binding.h"
 
 namespace zovscript {
@@ -22,6 +23,9 @@ struct RunOptions {
   std::vector<std::pair<std::string, zov::Variant>> globals;
   // CreateObject's maker; empty means CLSIDFromProgID + CoCreateInstance.
   ObjectFactory factory;
+  // What Now, Date and Time read; empty means LocalNow() (the machine's
+  // clock, or ZOVSCRIPT_NOW when set).
+  NowSource now;
 };
 
 // Exit codes of a run.

@@ -15,14 +15,19 @@ inline constexpr HRESULT Control(uint16_t code) { return MAKE_HRESULT(SEVERITY_E
 
 constexpr HRESULT kErrInvalidCall = Control(5);
 constexpr HRESULT kErrOverflow = Control(6);
+constexpr HRESULT kErrOutOfMemory = Control(7);
 constexpr HRESULT kErrSubscript = Control(9);
 constexpr HRESULT kErrDivisionByZero = Control(11);
+constexpr HRESULT kErrOutOfStack = Control(28);
+constexpr HRESULT kErrUndefinedFunction = Control(35);
 constexpr HRESULT kErrObjectNotSet = Control(91);
 constexpr HRESULT kErrInvalidUseOfNull = Control(94);
 constexpr HRESULT kErrCannotCreateObject = Control(429);
 constexpr HRESULT kErrObjectRequired = Control(424);
 constexpr HRESULT kErrWrongArgCount = Control(450);
+constexpr HRESULT kErrNotCollection = Control(451);
 constexpr HRESULT kErrVariableUndefined = Control(500);
+constexpr HRESULT kErrIllegalAssignment = Control(501);
 
 // The source of errors raised by the host itself.
 inline constexpr const char* kSource = "zovscript";

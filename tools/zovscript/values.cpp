@@ -421,6 +421,8 @@ std::string TypeName(const VARIANT& in) {
   VARTYPE base = in.vt & VT_TYPEMASK;
   if (in.vt & VT_ARRAY) {
     if (base == VT_VARIANT) return "Variant()";
+    if (base == VT_DISPATCH) return "Object()";
+    if (base == VT_UNKNOWN) return "Unknown()";
     VARIANT element{};
     element.vt = base;
     return TypeName(element) + "()";
@@ -447,8 +449,8 @@ std::string TypeName(const VARIANT& in) {
     case VT_UINT: return "ULong";
     case VT_I8: return "LongLong";
     case VT_UI8: return "ULongLong";
-    case VT_DISPATCH: return in.pdispVal ? ObjectTypeName(in.pdispVal) : "Nothing";
-    case VT_UNKNOWN: return in.punkVal ? "Unknown" : "Nothing";
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return in.punkVal ? ObjectTypeName(in.punkVal) : "Nothing";
     default: return "Unknown";
   }
 }

@@ -18,7 +18,7 @@ namespace zov {
 namespace {
 
 // Dial parameters naming only the entry.
-DialParams For(std::string entry) {
+DialParams PppdEntry(std::string entry) {
   DialParams p;
   p.entry = std::move(entry);
   return p;
@@ -114,7 +114,7 @@ TEST(PppdProvider, ConnectNotifyAndHangUp) {
   auto s = Session(pppd);
   std::vector<std::string> texts;
   long result = -1;
-  ASSERT_EQ(s->Dial(For("office"), &result,
+  ASSERT_EQ(s->Dial(PppdEntry("office"), &result,
                     [&](const std::string& t) {
                       texts.push_back(t);
                       return true;
@@ -157,7 +157,7 @@ TEST(PppdProvider, ExitStatusesBecomeResults) {
   for (const auto& [entry, expected] : cases) {
     auto s = Session(pppd);
     long result = -1;
-    EXPECT_EQ(s->Dial(For(entry), &result), nullptr);
+    EXPECT_EQ(s->Dial(PppdEntry(entry), &result), nullptr);
     EXPECT_EQ(result, expected) << entry;
     EXPECT_EQ(s->HeldConnection(), 0u) << entry;
   }
@@ -179,7 +179,7 @@ TEST(PppdProvider, ALinkThatDropsIsDisconnected) {
   auto s = Session(pppd);
   const int event = eventfd(0, EFD_CLOEXEC);
   long result = -1;
-  ASSERT_EQ(s->Dial(For("drops"), &result), nullptr);
+  ASSERT_EQ(s->Dial(PppdEntry("drops"), &result), nullptr);
   ASSERT_EQ(result, 0);
   ASSERT_EQ(s->ConnectionNotification(event, true, true), nullptr);
   uint64_t count = 0;

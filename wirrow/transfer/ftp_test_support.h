@@ -154,8 +154,7 @@ struct FtpAccount {
   static const FtpAccount& Get() {
     static FtpAccount account = [] {
       FtpAccount a;
-      std::random_device rd;
-      a.password = "Zv-" + std::to_string(rd()) + "-" + std::to_string(rd());
+      a.password = net::testing::TestAccountPassword(a.user);
       return a;
     }();
     return account;

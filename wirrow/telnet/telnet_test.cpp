@@ -1,0 +1,259 @@
+// Tests of "Wirrow.Telnet": the negotiation replies as a table, the
+// connection against a scripted peer, the object through the registry, and a
+// session with Debian's telnetd on loopback that logs on and runs a command.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/net/net_test_support.h"
+#include "wirrow/telnet/telnet.h"
+#include "wirrow/telnet/telnet_connection.h"
+#include "wirrow/telnet/telnet_protocol.h"
+#include "wirrow/wirrow_test_support.h"
+
+namespace zov::telnet {
+namespace {
+
+using net::testing::LoopbackServer;
+using zov::testing::TempDir;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241;
+
+struct ReplyCase {
+  const char* what;
+  std::string chunk;
+  std::string reply;
+};
+
+TEST(TelnetProtocol, RepliesToEachChunk) {
+  const ReplyCase cases[] = {
+      {"three requests in one chunk", Bytes({IAC, DO, 1, IAC, WILL, 3, IAC, DO, 24}),
+       Bytes({IAC, WILL, 1, IAC, DO, 3, IAC, WONT, 24})},
+      {"will echo", Bytes({IAC, WILL, 1}), Bytes({IAC, DO, 1})},
+      {"will other", Bytes({IAC, WILL, 31}), Bytes({IAC, DONT, 31})},
+      {"won't", Bytes({IAC, WONT, 5}), Bytes({IAC, DONT, 5})},
+      {"don't", Bytes({IAC, DONT, 3}), Bytes({IAC, WONT, 3})},
+      {"text around a request", "login: " + Bytes({IAC, DO, 3}) + "more", Bytes({IAC, WILL, 3})},
+      {"cut at the chunk's end", "abc" + Bytes({IAC, DO}), ""},
+      {"IAC last", "abc" + Bytes({IAC}), ""},
+      {"subnegotiation asking an accepted option's value", Bytes({IAC, SB, 1, '1', IAC, SE}),
+       Bytes({IAC, SB, 1, '0', IAC, SE})},
+      {"subnegotiation of another option: no reply at all", Bytes({IAC, SB, 24, '1', IAC, SE}), ""},
+      {"subnegotiation without SE", Bytes({IAC, SB, 1, '1', 'x'}), Bytes({IAC, SB, 1, '0', IAC, SE})},
+      {"two-byte command passed over", Bytes({IAC, NOP, IAC, DO, 1}), Bytes({IAC, WILL, 1})},
+      {"doubled IAC is data", Bytes({IAC, IAC, DO, 1, IAC, DO, 3}), Bytes({IAC, WILL, 3})},
+      {"a carriage return inside becomes CR LF", Bytes({IAC, DO, 13}), Bytes({IAC, WONT, 13})},
+      {"a line feed inside is dropped", Bytes({IAC, DO, 10, 1}), Bytes({IAC, WILL, 1})},
+      {"plain text", "Debian GNU/Linux 12\r\nlogin: ", ""},
+  };
+  for (const ReplyCase& c : cases) EXPECT_EQ(ReplyToChunk(c.chunk), c.reply) << c.what;
+}
+
+TEST(TelnetProtocol, AnyBytesEndTheScan) {
+  // Random chunks heavy in command bytes: the scan ends and replies stay
+  // whole three- or six-byte answers.
+  unsigned seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::string chunk;
+    const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 40;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const int r = (seed >> 16) % 10;
+      chunk += static_cast<char>(r < 5 ? 240 + (seed >> 8) % 16 : (seed >> 8) % 256);
+    }
+    const std::string reply = ReplyToChunk(chunk);
+    ASSERT_EQ(reply.size() % 3, 0u);
+    for (size_t i = 0; i < reply.size(); i += 3)
+      if (static_cast<unsigned char>(reply[i + 1]) != SB) EXPECT_EQ(static_cast<unsigned char>(reply[i]), IAC);
+  }
+}
+
+// Reads what the client sends until `count` bytes have come (or the wait ends).
+std::string ReadBytes(net::Socket& s, size_t count) {
+  std::string got;
+  char buf[256];
+  while (got.size() < count) {
+    const ssize_t n = s.Receive(buf, std::min(sizeof buf, count - got.size()));
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+TEST(TelnetConnectionTest, AnswersNegotiationAndSendsWholeLines) {
+  std::string reply, command, exitLines;
+  LoopbackServer server([&](net::Socket& s) {
+    const std::string ask = Bytes({IAC, DO, 1, IAC, WILL, 3, IAC, DO, 24});
+    net::testing::SendText(s, ask);
+    reply = ReadBytes(s, 10);  // nine reply bytes and a line feed
+    command = ReadBytes(s, 3);
+    exitLines = ReadBytes(s, 6);
+  });
+  TelnetConnection c;
+  ASSERT_TRUE(c.Connect("127.0.0.1", server.Port(), 5000));
+  // The reply comes from the reader thread while the client waits for it.
+  for (int i = 0; i < 500 && reply.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(c.SendLine("ls"));
+  EXPECT_TRUE(c.SendExit());
+  server.Join();
+  EXPECT_EQ(reply, Bytes({IAC, WILL, 1, IAC, DO, 3, IAC, WONT, 24}) + "\n");
+  EXPECT_EQ(command, "ls\n");
+  EXPECT_EQ(exitLines, "exit\n\n");
+}
+
+TEST(TelnetConnectionTest, RefusedClosedAndUnconnected) {
+  TelnetConnection c;
+  EXPECT_FALSE(c.SendLine("x"));  // never connected
+  const uint16_t port = net::testing::FreeLoopbackPort();
+  EXPECT_FALSE(c.Connect("127.0.0.1", port, 2000));
+  EXPECT_FALSE(c.Connect("no-such-host.invalid", 23, 2000));
+
+  LoopbackServer server([](net::Socket& s) { s.Close(); });
+  ASSERT_TRUE(c.Connect("127.0.0.1", server.Port(), 2000));
+  server.Join();
+  // Once the peer has gone a send fails (the first may still be taken by the
+  // kernel before the reset comes back).
+  bool failed = false;
+  for (int i = 0; i < 50 && !failed; ++i) {
+    failed = !c.SendLine("after close");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(failed);
+  c.Close();
+  EXPECT_FALSE(c.IsConnected());
+}
+
+class TelnetObjectTest : public zov::testing::RegisteredWirrow {};
+
+TEST_F(TelnetObjectTest, MembersAndDispatchIdentifiers) {
+  auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
+  ASSERT_TRUE(telnet);
+  SHORT port = -1;
+  EXPECT_EQ(telnet->get_Port(&port), S_OK);
+  EXPECT_EQ(port, 0);
+  Bstr text;
+  EXPECT_EQ(telnet->get_LastErrorMessage(text.Put()), S_OK);
+  EXPECT_EQ(text.Utf8(), "");
+  const struct {
+    const char16_t* name;
+    DISPID id;
+  } ids[] = {{u"Server", 0x60020000}, {u"Port", 0x60020002},         {u"UserName", 0x60020004},
+             {u"Password", 0x60020006}, {u"LastErrorMessage", 0x60020008}, {u"Connect", 0x60020009},
+             {u"SendCommand", 0x6002000A}, {u"Disconnect", 0x6002000B}};
+  for (const auto& e : ids) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(e.name)};
+    DISPID id = 0;
+    EXPECT_EQ(telnet->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, e.id);
+  }
+  // A port nobody listens on: E_POINTER and FALSE, as the object always
+  // reported a connection it could not make.
+  Bstr host("127.0.0.1");
+  telnet->put_Server(host.Get());
+  telnet->put_Port(static_cast<SHORT>(net::testing::FreeLoopbackPort()));
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  EXPECT_EQ(telnet->Connect(&ok), E_POINTER);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  Bstr command("ls");
+  EXPECT_EQ(telnet->SendCommand(command.Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);  // nothing could be sent
+}
+
+TEST_F(TelnetObjectTest, APortAbove32767AndDisconnect) {
+  // A listener on a high port, set through the signed 16-bit property.
+  std::string got;
+  net::SocketAddress any;
+  any.Parse("127.0.0.1", 0);
+  net::Listener listener;
+  uint16_t port = 0;
+  for (uint16_t p = 40000; p < 40100 && !port; ++p) {
+    any.SetPort(p);
+    if (listener.Listen(any, 1)) port = p;
+  }
+  ASSERT_NE(port, 0);
+  listener.SetTimeoutMs(5000);
+  std::thread peer([&] {
+    net::Socket s;
+    if (!listener.Accept(nullptr, s)) return;
+    s.SetTimeoutMs(5000);
+    got = ReadBytes(s, 15);
+  });
+  {
+    auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
+    Bstr host("localhost");
+    telnet->put_Server(host.Get());
+    telnet->put_Port(static_cast<SHORT>(port));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(telnet->Connect(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    Bstr command("id");
+    EXPECT_EQ(telnet->SendCommand(command.Get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(telnet->Disconnect(), S_OK);
+  }  // released: the exit command again, then the socket closes
+  peer.join();
+  EXPECT_EQ(got, "id\nexit\n\nexit\n\n");
+}
+
+// telnetd behind socat, as inetd would start it, with an account of the
+// test's own; the session logs on and creates a file as that user.
+TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsACommand) {
+  if (access("/usr/sbin/telnetd", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
+    GTEST_SKIP() << "telnetd or socat is missing: scripts/setup installs inetutils-telnetd and socat";
+  if (getuid() != 0) GTEST_SKIP() << "making the test account needs root";
+  const std::string user = "zovtelnettest";
+  const std::string password = net::testing::TestAccountPassword(user);
+  ASSERT_EQ(std::system(("id " + user + " >/dev/null 2>&1 || useradd -m -s /bin/bash " + user).c_str()), 0);
+  ASSERT_EQ(std::system(("echo '" + user + ":" + password + "' | chpasswd").c_str()), 0);
+
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  const std::string made = dir.File("made-by-telnet");
+  const uint16_t port = net::testing::FreeLoopbackPort();
+  net::testing::ChildProcess socat({"/usr/bin/socat",
+                                    "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                    "EXEC:/usr/sbin/telnetd -h,nofork"},
+                                   dir.File("socat.out"));
+  ASSERT_TRUE(net::testing::WaitForPort(port));
+
+  auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
+  Bstr host("127.0.0.1");
+  telnet->put_Server(host.Get());
+  telnet->put_Port(static_cast<SHORT>(port));
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(telnet->Connect(&ok), S_OK);
+  // telnetd drops what is typed before its prompts.
+  auto send = [&](const std::string& line, int waitMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    Bstr text(line);
+    VARIANT_BOOL sent = VARIANT_FALSE;
+    EXPECT_EQ(telnet->SendCommand(text.Get(), &sent), S_OK);
+    EXPECT_EQ(sent, VARIANT_TRUE) << line;
+  };
+  send(user, 2000);
+  send(password, 1000);
+  send("touch " + made, 2000);
+  telnet->Disconnect();
+  struct stat st {};
+  for (int i = 0; i < 300 && stat(made.c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(stat(made.c_str(), &st), 0) << "the command did not run";
+  const passwd* pw = getpwnam(user.c_str());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(st.st_uid, pw->pw_uid);
+}
+
+}  // namespace
+}  // namespace zov::telnet

@@ -2,7 +2,14 @@
 // AddNew/Update of 100,000 rows in one transaction through a dynaset against
 // raw inserts (aim: at most 3x); FindFirst by an indexed key and Seek on an
 // index, on 1,000 and on 100,000 rows (aim: the larger table at most 3x the
-// smaller, i.e. no row-by-row scan). Prints the ratios at the end.
+// smaller, i.e. no row-by-row scan); walks of every row of a dynaset, a
+// snapshot and a forward-only set against raw sqlite3_step over the same
+// rows, outside and inside a client transaction (aims: dynaset at most 3x,
+// snapshot and forward-only at most 2x); and opening a set plus its first
+// indexed FindFirst (aim for a dynaset: 100,000 rows at most 3x 1,000 rows).
+// Benchmarks run three times; the ratios take the fastest run of each by the
+// CPU time of the process, the measure least disturbed by other work on a
+// shared machine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -107,7 +114,7 @@ void BM_AddNewUpdate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAddRows);
 }
-BENCHMARK(BM_AddNewUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddNewUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_RawInsert(benchmark::State& state) {
   for (auto _ : state) {
@@ -134,7 +141,7 @@ void BM_RawInsert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAddRows);
 }
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // A different existing key each time, spread over the table.
 struct Keys {
@@ -159,7 +166,7 @@ void BM_FindFirst(benchmark::State& state) {
     if (!rs->FindFirst("code = ?", key)) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(100000)->Repetitions(3);
 
 void BM_Seek(benchmark::State& state) {
   long rows = state.range(0);
@@ -171,7 +178,7 @@ void BM_Seek(benchmark::State& state) {
     if (!rs->Seek("=", {Variant::FromString(keys.Next())})) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000)->Repetitions(3);
 
 void BM_RawSelect(benchmark::State& state) {
   long rows = state.range(0);
@@ -190,23 +197,115 @@ void BM_RawSelect(benchmark::State& state) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSelect)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_RawSelect)->Arg(1000)->Arg(100000)->Repetitions(3);
 
-// Keeps the time per iteration of each benchmark for the summary.
+// ---- Walks: every row visited and its qty read --------------------------------
+
+// A walk's arguments: rows, and 1 when it runs inside a client transaction.
+void WalkArgs(benchmark::internal::Benchmark* b) {
+  for (long rows : {1000L, 100000L})
+    for (long trans : {0L, 1L}) b->Args({rows, trans});
+  b->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+
+void WalkSet(benchmark::State& state, RecordsetType type) {
+  long rows = state.range(0);
+  bool trans = state.range(1) != 0;
+  Database db(FilledDatabase(rows));
+  for (auto _ : state) {
+    if (trans) db.BeginTrans();
+    auto rs = db.OpenRecordset("SELECT * FROM t_bench", type);
+    const int qty = rs->FieldIndex("qty");
+    long sum = 0, seen = 0;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+      sum += rs->GetField(qty).Get()->lVal;
+      ++seen;
+    }
+    rs->Close();
+    if (trans) db.CommitTrans();
+    if (seen != rows) state.SkipWithError("short walk");
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_WalkDynaset(benchmark::State& state) { WalkSet(state, RecordsetType::Dynaset); }
+void BM_WalkSnapshot(benchmark::State& state) { WalkSet(state, RecordsetType::Snapshot); }
+void BM_WalkForwardOnly(benchmark::State& state) { WalkSet(state, RecordsetType::ForwardOnly); }
+
+void BM_WalkRaw(benchmark::State& state) {
+  long rows = state.range(0);
+  bool trans = state.range(1) != 0;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(FilledDatabase(rows).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // Prepared once, as a program written for speed would keep it.
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM t_bench", -1, &stmt, nullptr);
+  for (auto _ : state) {
+    if (trans) sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    long sum = 0, seen = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      sum += sqlite3_column_int(stmt, 3);
+      ++seen;
+    }
+    sqlite3_reset(stmt);
+    if (trans) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (seen != rows) state.SkipWithError("short walk");
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_WalkRaw)->Apply(WalkArgs);
+BENCHMARK(BM_WalkDynaset)->Apply(WalkArgs);
+BENCHMARK(BM_WalkSnapshot)->Apply(WalkArgs);
+BENCHMARK(BM_WalkForwardOnly)->Apply(WalkArgs);
+
+// ---- Opening a set and finding one row by an indexed key ----------------------
+
+void OpenAndFind(benchmark::State& state, RecordsetType type) {
+  long rows = state.range(0);
+  Database db(FilledDatabase(rows));
+  Keys keys(rows);
+  std::vector<Variant> key(1);
+  for (auto _ : state) {
+    key[0] = Variant::FromString(keys.Next());
+    auto rs = db.OpenRecordset("SELECT * FROM t_bench ORDER BY qty", type);
+    if (type == RecordsetType::ForwardOnly) {
+      // A forward-only set cannot find: opening it and reading its first row.
+      benchmark::DoNotOptimize(rs->GetField(0));
+    } else if (!rs->FindFirst("code = ?", key)) {
+      state.SkipWithError("not found");
+    }
+  }
+}
+
+void BM_OpenFindDynaset(benchmark::State& state) { OpenAndFind(state, RecordsetType::Dynaset); }
+void BM_OpenFindSnapshot(benchmark::State& state) { OpenAndFind(state, RecordsetType::Snapshot); }
+void BM_OpenFirstForwardOnly(benchmark::State& state) { OpenAndFind(state, RecordsetType::ForwardOnly); }
+BENCHMARK(BM_OpenFindDynaset)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_OpenFindSnapshot)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_OpenFirstForwardOnly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+// Keeps the fastest time per iteration of each benchmark for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      double t = r.GetAdjustedCPUTime();
+      auto [it, added] = times.try_emplace(r.run_name.str(), t);
+      if (!added && t < it->second) it->second = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
 };
 
-void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
-                const char* aim) {
+void PrintRatio(std::map<std::string, double>& t, const std::string& text, const std::string& top,
+                const std::string& bottom, const char* aim) {
   if (t.count(top) && t.count(bottom) && t[bottom] > 0)
-    std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
+    std::printf("%-58s %6.2fx (%s)\n", text.c_str(), t[top] / t[bottom], aim);
 }
 
 }  // namespace
@@ -217,14 +316,33 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3",
-             "BM_RawInsert/iterations:3", "aim: at most 3x");
-  PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000", "BM_FindFirst/1000",
+  std::printf("\nRatios (CPU time, fastest of the repetitions):\n");
+  PrintRatio(t, "AddNew/Update / raw insert, 100,000 rows", "BM_AddNewUpdate/iterations:3/repeats:3",
+             "BM_RawInsert/iterations:3/repeats:3", "aim: at most 3x");
+  PrintRatio(t, "FindFirst 100,000 rows / 1,000 rows", "BM_FindFirst/100000/repeats:3", "BM_FindFirst/1000/repeats:3",
              "aim: at most 3x");
-  PrintRatio(t, "Seek 100,000 rows / 1,000 rows", "BM_Seek/100000", "BM_Seek/1000", "aim: at most 3x");
-  PrintRatio(t, "FindFirst / raw select, 100,000 rows", "BM_FindFirst/100000", "BM_RawSelect/100000",
+  PrintRatio(t, "Seek 100,000 rows / 1,000 rows", "BM_Seek/100000/repeats:3", "BM_Seek/1000/repeats:3", "aim: at most 3x");
+  PrintRatio(t, "FindFirst / raw select, 100,000 rows", "BM_FindFirst/100000/repeats:3", "BM_RawSelect/100000/repeats:3",
              "for information");
-  PrintRatio(t, "Seek / raw select, 100,000 rows", "BM_Seek/100000", "BM_RawSelect/100000", "for information");
+  PrintRatio(t, "Seek / raw select, 100,000 rows", "BM_Seek/100000/repeats:3", "BM_RawSelect/100000/repeats:3", "for information");
+  for (const char* rows : {"1000", "100000"}) {
+    for (const char* trans : {"0", "1"}) {
+      std::string args = std::string("/") + rows + "/" + trans + "/repeats:3";
+      std::string where = std::string(rows) + " rows" + (trans[0] == '1' ? ", in a transaction" : "");
+      std::string raw = "BM_WalkRaw" + args;
+      PrintRatio(t, "walk dynaset / raw step, " + where, "BM_WalkDynaset" + args, raw, "aim: at most 3x");
+      PrintRatio(t, "walk snapshot / raw step, " + where, "BM_WalkSnapshot" + args, raw, "aim: at most 2x");
+      PrintRatio(t, "walk forward-only / raw step, " + where, "BM_WalkForwardOnly" + args, raw,
+                 "aim: at most 2x");
+    }
+  }
+  PrintRatio(t, "open + FindFirst, dynaset, 100,000 rows / 1,000 rows", "BM_OpenFindDynaset/100000/repeats:3",
+             "BM_OpenFindDynaset/1000/repeats:3", "aim: at most 3x");
+  PrintRatio(t, "open + FindFirst, snapshot, 100,000 rows / 1,000 rows", "BM_OpenFindSnapshot/100000/repeats:3",
+             "BM_OpenFindSnapshot/1000/repeats:3", "for information: a snapshot copies its rows at open");
+  PrintRatio(t, "open + first row, forward-only, 100,000 rows / 1,000 rows",
+             "BM_OpenFirstForwardOnly/100000/repeats:3", "BM_OpenFirstForwardOnly/1000/repeats:3",
+             "for information: no finds on a forward-only set");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,9 +1,15 @@
 // record_bench: 1,000,000 fixed-width records (200 bytes, 21 fields) and
 // 1,000,000 delimited lines (16 quoted fields) written and read back through
-// the record-file templates, against a plain loop of fwrite/fgets of the
-// same bytes in the same run. Prints each template/plain ratio at the end.
+// the record-file templates, against two baselines in the same run: a plain
+// loop of fwrite/fgets of the same bytes (no field work at all; aim: at most
+// 3x), and a hand-written loop that does the same field work (the same
+// fields formatted into the same bytes, Windows-1252 included; the same
+// fields parsed back; aim: at most 1.5x). Prints every ratio at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -296,18 +302,227 @@ void BM_LineRead_Plain(benchmark::State& state) {
   }
 }
 
+
+// --- hand-written baselines: the same field work without the templates ---
+
+// Offsets of the fixed layout's fields, from their widths.
+struct FixedOffsets {
+  int at[std::size(kFixedRows) + 1] = {};
+  FixedOffsets() {
+    for (std::size_t i = 0; i < std::size(kFixedRows); ++i) at[i + 1] = at[i] + kFixedRows[i].maximum_width;
+  }
+  int Of(const char* name) const {
+    for (std::size_t i = 0; i < std::size(kFixedRows); ++i)
+      if (std::strcmp(kFixedRows[i].name, name) == 0) return at[i];
+    return -1;
+  }
+};
+
+// Text placed in a blank-filled field of `width` bytes, cut to it.
+void PutLeft(char* field, int width, std::string_view text) {
+  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(width)));
+}
+void PutRight(char* field, int width, std::string_view text) {
+  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(width));
+  std::memcpy(field + width - static_cast<int>(n), text.data(), n);
+}
+std::string_view LongText(char* buffer, long value) {
+  return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + 24, value).ptr - buffer)};
+}
+// Two decimals with the point left out, as the implied-decimal fields hold them.
+std::string_view ImpliedCents(char* buffer, double value) {
+  char* end = std::to_chars(buffer, buffer + 40, value, std::chars_format::fixed, 2).ptr;
+  char* point = std::find(buffer, end, '.');
+  if (point != end) {
+    std::memmove(point, point + 1, static_cast<std::size_t>(end - point - 1));
+    --end;
+  }
+  return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+void BM_FixedWrite_Hand(benchmark::State& state) {
+  static const FixedOffsets f;
+  const int vendor = f.Of("Vendor"), date = f.Of("Date"), reference = f.Of("Reference"), invoice = f.Of("Invoice"),
+            account = f.Of("Account"), dollars = f.Of("Dollars"), total1 = f.Of("Total1"), total2 = f.Of("Total2"),
+            company = f.Of("Company"), origin = f.Of("Origin"), verify = f.Of("Verify");
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(FilePath("fixed-hand").c_str(), "wb");
+    char record[200], number[48];
+    for (int n = 0; n < kRecords; ++n) {
+      const int i = n % kSamples;
+      std::memset(record, ' ', sizeof record);
+      PutRight(record + vendor, 5, LongText(number, 100 + i));
+      PutRight(record + date, 6, "040307");
+      PutLeft(record + reference, 15, i % 2 ? "INV-2004-03-07-A" : "R7");
+      PutLeft(record + invoice, 12, LongText(number, 500000 + i * 37));
+      PutLeft(record + account, 16, "4010.03");
+      PutRight(record + dollars, 11, ImpliedCents(number, (i - 5) * 123.45));
+      PutRight(record + total1, 11, ImpliedCents(number, 0.0));
+      PutRight(record + total2, 11, ImpliedCents(number, 0.0));
+      PutRight(record + company, 2, "12");
+      PutLeft(record + origin, 10, "ZOV123");
+      PutLeft(record + verify, 1, "Y");
+      if (std::fwrite(record, 1, sizeof record, out) != sizeof record) state.SkipWithError("write failed");
+    }
+    std::fclose(out);
+  }
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+double ParseCents(std::string_view text) {
+  text = Trimmed(text);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value / 100;
+}
+
+void BM_FixedRead_Hand(benchmark::State& state) {
+  static const FixedOffsets f;
+  const int dollars = f.Of("Dollars"), reference = f.Of("Reference");
+  char buffer[201];
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(PlainFile("fixed-plain", Shared().fixed_bytes).c_str(), "rb");
+    double sum = 0;
+    std::size_t text = 0;
+    int n = 0;
+    while (std::fgets(buffer, sizeof buffer, in)) {
+      sum += ParseCents(std::string_view(buffer + dollars, 11));
+      text += std::string(Trimmed(std::string_view(buffer + reference, 15))).size();
+      ++n;
+    }
+    std::fclose(in);
+    if (n != kRecords) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(text);
+  }
+}
+
+// Appends UTF-8 text as Windows-1252; the samples hold only Latin-1 letters.
+void AppendLatin1(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+    }
+  }
+}
+
+// A quoted field of at most `width` characters, then the separator.
+void PutQuoted(std::string& line, std::string_view text, std::size_t width, bool last = false) {
+  line.push_back('"');
+  std::size_t bytes = 0, chars = 0;
+  while (bytes < text.size() && chars < width) {
+    bytes += static_cast<unsigned char>(text[bytes]) < 0x80 ? 1 : 2;
+    ++chars;
+  }
+  AppendLatin1(line, text.substr(0, bytes));
+  line.push_back('"');
+  if (!last) line.push_back(',');
+}
+
+void BM_LineWrite_Hand(benchmark::State& state) {
+  std::string line;
+  char number[48];
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(FilePath("line-hand").c_str(), "wb");
+    for (int n = 0; n < kRecords; ++n) {
+      const int i = n % kSamples;
+      const LineValues& v = LineSample(i);
+      line.clear();
+      PutQuoted(line, v.control, 10);
+      PutQuoted(line, LongText(number, 1990 + i), 4);
+      PutQuoted(line, i % 3 ? "Honda" : "Citro\u00EBn", 20);
+      PutQuoted(line, "Accord LX Sedan 4D", 30);
+      PutQuoted(line, "SD", 2);
+      PutQuoted(line, "Silver", 15);
+      PutQuoted(line, v.vin, 17);
+      PutQuoted(line, v.license, 8);
+      PutQuoted(line, "OH", 3);
+      PutQuoted(line, LongText(number, 50000 + i * 1000), 6);
+      PutQuoted(line, "City impound lot \u00E9 north", 40);
+      PutQuoted(line, "20040307", 8);
+      PutQuoted(line, "14:05", 5);
+      char* end = std::to_chars(number, number + 40, 75.5 + i, std::chars_format::fixed, 2).ptr;
+      PutQuoted(line, std::string_view(number, static_cast<std::size_t>(end - number)), 10);
+      end = std::to_chars(number, number + 40, 12.25, std::chars_format::fixed, 2).ptr;
+      PutQuoted(line, std::string_view(number, static_cast<std::size_t>(end - number)), 8);
+      end = std::to_chars(number, number + 40, static_cast<double>(1500 + i * 10), std::chars_format::fixed, 0).ptr;
+      PutQuoted(line, std::string_view(number, static_cast<std::size_t>(end - number)), 6, true);
+      line += "\r\n";
+      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) state.SkipWithError("write failed");
+    }
+    std::fclose(out);
+  }
+}
+
+void BM_LineRead_Hand(benchmark::State& state) {
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  std::string make;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(PlainFile("line-plain", Shared().line_bytes).c_str(), "rb");
+    double sum = 0;
+    std::size_t text = 0;
+    int n = 0;
+    ssize_t read;
+    while ((read = getline(&line, &capacity, in)) >= 0) {
+      std::string_view rest(line, static_cast<std::size_t>(read));
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
+      std::string_view fields[16];
+      for (int k = 0; k < 16; ++k) {
+        std::size_t comma = rest.find(',');
+        fields[k] = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+      auto unquote = [](std::string_view f) { return f.size() >= 2 ? f.substr(1, f.size() - 2) : f; };
+      std::string_view tow = unquote(fields[13]);
+      double value = 0;
+      std::from_chars(tow.data(), tow.data() + tow.size(), value);
+      sum += value;
+      make.clear();
+      for (char c : unquote(fields[2])) {  // Windows-1252 letters to UTF-8
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+          make.push_back(c);
+        } else {
+          make.push_back(static_cast<char>(0xC0 | (b >> 6)));
+          make.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+      }
+      text += make.size();
+      ++n;
+    }
+    std::fclose(in);
+    if (n != kRecords) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(text);
+  }
+  std::free(line);
+}
+
 // Plain writes first: the template reads read their files. Each is run
-// three times and the ratios take the fastest run of each, which is the
-// least disturbed by whatever else the machine is doing.
+// three times and the ratios take the fastest run of each by the CPU time of
+// the process, the measure least disturbed by other work on the machine.
 #define RECORD_BENCHMARK(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(false)
 RECORD_BENCHMARK(BM_FixedWrite_Plain);
+RECORD_BENCHMARK(BM_FixedWrite_Hand);
 RECORD_BENCHMARK(BM_FixedWrite_Templates);
 RECORD_BENCHMARK(BM_FixedRead_Plain);
+RECORD_BENCHMARK(BM_FixedRead_Hand);
 RECORD_BENCHMARK(BM_FixedRead_Templates);
 RECORD_BENCHMARK(BM_LineWrite_Plain);
+RECORD_BENCHMARK(BM_LineWrite_Hand);
 RECORD_BENCHMARK(BM_LineWrite_Templates);
 RECORD_BENCHMARK(BM_LineRead_Plain);
+RECORD_BENCHMARK(BM_LineRead_Hand);
 RECORD_BENCHMARK(BM_LineRead_Templates);
 
 // Keeps the fastest repetition of each benchmark for the ratios.
@@ -316,7 +531,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       auto [it, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
       if (!added && seconds < it->second) it->second = seconds;
     }
@@ -339,20 +554,24 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const auto& s = reporter.seconds();
-  std::printf("\ntemplates / plain fwrite-fgets, fastest runs (aim: at most 3x)\n");
+  std::printf("\ntemplates against the baselines, fastest runs by CPU time\n");
+  std::printf("  %-10s %-34s %-34s\n", "", "/ plain fwrite-fgets (aim: <= 3x)", "/ hand-written field work (aim: <= 1.5x)");
   for (const char* what : {"FixedWrite", "FixedRead", "LineWrite", "LineRead"}) {
     std::string base = std::string("BM_") + what;
-    auto t = s.find(base + "_Templates"), p = s.find(base + "_Plain");
-    if (t == s.end() || p == s.end()) continue;
-    std::printf("  %-10s %6.2fx  (%.0f ms against %.0f ms)\n", what, t->second / p->second, t->second * 1e3,
-                p->second * 1e3);
+    auto t = s.find(base + "_Templates"), p = s.find(base + "_Plain"), h = s.find(base + "_Hand");
+    if (t == s.end() || p == s.end() || h == s.end()) continue;
+    std::printf("  %-10s %5.2fx (%4.0f ms against %4.0f ms)     %5.2fx (%4.0f ms against %4.0f ms)\n", what,
+                t->second / p->second, t->second * 1e3, p->second * 1e3, t->second / h->second, t->second * 1e3,
+                h->second * 1e3);
   }
-  // The templates must have written the very bytes of the plain loops.
+  // The templates and the hand loops must have written the very bytes of the
+  // plain loops.
   for (const char* kind : {"fixed", "line"}) {
-    std::string templates = zov::FilePath((std::string(kind) + "-templates").c_str());
-    std::string plain = zov::FilePath((std::string(kind) + "-plain").c_str());
-    if (s.count(std::string("BM_") + (kind[0] == 'f' ? "FixedWrite" : "LineWrite") + "_Templates"))
-      std::printf("  %s files identical: %s\n", kind, zov::ReadAll(templates) == zov::ReadAll(plain) ? "yes" : "NO");
+    if (!s.count(std::string("BM_") + (kind[0] == 'f' ? "FixedWrite" : "LineWrite") + "_Templates")) continue;
+    std::string plain = zov::ReadAll(zov::FilePath((std::string(kind) + "-plain").c_str()));
+    for (const char* who : {"templates", "hand"})
+      std::printf("  %s files of the %s identical: %s\n", kind, who,
+                  zov::ReadAll(zov::FilePath((std::string(kind) + "-" + who).c_str())) == plain ? "yes" : "NO");
   }
   benchmark::Shutdown();
   return 0;

@@ -170,11 +170,12 @@ TEST_F(TaxGroupsTest, TheReaderSendsEveryGroupWithTheAccountsOfItsTaxes) {
 
   hr = reader->Build(&builder);
   ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
-  // Groups in the engine's order; a group without taxes has one empty Detail.
+  // Groups in the engine's order (here the order they were stored); a group
+  // without taxes has one empty Detail.
   EXPECT_EQ(builder.log,
-            "TaxGroup{id=G0;Detail{account_no=;}}"
             "TaxGroup{id=G1;Detail{account_no=CT;}Detail{account_no=ST;}}"
-            "TaxGroup{id=O'Neil;Detail{account_no=;}}");
+            "TaxGroup{id=O'Neil;Detail{account_no=;}}"
+            "TaxGroup{id=G0;Detail{account_no=;}}");
   EXPECT_EQ(builder.refs, 1u);
   LONG count = 0;
   ASSERT_EQ(reader->Build(&builder), S_OK);
@@ -187,7 +188,7 @@ TEST_F(TaxGroupsTest, TheReaderSendsEveryGroupWithTheAccountsOfItsTaxes) {
   hr = reader->Build(&failing);
   EXPECT_EQ(hr, static_cast<HRESULT>(0x80042015));
   EXPECT_EQ(ErrorOf(hr).description, "The recorder is full.");
-  EXPECT_EQ(failing.log, "TaxGroup{id=G0;Detail{");
+  EXPECT_EQ(failing.log, "TaxGroup{id=G1;Detail{");
   EXPECT_EQ(reader->get_NumImported(&count), S_OK);
   EXPECT_EQ(count, 6);
 

@@ -43,6 +43,12 @@ class FixedFieldDataRecordBuilder<char> final : public DataRecordBuilder<char> {
  public:
   bool Parse(std::string_view text, DataRecord<char>& record) const override;
   bool Build(const DataRecord<char>& record, std::string& out) const override;
+  // Parse for the steppers: the record's standard fields view the text
+  // instead of copying it, so the caller keeps the text unchanged until the
+  // record is parsed again. `ascii`: the caller knows the text is ASCII.
+  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record, bool ascii = false) const;
+  // Build of a standard record, as the steppers call it.
+  bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
 };
 
 // Delimited records: each field's raw text followed by the separator,
@@ -59,8 +65,14 @@ class DelimitedDataRecordBuilder<char> final : public DataRecordBuilder<char> {
 
   bool Parse(std::string_view text, DataRecord<char>& record) const override;
   bool Build(const DataRecord<char>& record, std::string& out) const override;
+  // As FixedFieldDataRecordBuilder's: the fields view the text.
+  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const;
+  bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
 
  private:
+  bool ParseFields(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard,
+                   bool view) const;
+
   char separator_;
   bool separator_after_last_;
 };

@@ -135,8 +135,33 @@ class StandardDataFormatter<char> final : public DataFormatter<char> {
   void ParseText(std::string_view text, std::string& out, std::size_t capacity) const override;
   bool FormatText(std::string_view text, std::string& out) const override;
   bool FitText(std::string_view text, bool quote, bool may_cut, std::string& out) const override;
+  // What ParseText copies, as a view of `text`.
+  std::string_view TextView(std::string_view text, std::size_t capacity) const;
+
+  // The Format operations into a caller's buffer of `capacity` bytes, for
+  // the fields' own storage: `fits` false when the result needs more room
+  // (nothing is decided then), else `formatted` as the Format operation
+  // returns it, with the text's bytes and characters.
+  struct Formatted {
+    bool fits = true;
+    bool formatted = false;
+    std::size_t bytes = 0;
+    std::size_t width = 0;
+  };
+  Formatted FormatTextInto(std::string_view text, char* out, std::size_t capacity) const;
+  Formatted FormatLongInto(long value, char* out, std::size_t capacity) const;
+  Formatted FormatDoubleInto(double value, char* out, std::size_t capacity) const;
 
  private:
+  // Where the fitting writes: a std::string, or a buffer of a fixed size.
+  struct StringOut;
+  struct BufferOut;
+  template <class Out>
+  bool Fit(std::string_view text, bool quote, bool may_cut, Out& out) const;
+  template <class Out>
+  bool FinishNumberTo(char* buffer, std::size_t length, Out& out) const;
+  template <class Out>
+  bool FormatDoubleTo(double value, Out& out) const;
   // The text without its enclosing quotes, as the number readers see it.
   std::string_view NumberText(std::string_view text) const;
   bool TrailingSign() const { return sign_mode_ == kSignTrailing || sign_mode_ == kSignTrailingSpace; }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -183,6 +186,23 @@ TEST(RecordFileFormat, NumbersAreReadAsTheCLibraryReadsThem) {
     StandardDataFormatter<char> formatter(c.row);
     EXPECT_EQ(formatter.ParseLong(c.text), c.whole) << c.text;
     EXPECT_DOUBLE_EQ(formatter.ParseDouble(c.text), c.decimal) << c.text;
+  }
+}
+
+TEST(RecordFileFormat, DoublesReadExactlyAsStrtodReadsThem) {
+  // The fast reading and strtod agree on every form, also where from_chars
+  // alone would read differently (hexadecimal, infinities, out of range).
+  const char* texts[] = {"1e",  "1e+",   "1.5e-3x", ".",     "+.5",       "-0",      "00012.50", "1e400",
+                         "-1e400", "1e-400", "4.9e-324", "0x1p4", "-0X10", "inf", "-Infinity", "nan", "  \v12",
+                         "0.1000000000000000055511151231257827", "123456789012345678901234567890", "9."};
+  StandardDataFormatter<char> formatter(Row(-1, -1));
+  for (const char* text : texts) {
+    double expected = std::strtod(text, nullptr);
+    double read = formatter.ParseDouble(text);
+    if (std::isnan(expected))
+      EXPECT_TRUE(std::isnan(read)) << text;
+    else
+      EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << ": " << read << " against " << expected;
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +76,9 @@ template <>
 class StandardDataField<char> final : public DataField<char> {
  public:
   explicit StandardDataField(std::string_view name = {}, std::unique_ptr<DataFormatter<char>> formatter = nullptr);
+  // A moved field holds its own raw text, whatever the original viewed.
+  StandardDataField(StandardDataField&& other) noexcept;
+  StandardDataField& operator=(StandardDataField&& other) noexcept;
 
   void SetName(std::string_view name) override { name_.assign(name); }
   const std::string& GetName() const override { return name_; }
@@ -82,37 +87,95 @@ class StandardDataField<char> final : public DataField<char> {
   std::string_view GetRaw() const override { return raw_; }
   std::size_t GetLength() const override { return raw_.size(); }
   DataFormatter<char>* GetFormatter() const override { return formatter_.get(); }
-  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override {
-    formatter_ = std::move(formatter);
-    empty_known_ = false;
-  }
+  void SetFormatter(std::unique_ptr<DataFormatter<char>> formatter) override;
   double GetDouble() const override;
   void SetDouble(double value) override;
   long GetLong() const override;
   void SetLong(long value) override;
   void GetText(std::string& out, std::size_t capacity) const override;
   void SetText(std::string_view text) override;
-  std::size_t GetWidth() const override;
+  std::size_t GetWidth() const override { return width_ != kWidthUnknown ? width_ : CountWidth(); }
   bool ValueRefused() const override { return refused_; }
+
+  // A width not counted yet (ViewRaw's default).
+  static constexpr std::size_t kWidthUnknown = static_cast<std::size_t>(-1);
+  // For the steppers: takes `bytes` as the raw text without copying them;
+  // the caller keeps them unchanged until the field is next set (a stepper
+  // reads each record into a buffer of its own and parses all of it).
+  void ViewRaw(std::string_view bytes, std::size_t width = kWidthUnknown) {
+    raw_ = bytes;
+    SetWidth(width);
+    refused_ = false;
+  }
+  // The empty form at once (what Clear sets): viewed in the field itself.
+  void SetEmpty() {
+    if (!empty_known_) MakeEmptyForm();
+    raw_ = empty_;
+    SetWidth(empty_width_);
+    refused_ = false;
+  }
+  // The record's count of width changes this field adds to (set by the
+  // record that holds the field).
+  void CountWidthChangesIn(std::uint64_t* changes) { width_changes_ = changes; }
+  // The text without quotes, at most `capacity` characters of it, as a view
+  // of the raw text (GetText copies it).
+  std::string_view TextView(std::size_t capacity) const;
 
  private:
   const DataFormatter<char>& Formatter() const;
-  // Takes the formatted text in scratch_ as the raw value, or the empty
-  // form when formatting was refused.
-  void Accept(bool formatted);
+  std::size_t CountWidth() const;
+  // Takes the formatted text in owned_ as the raw value, or the empty form
+  // when formatting was refused.
+  void Accept(bool formatted) {
+    if (formatted) {
+      raw_ = owned_;
+      SetWidth(kWidthUnknown);
+      refused_ = false;
+    } else {
+      SetEmpty();
+      refused_ = true;
+    }
+  }
   // The formatter's text of the empty text, made once: every record a
   // writer clears sets it on every field.
-  const std::string& EmptyForm();
+  void MakeEmptyForm();
+  // Copies a viewed raw text into the field's own storage.
+  void OwnRaw();
+  // Takes a value formatted into inline_.
+  void TakeInline(const StandardDataFormatter<char>::Formatted& result) {
+    if (!result.formatted) {
+      SetEmpty();
+      refused_ = true;
+      return;
+    }
+    raw_ = std::string_view(inline_, result.bytes);
+    SetWidth(result.width);
+    refused_ = false;
+  }
+  bool InInline(const char* p) const {
+    std::less<const char*> before;
+    return !before(p, inline_) && before(p, inline_ + sizeof inline_);
+  }
+  // A new width for a new raw text; a width not counted yet may differ from
+  // the last, so it counts as a change too.
+  void SetWidth(std::size_t width) {
+    if ((width == kWidthUnknown || width != width_) && width_changes_) ++*width_changes_;
+    width_ = width;
+  }
 
   std::string name_;
-  std::string raw_;
+  // The raw text: a view of owned_, of empty_, or of a stepper's buffer.
+  std::string_view raw_;
+  std::string owned_;
+  // Formatted values that fit are written here, without a string's work.
+  char inline_[40];
   // Characters of raw_, counted when first asked for: only fixed records
   // read by width, and they ask for each field of each record.
-  static constexpr std::size_t kWidthUnknown = static_cast<std::size_t>(-1);
   mutable std::size_t width_ = 0;
+  std::uint64_t* width_changes_ = nullptr;
   bool refused_ = false;
   std::unique_ptr<DataFormatter<char>> formatter_;
-  std::string scratch_;  // formatting buffer, swapped with raw_
+  const StandardDataFormatter<char>* standard_ = nullptr;  // formatter_, when it is the standard one
   std::string empty_;
   std::size_t empty_width_ = 0;
   bool empty_known_ = false;
@@ -172,6 +235,22 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   void SetText(std::string_view name, const char* value) override;
   void Clear() override;
 
+  // Field `index` when it is a StandardDataField (the builders' fast
+  // paths), else null.
+  StandardDataField<char>* StandardField(int index) const {
+    return index >= 0 && index < FieldCount() ? standard_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  // Every field as a StandardDataField (null where one is not).
+  const std::vector<StandardDataField<char>*>& StandardFields() const { return standard_; }
+  // The first field named kExtraDataFieldName, or null (FindField of it,
+  // without the look-up).
+  DataField<char>* ExtraField() const { return extra_; }
+  // A count that changes whenever a field's width may have changed or a
+  // field was added; counted only when every field is a StandardDataField
+  // (AllStandard), which is when a fixed stepper may keep a record's width.
+  std::uint64_t WidthChanges() const { return *width_changes_; }
+  bool AllStandard() const { return all_standard_; }
+
  private:
   // The name index: open addressing over a power-of-two table kept at most
   // half full. Writers look a field up for every value they set, so this is
@@ -180,14 +259,50 @@ class StandardDataRecord<char> final : public DataRecord<char> {
     std::uint64_t hash = 0;
     std::string name;
     DataField<char>* field = nullptr;
+    StandardDataField<char>* standard = nullptr;  // field, when it is a StandardDataField
   };
   static std::uint64_t HashName(std::string_view name);
   const Slot* FindSlot(std::string_view name, std::uint64_t hash) const;
   void Insert(Slot slot);
+  // The slot of a name, or null. Callers pass the same names again and
+  // again, usually the same literals: the slot last found for a name's
+  // address is tried first (its name compared), before the index.
+  const Slot* Lookup(std::string_view name) const {
+    const Remembered& r = remembered_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRemembered];
+    if (r.data == name.data() && r.slot && SameText(r.slot->name, name)) return r.slot;
+    return LookupSlow(name);
+  }
+  // Equal texts, eight bytes at a time: names are short.
+  static bool SameText(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    std::size_t n = b.size();
+    for (; n >= 8; p += 8, q += 8, n -= 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, p, 8);
+      std::memcpy(&y, q, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; ++p, ++q, --n)
+      if (*p != *q) return false;
+    return true;
+  }
+  const Slot* LookupSlow(std::string_view name) const;
 
   std::vector<std::unique_ptr<DataField<char>>> fields_;
+  std::vector<StandardDataField<char>*> standard_;  // per field, null when not standard
+  DataField<char>* extra_ = nullptr;
+  std::unique_ptr<std::uint64_t> width_changes_ = std::make_unique<std::uint64_t>(0);
+  bool all_standard_ = true;
   std::vector<Slot> index_;
   std::size_t indexed_ = 0;
+  struct Remembered {
+    const char* data = nullptr;
+    const Slot* slot = nullptr;
+  };
+  static constexpr std::size_t kRemembered = 64;
+  mutable Remembered remembered_[kRemembered];
 };
 
 // Makes records of a layout.

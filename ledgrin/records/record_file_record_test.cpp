@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +101,47 @@ TEST(RecordFileRecord, FieldsAreReadAndWrittenByName) {
   EXPECT_EQ(text, "AB");
   record->SetText("Code", static_cast<const char*>(nullptr));
   EXPECT_EQ(record->GetString("Code", false), "   ");
+}
+
+TEST(RecordFileRecord, ANameIsLookedUpByItsTextNotItsAddress) {
+  // One buffer holding one name, then another: each finds its own field.
+  auto record = FixedRecord();
+  char name[16];
+  std::strcpy(name, "Amount");
+  record->SetLong(name, 7);
+  std::strcpy(name, "Code");
+  record->SetText(name, "XY");
+  std::strcpy(name, "Nope");
+  record->SetText(name, "ZZ");
+  EXPECT_EQ(Raws(*record), (std::vector<std::string>{"Amount=    7", "Code=XY ", "Name=    "}));
+  std::strcpy(name, "Amount");
+  EXPECT_EQ(record->GetLong(name), 7);
+}
+
+TEST(RecordFileRecord, AFieldSetFromItsOwnTextKeepsIt) {
+  // Short values live in the field itself, long ones in a string of its
+  // own; setting a field from a view of its own text works either way.
+  auto record = DelimitedRecord();
+  DataField<char>* a = record->GetField(0);
+  for (const std::string& text : {std::string("short"), std::string(100, 'l') + "ong"}) {
+    a->SetText(text);
+    a->SetText(a->GetRaw());
+    EXPECT_EQ(a->GetRaw(), text);
+    a->SetText(a->GetRaw().substr(1));
+    EXPECT_EQ(a->GetRaw(), text.substr(1));
+  }
+}
+
+TEST(RecordFileRecord, AMovedFieldKeepsItsText) {
+  StandardDataField<char> field("F", std::make_unique<StandardDataFormatter<char>>(kFixedRows[0]));
+  field.SetLong(12);
+  StandardDataField<char> moved(std::move(field));
+  EXPECT_EQ(moved.GetRaw(), "   12");
+  StandardDataField<char> empty("E", std::make_unique<StandardDataFormatter<char>>(kFixedRows[1]));
+  empty.SetEmpty();
+  moved = std::move(empty);
+  EXPECT_EQ(moved.GetRaw(), "   ");  // the empty form travels with the field
+  EXPECT_EQ(moved.GetName(), "E");
 }
 
 TEST(RecordFileRecord, UnknownNamesReadAsNothingAndWriteNothing) {

@@ -19,18 +19,65 @@ bool DataRecordStepper<char>::Open(const std::string& path, const char* mode) {
 }
 
 void DataRecordStepper<char>::ParseBytes(std::string_view bytes) {
-  if (IsAsciiText(bytes)) {
-    builder_->Parse(bytes, *record_);
-    return;
+  std::string_view text = bytes;
+  const bool ascii = IsAsciiText(bytes);
+  if (!ascii) {
+    read_.clear();
+    Windows1252ToUtf8(bytes, read_);
+    text = read_;
   }
-  text_.clear();
-  Windows1252ToUtf8(bytes, text_);
-  builder_->Parse(text_, *record_);
+  FindStandard();
+  if (standardRecord_ && fixedBuilder_)
+    fixedBuilder_->ParseInPlace(text, *standardRecord_, ascii);
+  else if (standardRecord_ && delimitedBuilder_)
+    delimitedBuilder_->ParseInPlace(text, *standardRecord_);
+  else
+    builder_->Parse(text, *record_);
+}
+
+void DataRecordStepper<char>::FindStandard() {
+  if (record_.get() == seenRecord_ && builder_.get() == seenBuilder_) return;
+  widthKnown_ = false;
+  seenRecord_ = record_.get();
+  seenBuilder_ = builder_.get();
+  standardRecord_ = dynamic_cast<StandardDataRecord<char>*>(record_.get());
+  fixedBuilder_ = dynamic_cast<const FixedFieldDataRecordBuilder<char>*>(builder_.get());
+  delimitedBuilder_ = dynamic_cast<const DelimitedDataRecordBuilder<char>*>(builder_.get());
+}
+
+std::size_t DataRecordStepper<char>::RecordWidth() {
+  FindStandard();
+  auto* standard = standardRecord_;
+  // Reading a record leaves the widths as they were: counted once, the
+  // width holds until a field's width changes.
+  const bool keep = standard && standard->AllStandard();
+  if (keep && widthKnown_ && standard->WidthChanges() == widthChanges_) return width_;
+  const DataField<char>* extra = standard ? standard->ExtraField() : record_->FindField(kExtraDataFieldName);
+  std::size_t length = 0;
+  for (int i = 0; i < record_->FieldCount(); ++i) {
+    const StandardDataField<char>* f = standard ? standard->StandardField(i) : nullptr;
+    const DataField<char>* field = f ? f : record_->GetField(i);
+    if (field && field != extra) length += f ? f->GetWidth() : field->GetWidth();
+  }
+  if (keep) {
+    width_ = length;
+    widthChanges_ = standard->WidthChanges();
+    widthKnown_ = true;
+  }
+  return length;
 }
 
 bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
   if (!file_ || !record_ || !builder_) return false;
-  if (!builder_->Build(*record_, text_)) return false;
+  FindStandard();
+  bool built;
+  if (standardRecord_ && fixedBuilder_)
+    built = fixedBuilder_->BuildStandard(*standardRecord_, text_);
+  else if (standardRecord_ && delimitedBuilder_)
+    built = delimitedBuilder_->BuildStandard(*standardRecord_, text_);
+  else
+    built = builder_->Build(*record_, text_);
+  if (!built) return false;
   std::string* bytes = &text_;
   try {
     if (!IsAsciiText(text_)) {
@@ -49,12 +96,7 @@ bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
 bool FileFixedRecordStepper<char>::ReadNext() {
   if (!file_ || !record_ || !builder_) return false;
   // The extra field holds what an earlier text had past the record.
-  const DataField<char>* extra = record_->FindField(kExtraDataFieldName);
-  std::size_t length = 0;
-  for (int i = 0; i < record_->FieldCount(); ++i) {
-    const DataField<char>* field = record_->GetField(i);
-    if (field && field != extra) length += field->GetWidth();
-  }
+  const std::size_t length = RecordWidth();
   if (length == 0 || length >= INT_MAX) return false;
   buffer_.resize(length + 1);
   if (!std::fgets(buffer_.data(), static_cast<int>(length + 1), file_)) return false;

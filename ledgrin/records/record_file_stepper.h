@@ -12,6 +12,7 @@
 //   if (!out.WriteRecord()) ...;
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,8 +59,16 @@ class DataRecordStepper<char> {
                     std::FILE* file)
       : record_(std::move(record)), builder_(std::move(builder)), file_(file) {}
 
-  // Parses Windows-1252 bytes into the current record.
+  // Parses Windows-1252 bytes into the current record. The bytes are the
+  // stepper's own (read_ or a derived class's buffer) and stay unchanged
+  // until the next read: the standard builders' fields view them.
   void ParseBytes(std::string_view bytes);
+  // The characters a fixed record holds now: the sum of its fields' widths
+  // (the extra field left out).
+  std::size_t RecordWidth();
+  // Finds whether the record and builder are the standard ones, when either
+  // was replaced since last asked.
+  void FindStandard();
   // Builds the current record and writes it in Windows-1252, followed by
   // `line_end`; true when the record's bytes were all written.
   bool BuildAndWrite(std::string_view line_end);
@@ -73,8 +82,20 @@ class DataRecordStepper<char> {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, FileCloser> owned_file_;
-  std::string text_;   // record text (UTF-8)
-  std::string bytes_;  // record bytes (Windows-1252)
+  std::string text_;   // record text to write (UTF-8)
+  std::string bytes_;  // record bytes to write (Windows-1252)
+  std::string read_;   // text read, converted to UTF-8 (the fields view it)
+  // The record and builder when they are the standard ones (found again
+  // when either is replaced).
+  const DataRecord<char>* seenRecord_ = nullptr;
+  const DataRecordBuilder<char>* seenBuilder_ = nullptr;
+  StandardDataRecord<char>* standardRecord_ = nullptr;
+  const FixedFieldDataRecordBuilder<char>* fixedBuilder_ = nullptr;
+  const DelimitedDataRecordBuilder<char>* delimitedBuilder_ = nullptr;
+  // A standard record's width, and its count of width changes then.
+  std::size_t width_ = 0;
+  std::uint64_t widthChanges_ = 0;
+  bool widthKnown_ = false;
 };
 
 // Fixed records written back to back with no line ends. A read takes as

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ptr.h"
 #include "platform/com/test_support.h"
 
 namespace zov {
@@ -112,6 +113,27 @@ TEST(RecordFileStepper, FixedFileThatEndsShortOrHasLineEndsGivesThePartsRead) {
     raws.push_back(raw);
   }
   EXPECT_EQ(raws, (std::vector<std::string>{"[ 1250][AB ][Ann ]", "[ -550][XYZ][B\n  ]", "[abc  ][   ][    ]"}));
+}
+
+TEST(RecordFileStepper, FixedReadTakesTheWidthsTheFieldsHoldNow) {
+  // The widths a read goes by are the fields' at that moment: a field given
+  // a narrower raw text between reads makes the next record shorter.
+  TempDir dir;
+  const std::string path = dir.File("widths.dat");
+  WriteBytes(path, "00100ABCname00200DEFxy00300GHIwxyz");
+  FileFixedRecordStepper<char> in(FixedStepper());
+  ASSERT_TRUE(in.Open(path, "rb"));
+  DataRecord<char>& r = *in.GetRecord();
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Name", false), "name");
+  r.GetField(2)->SetRaw("..", 2);  // Name is two characters wide now
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Code", false), "DEF");
+  EXPECT_EQ(r.GetString("Name", false), "xy");
+  r.Clear();  // back to the layout's widths
+  ASSERT_TRUE(in.ReadNext());
+  EXPECT_EQ(r.GetString("Name", false), "wxyz");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Dollars"), 3.0);
 }
 
 TEST(RecordFileStepper, FixedRecordWithoutWidthsReadsNothing) {
@@ -289,6 +311,12 @@ TEST(RecordFileStepper, RecordThatCannotBeWrittenLeavesTheFileAsItWas) {
   const RefusedCase cases[] = {
       {"character with no Windows-1252 form", [](DataRecord<char>& r) { r.SetText("Make", "\u4E2D\u6587"); }},
       {"invalid UTF-8", [](DataRecord<char>& r) { r.SetText("Make", "\xC3("); }},
+      // Text from a BSTR: a lone surrogate became U+FFFD, and a leading
+      // U+FEFF is a character; neither has a Windows-1252 form, so the
+      // record is refused rather than written without them.
+      {"a lone surrogate's U+FFFD", [](DataRecord<char>& r) { r.SetText("Make", Utf8FromBstr(Bstr(u"A\xD800" u"B").Get())); }},
+      {"a leading U+FEFF", [](DataRecord<char>& r) { r.SetText("Make", Utf8FromBstr(Bstr(u"\xFEFF" u"ok").Get())); }},
+      {"an encoded surrogate", [](DataRecord<char>& r) { r.SetText("Make", "\xED\xA0\x80"); }},
       {"whole number too wide", [](DataRecord<char>& r) { r.SetLong("Mileage", 1234567); }},
   };
   TempDir dir;
@@ -302,7 +330,9 @@ TEST(RecordFileStepper, RecordThatCannotBeWrittenLeavesTheFileAsItWas) {
     c.fill(*out->GetRecord());
     EXPECT_FALSE(out->WriteRecord()) << c.what;
   }
-  EXPECT_EQ(ReadBytes(lines), "\"ok\",\"\",\r\n\"ok\",\"\",\r\n\"ok\",\"\",\r\n");
+  std::string expected;
+  for (size_t i = 0; i < std::size(cases); ++i) expected += "\"ok\",\"\",\r\n";
+  EXPECT_EQ(ReadBytes(lines), expected);
 
   const std::string fixed = dir.File("fixed.dat");
   FileFixedRecordStepper<char> out(FixedStepper());
@@ -355,6 +385,32 @@ TEST(RecordFileStepper, WriteThatDoesNotCompleteIsFalse) {
   ASSERT_TRUE(out->Open(path, "rb"));
   out->GetRecord()->Clear();
   EXPECT_FALSE(out->WriteRecord());
+}
+
+TEST(RecordFileStepper, FieldsReadFromTheFileFollowEachRecord) {
+  // The steppers' fields show each record read, the ones after a short or
+  // long record and after a change through the record included.
+  testing::TempDir dir;
+  const std::string path = dir.File("mixed.txt");
+  WriteBytes(path, "\"Citro\xEBn\",\"12\",3.5\r\n\"Fiat\"\r\n\"A\",\"1\",2,extra,more\r\n\"B\",\"2\",4\r\n");
+  auto in = LineStepper();
+  ASSERT_TRUE(in->Open(path, "rb"));
+  DataRecord<char>& r = *in->GetRecord();
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "Citro\u00EBn");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Net"), 3.5);
+  r.SetText("Make", "Changed");
+  EXPECT_EQ(r.GetString("Make", false), "Changed");
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "Fiat");
+  EXPECT_EQ(r.GetLong("Mileage"), 0);
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString(kExtraDataFieldName, false), "extra,more");
+  ASSERT_TRUE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "B");
+  EXPECT_DOUBLE_EQ(r.GetDouble("Net"), 4.0);
+  EXPECT_FALSE(in->ReadNext());
+  EXPECT_EQ(r.GetString("Make", false), "B");  // the last record stays readable
 }
 
 TEST(RecordFileStepper, FileHandedInStaysTheCallersToClose) {

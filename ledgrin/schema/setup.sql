@@ -11,6 +11,7 @@ CREATE TABLE t_zovsetup_settings (
   key_setting TEXT COLLATE NOCASE,
   data TEXT COLLATE NOCASE
 );
+CREATE INDEX ix_zovsetup_settings_key_setting ON t_zovsetup_settings (key_setting);
 
 -- One row per site (station); paths may be Windows paths, mapped through the
 -- drive overrider when a station is opened.
@@ -22,6 +23,9 @@ CREATE TABLE t_sites (
   corp_no SHORT,
   email TEXT COLLATE NOCASE
 );
+-- Sites are looked up by number (opening a station) and by location number.
+CREATE INDEX ix_sites_site_no ON t_sites (site_no);
+CREATE INDEX ix_sites_location_num ON t_sites (location_num);
 
 -- Corporations: the corporate database that their sites share and the site
 -- that keeps it.
@@ -31,6 +35,7 @@ CREATE TABLE t_corp (
   corp_data_location TEXT COLLATE NOCASE,
   corp_site_no SHORT
 );
+CREATE INDEX ix_corp_corp_no ON t_corp (corp_no);
 
 -- Category managers: users of the setup, the zones (groups of sites), and
 -- the departments each user manages in each of his zones.
@@ -38,25 +43,32 @@ CREATE TABLE t_user (
   uid LONG,
   user_name TEXT COLLATE NOCASE
 );
+CREATE INDEX ix_user_uid ON t_user (uid);
+CREATE INDEX ix_user_user_name ON t_user (user_name);
 
 CREATE TABLE t_zones (
   zone_num SHORT
 );
+CREATE INDEX ix_zones_zone_num ON t_zones (zone_num);
 
 -- The sites of each zone; a site may belong to several zones.
 CREATE TABLE td_zones (
   zone_num SHORT,
   site_no SHORT
 );
+CREATE INDEX ix_td_zones_zone_num ON td_zones (zone_num);
+CREATE INDEX ix_td_zones_site_no ON td_zones (site_no);
 
 -- The zones a user manages, and in each the departments.
 CREATE TABLE t_category_manager (
   user_id LONG,
   zone_id SHORT
 );
+CREATE INDEX ix_category_manager_user_zone ON t_category_manager (user_id, zone_id);
 
 CREATE TABLE td_category_manager_departments (
   user_id LONG,
   zone_id SHORT,
   dept_no SHORT
 );
+CREATE INDEX ix_category_manager_departments_user_zone ON td_category_manager_departments (user_id, zone_id);

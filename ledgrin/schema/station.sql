@@ -9,6 +9,9 @@ CREATE TABLE t_settings (
   key_setting TEXT COLLATE NOCASE,
   data TEXT COLLATE NOCASE
 );
+-- One row per key (compared without regard to case): a writer that meets a
+-- key added meanwhile by another edits that row instead.
+CREATE UNIQUE INDEX ix_settings_key_setting ON t_settings (key_setting);
 
 -- One row per shift. beg_time and end_time are times of day on the zero date
 -- (30 December 1899); closed and adjust are 0/1 flags.
@@ -46,6 +49,7 @@ CREATE TABLE td_maps (
   source_value TEXT COLLATE NOCASE,
   dest_value TEXT COLLATE NOCASE
 );
+CREATE INDEX ix_maps_map_id ON td_maps (map_id);
 
 -- ---- The inventory --------------------------------------------------------
 -- Merchandise items, keyed by id and pack size. Quantities on hand are not

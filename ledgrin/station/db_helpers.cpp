@@ -174,14 +174,29 @@ void FlagTotalsForUpdate(dao::Database& db, unsigned bits) {
 }
 
 void WriteSettingRow(dao::Recordset& settings, std::string_view key, std::string_view text) {
-  if (settings.FindFirst(KeyCriteria(key))) {
-    settings.Edit();
-  } else {
-    settings.AddNew();
-    settings.SetField("key_setting", Variant::FromString(key));
+  WriteSettingValue(settings, key, Variant::FromString(text));
+}
+
+void WriteSettingValue(dao::Recordset& settings, std::string_view key, const Variant& value) {
+  for (bool again = false;; again = true) {
+    if (settings.FindFirst(KeyCriteria(key))) {
+      settings.Edit();
+    } else {
+      settings.AddNew();
+      settings.SetField("key_setting", Variant::FromString(key));
+    }
+    settings.SetField("data", value);
+    try {
+      settings.Update();
+      return;
+    } catch (const dao::DaoException& e) {
+      // Another writer added the key meanwhile: its row, read in by
+      // Requery, is edited instead.
+      if (again || e.jetError() != dao::kJetDuplicateKey || settings.GetEditMode() != dao::EditMode::Add) throw;
+      settings.CancelUpdate();
+      settings.Requery();
+    }
   }
-  settings.SetField("data", Variant::FromString(text));
-  settings.Update();
 }
 
 std::string ReadSettingRow(dao::Recordset& settings, std::string_view key) {

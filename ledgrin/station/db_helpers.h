@@ -112,8 +112,12 @@ enum TotalsFlags : unsigned {
 // Sets the t_settings rows named by the bits to "1", adding missing rows.
 void FlagTotalsForUpdate(dao::Database& db, unsigned bits);
 // In a record set over t_settings: edits the key's row, or adds one with
-// key_setting = key; data = text; Update.
+// key_setting = key; data = text; Update. The key is unique: when another
+// writer added it since it was looked for, the set is read again and that
+// row is edited instead.
 void WriteSettingRow(dao::Recordset& settings, std::string_view key, std::string_view text);
+// The same with data = value (a VT_BSTR, or Null).
+void WriteSettingValue(dao::Recordset& settings, std::string_view key, const Variant& value);
 // The data text of the key's row ("" when there is none or it is Null).
 std::string ReadSettingRow(dao::Recordset& settings, std::string_view key);
 // Finds the row whose account_no is the account (a bound value): found, it is edited; not

@@ -28,6 +28,7 @@ CREATE TABLE tx_totals (
   seq_no LONG, account_no TEXT(20) COLLATE NOCASE, type TEXT(10) COLLATE NOCASE, "add" DOUBLE, paid DOUBLE
 );
 CREATE TABLE t_settings (key_setting TEXT COLLATE NOCASE, data TEXT COLLATE NOCASE);
+CREATE UNIQUE INDEX ix_settings_key_setting ON t_settings (key_setting);
 CREATE TABLE t_current (seq_no LONG);
 )sql";
 
@@ -83,6 +84,20 @@ TEST_F(DbHelpersTest, QuotedTextFindsExactlyItsRow) {
   }
   EXPECT_EQ(Scalar("SELECT count(*) FROM t_settings"), std::to_string(1 + std::size(keys)));
   EXPECT_EQ(ReadSettingRow(*settings, "missing"), "");
+}
+
+TEST_F(DbHelpersTest, ASettingAddedMeanwhileByAnotherWriterIsEdited) {
+  auto settings = db_->OpenRecordset("SELECT * FROM t_settings", dao::RecordsetType::Dynaset);
+  WriteSettingRow(*settings, "First", "1");
+  settings->MoveLast();  // the set has read its rows
+  {
+    auto other = dao::OpenDatabase(dir_.File("t.db"));
+    other->Execute("INSERT INTO t_settings (key_setting, data) VALUES ('Region', 'theirs')");
+  }
+  WriteSettingRow(*settings, "REGION", "mine");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM t_settings WHERE key_setting = 'region'"), "1");
+  EXPECT_EQ(Scalar("SELECT data FROM t_settings WHERE key_setting = 'region'"), "mine");
+  EXPECT_EQ(ReadSettingRow(*settings, "Region"), "mine");
 }
 
 TEST_F(DbHelpersTest, SetTextFieldWidths) {

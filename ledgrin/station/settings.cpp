@@ -87,14 +87,7 @@ HRESULT CSettings::put_SettingValue(BSTR SettingID, VARIANT newVal) {
     }
   }
   return GuardDatabase(kSource, [&] {
-    if (settings_->FindFirst(KeyCriteria(SettingID))) {
-      settings_->Edit();
-    } else {
-      settings_->AddNew();
-      settings_->SetField("key_setting", Variant::FromString(BstrView(SettingID)));
-    }
-    settings_->SetField("data", data);
-    settings_->Update();
+    WriteSettingValue(*settings_, Utf8FromBstr(SettingID), data);
     return S_OK;
   });
 }

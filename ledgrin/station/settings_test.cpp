@@ -142,11 +142,17 @@ TEST_F(SettingsTest, TableVersionReadsTheRowOrZero) {
   EXPECT_EQ(version, 0);
 }
 
-TEST_F(SettingsTest, FindNextWalksRowsOfTheSameKey) {
+TEST_F(SettingsTest, AKeyHasOneRowAndFindNextNoSecond) {
   auto db = dao::OpenDatabase(Path("s3/station.db"));
   db->Execute("INSERT INTO t_settings (key_setting, data) VALUES ('Twice', 'one')");
   db->Execute("INSERT INTO t_settings (key_setting, data) VALUES ('Other', 'x')");
-  db->Execute("INSERT INTO t_settings (key_setting, data) VALUES ('twice', 'two')");
+  // The key compares without regard to case, and each key has one row.
+  try {
+    db->Execute("INSERT INTO t_settings (key_setting, data) VALUES ('twice', 'two')");
+    ADD_FAILURE() << "a second row of a key was added";
+  } catch (const dao::DaoException& e) {
+    EXPECT_EQ(e.jetError(), dao::kJetDuplicateKey);
+  }
   db->Close();
   Bstr key("TWICE"), field("data");
   VARIANT_BOOL found = VARIANT_FALSE;
@@ -158,14 +164,29 @@ TEST_F(SettingsTest, FindNextWalksRowsOfTheSameKey) {
   settings_->GetFieldValue(field.Get(), data.Put());
   EXPECT_EQ(Utf8FromBstr(data.Get()->bstrVal), "one");
   ASSERT_EQ(settings_->FindNext(key.Get(), &found), S_OK);
-  ASSERT_EQ(found, VARIANT_TRUE);
-  settings_->GetFieldValue(field.Get(), data.Put());
-  EXPECT_EQ(Utf8FromBstr(data.Get()->bstrVal), "two");
-  ASSERT_EQ(settings_->FindNext(key.Get(), &found), S_OK);
   EXPECT_EQ(found, VARIANT_FALSE);
   // A failed find keeps the row.
   settings_->GetFieldValue(field.Get(), data.Put());
-  EXPECT_EQ(Utf8FromBstr(data.Get()->bstrVal), "two");
+  EXPECT_EQ(Utf8FromBstr(data.Get()->bstrVal), "one");
+}
+
+TEST_F(SettingsTest, TextKeepsLoneSurrogatesApartAndALeadingByteOrderMark) {
+  // "A", a lone high surrogate, "B": the "B" stays a character of its own.
+  const std::u16string cases[][2] = {
+      {u"A\xD800" u"B", u"A\xFFFD" u"B"},
+      {u"\xFEFF" u"start", u"\xFEFF" u"start"},
+  };
+  for (const auto& c : cases) {
+    Bstr key("Units"), value(c[0]), data;
+    ASSERT_EQ(settings_->put_Setting(key.Get(), value.Get()), S_OK);
+    ASSERT_EQ(settings_->get_Setting(key.Get(), data.Put()), S_OK);
+    EXPECT_TRUE(std::u16string(BstrView(data.Get())) == c[1]);
+    Variant v = Variant::FromString(std::u16string_view(c[0]));
+    ASSERT_EQ(settings_->put_SettingValue(key.Get(), *v.Get()), S_OK);
+    Variant back;
+    ASSERT_EQ(settings_->get_SettingValue(key.Get(), back.Put()), S_OK);
+    EXPECT_TRUE(std::u16string(BstrView(back.Get()->bstrVal)) == c[1]);
+  }
 }
 
 TEST_F(SettingsTest, BrowsingTheRows) {

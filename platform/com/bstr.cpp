@@ -186,24 +186,48 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 // Surrogate pairs combine; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void Utf16ToUtf8(std::u16string_view text, std::string* out) {
+  out->clear();
+  out->reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      AppendUtf8(&out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8(&out, kReplacement);
+      // A lone surrogate is never joined with the unit after it.
+      AppendUtf8(out, kReplacement);
     } else {
-      AppendUtf8(&out, c);
+      AppendUtf8(out, c);
     }
   }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  Utf16ToUtf8(text, &out);
   return out;
 }
 
 BSTR BstrFromUtf8(std::string_view text) {
+  // ASCII, the usual case: one allocation, widened in place.
+  size_t i = 0;
+  const size_t n = text.size();
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i == n) {
+    if (n > kMaxBytes / sizeof(OLECHAR)) return nullptr;
+    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n));
+    if (out)
+      for (size_t k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(text[k]);
+    return out;
+  }
   const std::u16string wide = Utf8ToUtf16(text);
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }

@@ -121,6 +121,19 @@ TEST(Utf8Utf16, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
   EXPECT_EQ(zov::Utf16ToUtf8(std::u16string(1, char16_t(0xD83D))), "\xEF\xBF\xBD");  // high at the end
+  std::string out = "stale";
+  zov::Utf16ToUtf8(u"\xD800\xD800\xDC00", &out);  // the second high surrogate has its low one
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xF0\x90\x80\x80");
+}
+
+TEST(Utf8Utf16, ByteOrderMarksAndZerosAreCharacters) {
+  const std::string texts[] = {"\xEF\xBB\xBF" "start", std::string("a\0b", 3), "plain ascii text, long enough"};
+  for (const std::string& text : texts) {
+    zov::Bstr b(text);
+    EXPECT_EQ(zov::Utf8FromBstr(b.Get()), text);
+    EXPECT_EQ(SysStringLen(b.Get()), zov::Utf8ToUtf16(text).size());
+  }
+  EXPECT_EQ(zov::Utf8ToUtf16("\xEF\xBB\xBF" "x"), u"\xFEFF" u"x");
 }
 
 }  // namespace

@@ -145,9 +145,13 @@ extern "C" INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
 extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len);
 
 namespace zov {
-// UTF-8 <-> UTF-16 at the COM boundary. Invalid sequences become U+FFFD.
+// UTF-8 <-> UTF-16 at the COM boundary. Invalid sequences become U+FFFD: a
+// lone surrogate is one U+FFFD and never joins the unit after it. A U+FEFF
+// (also at the start) is a character like any other and is kept.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same into *out (replacing its text), reusing its buffer.
+void Utf16ToUtf8(std::u16string_view text, std::string* out);
 // A new BSTR from UTF-8 text (null only when memory runs out).
 BSTR BstrFromUtf8(std::string_view text);
 // The UTF-8 text of a BSTR; a null BSTR gives "".
@@ -244,7 +248,9 @@ extern "C" HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 // Key paths: a null or empty path is the key itself; one trailing "\" is
 // tolerated; a leading "\", an empty name ("A\\B"), ".", "..", a name with
 // "/" or longer than 255 bytes gives ERROR_INVALID_PARAMETER. A registry file
-// that cannot be opened gives ERROR_CANTOPEN, one that is not a registry
+// that cannot be opened gives ERROR_CANTOPEN; one the process may only read
+// (a shared machine's, written at install) is read, and every write to it
+// gives ERROR_ACCESS_DENIED; a file that is not a registry gives
 // ERROR_BADDB. A handle belongs to the file it was opened in (ERROR_INVALID_HANDLE
 // once ZOV_REGISTRY names another); a handle whose key was deleted gives
 // ERROR_KEY_DELETED.

@@ -15,6 +15,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,9 @@ class Connection {
 
   sqlite3* db() const { return db_; }
   const std::string& path() const { return path_; }
+  // The file could only be opened for reading (a registry written only at
+  // install, on a shared machine): every write gives ERROR_ACCESS_DENIED.
+  bool ReadOnly() const { return readOnly_; }
   // True when the connection was opened by this process (not inherited).
   bool Owned() const { return db_ && pid_ == getpid(); }
 
@@ -202,6 +206,7 @@ class Connection {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    readOnly_ = false;
   }
 
  private:
@@ -220,6 +225,11 @@ class Connection {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool readOnly = false;
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      readOnly = fd >= 0;
+    }
     if (fd < 0) return ERROR_CANTOPEN;
     struct stat st {};
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -227,6 +237,19 @@ class Connection {
     close(fd);
     if (!regular) return ERROR_CANTOPEN;
 
+    sqlite3* db = nullptr;
+    LONG result = readOnly ? OpenReadOnly(path, &db) : OpenWritable(path, &db);
+    if (result != ERROR_SUCCESS) return result;
+    db_ = db;
+    readOnly_ = readOnly;
+    path_ = path;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    pid_ = getpid();
+    return ERROR_SUCCESS;
+  }
+
+  static LONG OpenWritable(const std::string& path, sqlite3** out) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
@@ -240,12 +263,63 @@ class Connection {
       sqlite3_close_v2(db);
       return result;
     }
-    db_ = db;
-    path_ = path;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    pid_ = getpid();
+    *out = db;
     return ERROR_SUCCESS;
+  }
+
+  // A file this process may only read. SQLite reads a file in WAL mode
+  // through its shared-memory file, which it cannot make in a folder the
+  // process may not write either; then the file is read as one that does
+  // not change (written only at install, and not while it is read).
+  static LONG OpenReadOnly(const std::string& path, sqlite3** out) {
+    LONG result = ERROR_CANTOPEN;
+    for (bool immutable : {false, true}) {
+      sqlite3* db = nullptr;
+      std::string name = immutable ? "file:" + UriPath(path) + "?immutable=1" : path;
+      int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        result = CheckReadOnly(db);
+        if (result == ERROR_SUCCESS) {
+          *out = db;
+          return result;
+        }
+      } else {
+        result = ErrorFromSqlite(rc, false) == ERROR_BADDB ? ERROR_BADDB : ERROR_CANTOPEN;
+      }
+      sqlite3_close_v2(db);
+      if (result == ERROR_BADDB) return result;
+    }
+    return result;
+  }
+
+  // The schema of a registry the process cannot change: it must be there.
+  static LONG CheckReadOnly(sqlite3* db) {
+    try {
+      Statement query(db, "PRAGMA user_version");
+      int64_t version = query.Step() ? query.Int(0) : 0;
+      return version == 0 || version > kSchemaVersion ? ERROR_BADDB : ERROR_SUCCESS;
+    } catch (const SqliteError& e) {
+      LONG error = ErrorFromSqlite(e.code, false);
+      return error == ERROR_BADDB ? ERROR_BADDB : ERROR_CANTOPEN;
+    }
+  }
+
+  // The path as a URI's path: characters the URI syntax gives a meaning
+  // written as %XX.
+  static std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+      if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out;
   }
 
   // WAL mode and the schema; both may meet another process doing the same on
@@ -284,6 +358,7 @@ class Connection {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   pid_t pid_ = 0;
+  bool readOnly_ = false;
   std::vector<sqlite3*> abandoned_;
 };
 
@@ -466,6 +541,7 @@ class Operation {
     if (hKey == nullptr) return ERROR_INVALID_HANDLE;
     LONG error = registry_.connection.Ensure(ResolvePath());
     if (error != ERROR_SUCCESS) return error;
+    if (writing_ && registry_.connection.ReadOnly()) return ERROR_ACCESS_DENIED;
     if (hKey == HKEY_CLASSES_ROOT) {
       base_ = kClassesRootId;
     } else if (hKey == HKEY_CURRENT_USER) {

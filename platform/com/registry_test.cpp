@@ -510,6 +510,49 @@ TEST(RegistryFileTest, ClosingAReplacedFileLeavesTheNewFilesWal) {
   EXPECT_FALSE(zov::RegGetString(HKEY_CLASSES_ROOT, "Old", "", nullptr));
 }
 
+TEST(RegistryFileTest, ARegistryTheProcessMayOnlyReadIsReadAndRefusesWrites) {
+  // A shared machine's registry, written at install: the file and its folder
+  // are read-only to the users who create objects.
+  TempDir dir;
+  const std::string path = dir.File("registry.db");
+  {
+    ScopedEnv env("ZOV_REGISTRY", path.c_str());
+    ASSERT_EQ(zov::RegSetString(HKEY_CLASSES_ROOT, "CLSID\\{1}\\InprocServer32", "", "/lib/x.so"), ERROR_SUCCESS);
+  }
+  {
+    // Using another registry closes this one, its WAL folded into the file.
+    ScopedRegistry other;
+    ASSERT_EQ(zov::RegSetString(HKEY_CLASSES_ROOT, "Key", "", "v"), ERROR_SUCCESS);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Root may write anything: the check runs as an ordinary user.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    setenv("ZOV_REGISTRY", path.c_str(), 1);
+    int failures = 0;
+    std::string text;
+    if (!zov::RegGetString(HKEY_CLASSES_ROOT, "CLSID\\{1}\\InprocServer32", "", &text) || text != "/lib/x.so")
+      failures |= 1;
+    if (Open(HKEY_CLASSES_ROOT, "CLSID\\{1}") != ERROR_SUCCESS) failures |= 2;
+    if (zov::RegSetString(HKEY_CLASSES_ROOT, "CLSID\\{1}", "", "new") != ERROR_ACCESS_DENIED) failures |= 4;
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{2}", 0, KEY_ALL_ACCESS, &key, nullptr) != ERROR_ACCESS_DENIED)
+      failures |= 8;
+    if (zov::RegDeleteTree(HKEY_CLASSES_ROOT, "CLSID") != ERROR_ACCESS_DENIED) failures |= 16;
+    if (!zov::RegGetString(HKEY_CLASSES_ROOT, "CLSID\\{1}\\InprocServer32", "", &text)) failures |= 32;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  chmod(dir.path().c_str(), 0700);
+  chmod(path.c_str(), 0600);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+}
+
 // Writes count keys under Shared (names prefixed by who) with a value each,
 // reads each back, and rewrites one value every writer shares; the number of
 // calls that failed.

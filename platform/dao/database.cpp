@@ -13,6 +13,7 @@
 #include "platform/dao/jet_sql.h"
 #include "platform/dao/parameters.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/row_store.h"
 #include "platform/dao/sql_shape.h"
 #include "platform/dao/statement.h"
 #include "platform/dao/table_info.h"
@@ -20,6 +21,9 @@
 
 namespace zov::dao {
 namespace {
+
+// Memory a connection keeps for the row copies of its next record sets.
+constexpr size_t kPoolBytes = size_t{16} << 20;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -51,7 +55,9 @@ Database::Database(const std::string& path, const OpenOptions& options) : path_(
   // SQLite takes an empty file for an empty database; Jet never wrote one.
   if (S_ISREG(st.st_mode) && st.st_size == 0) ThrowJet(kJetNotADatabase, "file is not a database");
 
-  int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  // A Database is used by one thread at a time, so SQLite need not lock the
+  // connection around every call (a walk makes several per row).
+  int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(db, sqlite3_close_v2);
@@ -77,7 +83,11 @@ Database::Database(const std::string& path, const OpenOptions& options) : path_(
   if (options.exclusive) ExecOnOpen(db, options.readOnly ? "BEGIN; SELECT count(*) FROM sqlite_schema; COMMIT"
                                                          : "BEGIN EXCLUSIVE; COMMIT");
   RegisterJetFunctions(db);
+  sqlite3_update_hook(db, &OnRowChange, this);
+  sqlite3_commit_hook(db, &OnCommit, this);
+  sqlite3_rollback_hook(db, &OnRollback, this);
   cache_ = std::make_unique<StatementCache>(db);
+  pool_ = std::make_unique<BlockPool>(kPoolBytes);
   db_ = owner.release();
 }
 
@@ -96,6 +106,7 @@ void Database::Close() {
   if (depth_ > 0 && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   depth_ = 0;
   cache_.reset();
+  pool_.reset();
   tables_.clear();
   reserved_.clear();
   sqlite3_close_v2(db_);
@@ -122,13 +133,17 @@ long Database::Execute(std::string_view jetSql, std::span<const Variant> params)
   Statement stmt = Prepare(text.sql);
   if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt.get(), static_cast<int>(i + 1), *params[i].Get());
-  while (stmt.Step()) {
-  }
-  recordsAffected_ = static_cast<long>(sqlite3_changes64(db_));
+  RunAction(stmt);
   std::string verb = FirstKeyword(text.sql);
   if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") tables_.clear();
   SyncDepth();
   return recordsAffected_;
+}
+
+void Database::RunAction(Statement& stmt) {
+  while (stmt.Step()) {
+  }
+  recordsAffected_ = static_cast<long>(sqlite3_changes64(db_));
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, RecordsetType type, int options,
@@ -141,6 +156,42 @@ void Database::SyncDepth() {
   // SQLite ends a transaction itself after some failures (a full disk, a
   // busy commit); the levels we counted are gone then.
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
+}
+
+void Database::OnRowChange(void* self, int, const char*, const char* table, long long) {
+  auto* db = static_cast<Database*>(self);
+  ++db->hookedChanges_;
+  auto it = db->tableChanges_.find(std::string_view(table));
+  if (it == db->tableChanges_.end()) it = db->tableChanges_.emplace(table, 0).first;
+  ++it->second;
+}
+
+int Database::OnCommit(void* self) {
+  ++static_cast<Database*>(self)->transactionEnds_;
+  return 0;  // let the commit go ahead
+}
+
+void Database::OnRollback(void* self) {
+  auto* db = static_cast<Database*>(self);
+  ++db->transactionEnds_;
+  ++db->rollbacks_;
+}
+
+const uint64_t* Database::TableChanges(const std::string& table) {
+  auto it = tableChanges_.find(table);
+  if (it == tableChanges_.end()) it = tableChanges_.emplace(table, 0).first;
+  return &it->second;
+}
+
+uint64_t Database::UnhookedChanges() const {
+  return static_cast<uint64_t>(sqlite3_total_changes64(db_)) - hookedChanges_;
+}
+
+bool Database::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+long long Database::DataVersion() {
+  Statement stmt = Prepare("PRAGMA data_version");
+  return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
 }
 
 void Database::BeginTrans() {

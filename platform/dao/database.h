@@ -30,6 +30,7 @@ struct sqlite3;
 
 namespace zov::dao {
 
+class BlockPool;
 class Recordset;
 class Statement;
 class StatementCache;
@@ -115,6 +116,7 @@ class Database {
   void CheckOpen() const;
   void Exec(const char* sql);
   void SyncDepth();
+  void RunAction(Statement& stmt);
   Statement Prepare(const std::string& sql);
   // The description of a base table (cached), or null when there is none.
   std::shared_ptr<const TableInfo> Table(std::string_view name);
@@ -128,15 +130,41 @@ class Database {
   void Register(Recordset* rs);
   void Unregister(Recordset* rs);
 
+  // What record sets check before serving rows they copied earlier. Changes
+  // made on this connection are counted per table as SQLite reports them
+  // (its update hook); changes the hook does not see (a DELETE without WHERE
+  // empties a table at once) show as UnhookedChanges; rolled-back work
+  // counts in Rollbacks, since undone changes are not reported. Changes other
+  // connections commit are seen through DataVersion.
+  const uint64_t* TableChanges(const std::string& table);
+  uint64_t UnhookedChanges() const;
+  uint64_t Rollbacks() const { return rollbacks_; }
+  void NoteRollback() { ++rollbacks_; }
+  // Counts the ends of transactions (commits and rollbacks, also of single
+  // statements outside a transaction).
+  uint64_t TransactionEnds() const { return transactionEnds_; }
+  bool InTransaction() const;
+  // PRAGMA data_version: it changes when another connection commits.
+  long long DataVersion();
+  // Memory blocks record sets copy rows into, kept for the next set.
+  BlockPool* Pool() const { return pool_.get(); }
+  static void OnRowChange(void* self, int op, const char* database, const char* table, long long rowid);
+  static int OnCommit(void* self);
+  static void OnRollback(void* self);
+
   std::string path_;
   OpenOptions options_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<StatementCache> cache_;
+  std::unique_ptr<BlockPool> pool_;
   std::map<std::string, std::shared_ptr<const TableInfo>> tables_;  // by lower-case name; null: none
   std::map<std::string, std::set<int64_t>> reserved_;          // counters handed out by AddNew
   std::vector<Recordset*> recordsets_;                         // open, not owned
   int depth_ = 0;
   uint64_t rollbacks_ = 0;
+  uint64_t transactionEnds_ = 0;
+  std::map<std::string, uint64_t, std::less<>> tableChanges_;  // by the table's name as SQLite spells it
+  uint64_t hookedChanges_ = 0;
   long recordsAffected_ = 0;
 };
 

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/dao/schema.h"
+
 namespace zov::dao {
 namespace {
 
@@ -74,6 +76,10 @@ LONG JetErrorFromSqlite(int rc, std::string_view message) {
     case SQLITE_CONSTRAINT_FOREIGNKEY:
       return kJetRelatedRecordRequired;
     case SQLITE_CONSTRAINT_CHECK:
+      return kJetValidationRule;
+    case SQLITE_CONSTRAINT_TRIGGER:
+      // The width checks the schema gives every table.
+      if (StartsWith(message, kWidthCheckMessage)) return kJetFieldTooSmall;
       return kJetValidationRule;
   }
   switch (rc & 0xFF) {

@@ -310,61 +310,70 @@ std::vector<DateToken> TokenizeDateFormat(std::string_view f) {
       continue;
     }
     char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    size_t run = 1;
-    while (i + run < f.size() && std::tolower(static_cast<unsigned char>(f[i + run])) == lc) ++run;
-    DateTok kind = DateTok::kLiteral;
-    size_t used = 1;
-    switch (lc) {
-      case 'd': {
-        static constexpr DateTok kDays[] = {DateTok::kDay,     DateTok::kDay2,      DateTok::kDayAbbr,
-                                            DateTok::kDayName, DateTok::kShortDate, DateTok::kLongDate};
-        used = run > 6 ? 6 : run;
-        kind = kDays[used - 1];
-        break;
-      }
-      case 'm': {
-        static constexpr DateTok kMonths[] = {DateTok::kMonth, DateTok::kMonth2, DateTok::kMonthAbbr,
-                                              DateTok::kMonthName};
-        used = run > 4 ? 4 : run;
-        kind = kMonths[used - 1];
-        break;
-      }
-      case 'y':
-        used = run >= 4 ? 4 : run >= 2 ? 2 : 1;
-        kind = used == 4 ? DateTok::kYear4 : used == 2 ? DateTok::kYear2 : DateTok::kDayOfYear;
-        break;
-      case 'h':
-      case 'n':
-      case 's':
-      case 'w':
-        used = run > 2 ? 2 : run;
-        if (lc == 'h') kind = used == 1 ? DateTok::kHour : DateTok::kHour2;
-        if (lc == 'n') kind = used == 1 ? DateTok::kMinute : DateTok::kMinute2;
-        if (lc == 's') kind = used == 1 ? DateTok::kSecond : DateTok::kSecond2;
-        if (lc == 'w') kind = used == 1 ? DateTok::kWeekday : DateTok::kWeekOfYear;
-        break;
-      case 'q':
-        kind = DateTok::kQuarter;
-        break;
-      case 'c':
-        kind = DateTok::kGeneral;
-        break;
-      case 't':
-        if (run >= 5) {
-          kind = DateTok::kLongTime;
-          used = 5;
-        }
-        break;
-      default:
-        break;
-    }
-    if (kind == DateTok::kLiteral) {
+    if (std::strchr("dmyhnswtqc", lc) == nullptr || lc == '\0') {
       toks.push_back({DateTok::kLiteral, std::string(1, c)});
       ++i;
       continue;
     }
-    toks.push_back({kind, {}});
-    i += used;
+    // A run of one letter is measured once and read in groups from its
+    // left ("dddddddd" is "dddddd" then "dd"), so a long run costs its
+    // length, not its length squared.
+    size_t run = 1;
+    while (i + run < f.size() && std::tolower(static_cast<unsigned char>(f[i + run])) == lc) ++run;
+    while (run > 0) {
+      DateTok kind = DateTok::kLiteral;
+      size_t used = 1;
+      switch (lc) {
+        case 'd': {
+          static constexpr DateTok kDays[] = {DateTok::kDay,     DateTok::kDay2,      DateTok::kDayAbbr,
+                                              DateTok::kDayName, DateTok::kShortDate, DateTok::kLongDate};
+          used = run > 6 ? 6 : run;
+          kind = kDays[used - 1];
+          break;
+        }
+        case 'm': {
+          static constexpr DateTok kMonths[] = {DateTok::kMonth, DateTok::kMonth2, DateTok::kMonthAbbr,
+                                                DateTok::kMonthName};
+          used = run > 4 ? 4 : run;
+          kind = kMonths[used - 1];
+          break;
+        }
+        case 'y':
+          used = run >= 4 ? 4 : run >= 2 ? 2 : 1;
+          kind = used == 4 ? DateTok::kYear4 : used == 2 ? DateTok::kYear2 : DateTok::kDayOfYear;
+          break;
+        case 'h':
+        case 'n':
+        case 's':
+        case 'w':
+          used = run > 2 ? 2 : run;
+          if (lc == 'h') kind = used == 1 ? DateTok::kHour : DateTok::kHour2;
+          if (lc == 'n') kind = used == 1 ? DateTok::kMinute : DateTok::kMinute2;
+          if (lc == 's') kind = used == 1 ? DateTok::kSecond : DateTok::kSecond2;
+          if (lc == 'w') kind = used == 1 ? DateTok::kWeekday : DateTok::kWeekOfYear;
+          break;
+        case 'q':
+          kind = DateTok::kQuarter;
+          break;
+        case 'c':
+          kind = DateTok::kGeneral;
+          break;
+        case 't':
+          if (run >= 5) {
+            kind = DateTok::kLongTime;
+            used = 5;
+          }
+          break;
+        default:
+          break;
+      }
+      if (kind == DateTok::kLiteral)
+        toks.push_back({DateTok::kLiteral, std::string(1, f[i])});
+      else
+        toks.push_back({kind, {}});
+      i += used;
+      run -= used;
+    }
   }
   // m and mm right after an hour, or right before seconds, are minutes.
   for (size_t k = 0; k < toks.size(); ++k) {

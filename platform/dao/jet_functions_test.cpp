@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dao/jet_format.h"
 #include "platform/dao/jet_sql.h"
 #include "platform/dao/jet_test_support.h"
 
@@ -170,6 +171,31 @@ TEST(JetFunctions, FormatWritesNumbersAndDates) {
   };
   JetTestDb db;
   ExpectValues(db, std::begin(cases), std::end(cases));
+}
+
+TEST(JetFunctions, FormatTakesTimeInProportionToItsFormatText) {
+  // Runs of one letter are read in groups, not measured again at each
+  // letter: long format texts come out at once, read as the short ones are.
+  const double date = 43832.5;  // 1/2/2020 12:00:00
+  struct Case {
+    std::string format;
+    size_t repeats;  // of `piece` in the result
+    std::string piece;
+  };
+  const Case cases[] = {
+      {std::string(60000, 'd'), 10000, "Thursday, January 2, 2020"},
+      {std::string(40000, 'm'), 10000, "January"},
+      {std::string(30000, 'q'), 30000, "1"},
+      {std::string(20000, 'h'), 10000, "12"},
+  };
+  for (const Case& c : cases) {
+    std::string out = jet::FormatJetValue(jet::FormatArg::Number(date), c.format);
+    std::string expected;
+    for (size_t i = 0; i < c.repeats; ++i) expected += c.piece;
+    EXPECT_TRUE(out == expected) << c.format.substr(0, 8) << "...: " << out.substr(0, 60);
+  }
+  EXPECT_EQ(jet::FormatJetValue(jet::FormatArg::Number(date), "ddddddd"), "Thursday, January 2, 20202");
+  EXPECT_EQ(jet::FormatJetValue(jet::FormatArg::Number(date), "d ttttttt"), "2 12:00:00 PMtt");
 }
 
 TEST(JetFunctions, LikeFollowsJetWildcards) {

@@ -5,6 +5,8 @@
 // it differently. Comparisons give -1/0 where Jet uses them as values.
 #include "platform/dao/jet_sql.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -267,11 +269,18 @@ class Writer {
       }
     }
     if (!core.from.empty()) {
+      // Without a bare * the columns keep their order whichever side of an
+      // outer join comes first.
+      const bool saved = rightToLeft_;
+      rightToLeft_ = std::none_of(core.items.begin(), core.items.end(), [](const jet::SelectItem& item) {
+        return item.expr->kind == ExprKind::kStar && item.expr->names.empty();
+      });
       out += " FROM ";
       for (size_t i = 0; i < core.from.size(); ++i) {
         if (i > 0) out += ", ";
         out += JoinTree(*core.from[i]);
       }
+      rightToLeft_ = saved;
     }
     if (core.where) out += " WHERE " + Condition(*core.where).text;
     if (!core.groupBy.empty()) {
@@ -395,6 +404,16 @@ class Writer {
   void Flatten(const FromItem& item, std::vector<JoinLink>* links) {
     if (item.kind != FromItem::Kind::kJoin) {
       links->push_back({JoinKind::kInner, Operand(item), {}});
+      return;
+    }
+    if (item.join == JoinKind::kRight && rightToLeft_) {
+      // "a RIGHT JOIN b ON c" is "b LEFT JOIN a ON c": the same rows, and
+      // SQLite can then use an index of b for a condition on b (it runs a
+      // RIGHT JOIN with a as the outer loop and reads all of b).
+      std::string left = item.left->kind == FromItem::Kind::kJoin ? "(" + JoinTree(*item.left) + ")"
+                                                                   : Operand(*item.left);
+      std::string text = Operand(*item.right) + " LEFT JOIN " + left + " ON " + Condition(*item.on).text;
+      links->push_back({JoinKind::kInner, links->empty() ? text : "(" + text + ")", {}});
       return;
     }
     Flatten(*item.left, links);
@@ -692,6 +711,8 @@ class Writer {
     }
     return {out + ")", kPrecAtom};
   }
+
+  bool rightToLeft_ = false;  // RIGHT JOINs of the FROM being written become LEFT JOINs
 };
 
 // ---- cache -------------------------------------------------------------------

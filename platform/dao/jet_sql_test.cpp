@@ -394,6 +394,21 @@ TEST_F(JetSqlTest, UnnamedExpressionsAreNamedAsJetNamesThem) {
   EXPECT_EQ(names, (std::vector<std::string>{"Product #", "Description"}));
 }
 
+TEST_F(JetSqlTest, RightJoinsRunAsLeftJoinsUnlessAStarOrdersTheColumns) {
+  // The same rows either way; as a LEFT JOIN SQLite can find the site by an
+  // index instead of reading every site for every corporation.
+  std::string sql = TranslateJetSql(
+      "SELECT t_sites.site_no, t_corp.corp_data_location FROM t_corp RIGHT JOIN t_sites ON t_corp.corp_no = "
+      "t_sites.corp_no WHERE t_sites.site_no = 200");
+  EXPECT_NE(sql.find("FROM t_sites LEFT JOIN t_corp ON"), std::string::npos) << sql;
+  EXPECT_EQ(db_.Rows(sql), (std::vector<std::string>{"200|NULL"}));
+  std::vector<std::string> names;
+  db_.JetRows("SELECT * FROM t_corp RIGHT JOIN t_sites ON t_corp.corp_no = t_sites.corp_no", &names);
+  EXPECT_EQ(names.front(), "corp_no");  // t_corp's columns first, as written
+  sql = TranslateJetSql("SELECT * FROM t_corp RIGHT JOIN t_sites ON t_corp.corp_no = t_sites.corp_no");
+  EXPECT_NE(sql.find("RIGHT JOIN"), std::string::npos) << sql;
+}
+
 // Action statements: the rows they leave behind.
 TEST_F(JetSqlTest, ActionStatementsChangeWhatJetChanges) {
   // A comparison stored as a value is a Jet boolean: -1 or 0.

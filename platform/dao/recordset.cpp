@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <ctime>
 
 #include "platform/dao/error_map.h"
 #include "platform/dao/parameters.h"
@@ -20,6 +21,13 @@ namespace {
 constexpr int64_t kNullKey = INT64_MIN;  // the rowid of a table with no row in an outer join
 constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr size_t kMaxBaseTables = 32;  // null-key masks are 32 bits
+constexpr uint32_t kNoCopy = UINT32_MAX;  // a position whose values were not copied
+// Values a keyed set's key walk copies at most; rows past them are fetched
+// one by one when moved to.
+constexpr size_t kCopyBudget = size_t{64} << 20;
+// Outside a transaction, copied values older than this are served only once
+// PRAGMA data_version shows that no other connection committed since.
+constexpr long long kCopyRecheckMs = 10;
 
 uint64_t HashKey(const int64_t* key, size_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
@@ -55,6 +63,18 @@ bool IsSqlText(const std::string& source) {
   return false;
 }
 
+// True when text holds word as a word of its own, without regard to case.
+bool ContainsWord(std::string_view text, std::string_view word) {
+  auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if ((at > 0 && isWordChar(text[at - 1])) ||
+        (at + word.size() < text.size() && isWordChar(text[at + word.size()])))
+      continue;
+    if (SameName(text.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void ThrowNoTable(const std::string& name) {
   ThrowJet(kJetTableNotFound, "The database engine cannot find the input table or query '" + name + "'.");
 }
@@ -63,10 +83,11 @@ void BindParams(sqlite3_stmt* stmt, std::span<const Variant> params, int first =
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt, first + static_cast<int>(i), *params[i].Get());
 }
 
-void ReadKey(sqlite3_stmt* stmt, size_t stride, std::vector<int64_t>* out) {
+// Appends the base rows' rowids found in columns first .. first + stride - 1.
+void ReadKey(sqlite3_stmt* stmt, size_t stride, std::vector<int64_t>* out, int first = 0) {
   for (size_t r = 0; r < stride; ++r) {
-    int c = static_cast<int>(r);
-    out->push_back(sqlite3_column_type(stmt, c) == SQLITE_NULL ? kNullKey : sqlite3_column_int64(stmt, c));
+    sqlite3_value* v = sqlite3_column_value(stmt, first + static_cast<int>(r));
+    out->push_back(sqlite3_value_type(v) == SQLITE_NULL ? kNullKey : sqlite3_value_int64(v));
   }
 }
 
@@ -83,7 +104,7 @@ Recordset::Recordset(Key, Database* db, std::string_view source, RecordsetType t
   Prepare(source, options);
   db_->Register(this);
   try {
-    Start();
+    Restart();
   } catch (...) {
     db_->Unregister(this);
     db_ = nullptr;
@@ -103,13 +124,15 @@ void Recordset::Close() {
   if (!db_) return;
   DropEdit();
   stream_.Release();
+  store_.Release();  // the blocks go back to the connection's pool
+  copyRow_.clear();
+  copyValid_ = false;
+  curFromCopy_ = false;
   db_->Unregister(this);
   db_ = nullptr;
 }
 
-void Recordset::CheckOpen() const {
-  if (!db_ || !db_->IsOpen()) ThrowJet(kJetObjectClosed);
-}
+void Recordset::ThrowClosed() { ThrowJet(kJetObjectClosed); }
 
 void Recordset::Prepare(std::string_view source, int options) {
   std::string text = Trim(source);
@@ -138,7 +161,8 @@ void Recordset::Prepare(std::string_view source, int options) {
   }
 
   SelectShape shape = AnalyzeSelect(sql_);
-  if (!forwardOnly_ && shape.select && shape.keyable && shape.tables.size() <= kMaxBaseTables) {
+  if (!forwardOnly_ && shape.select && shape.keyable && shape.tables.size() <= kMaxBaseTables &&
+      (shape.tail.empty() || !shape.orderBy.empty() || !shape.limit.empty())) {
     keyed_ = true;
     for (const TableRef& t : shape.tables) {
       std::shared_ptr<const TableInfo> info = db_->Table(t.table);
@@ -152,8 +176,12 @@ void Recordset::Prepare(std::string_view source, int options) {
   if (keyed_) {
     selectList_ = shape.selectList;
     from_ = shape.from;
+    // Only an outer join gives rows without a row of some base table.
+    for (const char* word : {"left", "right", "full", "outer"})
+      if (ContainsWord(from_, word)) keysNullable_ = true;
     where_ = shape.where;
-    tail_ = shape.tail;
+    orderBy_ = shape.orderBy;
+    limit_ = shape.limit;
     stride_ = refs_.size();
   } else {
     refs_.clear();
@@ -169,20 +197,39 @@ void Recordset::Prepare(std::string_view source, int options) {
       keyed_ = false;
       refs_.clear();
       stride_ = 0;
+      orderBy_.clear();
+      limit_.clear();
     }
   }
   if (!keyed_) stmt = db_->Prepare(sql_);
   copied_ = !forwardOnly_ && (type_ == RecordsetType::Snapshot || !keyed_);
   updatable_ = keyed_ && !copied_ && !readOnly;
-  DescribeColumns(stmt.get(), static_cast<int>(stride_));
+  for (const BaseRef& ref : refs_) changeCounts_.push_back(db_->TableChanges(ref.table->name));
+  DescribeColumns(stmt.get(), sqlite3_column_count(stmt.get()) - static_cast<int>(stride_));
 }
 
+std::string Recordset::RowidList() const {
+  std::string list;
+  for (const BaseRef& ref : refs_) {
+    if (!list.empty()) list += ", ";
+    list += ref.qualifier + ".rowid";
+  }
+  return list;
+}
+
+// The set's order: its ORDER BY, then the base rows' rowids, so that the key
+// walk, finds and every later run of the statement order rows alike.
+std::string Recordset::OrderSql() const {
+  return "ORDER BY " + (orderBy_.empty() ? std::string() : orderBy_ + ", ") + RowidList();
+}
+
+// The rowids come last, so that an ORDER BY naming select-list columns by
+// position still names the statement's own.
 std::string Recordset::KeySql() const {
-  std::string sql = "SELECT ";
-  for (const BaseRef& ref : refs_) sql += ref.qualifier + ".rowid, ";
-  sql += selectList_ + " FROM " + from_;
+  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_;
   if (!where_.empty()) sql += " WHERE " + where_;
-  if (!tail_.empty()) sql += " " + tail_;
+  sql += " " + OrderSql();
+  if (!limit_.empty()) sql += " " + limit_;
   return sql;
 }
 
@@ -202,9 +249,8 @@ std::string Recordset::FetchSql(const int64_t* key) {
   return fetchSql_.emplace(mask, sql).first->second;
 }
 
-void Recordset::DescribeColumns(sqlite3_stmt* stmt, int offset) {
-  int n = sqlite3_column_count(stmt);
-  for (int c = offset; c < n; ++c) {
+void Recordset::DescribeColumns(sqlite3_stmt* stmt, int count) {
+  for (int c = 0; c < count; ++c) {
     FieldInfo f;
     Column col;
     const char* name = sqlite3_column_name(stmt, c);
@@ -242,50 +288,66 @@ void Recordset::DescribeColumns(sqlite3_stmt* stmt, int offset) {
     columns_.push_back(col);
     types_.push_back(type);
   }
+  store_.Reset(fields_.size(), db_->Pool());
 }
 
 // ---- Rows ----------------------------------------------------------------------
 
+void Recordset::Restart() {
+  ResetRows();
+  // A keyed set looks for its first row when something needs it; the others
+  // read (a forward-only set) or copy (a snapshot) their rows now.
+  if (!keyed_ || copied_ || forwardOnly_) Start();
+}
+
+void Recordset::StartFromConst() const {
+  // Looking for the first row changes no state a caller can see: the set is
+  // on its first row from open on, and only reads it now. Record sets are
+  // made only by Database::OpenRecordset, never as const objects.
+  const_cast<Recordset*>(this)->Start();
+}
+
 void Recordset::Start() {
+  started_ = true;
   at_ = At::EOF_;
   posKnown_ = false;
   curDeleted_ = false;
+  curFromCopy_ = false;
   if (forwardOnly_) {
     stream_ = db_->Prepare(sql_);
     BindParams(stream_.get(), params_);
     StreamNext();
     return;
   }
-  if (copied_) {
+  if (copied_ || loaded_ || !added_.empty()) {
     EnsureLoaded();
-  } else {
-    // Only the first row now: a set opened to add rows, or to read one, does
-    // not pay for reading every key.
-    Statement stmt = db_->Prepare(KeySql());
-    BindParams(stmt.get(), params_);
-    if (!stmt.Step()) {
-      loaded_ = true;
-      return;
-    }
-    std::vector<int64_t> key;
-    ReadKey(stmt.get(), stride_, &key);
-    stmt.Release();
-    if (FetchRow(key.data(), &cur_)) {
-      curKey_ = std::move(key);
-      at_ = At::Row;
-      return;
-    }
-    EnsureLoaded();
+    for (size_t i = 0; i < alive_.size(); ++i)
+      if (alive_[i] && LoadRow(i)) return;
+    return;
   }
-  for (size_t i = 0; i < alive_.size(); ++i)
-    if (alive_[i] && LoadRow(i)) return;
+  // Only the first row: a set opened to add rows, to find one or to read
+  // one does not pay for reading every key.
+  Statement stmt = db_->Prepare(KeySql());
+  BindParams(stmt.get(), params_);
+  if (!stmt.Step()) {
+    loaded_ = true;  // an empty set: the key list is read
+    return;
+  }
+  curKey_.clear();
+  ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
+  ReadRow(stmt.get(), 0, &cur_);
+  at_ = At::Row;
+  posHint_ = 0;
+  reach_ = 1;
+  reachLive_ = 1;
 }
 
 void Recordset::ResetRows() {
+  started_ = false;
   loaded_ = false;
   keys_.clear();
-  copies_.clear();
   alive_.clear();
+  ownAdd_.clear();
   liveCount_ = 0;
   keyIndex_.clear();
   keyIndexBuilt_ = false;
@@ -295,69 +357,103 @@ void Recordset::ResetRows() {
   findCache_.valid = false;
   stream_.Release();
   streamed_ = 0;
+  store_.Reset(fields_.size(), db_->Pool());
+  copyRow_.clear();
+  copyValid_ = false;
+  reach_ = 0;
+  reachLive_ = 0;
+  addedAhead_ = 0;
   at_ = At::EOF_;
   posKnown_ = false;
+  posHint_ = kNone;
   curDeleted_ = false;
+  curFromCopy_ = false;
   cur_.clear();
   curKey_.clear();
 }
 
 void Recordset::EnsureLoaded() {
   if (loaded_ || forwardOnly_) return;
+  // Asked before the walk: a commit by another connection while it runs
+  // then only drops the copy.
+  const long long version = copied_ ? 0 : db_->DataVersion();
   Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);
   BindParams(stmt.get(), params_);
   LoadAll(stmt);
   loaded_ = true;
+  if (!copied_) StampCopy(version);
   if (at_ == At::Row && !posKnown_ && stride_ > 0) {
-    size_t p = Locate(curKey_.data());
+    size_t p = kNone;
+    if (posHint_ < alive_.size() &&
+        std::equal(curKey_.begin(), curKey_.end(), keys_.begin() + static_cast<long>(posHint_ * stride_)))
+      p = posHint_;
+    else
+      p = Locate(curKey_.data());
     if (p == kNone) {
-      AppendRow(curKey_.data());
+      AppendRow(curKey_.data(), false);
       p = alive_.size() - 1;
     }
     pos_ = p;
     posKnown_ = true;
-    if (curDeleted_ && alive_[p]) {
-      alive_[p] = 0;
-      --liveCount_;
-    }
+    if (curDeleted_ && alive_[p]) MarkDead(p);
   }
+  // What was visited before the key list was read.
+  reachLive_ = 0;
+  if (reach_ > alive_.size()) reach_ = alive_.size();
+  for (size_t i = 0; i < reach_; ++i) reachLive_ += alive_[i];
+  if (at_ == At::Row && posKnown_) Reach(pos_);
 }
 
 void Recordset::LoadAll(Statement& stmt) {
   keys_.clear();
-  copies_.clear();
   alive_.clear();
+  ownAdd_.clear();
   keyIndex_.clear();
   keyIndexBuilt_ = false;
+  store_.Reset(fields_.size(), db_->Pool());
+  copyRow_.clear();
   // Rows added through the set before the keys were read go at the end, as
   // they would have had the keys been read first.
   std::unordered_multimap<uint64_t, size_t> added;
   for (size_t i = 0; i < added_.size(); i += stride_) added.emplace(HashKey(&added_[i], stride_), i);
-  std::vector<int64_t> key;
-  const int n = static_cast<int>(fields_.size());
+  const int first = 0;  // the key walk's values come before the rowids
   while (stmt.Step()) {
-    key.clear();
-    ReadKey(stmt.get(), stride_, &key);
+    const size_t at = keys_.size();
+    if (keysNullable_) {
+      ReadKey(stmt.get(), stride_, &keys_, FieldCount());
+    } else {
+      for (size_t r = 0; r < stride_; ++r)
+        keys_.push_back(sqlite3_column_int64(stmt.get(), FieldCount() + static_cast<int>(r)));
+    }
     if (!added.empty()) {
+      const int64_t* key = keys_.data() + at;
       bool skip = false;
-      auto range = added.equal_range(HashKey(key.data(), stride_));
+      auto range = added.equal_range(HashKey(key, stride_));
       for (auto it = range.first; it != range.second && !skip; ++it)
-        skip = std::equal(key.begin(), key.end(), added_.begin() + static_cast<long>(it->second));
-      if (skip) continue;
+        skip = std::equal(key, key + stride_, added_.begin() + static_cast<long>(it->second));
+      if (skip) {
+        keys_.resize(at);
+        continue;
+      }
     }
-    keys_.insert(keys_.end(), key.begin(), key.end());
     if (copied_) {
-      std::vector<Variant> row;
-      row.reserve(static_cast<size_t>(n));
-      for (int c = 0; c < n; ++c)
-        row.push_back(ReadColumn(stmt.get(), c + static_cast<int>(stride_), types_[static_cast<size_t>(c)]));
-      copies_.push_back(std::move(row));
+      store_.Append(stmt.get(), first);
+    } else {
+      // A keyed set keeps what the walk read, within a memory bound; rows
+      // past it are fetched when moved to.
+      copyRow_.push_back(store_.Bytes() < kCopyBudget ? static_cast<uint32_t>(store_.Append(stmt.get(), first))
+                                                      : kNoCopy);
     }
-    alive_.push_back(1);
   }
+  // Every row read is alive and none was added through the set.
+  const size_t read = stride_ ? keys_.size() / stride_ : store_.Rows();
+  alive_.assign(read, 1);
+  ownAdd_.assign(read, 0);
   for (size_t i = 0; i < added_.size(); i += stride_) {
     keys_.insert(keys_.end(), added_.begin() + static_cast<long>(i), added_.begin() + static_cast<long>(i + stride_));
     alive_.push_back(1);
+    ownAdd_.push_back(1);
+    if (!copied_) copyRow_.push_back(kNoCopy);
   }
   added_.clear();
   liveCount_ = alive_.size();
@@ -379,12 +475,38 @@ size_t Recordset::Locate(const int64_t* key) {
 
 void Recordset::IndexKey(size_t pos) { keyIndex_.emplace(HashKey(&keys_[pos * stride_], stride_), pos); }
 
-void Recordset::AppendRow(const int64_t* key) {
+void Recordset::AppendRow(const int64_t* key, bool ownAdd) {
   keys_.insert(keys_.end(), key, key + stride_);
   alive_.push_back(1);
+  ownAdd_.push_back(ownAdd ? 1 : 0);
+  if (copyValid_) copyRow_.push_back(kNoCopy);
   ++liveCount_;
   if (keyIndexBuilt_) IndexKey(alive_.size() - 1);
   ++keysVersion_;
+}
+
+void Recordset::MarkDead(size_t pos) {
+  if (!alive_[pos]) return;
+  alive_[pos] = 0;
+  --liveCount_;
+  if (pos < reach_)
+    --reachLive_;
+  else if (ownAdd_[pos])
+    --addedAhead_;
+}
+
+void Recordset::ReachFurther(size_t pos) {
+  for (; reach_ <= pos && reach_ < alive_.size(); ++reach_) {
+    if (!alive_[reach_]) continue;
+    ++reachLive_;
+    if (ownAdd_[reach_]) --addedAhead_;
+  }
+}
+
+void Recordset::ReadRow(sqlite3_stmt* stmt, int first, std::vector<Variant>* out) const {
+  out->clear();
+  out->reserve(fields_.size());
+  for (size_t c = 0; c < fields_.size(); ++c) out->push_back(ReadColumn(stmt, first + static_cast<int>(c), types_[c]));
 }
 
 bool Recordset::FetchRow(const int64_t* key, std::vector<Variant>* out) {
@@ -393,32 +515,38 @@ bool Recordset::FetchRow(const int64_t* key, std::vector<Variant>* out) {
   for (size_t r = 0; r < stride_; ++r)
     if (key[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++n, key[r]);
   if (!stmt.Step()) return false;
-  out->clear();
-  out->reserve(fields_.size());
-  for (size_t c = 0; c < fields_.size(); ++c) out->push_back(ReadColumn(stmt.get(), static_cast<int>(c), types_[c]));
+  ReadRow(stmt.get(), 0, out);
   return true;
 }
 
 bool Recordset::LoadRow(size_t pos) {
   const int64_t* key = stride_ ? &keys_[pos * stride_] : nullptr;
   if (!copied_) {
-    std::vector<Variant> values;
-    if (!FetchRow(key, &values)) {
-      // Deleted since the keys were read: skipped from now on.
-      if (alive_[pos]) {
-        alive_[pos] = 0;
-        --liveCount_;
+    if (pos < copyRow_.size() && copyRow_[pos] != kNoCopy && CopyUsable()) {
+      curFromCopy_ = true;
+    } else {
+      std::vector<Variant> values;
+      if (!FetchRow(key, &values)) {
+        // Deleted since the keys were read: skipped from now on.
+        MarkDead(pos);
+        return false;
       }
-      return false;
+      cur_ = std::move(values);
+      curFromCopy_ = false;
     }
-    cur_ = std::move(values);
   }
-  if (key) curKey_.assign(key, key + stride_);
+  if (key && !copied_) curKey_.assign(key, key + stride_);
   pos_ = pos;
   posKnown_ = true;
   at_ = At::Row;
   curDeleted_ = false;
+  started_ = true;
+  Reach(pos);
   return true;
+}
+
+void Recordset::ForgetCopy(size_t pos) {
+  if (pos < copyRow_.size()) copyRow_[pos] = kNoCopy;
 }
 
 void Recordset::StreamNext() {
@@ -431,28 +559,127 @@ void Recordset::StreamNext() {
     at_ = At::EOF_;
     return;
   }
-  cur_.clear();
-  for (size_t c = 0; c < fields_.size(); ++c)
-    cur_.push_back(ReadColumn(stream_.get(), static_cast<int>(c), types_[c]));
   at_ = At::Row;
   ++streamed_;
 }
 
-const std::vector<Variant>& Recordset::CurrentValues() const { return copied_ ? copies_[pos_] : cur_; }
+Variant Recordset::CurrentValue(size_t index) const {
+  if (forwardOnly_) return ReadColumn(stream_.get(), static_cast<int>(index), types_[index]);
+  if (!copied_ && !curFromCopy_) return cur_[index];
+  const StoredValue value = store_.Get(copied_ ? pos_ : copyRow_[pos_], index);
+  // The commonest case at once: a whole number in a LONG column.
+  if (value.storage == SQLITE_INTEGER && types_[index].vt == VT_I4 && value.integer >= INT32_MIN &&
+      value.integer <= INT32_MAX)
+    return Variant::FromLong(static_cast<LONG>(value.integer));
+  return ValueFromStorage(value, types_[index]);
+}
 
-void Recordset::CheckCurrent() const {
-  if (at_ != At::Row) ThrowJet(kJetNoCurrentRecord);
-  if (curDeleted_) ThrowJet(kJetRecordDeleted);
+void Recordset::ThrowNotCurrent() const { ThrowJet(at_ != At::Row ? kJetNoCurrentRecord : kJetRecordDeleted); }
+
+// ---- The copy of a keyed set's values -----------------------------------------------
+
+namespace {
+
+long long CoarseMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::vector<uint64_t> Recordset::ChangeCounts() const {
+  std::vector<uint64_t> counts;
+  counts.reserve(changeCounts_.size());
+  for (const uint64_t* c : changeCounts_) counts.push_back(*c);
+  return counts;
+}
+
+void Recordset::StampCopy(long long dataVersion) {
+  copyValid_ = true;
+  copyStamp_.tables = ChangeCounts();
+  copyStamp_.unhooked = db_->UnhookedChanges();
+  copyStamp_.rollbacks = db_->Rollbacks();
+  copyStamp_.dataVersion = dataVersion;
+  copyStamp_.checkedAt = CoarseMilliseconds();
+  copyStamp_.checkedInTransaction = db_->InTransaction();
+  copyStamp_.transactionEnds = db_->TransactionEnds();
+}
+
+bool Recordset::CopyUsable() {
+  if (!copyValid_) return false;
+  for (size_t r = 0; r < changeCounts_.size(); ++r)
+    if (*changeCounts_[r] != copyStamp_.tables[r]) {
+      DropCopy();
+      return false;
+    }
+  if (db_->UnhookedChanges() != copyStamp_.unhooked || db_->Rollbacks() != copyStamp_.rollbacks) {
+    DropCopy();
+    return false;
+  }
+  // Other connections: none can commit anything this transaction would see.
+  const bool inTransaction = db_->InTransaction();
+  if (inTransaction && copyStamp_.checkedInTransaction && copyStamp_.transactionEnds == db_->TransactionEnds())
+    return true;
+  const long long now = CoarseMilliseconds();
+  if (now - copyStamp_.checkedAt < kCopyRecheckMs) return true;
+  if (db_->DataVersion() != copyStamp_.dataVersion) {
+    DropCopy();
+    return false;
+  }
+  copyStamp_.checkedAt = now;
+  copyStamp_.checkedInTransaction = inTransaction;
+  copyStamp_.transactionEnds = db_->TransactionEnds();
+  return true;
+}
+
+void Recordset::DropCopy() {
+  if (curFromCopy_) {
+    // The current row keeps the values it was moved to with.
+    std::vector<Variant> values;
+    values.reserve(fields_.size());
+    for (size_t c = 0; c < fields_.size(); ++c) values.push_back(store_.Value(copyRow_[pos_], c, types_[c]));
+    cur_ = std::move(values);
+    curFromCopy_ = false;
+  }
+  copyValid_ = false;
+  store_.Reset(fields_.size(), db_->Pool());
+  copyRow_.clear();
+  copyRow_.shrink_to_fit();
+}
+
+void Recordset::AfterOwnWrite(bool copyWasUsable, const std::vector<uint64_t>& before,
+                              const std::vector<int>& writtenRefs) {
+  if (!copyValid_) return;
+  // The copy stays good when the write changed exactly the rows written
+  // through the set (each of which is fetched again): one row per write of
+  // each base table, nothing unseen, nothing rolled back.
+  bool exact = copyWasUsable && db_->UnhookedChanges() == copyStamp_.unhooked &&
+               db_->Rollbacks() == copyStamp_.rollbacks;
+  std::vector<uint64_t> now = ChangeCounts();
+  for (size_t r = 0; exact && r < changeCounts_.size(); ++r) {
+    uint64_t expected = 0;
+    for (int w : writtenRefs)
+      if (changeCounts_[static_cast<size_t>(w)] == changeCounts_[r]) ++expected;
+    exact = now[r] - before[r] == expected;
+  }
+  if (!exact) {
+    DropCopy();
+    return;
+  }
+  copyStamp_.tables = std::move(now);
 }
 
 // ---- Moves ---------------------------------------------------------------------
 
 bool Recordset::IsBOF() const {
+  EnsureStarted();
   if (forwardOnly_) return at_ == At::EOF_ && streamed_ == 0;
   return at_ == At::BOF || (at_ == At::EOF_ && loaded_ && liveCount_ == 0);
 }
 
 bool Recordset::IsEOF() const {
+  EnsureStarted();
   if (forwardOnly_) return at_ == At::EOF_;
   return at_ == At::EOF_ || (at_ == At::BOF && loaded_ && liveCount_ == 0);
 }
@@ -463,6 +690,15 @@ void Recordset::MoveFirst() {
   if (forwardOnly_) {
     if (at_ == At::Row && streamed_ == 1) return;
     ThrowJet(at_ == At::EOF_ && streamed_ == 0 ? kJetNoCurrentRecord : kJetOperationNotSupported);
+  }
+  if (keyed_ && !copied_ && !loaded_ && added_.empty()) {
+    // The first row again, without the key list.
+    size_t reach = reach_, reachLive = reachLive_;
+    Start();
+    reach_ = std::max(reach, reach_);
+    reachLive_ = std::max(reachLive, reachLive_);
+    if (at_ != At::Row) ThrowJet(kJetNoCurrentRecord);
+    return;
   }
   EnsureLoaded();
   for (size_t i = 0; i < alive_.size(); ++i)
@@ -476,7 +712,10 @@ void Recordset::MoveLast() {
   if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
   EnsureLoaded();
   for (size_t i = alive_.size(); i-- > 0;)
-    if (alive_[i] && LoadRow(i)) return;
+    if (alive_[i] && LoadRow(i)) {
+      Reach(alive_.size() - 1);
+      return;
+    }
   ThrowJet(kJetNoCurrentRecord);
 }
 
@@ -487,10 +726,20 @@ void Recordset::MovePrevious() { Step(-1); }
 void Recordset::Step(int direction) {
   CheckOpen();
   DropEdit();
+  EnsureStarted();
   if (forwardOnly_) {
     if (direction < 0) ThrowJet(kJetOperationNotSupported);
     if (at_ == At::EOF_) ThrowJet(kJetNoCurrentRecord);
     StreamNext();
+    return;
+  }
+  if (loaded_ && at_ == At::Row && direction > 0) {
+    // The usual walk: on a row, to the next live one.
+    for (size_t i = pos_ + 1; i < alive_.size(); ++i)
+      if (alive_[i] && LoadRow(i)) return;
+    at_ = At::EOF_;
+    curDeleted_ = false;
+    Reach(alive_.size());
     return;
   }
   if (IsEOF() && direction > 0) ThrowJet(kJetNoCurrentRecord);
@@ -502,16 +751,20 @@ void Recordset::Step(int direction) {
     if (alive_[static_cast<size_t>(i)] && LoadRow(static_cast<size_t>(i))) return;
   at_ = direction > 0 ? At::EOF_ : At::BOF;
   curDeleted_ = false;
+  if (direction > 0) Reach(alive_.size());
 }
 
 void Recordset::Move(long rows) {
   CheckOpen();
+  EnsureStarted();
   if (rows == 0) {
     CheckCurrent();
     if (!copied_ && !forwardOnly_) {
       std::vector<Variant> values;
       if (!FetchRow(curKey_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
+      curFromCopy_ = false;
+      if (posKnown_) ForgetCopy(pos_);
     }
     return;
   }
@@ -525,8 +778,14 @@ void Recordset::Move(long rows) {
 long Recordset::RecordCount() {
   CheckOpen();
   if (forwardOnly_) return streamed_;
-  EnsureLoaded();
-  return static_cast<long>(liveCount_);
+  EnsureStarted();
+  if (type_ == RecordsetType::Table) {
+    EnsureLoaded();
+    return static_cast<long>(liveCount_);
+  }
+  // A row found before the key list was read lies somewhere in it.
+  if (at_ == At::Row && !posKnown_ && posHint_ == kNone) EnsureLoaded();
+  return static_cast<long>(reachLive_ + addedAhead_);
 }
 
 // ---- Finds ---------------------------------------------------------------------
@@ -544,14 +803,55 @@ bool Recordset::FindPrevious(std::string_view criteria, std::span<const Variant>
   return Find(FindKind::Previous, criteria, params);
 }
 
+bool Recordset::CanFindBySql() const {
+  // The set's rows are exactly what its statement gives, in its order.
+  return keyed_ && !copied_ && !loaded_ && added_.empty() && !strays_ && limit_.empty();
+}
+
+bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> params) {
+  const int firstIndex = static_cast<int>(params_.size()) + 1;
+  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
+  if (static_cast<size_t>(condition.parameters) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
+  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
+  if (!where_.empty()) sql += "(" + where_ + ") AND ";
+  sql += "(" + condition.sql + ") " + OrderSql() + " LIMIT 1";
+  try {
+    Statement stmt = db_->Prepare(sql);
+    BindParams(stmt.get(), params_);
+    BindParams(stmt.get(), params, firstIndex);
+    if (!stmt.Step()) {
+      noMatch_ = true;
+      return false;
+    }
+    curKey_.clear();
+    ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
+    ReadRow(stmt.get(), 0, &cur_);
+  } catch (const DaoException& e) {
+    // A name in the criteria that is no field.
+    if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
+    throw;
+  }
+  started_ = true;
+  at_ = At::Row;
+  posKnown_ = false;
+  posHint_ = kNone;
+  curFromCopy_ = false;
+  curDeleted_ = false;
+  noMatch_ = false;
+  return true;
+}
+
 bool Recordset::Find(FindKind kind, std::string_view criteria, std::span<const Variant> params) {
   CheckOpen();
   if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
   DropEdit();
+  if (kind == FindKind::First && CanFindBySql()) return FindBySql(criteria, params);
+  if (kind == FindKind::Next || kind == FindKind::Previous) EnsureStarted();
   EnsureLoaded();
   const std::vector<size_t>& matches = Matches(criteria, params);
   const long size = static_cast<long>(alive_.size());
-  const long current = at_ == At::BOF ? -1 : at_ == At::EOF_ ? size : static_cast<long>(pos_);
+  const long current = !started_ ? -1 : at_ == At::BOF ? -1 : at_ == At::EOF_ ? size : static_cast<long>(pos_);
   auto tryAt = [&](size_t p) { return alive_[p] && LoadRow(p); };
   bool found = false;
   switch (kind) {
@@ -655,9 +955,9 @@ void Recordset::MatchCopiedRows(const std::string& criteria, std::span<const Var
   sql += ") WHERE (" + criteria + ")";
   Statement stmt = db_->Prepare(sql);
   const int first = static_cast<int>(fields_.size()) + 1;
-  for (size_t row = 0; row < copies_.size(); ++row) {
+  for (size_t row = 0; row < store_.Rows(); ++row) {
     if (!alive_[row]) continue;
-    for (size_t c = 0; c < fields_.size(); ++c) BindVariant(stmt.get(), static_cast<int>(c + 1), *copies_[row][c].Get());
+    for (size_t c = 0; c < fields_.size(); ++c) BindStored(stmt.get(), static_cast<int>(c + 1), store_.Get(row, c));
     BindParams(stmt.get(), params, first);
     if (stmt.Step()) out->push_back(row);
     stmt.Reset();
@@ -674,15 +974,14 @@ void Recordset::SetIndex(std::string_view name) {
   DropEdit();
   index_ = index;
   indexName_ = index->name;
-  tail_ = "ORDER BY ";
+  orderBy_.clear();
   for (size_t k = 0; k < index->columns.size(); ++k) {
-    tail_ += QuoteIdentifier(table_->columns[static_cast<size_t>(index->columns[k])].name);
-    if (index->descending[k]) tail_ += " DESC";
-    tail_ += ", ";
+    if (k) orderBy_ += ", ";
+    orderBy_ += QuoteIdentifier(table_->columns[static_cast<size_t>(index->columns[k])].name);
+    if (index->descending[k]) orderBy_ += " DESC";
   }
-  tail_ += "rowid";
-  ResetRows();
-  Start();
+  findCache_.valid = false;
+  Restart();
 }
 
 bool Recordset::Seek(std::string_view comparison, std::initializer_list<Variant> key) {
@@ -734,35 +1033,45 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
     order += ", ";
   }
   order += backward ? "rowid DESC" : "rowid";
-  Statement stmt =
-      db_->Prepare("SELECT rowid FROM " + QuoteIdentifier(table_->name) + " WHERE " + where + " ORDER BY " + order +
-                   " LIMIT 1");
+  // The row's values come with its rowid, in one statement.
+  Statement stmt = db_->Prepare("SELECT rowid, " + selectList_ + " FROM " + QuoteIdentifier(table_->name) +
+                                " WHERE " + where + " ORDER BY " + order + " LIMIT 1");
   BindParams(stmt.get(), values);
   if (!stmt.Step()) {
     noMatch_ = true;
     return false;
   }
   int64_t rowid = sqlite3_column_int64(stmt.get(), 0);
+  std::vector<Variant> row;
+  ReadRow(stmt.get(), 1, &row);
   stmt.Release();
 
   if (loaded_) {
     size_t p = Locate(&rowid);
     if (p == kNone) {
-      AppendRow(&rowid);
+      AppendRow(&rowid, false);
       p = alive_.size() - 1;
     }
-    noMatch_ = !LoadRow(p);
-    return !noMatch_;
+    if (!alive_[p]) {
+      noMatch_ = true;
+      return false;
+    }
+    ForgetCopy(p);  // the values just read are newer
+    cur_ = std::move(row);
+    curFromCopy_ = false;
+    curKey_.assign(1, rowid);
+    pos_ = p;
+    posKnown_ = true;
+    Reach(p);
+  } else {
+    cur_ = std::move(row);
+    curFromCopy_ = false;
+    curKey_.assign(1, rowid);
+    posKnown_ = false;
+    posHint_ = kNone;
   }
-  std::vector<Variant> row;
-  if (!FetchRow(&rowid, &row)) {
-    noMatch_ = true;
-    return false;
-  }
-  cur_ = std::move(row);
-  curKey_.assign(1, rowid);
+  started_ = true;
   at_ = At::Row;
-  posKnown_ = false;
   curDeleted_ = false;
   noMatch_ = false;
   return true;
@@ -805,8 +1114,9 @@ Variant Recordset::GetField(int index) const {
   CheckOpen();
   if (index < 0 || index >= FieldCount()) ThrowJet(kJetItemNotFound);
   if (editMode_ != EditMode::None) return buffer_[static_cast<size_t>(index)];
+  EnsureStarted();
   CheckCurrent();
-  return CurrentValues()[static_cast<size_t>(index)];
+  return CurrentValue(static_cast<size_t>(index));
 }
 
 void Recordset::SetField(std::string_view name, const VARIANT& value) {
@@ -878,18 +1188,18 @@ void Recordset::Edit() {
   CheckOpen();
   CheckUpdatable();
   DropEdit();
+  EnsureStarted();
   CheckCurrent();
   // Edit starts from the row as it is now in the file.
   std::vector<Variant> values;
   if (!FetchRow(curKey_.data(), &values)) {
     curDeleted_ = true;
-    if (posKnown_ && alive_[pos_]) {
-      alive_[pos_] = 0;
-      --liveCount_;
-    }
+    if (posKnown_) MarkDead(pos_);
     ThrowJet(kJetRecordDeleted);
   }
   cur_ = std::move(values);
+  curFromCopy_ = false;
+  if (posKnown_) ForgetCopy(pos_);
   buffer_ = cur_;
   dirty_.assign(fields_.size(), 0);
   editMode_ = EditMode::InProgress;
@@ -954,10 +1264,14 @@ void Recordset::InsertRow() {
   size_t tables = 0;
   for (size_t r = 0; r < refs_.size(); ++r)
     if (refs_.size() == 1 || !writes[r].empty()) ++tables;
+  const bool copyUsable = CopyUsable();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
+  std::vector<int> written;
   Savepoint savepoint(db, tables > 1);
   for (size_t r = 0; r < refs_.size(); ++r) {
     // In a join only the tables given values get a row.
     if (refs_.size() > 1 && writes[r].empty()) continue;
+    if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
     std::string names, marks;
     int n = 0;
@@ -977,16 +1291,23 @@ void Recordset::InsertRow() {
     int i = 0;
     if (counters[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++i, counters[r]);
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
-    stmt.Step();
+    try {
+      stmt.Step();
+    } catch (...) {
+      if (tables > 1) db_->NoteRollback();  // the savepoint undoes the rows already written
+      throw;
+    }
     key[r] = sqlite3_last_insert_rowid(db);
   }
   savepoint.Commit();
+  AfterOwnWrite(copyUsable, before, written);
 
   DropEdit();  // gives the counters back: their rows exist now
   if (loaded_)
-    AppendRow(key.data());
+    AppendRow(key.data(), true);
   else
     added_.insert(added_.end(), key.begin(), key.end());
+  ++addedAhead_;
   strays_ = true;
   ++keysVersion_;
   lastModified_ = Bookmark(std::move(key));
@@ -1012,9 +1333,13 @@ void Recordset::UpdateRow() {
     }
 
   sqlite3* db = db_->Handle();
+  const bool copyUsable = CopyUsable();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
+  std::vector<int> written;
   Savepoint savepoint(db, tables > 1);
   for (size_t r = 0; r < refs_.size(); ++r) {
     if (writes[r].empty()) continue;
+    if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
     std::string sql = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
     int n = 0;
@@ -1027,15 +1352,23 @@ void Recordset::UpdateRow() {
     int i = 0;
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
     sqlite3_bind_int64(stmt.get(), ++i, curKey_[r]);
-    stmt.Step();
-    if (sqlite3_changes64(db) == 0) ThrowJet(kJetRecordDeleted);
+    try {
+      stmt.Step();
+      if (sqlite3_changes64(db) == 0) ThrowJet(kJetRecordDeleted);
+    } catch (...) {
+      if (tables > 1) db_->NoteRollback();  // the savepoint undoes the rows already written
+      throw;
+    }
   }
   savepoint.Commit();
+  AfterOwnWrite(copyUsable, before, written);
 
   DropEdit();
   if (!where_.empty()) strays_ = true;
   lastModified_ = Bookmark(curKey_);
+  if (posKnown_) ForgetCopy(pos_);
   std::vector<Variant> values;
+  curFromCopy_ = false;
   if (FetchRow(curKey_.data(), &values))
     cur_ = std::move(values);
   else
@@ -1047,16 +1380,17 @@ void Recordset::Delete() {
   CheckUpdatable();
   if (refs_.size() != 1) ThrowJet(kJetOperationNotSupported);
   DropEdit();
+  EnsureStarted();
   CheckCurrent();
   EnsureLoaded();  // the row's place in the set, while it is still in the file
+  const bool copyUsable = CopyUsable();
+  const std::vector<uint64_t> before = copyValid_ ? ChangeCounts() : std::vector<uint64_t>();
   Statement stmt = db_->Prepare("DELETE FROM " + QuoteIdentifier(refs_[0].table->name) + " WHERE rowid = ?1");
   sqlite3_bind_int64(stmt.get(), 1, curKey_[0]);
   stmt.Step();
+  AfterOwnWrite(copyUsable, before, {0});
   curDeleted_ = true;
-  if (posKnown_ && alive_[pos_]) {
-    alive_[pos_] = 0;
-    --liveCount_;
-  }
+  if (posKnown_) MarkDead(pos_);
 }
 
 // ---- Bookmarks and Requery -------------------------------------------------------
@@ -1064,7 +1398,11 @@ void Recordset::Delete() {
 Bookmark Recordset::GetBookmark() const {
   CheckOpen();
   if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
+  EnsureStarted();
   CheckCurrent();
+  if (stride_ && copied_)
+    return Bookmark(std::vector<int64_t>(keys_.begin() + static_cast<long>(pos_ * stride_),
+                                         keys_.begin() + static_cast<long>((pos_ + 1) * stride_)));
   if (stride_) return Bookmark(curKey_);
   return Bookmark(std::vector<int64_t>{static_cast<int64_t>(pos_)});
 }
@@ -1081,9 +1419,12 @@ void Recordset::SetBookmark(const Bookmark& mark) {
       std::vector<Variant> values;
       if (!FetchRow(mark.key_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
+      curFromCopy_ = false;
       curKey_ = mark.key_;
+      started_ = true;
       at_ = At::Row;
       posKnown_ = false;
+      posHint_ = kNone;
       curDeleted_ = false;
       return;
     }
@@ -1102,8 +1443,7 @@ void Recordset::SetBookmark(const Bookmark& mark) {
 void Recordset::Requery() {
   CheckOpen();
   DropEdit();
-  ResetRows();
-  Start();
+  Restart();
 }
 
 }  // namespace zov::dao

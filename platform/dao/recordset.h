@@ -11,13 +11,33 @@
 //
 // How rows are kept:
 // - Table and dynaset sets whose rows each come from one row of each base
-//   table hold the rowids of those base rows (read when first needed) and
-//   fetch a row's values when they move to it, so they see changes made since
-//   open, and a row deleted meanwhile is skipped. Rows added through the set
-//   are kept at its end until Requery, matching its filter or not.
+//   table are identified by the rowids of those base rows, in the order of
+//   the statement with the rowids added as the last sort keys (so that every
+//   statement over the set orders its rows alike; a set without ORDER BY is
+//   in rowid order). Opening prepares the statement and reads nothing: the
+//   first row is read when first needed, and a FindFirst before the key list
+//   is read goes straight to SQL (the criteria, the set's WHERE and its order,
+//   LIMIT 1), so opening and finding cost the same on any size of table.
+//   The key list is read when a move needs it, by one statement walked in
+//   key order that also copies the rows' values (up to a memory bound; later
+//   rows are fetched one by one). A move serves a row from that copy while
+//   it is known to be current: nothing on this connection changed the set's
+//   tables (counted per table by SQLite's update hook; rows written through
+//   the set itself are fetched again), nothing was rolled back, and no other
+//   connection committed (within a transaction none can be seen; outside
+//   one, PRAGMA data_version is asked when the copy is more than a few
+//   milliseconds old). Otherwise the copy is dropped and each row is fetched
+//   when moved to, so the set sees changes made since open, and a row deleted
+//   meanwhile is skipped. Rows added through the set are kept at its end
+//   until Requery, matching its filter or not.
 // - Snapshots, and dynasets over grouped, aggregated, DISTINCT or combined
 //   queries (which are then read-only, as in Jet), copy their rows at open.
-// - Forward-only sets read their statement one row at a time.
+// - Forward-only sets read their statement one row at a time; a field is
+//   read from the statement when asked for.
+// Copied values are kept as SQLite gives them and made VARIANTs when read.
+// RecordCount has Jet's meaning: the rows visited so far (all of them after
+// MoveLast), with rows added through the set; a table-type set counts all
+// its rows, a forward-only set those read.
 // Finds run the criteria in SQL (with the base rows' keys, so indexes serve
 // them) and move to the first matching row of the set after the current one;
 // only sets without base rows test their copied rows one at a time.
@@ -44,6 +64,7 @@
 #include "platform/com/ptr.h"
 #include "platform/dao/column_type.h"
 #include "platform/dao/database.h"
+#include "platform/dao/row_store.h"
 #include "platform/dao/statement.h"
 
 namespace zov::dao {
@@ -111,9 +132,12 @@ class Recordset {
   void MoveNext();
   void MovePrevious();
   // rows forward (negative: back) from the current row, stopping at BOF/EOF.
+  // Move(0) reads the current row again from the file.
   void Move(long rows);
-  // The rows of the set (without those deleted through it); a forward-only
-  // set counts the rows read so far.
+  // Jet's count: the rows visited so far (without those deleted through the
+  // set), all of them once MoveLast was done, and the rows added through the
+  // set; a table-type set counts all its rows, a forward-only set the rows
+  // read so far.
   long RecordCount();
 
   // ---- Finds -------------------------------------------------------------
@@ -206,34 +230,72 @@ class Recordset {
     uint64_t keysVersion = 0;
     std::vector<size_t> positions;
   };
+  // What the copied values of a keyed set were read against.
+  struct CopyStamp {
+    std::vector<uint64_t> tables;  // the base tables' change counts
+    uint64_t unhooked = 0;
+    uint64_t rollbacks = 0;
+    long long dataVersion = 0;
+    long long checkedAt = 0;  // milliseconds, coarse monotonic clock
+    bool checkedInTransaction = false;
+    uint64_t transactionEnds = 0;
+  };
 
-  void CheckOpen() const;
+  void CheckOpen() const {
+    if (!db_ || !db_->IsOpen()) ThrowClosed();
+  }
+  [[noreturn]] static void ThrowClosed();
   void Prepare(std::string_view source, int options);
-  void DescribeColumns(sqlite3_stmt* stmt, int offset);
+  void DescribeColumns(sqlite3_stmt* stmt, int count);
+  std::string RowidList() const;
+  std::string OrderSql() const;
   std::string KeySql() const;
   std::string FetchSql(const int64_t* key);
-  void Start();  // first positioning, at open and Requery
+  void Start();  // first positioning
+  void EnsureStarted() const {
+    if (!started_) StartFromConst();
+  }
+  void StartFromConst() const;
+  void Restart();  // at open and Requery
   void ResetRows();
   void EnsureLoaded();
   void LoadAll(Statement& stmt);
   size_t Locate(const int64_t* key);
   void IndexKey(size_t pos);
   bool FetchRow(const int64_t* key, std::vector<Variant>* out);
+  void ReadRow(sqlite3_stmt* stmt, int first, std::vector<Variant>* out) const;
   bool LoadRow(size_t pos);
-  void AppendRow(const int64_t* key);
+  void AppendRow(const int64_t* key, bool ownAdd);
+  void MarkDead(size_t pos);
+  void Reach(size_t pos) {
+    if (pos >= reach_) ReachFurther(pos);
+  }
+  void ReachFurther(size_t pos);
+  void ForgetCopy(size_t pos);
   void DropEdit();
   void Step(int direction);  // MoveNext / MovePrevious
   bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  bool CanFindBySql() const;
+  bool FindBySql(std::string_view criteria, std::span<const Variant> params);
   const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
   void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
   void StreamNext();
-  const std::vector<Variant>& CurrentValues() const;
-  void CheckCurrent() const;
+  Variant CurrentValue(size_t index) const;
+  void CheckCurrent() const {
+    if (at_ != At::Row || curDeleted_) ThrowNotCurrent();
+  }
+  [[noreturn]] void ThrowNotCurrent() const;
   void CheckUpdatable() const;
   void ReleaseCounters();
-  int ResolveField(std::string_view name) const;  // 3265 when none
+  int ResolveField(std::string_view name) const;
   void InsertRow();
   void UpdateRow();
+  // The copy of a keyed set's values (see "How rows are kept").
+  void StampCopy(long long dataVersion);
+  bool CopyUsable();
+  void DropCopy();
+  std::vector<uint64_t> ChangeCounts() const;
+  void AfterOwnWrite(bool copyWasUsable, const std::vector<uint64_t>& before, const std::vector<int>& writtenRefs);
 
   Database* db_;
   RecordsetType type_;
@@ -242,10 +304,12 @@ class Recordset {
   bool keyed_ = false;        // rows identified by their base rows' rowids
   bool copied_ = false;       // values copied at open (snapshot, or no base rows)
   std::string sql_;           // the statement as translated
-  std::string selectList_, from_, where_, tail_;
+  std::string selectList_, from_, where_, orderBy_, limit_;
   std::vector<Variant> params_;
   std::vector<BaseRef> refs_;
+  std::vector<const uint64_t*> changeCounts_;  // of each base table, kept by the database
   size_t stride_ = 0;         // key values per row (refs_.size() when keyed_)
+  bool keysNullable_ = false;  // an outer join: a base table's rowid may be Null
   std::vector<Column> columns_;
   std::vector<FieldInfo> fields_;
   std::vector<JetColumnType> types_;
@@ -257,10 +321,11 @@ class Recordset {
   std::string indexName_;
 
   // Rows
+  bool started_ = false;      // the first row was looked for
   bool loaded_ = false;
   std::vector<int64_t> keys_;                // stride_ values per row
-  std::vector<std::vector<Variant>> copies_;  // copied rows
   std::vector<uint8_t> alive_;
+  std::vector<uint8_t> ownAdd_;              // rows added through the set
   size_t liveCount_ = 0;
   std::unordered_multimap<uint64_t, size_t> keyIndex_;
   bool keyIndexBuilt_ = false;
@@ -269,13 +334,26 @@ class Recordset {
   uint64_t keysVersion_ = 0;
   Statement stream_;
   long streamed_ = 0;
+  // Copied values: every row of a copied set, or what a keyed set's key walk
+  // read, position p in row copyRow_[p].
+  RowStore store_;
+  std::vector<uint32_t> copyRow_;
+  bool copyValid_ = false;
+  CopyStamp copyStamp_;
+  // Jet's record count: rows up to reach_ visited, reachLive_ of them live;
+  // addedAhead_ live rows added through the set beyond reach_.
+  size_t reach_ = 0;
+  size_t reachLive_ = 0;
+  size_t addedAhead_ = 0;
 
   // Current row
   At at_ = At::EOF_;
   size_t pos_ = 0;
   bool posKnown_ = false;
+  size_t posHint_ = static_cast<size_t>(-1);  // where a row read before the key list lies in it
   std::vector<int64_t> curKey_;
   std::vector<Variant> cur_;
+  bool curFromCopy_ = false;  // the values are copyRow_[pos_] of store_, not cur_
   bool curDeleted_ = false;
   bool noMatch_ = false;
 

@@ -1,6 +1,9 @@
 // Record sets: the Jet behaviours the posting code relies on.
 #include "platform/dao/recordset.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dao/dao_test_support.h"
 
 namespace zov::dao::testing {
@@ -286,6 +289,46 @@ TEST_F(RecordsetTest, BookmarkRestoresThePosition) {
   EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
 }
 
+TEST_F(RecordsetTest, TextKeepsEveryUnitThroughTheFile) {
+  // Lone surrogates become U+FFFD without taking the next character; a
+  // leading U+FEFF is a character like any other.
+  struct Case {
+    std::u16string in, out;
+  };
+  const Case cases[] = {
+      {u"A\xD800" u"B", u"A\xFFFD" u"B"},
+      {u"A\xDC00" u"B", u"A\xFFFD" u"B"},
+      {u"\xD800\xD800\xDC00", u"\xFFFD\xD800\xDC00"},
+      {u"\xFEFF" u"x", u"\xFEFF" u"x"},
+      {u"\xD83D\xDE00", u"\xD83D\xDE00"},
+  };
+  auto bstr = [](const std::u16string& text) {
+    Variant v;
+    v.Get()->vt = VT_BSTR;
+    v.Get()->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return v;
+  };
+  auto read = [&](const char* code) {
+    std::vector<Variant> key{V(code)};
+    auto rs = db_->OpenRecordset("SELECT name FROM t_items WHERE code = ?", RecordsetType::Snapshot, 0, key);
+    return std::u16string(BstrView(rs->GetField("name").Get()->bstrVal));
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    // Through a record set and through action SQL.
+    std::string code = "S" + std::to_string(n++);
+    auto rs = db_->OpenRecordset("t_items");
+    rs->AddNew();
+    rs->SetField("code", V(code.c_str()));
+    rs->SetField("name", bstr(c.in));
+    rs->Update();
+    EXPECT_TRUE(read(code.c_str()) == c.out) << code;
+    std::vector<Variant> params{bstr(c.in), V(code.c_str())};
+    db_->Execute("UPDATE t_items SET name = ? WHERE code = ?", params);
+    EXPECT_TRUE(read(code.c_str()) == c.out) << code;
+  }
+}
+
 TEST_F(RecordsetTest, NullRoundTrip) {
   auto rs = db_->OpenRecordset("t_items");
   rs->Edit();
@@ -357,10 +400,14 @@ TEST_F(RecordsetTest, SeekOnAnIndex) {
 
 TEST_F(RecordsetTest, RequerySeesNewRows) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5 ORDER BY code");
+  rs->MoveLast();
   EXPECT_EQ(rs->RecordCount(), 2);
   AddItem(*db_, "B0", "blue", 5);
+  rs->MoveFirst();
+  rs->MoveLast();
   EXPECT_EQ(rs->RecordCount(), 2);
   rs->Requery();
+  rs->MoveLast();
   EXPECT_EQ(rs->RecordCount(), 3);
   EXPECT_EQ(Walk(*rs), "A1 B0 C3");
 }
@@ -473,6 +520,145 @@ TEST_F(RecordsetTest, MovesDropAPendingAddNew) {
   rs->MoveNext();
   EXPECT_EQ(rs->GetEditMode(), EditMode::None);
   EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items"), "4");
+}
+
+
+// ---- Rows copied by the key walk, and what makes the set read them again ----
+
+// The names of the set's rows from the current one on, as "apple Banana ...".
+std::string NamesFromHere(Recordset& rs) {
+  std::string out;
+  for (; !rs.IsEOF(); rs.MoveNext()) out += (out.empty() ? "" : " ") + AsText(rs.GetField("name"));
+  return out;
+}
+
+TEST_F(RecordsetTest, AWalkSeesChangesMadeOnItsConnectionAtOnce) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->MoveNext();  // B2: the key walk has copied every row
+  // Action SQL, another record set and the set itself, all on this connection.
+  db_->Execute("UPDATE t_items SET name = 'cranberry' WHERE code = 'C3'");
+  auto other = db_->OpenRecordset("t_items", RecordsetType::Table);
+  other->SetIndex("ix_items_code");
+  ASSERT_TRUE(other->Seek("=", {V("D4")}));
+  other->Edit();
+  other->SetField("name", V("damson"));
+  other->Update();
+  rs->Edit();
+  rs->SetField("name", V("blueberry"));
+  rs->Update();
+  EXPECT_EQ(NamesFromHere(*rs), "blueberry cranberry damson");
+  // A table emptied at once (no row-by-row changes for SQLite to report):
+  // every row is gone, none is served from the copy.
+  db_->Execute("DELETE FROM t_items");
+  EXPECT_EQ(JetErrorOf([&] { rs->MoveFirst(); }), kJetNoCurrentRecord);
+}
+
+TEST_F(RecordsetTest, AWalkIsNotDisturbedByWritesToOtherTables) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  std::string names;
+  for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
+    names += AsText(rs->GetField("name")) + " ";
+    std::vector<Variant> row{V(static_cast<long>(10 + n)), V("x")};
+    db_->Execute("INSERT INTO t_sites (site_no, location) VALUES (?, ?)", row);
+  }
+  EXPECT_EQ(names, "apple Banana cherry date ");
+}
+
+TEST_F(RecordsetTest, RolledBackChangesAreNotServedFromTheCopy) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  db_->BeginTrans();
+  db_->Execute("UPDATE t_items SET name = 'gone' WHERE code = 'C3'");
+  rs->MoveNext();  // the walk copies the rows as the transaction shows them
+  db_->Rollback();
+  EXPECT_EQ(NamesFromHere(*rs), "Banana cherry date");
+}
+
+TEST_F(RecordsetTest, AnotherConnectionsCommitIsSeenWhenTheRowIsReadAgain) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->MoveNext();  // B2, rows copied
+  Database other(Path());
+  other.Execute("UPDATE t_items SET name = 'changed' WHERE code IN ('B2', 'C3')");
+  rs->Move(0);  // reads the current row from the file
+  EXPECT_EQ(AsText(rs->GetField("name")), "changed");
+  // The copy is trusted only briefly outside a transaction.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  rs->MoveNext();
+  EXPECT_EQ(AsText(rs->GetField("name")), "changed");
+  // Edit always starts from the row in the file.
+  other.Execute("UPDATE t_items SET qty = 77 WHERE code = 'C3'");
+  rs->Edit();
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 77);
+  rs->CancelUpdate();
+}
+
+TEST_F(RecordsetTest, RecordCountCountsTheRowsVisited) {
+  auto snapshot = db_->OpenRecordset("SELECT * FROM t_items", RecordsetType::Snapshot);
+  EXPECT_EQ(snapshot->RecordCount(), 1);
+  snapshot->MoveLast();
+  EXPECT_EQ(snapshot->RecordCount(), 4);
+  auto table = db_->OpenRecordset("t_items", RecordsetType::Table);
+  EXPECT_EQ(table->RecordCount(), 4);
+  auto found = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  ASSERT_TRUE(found->FindFirst("code = 'C3'"));
+  EXPECT_EQ(found->RecordCount(), 3);
+  auto added = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5");
+  added->AddNew();
+  added->SetField("code", V("F6"));
+  added->SetField("qty", V(5L));
+  added->Update();
+  EXPECT_EQ(added->RecordCount(), 2);  // the first row and the one added
+  EXPECT_EQ(Walk(*added), "A1 C3 F6");
+  EXPECT_EQ(added->RecordCount(), 3);
+
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  EXPECT_EQ(rs->RecordCount(), 1);  // the first row
+  rs->MoveNext();
+  rs->MoveNext();
+  EXPECT_EQ(rs->RecordCount(), 3);
+  rs->MovePrevious();
+  EXPECT_EQ(rs->RecordCount(), 3);
+  rs->MoveLast();
+  EXPECT_EQ(rs->RecordCount(), 5);
+  rs->MoveFirst();
+  rs->Delete();
+  EXPECT_EQ(rs->RecordCount(), 4);
+  rs->AddNew();
+  rs->SetField("code", V("G7"));
+  rs->Update();
+  EXPECT_EQ(rs->RecordCount(), 5);  // rows added through the set count
+}
+
+TEST_F(RecordsetTest, FindFirstBeforeTheKeysAreReadKeepsTheSetOrder) {
+  AddItem(*db_, "E5", "apple", 5);
+  // Ties in the ORDER BY are in rowid order, for the walk and for the find.
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY qty DESC");
+  ASSERT_TRUE(rs->FindFirst("qty = 5"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "A1");
+  ASSERT_TRUE(rs->FindNext("qty = 5"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  rs->MoveNext();
+  EXPECT_EQ(AsText(rs->GetField("code")), "E5");
+  auto none = db_->OpenRecordset("SELECT * FROM t_items WHERE qty > 100 ORDER BY code");
+  EXPECT_FALSE(none->FindFirst("code = 'A1'"));  // outside the set's WHERE
+  EXPECT_TRUE(none->NoMatch());
+  EXPECT_EQ(AsText(none->GetField("code")), "B2");  // the current row stays: the first
+  EXPECT_EQ(JetErrorOf([&] { none->FindFirst("nosuchfield = 1"); }), kJetUnknownName);
+}
+
+TEST_F(RecordsetTest, OrderByAColumnPosition) {
+  auto rs = db_->OpenRecordset("SELECT code, qty FROM t_items ORDER BY 2 DESC, 1");
+  EXPECT_EQ(Walk(*rs), "D4 B2 A1 C3");
+  ASSERT_TRUE(rs->FindFirst("qty = 5"));
+  EXPECT_EQ(AsText(rs->GetField("code")), "A1");
+}
+
+TEST_F(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+  rs->AddNew();
+  rs->SetField("code", V("A0"));  // sorts first, but was added through the set
+  rs->Update();
+  EXPECT_EQ(AsText(rs->GetField("code")), "A1");
+  EXPECT_EQ(Walk(*rs), "A1 B2 C3 D4 A0");
 }
 
 }  // namespace

@@ -58,6 +58,78 @@ std::vector<std::string> CheckSchemaConvention(sqlite3* db) {
   return problems;
 }
 
+namespace {
+
+// Runs one statement of DDL; failures throw the engine's error.
+void RunDdl(sqlite3* db, const std::string& sql) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    ThrowSqlite(db, sqlite3_extended_errcode(db));
+}
+
+std::string SqlText(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string CheckName(const char* what, std::string_view table) {
+  return std::string("zov_width_") + what + "_" + std::string(table);
+}
+
+// The two triggers of a table, or nothing when no column has a width.
+std::vector<std::string> WidthCheckSql(const TableInfo& table) {
+  std::string when, body, columns;
+  for (const ColumnDef& c : table.columns) {
+    if (c.type.vt != VT_BSTR || c.type.width <= 0) continue;
+    const std::string value = "NEW." + QuoteIdentifier(c.name);
+    const std::string width = std::to_string(c.type.width);
+    // Bytes first: a text of at most `width` bytes has at most that many
+    // characters, so most rows are passed without counting.
+    const std::string wide = "(length(CAST(" + value + " AS BLOB)) > " + width + " AND (length(" + value + ") > " +
+                             width + " OR instr(" + value + ", char(0)) > 0))";
+    if (!when.empty()) {
+      when += " OR ";
+      columns += ", ";
+    }
+    when += wide;
+    columns += QuoteIdentifier(c.name);
+    body += "SELECT RAISE(ABORT, " + SqlText(std::string(kWidthCheckMessage) + table.name + "." + c.name) +
+            ") WHERE " + wide + "; ";
+  }
+  if (when.empty()) return {};
+  const std::string on = " ON " + QuoteIdentifier(table.name) + " WHEN " + when + " BEGIN " + body + "END";
+  return {"CREATE TRIGGER " + QuoteIdentifier(CheckName("insert", table.name)) + " BEFORE INSERT" + on,
+          "CREATE TRIGGER " + QuoteIdentifier(CheckName("update", table.name)) + " BEFORE UPDATE OF " + columns + on};
+}
+
+}  // namespace
+
+void AddMissingWidthChecks(sqlite3* db) {
+  std::vector<std::string> tables;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT t.name FROM sqlite_schema AS t WHERE t.type = 'table' AND t.name NOT LIKE "
+                         "'sqlite\\_%' ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM sqlite_schema AS g WHERE "
+                         "g.type = 'trigger' AND g.tbl_name = t.name AND g.name = 'zov_width_insert_' || t.name)",
+                         -1, &stmt, nullptr) != SQLITE_OK)
+    ThrowSqlite(db, sqlite3_extended_errcode(db));
+  while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  for (const std::string& name : tables) {
+    std::unique_ptr<TableInfo> table = LoadTableInfo(db, name);
+    if (!table) continue;
+    for (const std::string& sql : WidthCheckSql(*table)) RunDdl(db, sql);
+  }
+}
+
+void DropWidthChecks(sqlite3* db, std::string_view table) {
+  for (const char* what : {"insert", "update"})
+    RunDdl(db, "DROP TRIGGER IF EXISTS " + QuoteIdentifier(CheckName(what, table)));
+}
+
 void CreateDatabaseFromSchema(const std::string& path, const std::string& schemaFile) {
   std::ifstream in(schemaFile, std::ios::binary);
   if (!in) ThrowJet(kJetCannotOpen, "Could not find file '" + schemaFile + "'.");
@@ -106,6 +178,9 @@ void CreateDatabaseFromSql(const std::string& path, std::string_view schemaSql) 
       for (const std::string& p : problems) text += "\n  " + p;
       ThrowJet(kJetInvalidFieldType, text);
     }
+    run("BEGIN");
+    AddMissingWidthChecks(raw);
+    run("COMMIT");
     // WAL is kept in the file; a checkpoint leaves everything in the main file.
     run("PRAGMA journal_mode = WAL");
     run("PRAGMA wal_checkpoint(TRUNCATE)");

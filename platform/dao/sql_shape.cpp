@@ -302,7 +302,19 @@ SelectShape AnalyzeSelect(std::string_view s) {
   shape.selectList = Trimmed(s, t[listBegin].begin, t[fromAt].begin);
   shape.from = Trimmed(s, t[fromAt].end, t[fromEnd].begin);
   if (whereAt) shape.where = Trimmed(s, t[whereAt].end, t[whereEnd].begin);
-  if (tailAt) shape.tail = Trimmed(s, t[tailAt].begin, t[endAt].begin);
+  if (tailAt) {
+    shape.tail = Trimmed(s, t[tailAt].begin, t[endAt].begin);
+    size_t limitAt = 0;
+    depth = 0;
+    for (size_t k = tailAt; k < endAt && !limitAt; ++k) {
+      if (IsPunct(s, t[k], '(')) ++depth;
+      if (IsPunct(s, t[k], ')')) --depth;
+      if (depth == 0 && IsWord(s, t[k], "limit")) limitAt = k;
+    }
+    if (limitAt) shape.limit = Trimmed(s, t[limitAt].begin, t[endAt].begin);
+    if (IsWord(s, t[tailAt], "order") && tailAt + 2 < endAt && IsWord(s, t[tailAt + 1], "by"))
+      shape.orderBy = Trimmed(s, t[tailAt + 2].begin, t[limitAt ? limitAt : endAt].begin);
+  }
   // Fetching a row by its keys drops the WHERE and the tail; parameters
   // anywhere else would lose their numbering.
   for (size_t k = listBegin; k < last; ++k)

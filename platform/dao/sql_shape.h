@@ -33,6 +33,8 @@ struct SelectShape {
   std::string from;        // text of the FROM clause (without the word FROM)
   std::string where;       // the WHERE condition, or empty
   std::string tail;        // ORDER BY / LIMIT text, or empty
+  std::string orderBy;     // the ORDER BY terms (without the words), or empty
+  std::string limit;       // the LIMIT / OFFSET text of the tail, or empty
   bool hasParametersOutsideWhere = false;  // in the select list, FROM or tail
   std::vector<TableRef> tables;  // in FROM order
 };

@@ -57,7 +57,15 @@ TEST(SqlShape, ClausesAreSplitAtDepthZero) {
   EXPECT_EQ(s.from, "t");
   EXPECT_EQ(s.where, "a > 2");
   EXPECT_EQ(s.tail, "ORDER BY a DESC LIMIT 5");
+  EXPECT_EQ(s.orderBy, "a DESC");
+  EXPECT_EQ(s.limit, "LIMIT 5");
   EXPECT_TRUE(s.keyable);  // the subquery's max folds its own rows
+  s = AnalyzeSelect("SELECT a FROM t ORDER BY substr(a, 1, 2), b");
+  EXPECT_EQ(s.orderBy, "substr(a, 1, 2), b");
+  EXPECT_EQ(s.limit, "");
+  s = AnalyzeSelect("SELECT a FROM t LIMIT 3 OFFSET 1");
+  EXPECT_EQ(s.orderBy, "");
+  EXPECT_EQ(s.limit, "LIMIT 3 OFFSET 1");
 }
 
 TEST(SqlShape, Identifiers) {

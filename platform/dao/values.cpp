@@ -5,21 +5,22 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/dao/error_map.h"
 
 namespace zov::dao {
 namespace {
 
-Variant NaturalValue(sqlite3_stmt* stmt, int col) {
+Variant NaturalValue(const StoredValue& value) {
   Variant v;
   VARIANT* out = v.Get();
-  switch (sqlite3_column_type(stmt, col)) {
+  switch (value.storage) {
     case SQLITE_NULL:
       out->vt = VT_NULL;
       break;
     case SQLITE_INTEGER: {
-      sqlite3_int64 i = sqlite3_column_int64(stmt, col);
+      long long i = value.integer;
       if (i >= INT32_MIN && i <= INT32_MAX) {
         out->vt = VT_I4;
         out->lVal = static_cast<LONG>(i);
@@ -31,21 +32,19 @@ Variant NaturalValue(sqlite3_stmt* stmt, int col) {
     }
     case SQLITE_FLOAT:
       out->vt = VT_R8;
-      out->dblVal = sqlite3_column_double(stmt, col);
+      out->dblVal = value.real;
       break;
     case SQLITE_TEXT: {
-      const void* text = sqlite3_column_text16(stmt, col);
-      int bytes = sqlite3_column_bytes16(stmt, col);
+      BSTR text = BstrFromUtf8(std::string_view(value.data ? value.data : "", value.bytes));
+      if (!text) ThrowJet(kJetGeneral, "Out of memory.");
       out->vt = VT_BSTR;
-      out->bstrVal = SysAllocStringLen(static_cast<const OLECHAR*>(text), static_cast<UINT>(bytes / 2));
+      out->bstrVal = text;
       break;
     }
     default: {  // SQLITE_BLOB
-      const void* data = sqlite3_column_blob(stmt, col);
-      int bytes = sqlite3_column_bytes(stmt, col);
-      SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes));
+      SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(value.bytes));
       if (!array) ThrowJet(kJetGeneral, "Out of memory.");
-      if (bytes > 0) std::memcpy(array->pvData, data, static_cast<size_t>(bytes));
+      if (value.bytes > 0) std::memcpy(array->pvData, value.data, value.bytes);
       out->vt = VT_ARRAY | VT_UI1;
       out->parray = array;
       break;
@@ -94,10 +93,12 @@ void BindVariant(sqlite3_stmt* stmt, int index, const VARIANT& value) {
       rc = sqlite3_bind_double(stmt, index, d);
       break;
     }
-    case VT_BSTR:
-      rc = sqlite3_bind_text16(stmt, index, v->bstrVal ? static_cast<const void*>(v->bstrVal) : u"",
-                               static_cast<int>(SysStringLen(v->bstrVal) * 2), SQLITE_TRANSIENT);
+    case VT_BSTR: {
+      thread_local std::string utf8;
+      Utf16ToUtf8(BstrView(v->bstrVal), &utf8);
+      rc = sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
       break;
+    }
     case VT_ARRAY | VT_UI1: {
       SAFEARRAY* a = v->parray;
       ULONG n = a && a->cDims == 1 ? a->rgsabound[0].cElements : 0;
@@ -112,16 +113,63 @@ void BindVariant(sqlite3_stmt* stmt, int index, const VARIANT& value) {
   if (rc != SQLITE_OK) ThrowSqlite(sqlite3_db_handle(stmt), rc);
 }
 
+StoredValue ColumnValue(sqlite3_stmt* stmt, int col) {
+  sqlite3_value* v = sqlite3_column_value(stmt, col);
+  StoredValue value;
+  value.storage = sqlite3_value_type(v);
+  switch (value.storage) {
+    case SQLITE_INTEGER:
+      value.integer = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT:
+      value.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_TEXT:
+      value.data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      value.bytes = static_cast<size_t>(sqlite3_value_bytes(v));
+      break;
+    case SQLITE_BLOB:
+      value.data = static_cast<const char*>(sqlite3_value_blob(v));
+      value.bytes = static_cast<size_t>(sqlite3_value_bytes(v));
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+void BindStored(sqlite3_stmt* stmt, int index, const StoredValue& value) {
+  int rc = SQLITE_OK;
+  switch (value.storage) {
+    case SQLITE_INTEGER: rc = sqlite3_bind_int64(stmt, index, value.integer); break;
+    case SQLITE_FLOAT: rc = sqlite3_bind_double(stmt, index, value.real); break;
+    case SQLITE_TEXT:
+      rc = sqlite3_bind_text(stmt, index, value.data ? value.data : "", static_cast<int>(value.bytes),
+                             SQLITE_TRANSIENT);
+      break;
+    case SQLITE_BLOB:
+      rc = sqlite3_bind_blob(stmt, index, value.data ? value.data : "", static_cast<int>(value.bytes),
+                             SQLITE_TRANSIENT);
+      break;
+    default: rc = sqlite3_bind_null(stmt, index); break;
+  }
+  if (rc != SQLITE_OK) ThrowSqlite(sqlite3_db_handle(stmt), rc);
+}
+
 Variant ReadColumn(sqlite3_stmt* stmt, int col, const JetColumnType& type) {
-  int storage = sqlite3_column_type(stmt, col);
+  return ValueFromStorage(ColumnValue(stmt, col), type);
+}
+
+Variant ValueFromStorage(const StoredValue& value, const JetColumnType& type) {
+  const int storage = value.storage;
   if (storage == SQLITE_NULL) return Variant::Null();
-  if (!type.known()) return NaturalValue(stmt, col);
+  if (!type.known()) return NaturalValue(value);
 
   // The usual cases without a round trip through VariantChangeType.
   Variant v;
   VARIANT* out = v.Get();
   if (storage == SQLITE_INTEGER) {
-    sqlite3_int64 i = sqlite3_column_int64(stmt, col);
+    long long i = value.integer;
     switch (type.vt) {
       case VT_I4:
         if (i >= INT32_MIN && i <= INT32_MAX) {
@@ -160,7 +208,7 @@ Variant ReadColumn(sqlite3_stmt* stmt, int col, const JetColumnType& type) {
         break;
     }
   } else if (storage == SQLITE_FLOAT) {
-    double d = sqlite3_column_double(stmt, col);
+    double d = value.real;
     switch (type.vt) {
       case VT_R8:
         out->vt = VT_R8;
@@ -178,10 +226,10 @@ Variant ReadColumn(sqlite3_stmt* stmt, int col, const JetColumnType& type) {
         break;
     }
   } else if (storage == SQLITE_TEXT && type.vt == VT_BSTR) {
-    return NaturalValue(stmt, col);
+    return NaturalValue(value);
   }
 
-  Variant natural = NaturalValue(stmt, col);
+  Variant natural = NaturalValue(value);
   if (natural.Type() == type.vt) return natural;
   if (SUCCEEDED(VariantChangeType(out, natural.Get(), 0, type.vt))) return v;
   return natural;

@@ -6,7 +6,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -176,6 +178,105 @@ bool CanHoldChildren(const xmlNode* n) {
   return n->type == XML_ELEMENT_NODE || IsDocument(n) || n->type == XML_DOCUMENT_FRAG_NODE;
 }
 
+// Refuses text holding a character that XML 1.0 cannot carry (its Char
+// production), or bytes that are not UTF-8: a document holding it could be
+// written but never read back.
+void CheckCharacters(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = b;
+    size_t length = 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      c = b & 0x07;
+    } else if (b >= 0x80) {
+      Fail(ErrorKind::kInvalidArgument, "The text is not valid UTF-8.");
+    }
+    if (i + length > n) Fail(ErrorKind::kInvalidArgument, "The text is not valid UTF-8.");
+    for (size_t k = 1; k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) Fail(ErrorKind::kInvalidArgument, "The text is not valid UTF-8.");
+      c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      Fail(ErrorKind::kInvalidArgument, "The text is not valid UTF-8.");
+    const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                         (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
+    if (!allowed) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      Fail(ErrorKind::kInvalidArgument,
+           std::string("The text holds the character ") + code + ", which an XML document cannot hold.");
+    }
+    i += length;
+  }
+}
+
+// Text of a node of that type, as XML can write it: the characters, and the
+// sequences that would end a comment or a processing instruction early.
+void CheckNodeText(xmlElementType type, std::string_view text) {
+  CheckCharacters(text);
+  if (type == XML_COMMENT_NODE &&
+      (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-')))
+    Fail(ErrorKind::kInvalidArgument, "A comment cannot hold \"--\" or end in \"-\".");
+  if (type == XML_PI_NODE && text.find("?>") != std::string_view::npos)
+    Fail(ErrorKind::kInvalidArgument, "A processing instruction cannot hold \"?>\".");
+}
+
+// Elements from n up through its ancestors, n included: the depth of n in
+// its tree, attached to a document or not.
+size_t DepthOf(const xmlNode* n) {
+  size_t depth = 0;
+  for (; n; n = n->parent)
+    if (n->type == XML_ELEMENT_NODE) ++depth;
+  return depth;
+}
+
+// The deepest nesting of elements in n's subtree, n included; walked
+// without recursion, and only until it passes `enough`.
+size_t HeightOf(const xmlNode* root, size_t enough) {
+  if (root->type == XML_ATTRIBUTE_NODE || root->type == XML_ENTITY_REF_NODE) return 0;
+  size_t height = 0, depth = 0;
+  const xmlNode* n = root;
+  for (;;) {
+    if (n->type == XML_ELEMENT_NODE) height = std::max(height, ++depth);
+    if (height > enough) return height;
+    if (n->children && n->type != XML_ENTITY_REF_NODE && (n->type == XML_ELEMENT_NODE || n == root)) {
+      n = n->children;
+      continue;
+    }
+    // Leaving n (and the ancestors it ends): their elements no longer count.
+    for (;;) {
+      if (n->type == XML_ELEMENT_NODE) --depth;
+      if (n == root) return height;
+      if (n->next) {
+        n = n->next;
+        break;
+      }
+      n = n->parent;
+    }
+  }
+}
+
+void CheckDepth(const xmlNode* parent, const xmlNode* child) {
+  const size_t above = DepthOf(parent);
+  if (above + HeightOf(child, kMaxDepth - std::min(above, kMaxDepth)) > kMaxDepth)
+    Fail(ErrorKind::kHierarchy, "Elements cannot be nested more than " + std::to_string(kMaxDepth) +
+                                    " deep: no document could be loaded with them.");
+}
+
 bool IsDeclaration(const xmlNode* n) {
   return n->type == XML_PI_NODE && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("xml"));
 }
@@ -273,6 +374,7 @@ void CheckChild(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* re
   }
   for (xmlNode* p = parent; p; p = p->parent)
     if (p == child) Fail(ErrorKind::kHierarchy, "A node cannot be inserted below itself.");
+  CheckDepth(parent, child);
   if (IsDeclaration(child)) {
     bool first = IsDocument(parent) && (reference ? reference == parent->children : !parent->children ||
                                                                                          parent->children == replaced);
@@ -311,6 +413,7 @@ void Insert(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replac
 }
 
 void ReplaceChildren(xmlNode* parent, std::string_view text) {
+  CheckCharacters(text);
   while (xmlNode* c = parent->children) {
     Unlink(c);
     CollectIfUnused(c);
@@ -566,6 +669,7 @@ void Node::SetText(std::string_view text) {
   xmlNode* n = Need(*this, "node");
   if (IsDocument(n)) Fail(ErrorKind::kWrongType, "The text of a document cannot be set.");
   if (IsCharacterData(n)) {
+    CheckNodeText(n->type, text);
     std::string copy(text);
     xmlNodeSetContent(n, X(copy));
     return;
@@ -740,6 +844,7 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
     return;
   }
   CheckName(name, "attribute");
+  CheckCharacters(value);
   std::string text(value), qname(name);
   size_t colon = qname.find(':');
   std::string prefix = colon == std::string::npos ? "" : qname.substr(0, colon);
@@ -846,6 +951,7 @@ void Node::SetDataType(std::string_view type) {
     }
     return;
   }
+  CheckCharacters(type);
   if (existing) {
     ReplaceChildren(AsNode(existing), type);
     return;
@@ -915,6 +1021,7 @@ Node Node::CreateAttribute(std::string_view name) const {
 
 Node Node::CreateTextNode(std::string_view text) const {
   xmlDoc* doc = RequireDocument(*this);
+  CheckNodeText(XML_TEXT_NODE, text);
   xmlNode* t = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
   if (!t) throw std::bad_alloc();
   return FromRaw(t);
@@ -922,6 +1029,7 @@ Node Node::CreateTextNode(std::string_view text) const {
 
 Node Node::CreateCDataSection(std::string_view text) const {
   xmlDoc* doc = RequireDocument(*this);
+  CheckNodeText(XML_CDATA_SECTION_NODE, text);
   xmlNode* t = xmlNewCDataBlock(doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
   if (!t) throw std::bad_alloc();
   return FromRaw(t);
@@ -929,6 +1037,7 @@ Node Node::CreateCDataSection(std::string_view text) const {
 
 Node Node::CreateComment(std::string_view text) const {
   xmlDoc* doc = RequireDocument(*this);
+  CheckNodeText(XML_COMMENT_NODE, text);
   std::string copy(text);
   xmlNode* c = xmlNewDocComment(doc, X(copy));
   if (!c) throw std::bad_alloc();
@@ -938,6 +1047,7 @@ Node Node::CreateComment(std::string_view text) const {
 Node Node::CreateProcessingInstruction(std::string_view target, std::string_view data) const {
   xmlDoc* doc = RequireDocument(*this);
   std::string name(target), copy(data);
+  CheckNodeText(XML_PI_NODE, data);
   if (name.empty() || xmlValidateNCName(X(name), 0) != 0)
     Fail(ErrorKind::kInvalidArgument, "'" + name + "' is not a valid processing instruction target.");
   xmlNode* pi = xmlNewDocPI(doc, X(name), copy.empty() ? nullptr : X(copy));

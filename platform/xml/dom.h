@@ -13,6 +13,13 @@
 // tree (removed, replaced, or created and never inserted) lives as long as a
 // Node refers to it or to anything inside it, and is freed with the last such
 // Node. Failures are thrown as DomError. One thread at a time per document.
+//
+// Every document the layer holds can be written and loaded back: text that
+// holds a character XML cannot carry (U+0000, the other controls but tab,
+// line feed and carriage return, U+FFFE, U+FFFF) is refused when it is set,
+// with an error naming the character, as are a comment holding "--" or
+// ending in "-" and a processing instruction's data holding "?>"; and no
+// tree grows deeper than kMaxDepth elements, the depth loading accepts.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +79,25 @@ struct ParseError {
   std::string url;      // the file's path for a load, else empty
 };
 
+// Elements nested deeper than this are refused, by loading and by the tree
+// changes alike (libxml2's parser refuses deeper documents).
+inline constexpr size_t kMaxDepth = 256;
+
 struct LoadOptions {
   // Keep text nodes that hold only white space (MSXML's default drops them).
   bool preserveWhiteSpace = false;
+  // Largest document loaded, in bytes of its text; 0: MaxLoadBytes().
+  size_t maxBytes = 0;
 };
+
+// The size limit of loading when LoadOptions names none: the setting
+// ZOV_XML_MAX_LOAD_MB of the environment (megabytes, read once), else
+// kDefaultMaxLoadBytes. A larger document fails to load with a reason that
+// says the limit was reached. SetMaxLoadBytes changes it for the process
+// (0 restores the setting).
+inline constexpr size_t kDefaultMaxLoadBytes = size_t{256} << 20;
+size_t MaxLoadBytes();
+void SetMaxLoadBytes(size_t bytes);
 
 class Node {
  public:

@@ -12,7 +12,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -261,6 +265,19 @@ class TreePreparer {
   size_t bytes_ = 0;
 };
 
+std::atomic<size_t> g_maxLoadBytes{0};  // 0: the setting
+
+size_t LimitOf(const LoadOptions& options) { return options.maxBytes ? options.maxBytes : MaxLoadBytes(); }
+
+// Fails the load of a document of `size` bytes above the limit, saying so.
+bool OverLimit(size_t size, size_t limit, ParseError* error) {
+  if (size <= limit) return false;
+  error->code = XML_ERR_INTERNAL_ERROR;
+  error->reason = "The document (" + std::to_string(size) + " bytes) is larger than the load limit of " +
+                  std::to_string(limit) + " bytes (the setting ZOV_XML_MAX_LOAD_MB).";
+  return true;
+}
+
 Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEncoding, const LoadOptions& options,
                 ParseError* error) {
   InitLibrary();
@@ -268,6 +285,7 @@ Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEnco
   if (!error) error = &local;
   *error = ParseError();
   if (url) error->url = url;
+  if (OverLimit(bytes.size(), LimitOf(options), error)) return Node();
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
     error->code = XML_ERR_INTERNAL_ERROR;
     error->reason = "The document is too large.";
@@ -317,6 +335,20 @@ Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEnco
 
 }  // namespace
 
+size_t MaxLoadBytes() {
+  if (size_t set = g_maxLoadBytes.load(std::memory_order_relaxed)) return set;
+  static const size_t setting = [] {
+    const char* text = std::getenv("ZOV_XML_MAX_LOAD_MB");
+    char* end = nullptr;
+    unsigned long long mb = text && *text ? std::strtoull(text, &end, 10) : 0;
+    if (mb == 0 || (end && *end) || mb > (SIZE_MAX >> 20)) return kDefaultMaxLoadBytes;
+    return static_cast<size_t>(mb) << 20;
+  }();
+  return setting;
+}
+
+void SetMaxLoadBytes(size_t bytes) { g_maxLoadBytes.store(bytes, std::memory_order_relaxed); }
+
 Node ParseDocument(std::string_view utf8, const LoadOptions& options, ParseError* error) {
   return ParseBytes(utf8, nullptr, true, options, error);
 }
@@ -331,6 +363,15 @@ Node LoadDocumentFile(const std::string& path, const LoadOptions& options, Parse
       error->reason = "The system cannot locate the object specified.";
     }
     return Node();
+  }
+  // A file over the limit is not read at all.
+  struct stat st {};
+  ParseError local;
+  if (!error) error = &local;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *error = ParseError();
+    error->url = path;
+    if (OverLimit(static_cast<size_t>(st.st_size), LimitOf(options), error)) return Node();
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();

@@ -36,7 +36,9 @@ std::vector<xmlNode*> Select(xmlNode* context, std::string_view expression, bool
   ctx->userData = &message;
   std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObject*)> result(xmlXPathEvalExpression(X(text), ctx.get()),
                                                                    xmlXPathFreeObject);
-  if (!result) {
+  // An error during evaluation may still leave a result, then partial: a
+  // selection is all the nodes or a failure, never some of them.
+  if (!result || !message.empty()) {
     if (message.empty()) message = "Invalid expression";
     throw DomError(ErrorKind::kSelection, message + ": " + text);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/com/test_support.h"
@@ -436,6 +437,120 @@ TEST(Dom, ClientPointersFollowTheNode) {
   doc.SetClient(&marker);
   EXPECT_EQ(b.OwnerDocument().Client(), &marker);
   doc.SetClient(nullptr);
+}
+
+
+// Whatever is set can be written and loaded back: characters XML cannot
+// carry are refused with an error naming them.
+TEST(Dom, TextXmlCannotCarryIsRefusedWhenSet) {
+  Node doc = NewDocument();
+  Node root = doc.AppendChild(doc.CreateElement("R"));
+  const struct {
+    std::string text;
+    const char* named;  // in the error; null: accepted
+  } cases[] = {
+      {std::string("ab\0cd", 5), "U+0000"},
+      {"a\x01" "b", "U+0001"},
+      {"\x1F", "U+001F"},
+      {"x\xEF\xBF\xBE", "U+FFFE"},
+      {"\xEF\xBF\xBF", "U+FFFF"},
+      {"\xC0\x80", "UTF-8"},           // an overlong NUL
+      {"\xED\xA0\x80", "UTF-8"},       // an encoded surrogate
+      {"tab\tline\ncr\r", nullptr},
+      {"\xEF\xBB\xBF" "start", nullptr},  // U+FEFF is a character like any other
+      {"\xEF\xBF\xBD \xF0\x9F\x98\x80", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named ? c.named : c.text);
+    std::vector<std::function<void()>> setters = {
+        [&] { root.SetText(c.text); },
+        [&] { doc.CreateTextNode(c.text); },
+        [&] { doc.CreateCDataSection(c.text); },
+        [&] { doc.CreateComment(c.text); },
+        [&] { doc.CreateProcessingInstruction("pi", c.text); },
+        [&] { root.SetAttribute("a", c.text); },
+        [&] { root.SetAttribute("a", c.text); },  // an attribute that exists now
+        [&] { root.SetDataType(c.text); },
+        [&] { doc.CreateTextNode("x").SetValue(c.text); },
+    };
+    for (auto& set : setters) {
+      try {
+        set();
+        EXPECT_EQ(c.named, nullptr) << "accepted";
+      } catch (const DomError& e) {
+        ASSERT_NE(c.named, nullptr) << e.what();
+        EXPECT_EQ(e.kind(), ErrorKind::kInvalidArgument);
+        EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      }
+    }
+  }
+  // What was accepted loads back as it was.
+  root.SetText("\xEF\xBB\xBF" "a\tb");
+  root.SetAttribute("a", "\xEF\xBF\xBD");
+  Node back = Parse(doc.Xml());
+  EXPECT_EQ(back.DocumentElement().Text(), "\xEF\xBB\xBF" "a\tb");
+  std::string value;
+  EXPECT_TRUE(back.DocumentElement().GetAttribute("a", &value));
+  EXPECT_EQ(value, "\xEF\xBF\xBD");
+}
+
+TEST(Dom, CommentsAndInstructionsThatWouldEndEarlyAreRefused) {
+  Node doc = NewDocument();
+  for (const char* text : {"a--b", "ends-", "--"})
+    EXPECT_THROW(doc.CreateComment(text), DomError) << text;
+  EXPECT_THROW(doc.CreateProcessingInstruction("pi", "a ?> b"), DomError);
+  Node comment = doc.CreateComment("fine - really");
+  EXPECT_THROW(comment.SetText("not -- fine"), DomError);
+  EXPECT_EQ(comment.Text(), "fine - really");
+  doc.AppendChild(comment);
+  doc.AppendChild(doc.CreateElement("R"));
+  Parse(doc.Xml());
+}
+
+TEST(Dom, TreesNeverGrowDeeperThanLoadingAccepts) {
+  Node doc = NewDocument();
+  Node root = doc.AppendChild(doc.CreateElement("E"));
+  Node deepest = root;
+  for (size_t depth = 1; depth < kMaxDepth; ++depth) deepest = deepest.AppendChild(doc.CreateElement("E"));
+  EXPECT_THROW(deepest.AppendChild(doc.CreateElement("E")), DomError);
+  deepest.AppendChild(doc.CreateTextNode("bottom"));  // text adds no depth
+  // The deepest tree allowed is written, loaded, cloned and selected whole.
+  Node back = Parse(doc.Xml());
+  EXPECT_EQ(back.DocumentElement().Text(), "bottom");
+  EXPECT_EQ(root.Clone(true).SelectNodes("descendant-or-self::E").size(), kMaxDepth);
+  EXPECT_EQ(doc.SelectNodes("//E").size(), kMaxDepth);
+  // Detached chains count too, and a subtree is measured where it goes.
+  Node chain = doc.CreateElement("C");
+  Node end = chain;
+  for (int i = 0; i < 100; ++i) end = end.AppendChild(doc.CreateElement("C"));
+  Node middle = root;
+  for (size_t depth = 1; depth < kMaxDepth - 50; ++depth) middle = middle.FirstChild();
+  EXPECT_THROW(middle.AppendChild(chain), DomError);
+  EXPECT_FALSE(chain.Parent());
+  Node shallow = root.FirstChild();
+  shallow.AppendChild(chain);
+  EXPECT_EQ(chain.Parent(), shallow);
+}
+
+TEST(Dom, LoadingStopsAtTheSizeLimitAndSaysSo) {
+  EXPECT_EQ(MaxLoadBytes(), kDefaultMaxLoadBytes);
+  std::string big = "<R>" + std::string(5000, 'x') + "</R>";
+  ParseError error;
+  LoadOptions small;
+  small.maxBytes = 1000;
+  EXPECT_FALSE(ParseDocument(big, small, &error));
+  EXPECT_NE(error.reason.find("load limit of 1000 bytes"), std::string::npos) << error.reason;
+  EXPECT_NE(error.reason.find("ZOV_XML_MAX_LOAD_MB"), std::string::npos) << error.reason;
+  // The process setting, for loads that name no limit; files are not read.
+  testing::TempDir dir;
+  WriteFile(dir.File("big.xml"), big);
+  SetMaxLoadBytes(2000);
+  EXPECT_FALSE(ParseDocument(big, {}, &error));
+  EXPECT_FALSE(LoadDocumentFile(dir.File("big.xml"), {}, &error));
+  EXPECT_NE(error.reason.find("load limit"), std::string::npos) << error.reason;
+  EXPECT_EQ(error.url, dir.File("big.xml"));
+  SetMaxLoadBytes(0);
+  EXPECT_TRUE(LoadDocumentFile(dir.File("big.xml"), {}, &error));
 }
 
 }  // namespace

@@ -402,5 +402,42 @@ TEST_F(XmlDomObject, AttributesTextAndInstructionsThroughTheirInterfaces) {
   EXPECT_EQ(doc.Call("getElementsByTagName", {Variant::FromString("t")}).Get()->pdispVal != nullptr, true);
 }
 
+
+TEST_F(XmlDomObject, TextFromBstrsKeepsItsCharactersOrIsRefused) {
+  ComPtr<IXMLDOMDocument> doc = NewDocument();
+  ComPtr<IXMLDOMElement> root;
+  ASSERT_EQ(doc->createElement(Bstr(u"R").Get(), root.Put()), S_OK);
+  ASSERT_EQ(doc->appendChild(root.Get(), nullptr), S_OK);
+  // A lone surrogate becomes U+FFFD and leaves the next character alone; a
+  // leading U+FEFF stays.
+  const std::u16string cases[][2] = {
+      {u"A\xD800" u"B", u"A\xFFFD" u"B"},
+      {u"\xFEFF" u"x\xDC00", u"\xFEFF" u"x\xFFFD"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(root->put_text(Bstr(c[0]).Get()), S_OK);
+    Bstr text;
+    ASSERT_EQ(root->get_text(text.Put()), S_OK);
+    EXPECT_TRUE(std::u16string(BstrView(text.Get())) == c[1]);
+  }
+  // "ab", NUL, "cd" is not cut at the NUL: it is refused, naming it.
+  const char16_t nul[] = {u'a', u'b', 0, u'c', u'd'};
+  Bstr withNul(std::u16string_view(nul, 5));
+  EXPECT_EQ(root->put_text(withNul.Get()), E_INVALIDARG);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.Put()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Put());
+  EXPECT_NE(description.Utf8().find("U+0000"), std::string::npos) << description.Utf8();
+  ComPtr<IXMLDOMText> text;
+  EXPECT_EQ(doc->createTextNode(Bstr(u"\x01").Get(), text.Put()), E_INVALIDARG);
+  Bstr xml;
+  ASSERT_EQ(doc->get_xml(xml.Put()), S_OK);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  ComPtr<IXMLDOMDocument> again = NewDocument();
+  EXPECT_EQ(again->loadXML(xml.Get(), &loaded), S_OK);  // what was written loads back
+  EXPECT_EQ(loaded, VARIANT_TRUE);
+}
+
 }  // namespace
 }  // namespace zov

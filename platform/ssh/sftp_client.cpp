@@ -1,0 +1,555 @@
+// One SFTP connection over libssh: logon, host-key check, transfers,
+// listings and the file commands.
+#include "platform/ssh/sftp_client.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace zov::ssh {
+
+namespace {
+
+constexpr size_t kSmallWriteChunk = 32768;
+// OpenSSH's sftp-server takes messages of up to 256 KiB and announces 1 KiB
+// less as its largest write in its limits extension.
+constexpr size_t kLargeWriteChunk = 261120;
+constexpr uint32_t kReadChunk = 65536;
+constexpr size_t kReadDepth = 32;
+constexpr size_t kListBatch = 64 * 1024;
+
+std::string ErrnoText(int number) {
+  char buffer[256];
+  return strerror_r(number, buffer, sizeof buffer);
+}
+
+const char* StatusText(int status) {
+  switch (status) {
+    case SSH_FX_OK: return "Success";
+    case SSH_FX_EOF: return "End of file";
+    case SSH_FX_NO_SUCH_FILE: return "No such file";
+    case SSH_FX_PERMISSION_DENIED: return "Permission denied";
+    case SSH_FX_FAILURE: return "Failure";
+    case SSH_FX_BAD_MESSAGE: return "Bad message";
+    case SSH_FX_NO_CONNECTION: return "No connection";
+    case SSH_FX_CONNECTION_LOST: return "Connection lost";
+    case SSH_FX_OP_UNSUPPORTED: return "Operation unsupported";
+    case SSH_FX_INVALID_HANDLE: return "Invalid handle";
+    case SSH_FX_NO_SUCH_PATH: return "No such path";
+    case SSH_FX_FILE_ALREADY_EXISTS: return "File already exists";
+    case SSH_FX_WRITE_PROTECT: return "Write protected";
+    case SSH_FX_NO_MEDIA: return "No media";
+    default: return "Unknown SFTP error";
+  }
+}
+
+// A name a caller may join to its folder.
+bool IsSafeName(const char* name) {
+  if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7F) return false;
+  return true;
+}
+
+// The server's long name when it is one line that ends with " " + name.
+bool UsableLongName(const char* longname, const std::string& name) {
+  if (!longname) return false;
+  std::string line = longname;
+  for (unsigned char c : line)
+    if (c < 0x20 || c == 0x7F) return false;
+  return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+         line[line.size() - name.size() - 1] == ' ';
+}
+
+// "drwxr-xr-x" from a mode.
+std::string PermissionText(uint32_t mode, bool directory) {
+  char kind = '-';
+  if (S_ISDIR(mode) || directory) kind = 'd';
+  else if (S_ISLNK(mode)) kind = 'l';
+  else if (S_ISCHR(mode)) kind = 'c';
+  else if (S_ISBLK(mode)) kind = 'b';
+  else if (S_ISFIFO(mode)) kind = 'p';
+  else if (S_ISSOCK(mode)) kind = 's';
+  std::string text(1, kind);
+  const char* letters = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i) text += (mode & (0400u >> i)) ? letters[i] : '-';
+  if (mode & S_ISUID) text[3] = (mode & S_IXUSR) ? 's' : 'S';
+  if (mode & S_ISGID) text[6] = (mode & S_IXGRP) ? 's' : 'S';
+  if (mode & S_ISVTX) text[9] = (mode & S_IXOTH) ? 't' : 'T';
+  return text;
+}
+
+ListingAttributes FromSftp(const sftp_attributes_struct& a) {
+  ListingAttributes l;
+  l.mode = a.permissions;
+  l.directory = a.type == SSH_FILEXFER_TYPE_DIRECTORY;
+  if (a.type == SSH_FILEXFER_TYPE_SYMLINK && !S_ISLNK(l.mode)) l.mode = (l.mode & 07777) | S_IFLNK;
+  l.size = a.size;
+  l.owner = a.owner ? a.owner : "";
+  l.group = a.group ? a.group : "";
+  l.uid = a.uid;
+  l.gid = a.gid;
+  l.mtime = static_cast<int64_t>(a.mtime64 ? a.mtime64 : a.mtime);
+  return l;
+}
+
+bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
+  while (length > 0) {
+    ssize_t n = pwrite(fd, data, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// Closes a remote file on every path out of a transfer.
+struct RemoteFile {
+  sftp_file file = nullptr;
+  ~RemoteFile() {
+    if (file) sftp_close(file);
+  }
+  // Closes now; false when the server reports the close failed.
+  bool Close() {
+    if (!file) return true;
+    int rc = sftp_close(file);
+    file = nullptr;
+    return rc == SSH_NO_ERROR;
+  }
+};
+
+struct LocalFile {
+  int fd = -1;
+  ~LocalFile() {
+    if (fd >= 0) close(fd);
+  }
+  bool Close() {
+    if (fd < 0) return true;
+    int rc = close(fd);
+    fd = -1;
+    return rc == 0;
+  }
+};
+
+}  // namespace
+
+std::string ListingLine(const ListingAttributes& a, const std::string& name, int64_t now) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // Owner and group are one column each.
+  auto column = [](const std::string& text, uint32_t number) {
+    std::string c = text.empty() ? std::to_string(number) : text;
+    for (char& ch : c)
+      if (ch == ' ' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '_';
+    return c;
+  };
+  time_t mtime = static_cast<time_t>(a.mtime);
+  struct tm t {};
+  if (!localtime_r(&mtime, &t)) t = {};
+  char date[40];
+  if (a.mtime <= now + 86400 && now - a.mtime < 182LL * 86400)
+    snprintf(date, sizeof date, "%s %2d %02d:%02d", kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_hour,
+             t.tm_min);
+  else
+    snprintf(date, sizeof date, "%s %2d  %d", kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_year + 1900);
+  char head[64];
+  snprintf(head, sizeof head, "%s %4u ", PermissionText(a.mode, a.directory).c_str(), 1u);
+  char size[32];
+  snprintf(size, sizeof size, " %12llu ", static_cast<unsigned long long>(a.size));
+  std::string owner = column(a.owner, a.uid), group = column(a.group, a.gid);
+  owner.resize(std::max<size_t>(owner.size(), 8), ' ');
+  group.resize(std::max<size_t>(group.size(), 8), ' ');
+  return std::string(head) + owner + " " + group + size + date + " " + name;
+}
+
+long SshTimeoutSeconds() {
+  const char* text = getenv("ZOV_NET_TIMEOUT");
+  if (text && *text) {
+    char* end = nullptr;
+    double seconds = strtod(text, &end);
+    if (end != text && std::isfinite(seconds) && seconds > 0 && seconds < 86400.0 * 24)
+      return std::max(1L, static_cast<long>(std::ceil(seconds)));
+  }
+  return 60;
+}
+
+SftpClient::SftpClient(SftpEvents* events) : events_(events) {}
+
+SftpClient::~SftpClient() { Disconnect(); }
+
+void SftpClient::SetLogin(const std::string& user, const std::string& password) {
+  user_ = user;
+  explicit_bzero(password_.data(), password_.size());
+  password_ = password;
+}
+
+void SftpClient::SetPrivateKey(std::shared_ptr<const SshKey> key) { key_ = std::move(key); }
+
+bool SftpClient::Fail(int code, const std::string& text) {
+  lastCode_ = code;
+  lastError_ = text;
+  if (events_) events_->Done(code, text);
+  return false;
+}
+
+bool SftpClient::Succeed() {
+  lastCode_ = 0;
+  lastError_.clear();
+  if (events_) events_->Done(0, std::string());
+  return true;
+}
+
+bool SftpClient::FailSftp(const std::string& what, const std::string& path) {
+  if (!session_ || !ssh_is_connected(session_)) {
+    const char* text = session_ ? ssh_get_error(session_) : "";
+    return Fail(kErrConnectionLost,
+                what + " " + path + ": the connection was lost" + (text && *text ? std::string(" (") + text + ")" : ""));
+  }
+  int status = sftp_get_error(sftp_);
+  if (status == SSH_FX_OK) {
+    const char* text = ssh_get_error(session_);
+    return Fail(kErrConnectionLost, what + " " + path + ": " + (text && *text ? text : "the server did not answer"));
+  }
+  return Fail(status, what + " " + path + ": " + StatusText(status));
+}
+
+bool SftpClient::ValidPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return Fail(kErrBadPath, "Invalid path: a NUL byte in the name");
+  return true;
+}
+
+void SftpClient::Disconnect() {
+  if (sftp_) {
+    sftp_free(sftp_);
+    sftp_ = nullptr;
+  }
+  if (session_) {
+    if (ssh_is_connected(session_)) ssh_disconnect(session_);
+    ssh_free(session_);
+    session_ = nullptr;
+  }
+}
+
+bool SftpClient::Connect(const std::string& host, uint16_t port) {
+  Disconnect();
+  if (host.empty() || host.find('\0') != std::string::npos) return Fail(kErrConnect, "No server name was given.");
+  session_ = ssh_new();
+  if (!session_) return Fail(kErrConnect, "Unable to create an SSH session.");
+  const std::string knownHosts = knownHostsFile_.empty() ? KnownHostsFile() : knownHostsFile_;
+  unsigned int portNumber = port;
+  long timeout = SshTimeoutSeconds();
+  int noDelay = 1;
+  bool processConfig = false;
+  int verbosity = SSH_LOG_NOLOG;
+  if (ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_HOST, host.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_PORT, &portNumber) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str()) != SSH_OK ||
+      // One file keeps the host keys; the machine-wide one is not consulted.
+      ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK ||
+      (!user_.empty() && ssh_options_set(session_, SSH_OPTIONS_USER, user_.c_str()) != SSH_OK)) {
+    std::string text = ssh_get_error(session_);
+    Disconnect();
+    return Fail(kErrConnect, "Invalid connection settings for " + host + (text.empty() ? "" : ": " + text));
+  }
+  if (ssh_connect(session_) != SSH_OK) {
+    std::string text = ssh_get_error(session_);
+    Disconnect();
+    return Fail(kErrConnect, text.empty() ? "Unable to connect to " + host : text);
+  }
+  if (!CheckHostKey(host, port) || !LogOn()) {
+    Disconnect();
+    return false;
+  }
+  sftp_session sftp = sftp_new(session_);
+  if (!sftp || sftp_init(sftp) != SSH_OK) {
+    std::string text = ssh_get_error(session_);
+    if (sftp) sftp_free(sftp);
+    Disconnect();
+    return Fail(kErrConnect, "The server did not start SFTP" + (text.empty() ? std::string(".") : ": " + text));
+  }
+  sftp_ = sftp;
+  writeChunk_ = sftp_extension_supported(sftp_, "limits@openssh.com", "1") ? kLargeWriteChunk : kSmallWriteChunk;
+  buffer_.resize(std::max<size_t>(writeChunk_, kReadChunk));
+  return Succeed();
+}
+
+bool SftpClient::CheckHostKey(const std::string& host, uint16_t port) {
+  HostKeyCheck check;
+  check.name = KnownHostsName(host, port);
+  check.knownHostsFile = knownHostsFile_.empty() ? KnownHostsFile() : knownHostsFile_;
+  ssh_key serverKey = nullptr;
+  if (ssh_get_server_publickey(session_, &serverKey) != SSH_OK || !serverKey)
+    return Fail(kErrHostKey, "The server " + check.name + " offered no host key.");
+  check.fingerprint = Fingerprint(serverKey);
+  const char* type = ssh_key_type_to_char(ssh_key_type(serverKey));
+  check.keyType = type ? type : "";
+  ssh_key_free(serverKey);
+
+  std::string readError;
+  switch (ssh_session_is_known_server(session_)) {
+    case SSH_KNOWN_HOSTS_OK: check.state = HostKeyCheck::State::kKnown; break;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: {
+      check.state = HostKeyCheck::State::kChanged;
+      std::vector<KeptHostKey> kept = KeptHostKeys(check.knownHostsFile, check.name);
+      if (!kept.empty()) {
+        check.keptFingerprint = kept.front().fingerprint;
+        check.keptKeyType = kept.front().keyType;
+      }
+      break;
+    }
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND: check.state = HostKeyCheck::State::kUnknown; break;
+    default:
+      check.state = HostKeyCheck::State::kError;
+      readError = ssh_get_error(session_);
+      break;
+  }
+  bool accept = check.state == HostKeyCheck::State::kKnown;
+  if (events_) events_->HostFingerprint(check, &accept);
+
+  const std::string offered = check.fingerprint + " (" + check.keyType + ")";
+  switch (check.state) {
+    case HostKeyCheck::State::kKnown:
+      if (!accept) return Fail(kErrHostKey, "The host key of " + check.name + " was refused.");
+      return true;
+    case HostKeyCheck::State::kChanged:
+      return Fail(kErrHostKey, "The host key of " + check.name + " has changed: the server offers " + offered +
+                                   ", the known-hosts file " + check.knownHostsFile + " keeps " +
+                                   (check.keptFingerprint.empty() ? std::string("another key")
+                                                                  : check.keptFingerprint + " (" + check.keptKeyType + ")") +
+                                   ". The connection was refused.");
+    case HostKeyCheck::State::kError:
+      return Fail(kErrHostKey, "The known-hosts file " + check.knownHostsFile + " could not be read" +
+                                   (readError.empty() ? std::string(".") : ": " + readError));
+    case HostKeyCheck::State::kUnknown:
+      if (!accept)
+        return Fail(kErrHostKey, "The host key of " + check.name + ", " + offered +
+                                     ", is not in the known-hosts file " + check.knownHostsFile +
+                                     ". The connection was refused.");
+      if (ssh_session_update_known_hosts(session_) != SSH_OK) {
+        std::string text = ssh_get_error(session_);
+        return Fail(kErrHostKey, "The host key of " + check.name + " could not be added to the known-hosts file " +
+                                     check.knownHostsFile + (text.empty() ? std::string(".") : ": " + text));
+      }
+      return true;
+  }
+  return false;
+}
+
+bool SftpClient::LogOn() {
+  int rc;
+  if (key_) {
+    rc = ssh_userauth_publickey(session_, nullptr, key_->Get());
+  } else {
+    rc = ssh_userauth_password(session_, nullptr, password_.c_str());
+  }
+  if (rc == SSH_AUTH_SUCCESS) return true;
+  const std::string who = user_.empty() ? std::string("the user") : "user " + user_;
+  if (rc == SSH_AUTH_PARTIAL)
+    return Fail(kErrLogon, "The server asks " + who + " for a further authentication, which is not offered.");
+  std::string text = ssh_get_error(session_);
+  std::string how = key_ ? "key" : "password";
+  return Fail(kErrLogon, "The server refused the " + how + " of " + who + (text.empty() ? "." : ": " + text));
+}
+
+bool SftpClient::Put(const std::string& localPath, const std::string& remotePath, bool append) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
+  LocalFile local;
+  local.fd = open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
+  RemoteFile remote;
+  // An append writes from the file's end as the server reports it. (The
+  // library's own append flag is not used: it loses memory at every open.)
+  int flags = O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC);
+  remote.file = sftp_open(sftp_, remotePath.c_str(), flags, 0644);
+  if (!remote.file) return FailSftp("Unable to open remote file", remotePath);
+  if (append) {
+    // Without the file's size there is no end to write from.
+    sftp_attributes attributes = sftp_fstat(remote.file);
+    if (!attributes) return FailSftp("Unable to open remote file", remotePath);
+    bool sized = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
+    uint64_t size = attributes->size;
+    sftp_attributes_free(attributes);
+    if (!sized) return Fail(SSH_FX_OP_UNSUPPORTED, "Unable to append to remote file " + remotePath + ": no size given");
+    if (sftp_seek64(remote.file, size) != 0) return FailSftp("Unable to write remote file", remotePath);
+  }
+  for (;;) {
+    ssize_t n = read(local.fd, buffer_.data(), writeChunk_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(kErrLocalFile, "Unable to read local file " + localPath + ": " + ErrnoText(errno));
+    if (n == 0) break;
+    if (sftp_write(remote.file, buffer_.data(), static_cast<size_t>(n)) != n)
+      return FailSftp("Unable to write remote file", remotePath);
+  }
+  if (!remote.Close()) return FailSftp("Unable to write remote file", remotePath);
+  return Succeed();
+}
+
+bool SftpClient::Upload(const std::string& localPath, const std::string& remotePath) {
+  return Put(localPath, remotePath, false);
+}
+
+bool SftpClient::UploadAppend(const std::string& localPath, const std::string& remotePath) {
+  return Put(localPath, remotePath, true);
+}
+
+bool SftpClient::Download(const std::string& remotePath, const std::string& localPath) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
+  RemoteFile remote;
+  remote.file = sftp_open(sftp_, remotePath.c_str(), O_RDONLY, 0);
+  if (!remote.file) return FailSftp("Unable to open remote file", remotePath);
+  bool sizeKnown = false;
+  uint64_t size = 0;
+  if (sftp_attributes attributes = sftp_fstat(remote.file)) {
+    if (attributes->type == SSH_FILEXFER_TYPE_DIRECTORY) {
+      sftp_attributes_free(attributes);
+      return Fail(SSH_FX_FAILURE, "Unable to read remote file " + remotePath + ": it is a folder");
+    }
+    sizeKnown = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
+    size = attributes->size;
+    sftp_attributes_free(attributes);
+  }
+  LocalFile local;
+  local.fd = open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
+  auto localWriteFailed = [&] {
+    return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(errno));
+  };
+
+  // Pieces the server answered short of what was asked, read again below.
+  std::vector<std::pair<uint64_t, uint64_t>> gaps;
+  if (sizeKnown) {
+    struct Request {
+      uint64_t offset;
+      uint32_t length;
+      uint32_t id;
+    };
+    std::deque<Request> pending;
+    uint64_t next = 0;
+    bool ended = false;
+    auto issue = [&]() {
+      while (!ended && pending.size() < kReadDepth && next < size) {
+        uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kReadChunk, size - next));
+        int id = sftp_async_read_begin(remote.file, length);
+        if (id < 0) return false;
+        pending.push_back({next, length, static_cast<uint32_t>(id)});
+        next += length;
+      }
+      return true;
+    };
+    if (!issue()) return FailSftp("Unable to read remote file", remotePath);
+    while (!pending.empty()) {
+      Request r = pending.front();
+      pending.pop_front();
+      int n = sftp_async_read(remote.file, buffer_.data(), r.length, r.id);
+      if (n < 0) return FailSftp("Unable to read remote file", remotePath);
+      if (n > 0 && !WriteAt(local.fd, buffer_.data(), static_cast<size_t>(n), r.offset)) return localWriteFailed();
+      if (static_cast<uint32_t>(n) < r.length) {
+        if (n == 0) ended = true;  // the file is shorter than it was
+        gaps.emplace_back(r.offset + static_cast<uint32_t>(n), r.length - static_cast<uint32_t>(n));
+      }
+      if (!issue()) return FailSftp("Unable to read remote file", remotePath);
+    }
+  } else {
+    gaps.emplace_back(0, UINT64_MAX);
+  }
+  for (auto [offset, length] : gaps) {
+    if (sftp_seek64(remote.file, offset) != 0) return FailSftp("Unable to read remote file", remotePath);
+    while (length > 0) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(length, kReadChunk));
+      ssize_t n = sftp_read(remote.file, buffer_.data(), want);
+      if (n < 0) return FailSftp("Unable to read remote file", remotePath);
+      if (n == 0) break;
+      if (!WriteAt(local.fd, buffer_.data(), static_cast<size_t>(n), offset)) return localWriteFailed();
+      offset += static_cast<uint64_t>(n);
+      length -= static_cast<uint64_t>(n);
+    }
+  }
+  if (!local.Close()) return localWriteFailed();
+  remote.Close();
+  return Succeed();
+}
+
+bool SftpClient::ListDirectory(const std::string& remotePath) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath)) return false;
+  sftp_dir dir = sftp_opendir(sftp_, remotePath.c_str());
+  if (!dir) return FailSftp("Unable to list", remotePath);
+  std::string batch;
+  bool ok = true;
+  while (sftp_attributes a = sftp_readdir(sftp_, dir)) {
+    if (IsSafeName(a->name)) {
+      std::string name = a->name;
+      batch += UsableLongName(a->longname, name) ? std::string(a->longname)
+                                                 : ListingLine(FromSftp(*a), name, static_cast<int64_t>(time(nullptr)));
+      batch += '\n';
+    }
+    sftp_attributes_free(a);
+    if (batch.size() >= kListBatch) {
+      if (events_) events_->ListItems(batch);
+      batch.clear();
+    }
+  }
+  if (!sftp_dir_eof(dir)) ok = false;
+  if (!batch.empty() && events_) events_->ListItems(batch);
+  if (!ok) {
+    FailSftp("Unable to list", remotePath);
+    sftp_closedir(dir);
+    return false;
+  }
+  sftp_closedir(dir);
+  return Succeed();
+}
+
+bool SftpClient::Delete(const std::string& remotePath) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath)) return false;
+  if (sftp_unlink(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to delete", remotePath);
+  return Succeed();
+}
+
+bool SftpClient::MakeDirectory(const std::string& remotePath) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath)) return false;
+  if (sftp_mkdir(sftp_, remotePath.c_str(), 0755) != 0) return FailSftp("Unable to make folder", remotePath);
+  return Succeed();
+}
+
+bool SftpClient::RemoveDirectory(const std::string& remotePath) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(remotePath)) return false;
+  if (sftp_rmdir(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to remove folder", remotePath);
+  return Succeed();
+}
+
+bool SftpClient::Rename(const std::string& from, const std::string& to) {
+  if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
+  if (!ValidPath(from) || !ValidPath(to)) return false;
+  if (sftp_rename(sftp_, from.c_str(), to.c_str()) != 0) return FailSftp("Unable to rename", from + " to " + to);
+  return Succeed();
+}
+
+}  // namespace zov::ssh

@@ -1,0 +1,364 @@
+// SFTP connections against OpenSSH's sshd on loopback: every byte up and
+// down (sizes around the request sizes, empty files, appends), listings
+// (long names, unsafe names dropped), the file commands and their errors,
+// the host-key rules (kept, unknown, accepted on first use, changed), the
+// password and key logons, dead hosts, and a server gone mid-transfer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/ssh/sftp_client.h"
+#include "platform/ssh/ssh_test_support.h"
+
+namespace zov::ssh {
+namespace {
+
+using testing::RandomBytes;
+using testing::ReadWholeFile;
+using testing::SshdServer;
+using testing::SshRemoteFolder;
+using testing::WriteWholeFile;
+
+// Keeps what a connection reports.
+struct SftpRecorder : SftpEvents {
+  void HostFingerprint(const HostKeyCheck& check, bool* accept) override {
+    checks.push_back(check);
+    if (acceptUnknown && check.state == HostKeyCheck::State::kUnknown) *accept = true;
+    if (acceptAll) *accept = true;
+  }
+  void ListItems(const std::string& fileInfo) override { lines += fileInfo; }
+  void Done(int code, const std::string& text) override { done.emplace_back(code, text); }
+  std::vector<HostKeyCheck> checks;
+  std::string lines;
+  std::vector<std::pair<int, std::string>> done;
+  bool acceptUnknown = false;
+  bool acceptAll = false;
+};
+
+class SftpLayer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (testing::SshdInstalled()) server_ = new SshdServer("zovsshlayer");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!testing::SshdInstalled()) GTEST_SKIP() << "needs root and /usr/sbin/sshd (scripts/setup installs it)";
+    ASSERT_TRUE(server_->Ok()) << server_->Log();
+    WriteWholeFile(knownHosts_, server_->KnownHostsLine());
+    setenv("ZOV_NET_TIMEOUT", "20", 1);
+  }
+  void TearDown() override { unsetenv("ZOV_NET_TIMEOUT"); }
+  // A connection with the password, checked against knownHosts_.
+  std::unique_ptr<SftpClient> Connected(SftpRecorder* events = nullptr) {
+    auto c = std::make_unique<SftpClient>(events);
+    c->SetKnownHostsFile(knownHosts_);
+    c->SetLogin(server_->User(), server_->Password());
+    EXPECT_TRUE(c->Connect("127.0.0.1", server_->Port())) << c->LastError();
+    return c;
+  }
+
+  static SshdServer* server_;
+  zov::testing::TempDir local_;
+  std::string knownHosts_ = local_.File("known_hosts");
+};
+SshdServer* SftpLayer::server_ = nullptr;
+
+TEST_F(SftpLayer, EveryByteGoesUpAndComesBack) {
+  SshRemoteFolder folder(*server_, "bytes");
+  ASSERT_TRUE(folder.Ok());
+  SftpRecorder events;
+  auto sftp = Connected(&events);
+  ASSERT_TRUE(sftp->Connected());
+  ASSERT_EQ(events.checks.size(), 1u);
+  EXPECT_EQ(events.checks[0].state, HostKeyCheck::State::kKnown);
+  EXPECT_EQ(events.checks[0].name, "[127.0.0.1]:" + std::to_string(server_->Port()));
+
+  const size_t sizes[] = {0, 1, 65535, 65536, 65537, 261121, 3 * 1024 * 1024 + 123};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string data = RandomBytes(size, static_cast<unsigned>(size));
+    const std::string source = local_.File("up.bin");
+    WriteWholeFile(source, data);
+    const std::string remote = folder.Relative() + "/f" + std::to_string(size);
+    ASSERT_TRUE(sftp->Upload(source, remote)) << sftp->LastError();
+    EXPECT_EQ(sftp->LastErrorCode(), 0);
+    EXPECT_TRUE(ReadWholeFile(folder.Path() + "/f" + std::to_string(size)) == data);
+
+    const std::string back = local_.File("down.bin");
+    WriteWholeFile(back, std::string(size + 100, 'x'));  // a longer file is replaced
+    ASSERT_TRUE(sftp->Download(remote, back)) << sftp->LastError();
+    EXPECT_TRUE(ReadWholeFile(back) == data);
+  }
+  // Appending onto a file and onto one that does not exist yet.
+  WriteWholeFile(local_.File("a"), "first\n");
+  WriteWholeFile(local_.File("b"), "second\n");
+  ASSERT_TRUE(sftp->Upload(local_.File("a"), folder.Relative() + "/log"));
+  ASSERT_TRUE(sftp->UploadAppend(local_.File("b"), folder.Relative() + "/log")) << sftp->LastError();
+  ASSERT_TRUE(sftp->UploadAppend(local_.File("b"), folder.Relative() + "/new")) << sftp->LastError();
+  EXPECT_EQ(ReadWholeFile(folder.Path() + "/log"), "first\nsecond\n");
+  EXPECT_EQ(ReadWholeFile(folder.Path() + "/new"), "second\n");
+  EXPECT_EQ(events.done.back(), std::make_pair(0, std::string()));
+}
+
+TEST_F(SftpLayer, ListingsKeepLongNamesAndDropUnsafeNames) {
+  SshRemoteFolder folder(*server_, "listing");
+  ASSERT_TRUE(folder.Ok());
+  WriteWholeFile(folder.Path() + "/a b.txt", "abc");
+  ASSERT_EQ(mkdir((folder.Path() + "/logs").c_str(), 0755), 0);
+  for (const char* bad : {"back\\slash", "line\nbreak", "tab\tname", "bell\x07"})
+    WriteWholeFile(folder.Path() + "/" + bad, "x");
+  SftpRecorder events;
+  auto sftp = Connected(&events);
+  ASSERT_TRUE(sftp->ListDirectory(folder.Relative())) << sftp->LastError();
+  std::vector<std::string> lines;
+  for (size_t start = 0, nl; (nl = events.lines.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(events.lines.substr(start, nl - start));
+  ASSERT_EQ(lines.size(), 2u) << events.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines[0].rfind("-rw-", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" 3 "), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 8), " a b.txt");
+  EXPECT_EQ(lines[1].rfind("d", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 5), " logs");
+
+  // A file is no folder; a missing folder is named in the text.
+  EXPECT_FALSE(sftp->ListDirectory(folder.Relative() + "/a b.txt"));
+  EXPECT_FALSE(sftp->ListDirectory(folder.Relative() + "/missing"));
+  EXPECT_EQ(sftp->LastErrorCode(), 2);
+  EXPECT_EQ(sftp->LastError(), "Unable to list " + folder.Relative() + "/missing: No such file");
+  EXPECT_EQ(events.done.back().second, sftp->LastError());
+}
+
+TEST_F(SftpLayer, FileCommandsAndTheirErrors) {
+  SshRemoteFolder folder(*server_, "commands");
+  ASSERT_TRUE(folder.Ok());
+  const std::string r = folder.Relative();
+  {
+    SftpClient idle;
+    EXPECT_FALSE(idle.Upload(local_.File("x"), "x"));
+    EXPECT_EQ(idle.LastErrorCode(), SftpClient::kErrNotConnected);
+    EXPECT_EQ(idle.LastError(), "Not connected.");
+    EXPECT_FALSE(idle.Rename("a", "b"));
+    EXPECT_FALSE(idle.ListDirectory("."));
+  }
+  auto sftp = Connected();
+  EXPECT_TRUE(sftp->MakeDirectory(r + "/sub")) << sftp->LastError();
+  EXPECT_FALSE(sftp->MakeDirectory(r + "/sub"));
+  WriteWholeFile(local_.File("one"), "1");
+  ASSERT_TRUE(sftp->Upload(local_.File("one"), r + "/sub/one.txt"));
+  EXPECT_FALSE(sftp->RemoveDirectory(r + "/sub"));  // not empty
+  EXPECT_TRUE(sftp->Rename(r + "/sub/one.txt", r + "/two.txt")) << sftp->LastError();
+  EXPECT_EQ(ReadWholeFile(folder.Path() + "/two.txt"), "1");
+  EXPECT_TRUE(sftp->Delete(r + "/two.txt"));
+  EXPECT_TRUE(sftp->RemoveDirectory(r + "/sub"));
+
+  struct Case {
+    std::function<bool()> call;
+    int code;
+    std::string text;
+  } cases[] = {
+      {[&] { return sftp->Delete(r + "/two.txt"); }, 2, "Unable to delete " + r + "/two.txt: No such file"},
+      {[&] { return sftp->Download(r + "/none", local_.File("none")); }, 2,
+       "Unable to open remote file " + r + "/none: No such file"},
+      {[&] { return sftp->Upload(local_.File("none"), r + "/x"); }, SftpClient::kErrLocalFile,
+       "Unable to open local file " + local_.File("none") + ": No such file or directory"},
+      {[&] { return sftp->Download(r, local_.File("d")); }, 4, "Unable to read remote file " + r + ": it is a folder"},
+      {[&] { return sftp->Upload(local_.File("one"), "/root-only/x"); }, 2, "Unable to open remote file /root-only/x: No such file"},
+      {[&] { return sftp->Download(r + "/../" + r, local_.File("no/such/dir/f")); }, 4,
+       "Unable to read remote file " + r + "/../" + r + ": it is a folder"},
+      {[&] { return sftp->Delete(std::string("a\0b", 3)); }, SftpClient::kErrBadPath,
+       "Invalid path: a NUL byte in the name"},
+      {[&] { return sftp->Rename(r + "/nothing", r + "/else"); }, 2,
+       "Unable to rename " + r + "/nothing to " + r + "/else: No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(c.call());
+    EXPECT_EQ(sftp->LastErrorCode(), c.code);
+    EXPECT_EQ(sftp->LastError(), c.text);
+  }
+  // A download into a missing local folder names the local file; the remote
+  // file is not touched.
+  WriteWholeFile(folder.Path() + "/keep", "k");
+  EXPECT_FALSE(sftp->Download(r + "/keep", local_.File("no/such/dir/f")));
+  EXPECT_EQ(sftp->LastError(), "Unable to open local file " + local_.File("no/such/dir/f") +
+                                   ": No such file or directory");
+  // The connection still works after all of that.
+  EXPECT_TRUE(sftp->Download(r + "/keep", local_.File("keep"))) << sftp->LastError();
+}
+
+TEST_F(SftpLayer, HostKeysFollowTheKnownHostsFile) {
+  std::string error;
+  auto other = SshKey::GenerateEcdsaP521(&error);
+  ASSERT_TRUE(other);
+  const std::string name = "[127.0.0.1]:" + std::to_string(server_->Port());
+  const std::string file = local_.File("kh-cases");
+
+  // Unknown: refused, and the file stays as it was.
+  {
+    unlink(file.c_str());
+    SftpRecorder events;
+    SftpClient c(&events);
+    c.SetKnownHostsFile(file);
+    c.SetLogin(server_->User(), server_->Password());
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    EXPECT_EQ(c.LastErrorCode(), SftpClient::kErrHostKey);
+    ASSERT_EQ(events.checks.size(), 1u);
+    EXPECT_EQ(events.checks[0].state, HostKeyCheck::State::kUnknown);
+    EXPECT_EQ(c.LastError(), "The host key of " + name + ", " + events.checks[0].fingerprint +
+                                 " (ssh-ed25519), is not in the known-hosts file " + file +
+                                 ". The connection was refused.");
+    EXPECT_FALSE(c.Connected());
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+  }
+  // Unknown, accepted by the handler: kept in the file, known next time.
+  {
+    SftpRecorder events;
+    events.acceptUnknown = true;
+    SftpClient c(&events);
+    c.SetKnownHostsFile(file);
+    c.SetLogin(server_->User(), server_->Password());
+    ASSERT_TRUE(c.Connect("127.0.0.1", server_->Port())) << c.LastError();
+    EXPECT_EQ(ReadWholeFile(file).rfind(name + " ssh-ed25519 AAAA", 0), 0u) << ReadWholeFile(file);
+    SftpRecorder again;
+    SftpClient d(&again);
+    d.SetKnownHostsFile(file);
+    d.SetLogin(server_->User(), server_->Password());
+    ASSERT_TRUE(d.Connect("127.0.0.1", server_->Port())) << d.LastError();
+    EXPECT_EQ(again.checks.at(0).state, HostKeyCheck::State::kKnown);
+    EXPECT_EQ(again.checks[0].fingerprint, events.checks.at(0).fingerprint);
+  }
+  // Changed: refused even when the handler accepts, naming both keys.
+  {
+    WriteWholeFile(file, "# kept earlier\n" + name + " " + other->PublicKeyText() + "\n");
+    SftpRecorder events;
+    events.acceptAll = true;
+    SftpClient c(&events);
+    c.SetKnownHostsFile(file);
+    c.SetLogin(server_->User(), server_->Password());
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    ASSERT_EQ(events.checks.size(), 1u);
+    EXPECT_EQ(events.checks[0].state, HostKeyCheck::State::kChanged);
+    EXPECT_EQ(events.checks[0].keptFingerprint, Fingerprint(other->Get()));
+    EXPECT_EQ(c.LastError(), "The host key of " + name + " has changed: the server offers " +
+                                 events.checks[0].fingerprint + " (ssh-ed25519), the known-hosts file " + file +
+                                 " keeps " + Fingerprint(other->Get()) +
+                                 " (ecdsa-sha2-nistp521). The connection was refused.");
+    EXPECT_EQ(ReadWholeFile(file), "# kept earlier\n" + name + " " + other->PublicKeyText() + "\n");
+  }
+  // The same key kept under the other name (port 22 form) is not this server's.
+  {
+    WriteWholeFile(file, "127.0.0.1 " + other->PublicKeyText() + "\n");
+    SftpRecorder events;
+    SftpClient c(&events);
+    c.SetKnownHostsFile(file);
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    EXPECT_EQ(events.checks.at(0).state, HostKeyCheck::State::kUnknown);
+  }
+  // The handler may refuse a kept key too.
+  {
+    struct Refuse : SftpEvents {
+      void HostFingerprint(const HostKeyCheck&, bool* accept) override { *accept = false; }
+    } refuse;
+    SftpClient c(&refuse);
+    c.SetKnownHostsFile(knownHosts_);
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    EXPECT_EQ(c.LastError(), "The host key of " + name + " was refused.");
+  }
+}
+
+TEST_F(SftpLayer, PasswordAndKeyLogons) {
+  // A wrong password: refused, the password never shown.
+  {
+    SftpClient c;
+    c.SetKnownHostsFile(knownHosts_);
+    c.SetLogin(server_->User(), "Wrong-Pass-4711");
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    EXPECT_EQ(c.LastErrorCode(), SftpClient::kErrLogon);
+    EXPECT_EQ(c.LastError().rfind("The server refused the password of user " + server_->User(), 0), 0u)
+        << c.LastError();
+    EXPECT_EQ(c.LastError().find("Wrong-Pass-4711"), std::string::npos);
+  }
+  // A key the server does not know, then the same key installed.
+  std::string error;
+  std::shared_ptr<SshKey> key = SshKey::GenerateEcdsaP521(&error);
+  ASSERT_TRUE(key);
+  SshRemoteFolder folder(*server_, "keys");
+  ASSERT_TRUE(folder.Ok());
+  const std::string sshDir = server_->Home() + "/.ssh";
+  const std::string authorized = sshDir + "/authorized_keys";
+  const std::string before = ReadWholeFile(authorized);
+  {
+    SftpClient c;
+    c.SetKnownHostsFile(knownHosts_);
+    c.SetLogin(server_->User(), "");
+    c.SetPrivateKey(key);
+    EXPECT_FALSE(c.Connect("127.0.0.1", server_->Port()));
+    EXPECT_EQ(c.LastError().rfind("The server refused the key of user " + server_->User(), 0), 0u) << c.LastError();
+  }
+  {
+    auto sftp = Connected();
+    sftp->MakeDirectory(".ssh");
+    WriteWholeFile(local_.File("id.pub"), key->PublicKeyText() + " test@layer\n");
+    ASSERT_TRUE(sftp->UploadAppend(local_.File("id.pub"), ".ssh/authorized_keys")) << sftp->LastError();
+  }
+  {
+    SftpClient c;
+    c.SetKnownHostsFile(knownHosts_);
+    c.SetLogin(server_->User(), "");
+    c.SetPrivateKey(key);
+    ASSERT_TRUE(c.Connect("127.0.0.1", server_->Port())) << c.LastError();
+    WriteWholeFile(local_.File("k"), "by key");
+    EXPECT_TRUE(c.Upload(local_.File("k"), folder.Relative() + "/k"));
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "/k"), "by key");
+  }
+  WriteWholeFile(authorized, before);
+}
+
+TEST_F(SftpLayer, DeadHostsAndServersThatGoAway) {
+  // Nothing listens.
+  {
+    SftpClient c;
+    c.SetKnownHostsFile(knownHosts_);
+    EXPECT_FALSE(c.Connect("127.0.0.1", testing::FreeSshPort()));
+    EXPECT_EQ(c.LastErrorCode(), SftpClient::kErrConnect);
+    EXPECT_NE(c.LastError().find("Connection refused"), std::string::npos) << c.LastError();
+    EXPECT_FALSE(c.Connect("", 22));
+    EXPECT_EQ(c.LastError(), "No server name was given.");
+    EXPECT_FALSE(c.Connect("no-such-host.invalid", 22));
+    EXPECT_FALSE(c.LastError().empty());
+  }
+  // A server that closes while a large file comes down.
+  SshRemoteFolder folder(*server_, "cut");
+  ASSERT_TRUE(folder.Ok());
+  WriteWholeFile(folder.Path() + "/big", RandomBytes(64 << 20, 5));
+  auto sftp = Connected();
+  std::atomic<bool> finished{false};
+  std::thread cutter([&] {
+    const std::string target = local_.File("big");
+    for (int i = 0; i < 2000 && !finished; ++i) {
+      struct stat st {};
+      if (stat(target.c_str(), &st) == 0 && st.st_size > (1 << 20)) break;
+      usleep(1000);
+    }
+    server_->CutSessions();
+  });
+  bool ok = sftp->Download(folder.Relative() + "/big", local_.File("big"));
+  finished = true;
+  cutter.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost) << sftp->LastError();
+  EXPECT_NE(sftp->LastError().find("Unable to read remote file " + folder.Relative() + "/big"), std::string::npos)
+      << sftp->LastError();
+  // Every later call fails the same way, without hanging.
+  EXPECT_FALSE(sftp->Delete(folder.Relative() + "/big"));
+  EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost);
+}
+
+}  // namespace
+}  // namespace zov::ssh

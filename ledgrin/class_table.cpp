@@ -1,6 +1,6 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Departments, Station, Inventory,
+// their relative order in the full table (Sales, Departments, Station, Inventory,
 // Services, Rates, Settings, Liabilities, Redemptions, InventoryLinks,
 // CurrentAssets, Sequence, XMLMerge, SuppliesFee, Customers, Vendors,
 // Expenses, InventoryHistory, ImportHistory, InventoryAdjust, Sites, Taxes,
@@ -26,6 +26,7 @@
 #include "ledgrin/masterdata/inventory_adjust.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
+#include "ledgrin/posting/sales.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -42,6 +43,7 @@ namespace {
   {&clsid, creator, friendly, progid, progid ".1", &LIBID_LedgrinLib, nullptr, nullptr, "Apartment"}
 
 const CoclassTableEntry kRows[] = {
+    LEDGRIN_ROW(CLSID_LedgrinSales, CreateSales, "ZOV Sales Posting", "Ledgrin.Sales"),
     LEDGRIN_ROW(CLSID_ZovDepartments, CreateDepartments, "ZOV Departments", "Ledgrin.Departments"),
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
     LEDGRIN_ROW(CLSID_ZovInventory, CreateInventory, "ZOV Inventory", "Ledgrin.Inventory"),

@@ -5,6 +5,7 @@
 #include "wirrow/channel/channel_objects.h"
 #include "wirrow/dialup/ras_object.h"
 #include "wirrow/log/log_objects.h"
+#include "wirrow/mail/mail_objects.h"
 #include "wirrow/module.h"
 #include "wirrow/transfer/ftp.h"
 #include "wirrow/transfer/http.h"
@@ -23,11 +24,23 @@ namespace {
 
 const CoclassTableEntry kRows[] = {
     WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Ledgrin.Ras"),
+    WIRROW_ROW(CLSID_ZovSendMail, CreateSendMail, "ZOV Send Mail", "Ledgrin.SendMail"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Ledgrin.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovReadMail, CreateReadMail, "ZOV Read Mail", "Ledgrin.ReadMail"),
+    WIRROW_ROW(CLSID_ZovReadMailPOP3, CreateReadMailPOP3, "ZOV Read Mail POP3", "Ledgrin.ReadMailPOP3"),
+    WIRROW_ROW(CLSID_ZovSendMailSMTP, CreateSendMailSMTP, "ZOV Send Mail SMTP", "Ledgrin.SendMailSMTP"),
     WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Ledgrin.FTP"),
     WIRROW_ROW(CLSID_ZovRas, CreateRas, "ZOV Remote Access Server", "Wirrow.Ras"),
+    WIRROW_ROW(CLSID_ZovSendMail, CreateSendMail, "ZOV Send Mail", "Wirrow.SendMail"),
     WIRROW_ROW(CLSID_ZovStdOutStatus, CreateStdOutStatus, "ZOV StdOutStatus", "Wirrow.StdOutStatus"),
+    WIRROW_ROW(CLSID_ZovReadMail, CreateReadMail, "ZOV Read Mail", "Wirrow.ReadMail"),
+    WIRROW_ROW(CLSID_ZovReadMailPOP3, CreateReadMailPOP3, "ZOV Read Mail POP3", "Wirrow.ReadMailPOP3"),
+    WIRROW_ROW(CLSID_ZovSendMailSMTP, CreateSendMailSMTP, "ZOV Send Mail SMTP", "Wirrow.SendMailSMTP"),
     WIRROW_ROW(CLSID_ZovFTP, CreateFTP, "ZOV FTP", "Wirrow.FTP"),
+    WIRROW_ROW(CLSID_ZovSendEMailMAPI, CreateSendEMailMAPI, "ZOV Send EMail MAPI", "Wirrow.SendEMailMAPI"),
+    WIRROW_ROW(CLSID_ZovSendEMailSMTP, CreateSendEMailSMTP, "ZOV Send EMail SMTP", "Wirrow.SendEMailSMTP"),
+    WIRROW_ROW(CLSID_ZovReadEMailMAPI, CreateReadEMailMAPI, "ZOV Read EMail MAPI", "Wirrow.ReadEMailMAPI"),
+    WIRROW_ROW(CLSID_ZovReadEMailPOP3, CreateReadEMailPOP3, "ZOV Read EMail POP3", "Wirrow.ReadEMailPOP3"),
     WIRROW_ROW(CLSID_ZovTerminalServerChannel, CreateTerminalServerChannel, "ZOV Terminal Server Channel",
                "Wirrow.TerminalServerChannel"),
     WIRROW_ROW(CLSID_ZovSoftwareMessage, CreateSoftwareMessage, "ZOV Software Message", "Wirrow.SoftwareMessage"),

@@ -164,6 +164,11 @@ CREATE INDEX ix_td_import_history_run ON td_import_history (import_history_id);
 -- (the posting objects add their own columns to these tables).
 -- Sales; manual quantity corrections are the lines of the adjustment
 -- carrier sale "010180X" on the shift dated 1/1/1980.
+-- The sale posting writes the header with the customer, the dates and the
+-- tax flags, the totals when the sale is closed (sale_closed_seq_no: the
+-- shift it was closed into, Null while not), the work order (emp_id to
+-- thank_you) and the adjustment type. ref_no holds 20 characters; the
+-- posting cuts a reference to 12 below TableVersion 17.
 CREATE TABLE tx_sales (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   type TEXT COLLATE NOCASE,
@@ -173,7 +178,27 @@ CREATE TABLE tx_sales (
   date_out DATETIME,
   post_type TEXT(1) COLLATE NOCASE,
   sale_closed_seq_no LONG,
-  cust_id TEXT(10) COLLATE NOCASE
+  cust_id TEXT(10) COLLATE NOCASE,
+  cust_name TEXT(50) COLLATE NOCASE,
+  card_number TEXT(20) COLLATE NOCASE,
+  ph1 TEXT(14) COLLATE NOCASE,
+  ext1 TEXT(15) COLLATE NOCASE,
+  ph2 TEXT(14) COLLATE NOCASE,
+  ext2 TEXT(15) COLLATE NOCASE,
+  tax_override YESNO,
+  final_printed YESNO,
+  total DOUBLE,
+  total_tax DOUBLE,
+  included_tax DOUBLE,
+  discount DOUBLE,
+  emp_id TEXT(10) COLLATE NOCASE,
+  po_number TEXT(20) COLLATE NOCASE,
+  ve_id TEXT(10) COLLATE NOCASE,
+  license TEXT(10) COLLATE NOCASE,
+  odometer LONG,
+  supplies_fee YESNO,
+  thank_you YESNO,
+  adjust_type TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_sales_closed ON tx_sales (sale_closed_seq_no);
 
@@ -190,7 +215,14 @@ CREATE TABLE tx_sales_line_items (
   discount DOUBLE,
   dept_no SHORT,
   subdepartment SHORT,
-  cost DOUBLE
+  cost DOUBLE,
+  description TEXT(35) COLLATE NOCASE,
+  employee_id TEXT(10) COLLATE NOCASE,
+  inv_location_id TEXT(10) COLLATE NOCASE,
+  item_size_description_type_id TEXT(10) COLLATE NOCASE,
+  item_size_description_amount DOUBLE,
+  parent_line_id LONG,
+  included_tax DOUBLE
 );
 CREATE INDEX ix_sales_lines_sale ON tx_sales_line_items (sale_id, line_id);
 CREATE INDEX ix_sales_lines_item ON tx_sales_line_items (inv_id);
@@ -271,6 +303,60 @@ CREATE TABLE tx_sales_invoice_accounts (
 -- among the id-0 rows).
 CREATE INDEX ix_sales_invoice_accounts_id ON tx_sales_invoice_accounts (id);
 CREATE INDEX ix_sales_invoice_accounts_dept ON tx_sales_invoice_accounts (dept_no, id);
+
+-- The rest of a sale: its tax rows (one per tax account), its payments
+-- (pay_id: the kind of payment), its follow-up reminders (tickle: months
+-- until the reminder) and its remarks (type "C" or "E"; the whole text).
+CREATE TABLE tx_sales_invoice_taxes (
+  id LONG,
+  account_no TEXT(16) COLLATE NOCASE,
+  amount DOUBLE
+);
+CREATE INDEX ix_sales_invoice_taxes_id ON tx_sales_invoice_taxes (id, account_no);
+
+CREATE TABLE tx_customer_payments (
+  id LONG,
+  pay_id SHORT,
+  payment DOUBLE
+);
+CREATE INDEX ix_customer_payments_id ON tx_customer_payments (id, pay_id);
+
+CREATE TABLE tx_follow_up (
+  id LONG,
+  form_id TEXT(10) COLLATE NOCASE,
+  tickle SHORT
+);
+CREATE INDEX ix_follow_up_id ON tx_follow_up (id);
+
+CREATE TABLE tx_sales_remarks (
+  id LONG,
+  type TEXT(1) COLLATE NOCASE,
+  remark LONGTEXT COLLATE NOCASE
+);
+CREATE INDEX ix_sales_remarks_id ON tx_sales_remarks (id);
+
+-- The tax input of a sale, a saved query the sale posting reads one sale of
+-- (WHERE id = the sale): each department total of a sale whose department is
+-- an account of type "DE", with the department's four taxes (their
+-- accounts, rates and per-unit amounts; Null for a slot without a tax) and
+-- the quantity the sale's lines sold in that department.
+CREATE VIEW qry_sale_tax_input AS
+SELECT a.dept_no AS dept_no, a.id AS id, a.amount AS amount,
+  d.tax1_no AS tax1_no, d.tax2_no AS tax2_no, d.tax3_no AS tax3_no, d.tax4_no AS tax4_no,
+  d.added_included AS added_included,
+  t1.account_no AS tax1_account_no, t2.account_no AS tax2_account_no,
+  t3.account_no AS tax3_account_no, t4.account_no AS tax4_account_no,
+  t1.unit_tax AS tax1_unit_tax, t2.unit_tax AS tax2_unit_tax, t3.unit_tax AS tax3_unit_tax, t4.unit_tax AS tax4_unit_tax,
+  t1.amount AS tax1_amount, t2.amount AS tax2_amount, t3.amount AS tax3_amount, t4.amount AS tax4_amount,
+  (SELECT SUM(l.qty) FROM tx_sales_line_items AS l WHERE l.sale_id = a.id AND l.dept_no = a.dept_no) AS qty
+FROM tx_sales_invoice_accounts AS a
+  INNER JOIN td_department_accounts AS d ON a.dept_no = d.dept_no
+  INNER JOIN t_accounts AS t ON t.account_no = d.account_no
+  LEFT JOIN t_taxes AS t1 ON d.tax1_no = t1.tax_no
+  LEFT JOIN t_taxes AS t2 ON d.tax2_no = t2.tax_no
+  LEFT JOIN t_taxes AS t3 ON d.tax3_no = t3.tax_no
+  LEFT JOIN t_taxes AS t4 ON d.tax4_no = t4.tax_no
+WHERE t.type = 'DE';
 
 -- Account rows of invoices (id: the invoice). The rows with id 0 hold the
 -- opening amounts of departments' costs, expenses and liabilities.

@@ -11,6 +11,7 @@
 #include "ledgrin/station/late_bound.h"
 #include "ledgrin/station/path_helpers.h"
 #include "ledgrin/station/station_data.h"
+#include "ledgrin/station/station_mail.h"
 #include "ledgrin/station/variant_helpers.h"
 #include "platform/com/dispatch_driver.h"
 
@@ -207,8 +208,14 @@ HRESULT CStation::CreateObject(BSTR ObjectName, IUnknown** Object) {
   const std::string name = Utf8FromBstr(ObjectName);
   if (name.empty()) return SetComErrorInfoText(kSource, msg::kSpecifyObjectName, kErrNotFound);
   // "Wirrow.ReadEMail", "Wirrow.SendEMail" and "Ledgrin.SiteDataTransfer"
-  // will be served ready-configured from the station's mail settings; until
-  // then they are created like any other name.
+  // come ready-made from the station's e-mail settings.
+  if (IsStationMailObjectName(name)) {
+    ComPtr<IZovStation> self;
+    QueryInterface(IID_IZovStation, self.PutVoid());
+    return CreateStationMailObject(
+        self.Get(), version_, name,
+        [this](const std::string& progId, IUnknown** out) { return CreateObjectByProgID(progId, out); }, Object);
+  }
   return CreateObjectByProgID(name, Object);
 }
 

@@ -220,8 +220,6 @@ TEST_F(StationTest, CreateObjectOpensObjectsThatHaveVersionAndOpen) {
   } cases[] = {
       {"Ledgrin.NoSuchObject", static_cast<HRESULT>(0x8004201A), "Unable to create object Ledgrin.NoSuchObject."},
       {"", static_cast<HRESULT>(0x8004201C), "Specify an object name to create."},
-      // The three names of the mail objects take the same road for now.
-      {"Wirrow.ReadEMail", static_cast<HRESULT>(0x8004201A), "Unable to create object Wirrow.ReadEMail."},
       {"Wirrow.DriveOverrider", S_OK, ""},  // no "version": returned unopened
       {"Ledgrin.Settings", S_OK, ""},
       {"Ledgrin.Sequence.1", S_OK, ""},

@@ -75,8 +75,11 @@ TEST(TelnetProtocol, AnyBytesEndTheScan) {
     }
     const std::string reply = ReplyToChunk(chunk);
     ASSERT_EQ(reply.size() % 3, 0u);
-    for (size_t i = 0; i < reply.size(); i += 3)
-      if (static_cast<unsigned char>(reply[i + 1]) != SB) EXPECT_EQ(static_cast<unsigned char>(reply[i]), IAC);
+    for (size_t i = 0; i < reply.size(); i += 3) {
+      if (static_cast<unsigned char>(reply[i + 1]) != SB) {
+        EXPECT_EQ(static_cast<unsigned char>(reply[i]), IAC);
+      }
+    }
   }
 }
 

@@ -560,6 +560,9 @@ CFTPclient::ControlState CFTPSclient::Step(ControlState state) {
     case ControlState::kAuthTls:
       // Refused: no credentials go out in the clear.
       if (!WriteControlString("AUTH TLS") || !ReadReply() || ReplyClass != 2) return ControlState::kFailed;
+      // Whatever came in the clear after the reply is not the server's word
+      // under TLS.
+      control_.DiscardBuffered();
       return ControlState::kHandshake;
 
     case ControlState::kHandshake: {

@@ -1,0 +1,342 @@
+// "Ledgrin.Sales": the line writer every ordinary line goes through, a line's
+// included tax, the free line, and the inventory item lines with their
+// search order and the expansion of kits into their components.
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/posting/sale_internal.h"
+#include "ledgrin/posting/sales.h"
+#include "ledgrin/station/variant_helpers.h"
+
+namespace zov {
+
+using sale::Guard;
+using sale::kSource;
+using sale::Text;
+
+namespace {
+
+// The department's row of the tax setup when its taxes are included in its
+// prices.
+constexpr char kIncludedDeptCriteria[] = "dept_no = ? AND added_included = 'I'";
+
+// An included tax this small is stored as 0.
+constexpr double kIncludedTaxFloor = 0.001;
+
+// The line's extended list: RoundTo(qty x list - discount, 2), refused when
+// it is no amount of money.
+double ExtendedList(double qty, double list, double discount) {
+  const double ex = calc::RoundTo(qty * list - discount, 2);
+  Money::Of(ex, "The line's amount");
+  return ex;
+}
+
+// The included tax as the line stores it.
+double StoredIncludedTax(double tax) {
+  if (!std::isfinite(tax) || std::fabs(tax) <= kIncludedTaxFloor) return 0.0;
+  return calc::RoundTo(tax, 3);
+}
+
+// The text of a list object's column in its current row ("" when it
+// cannot be read).
+std::string ListText(IZovList* list, const char* column) {
+  Bstr name(column);
+  Variant value;
+  if (FAILED(list->GetFieldValue(name.Get(), value.Put()))) return {};
+  try {
+    return VariantToString(value);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// A text as a line's column stores it (the text rule): Null for an empty
+// text, else its first width characters.
+Variant TextValue(std::string_view text, size_t width) {
+  return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
+}
+
+// The line insert, with the included tax and without it.
+constexpr char kLineColumns[] =
+    "INSERT INTO tx_sales_line_items (sale_id, line_id, type, code, inv_id, pack_size, qty, list, ex_list, "
+    "discount, dept_no, subdepartment, description, cost, employee_id, inv_location_id, "
+    "item_size_description_type_id, item_size_description_amount, parent_line_id";
+const std::string kInsertLine =
+    std::string(kLineColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsertLineWithTax =
+    std::string(kLineColumns) + ", included_tax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+double ListNumber(IZovList* list, const char* column) {
+  Bstr name(column);
+  Variant value;
+  if (FAILED(list->GetFieldValue(name.Get(), value.Put()))) return 0;
+  try {
+    return VariantToDouble(value);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+// ---- The line writer ------------------------------------------------------------------
+
+double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount) {
+  if (!deptTax_) return 0.0;
+  // A department's setup is read once per sale.
+  auto found = includedTaxRates_.find(dept);
+  if (found == includedTaxRates_.end()) {
+    IncludedTaxRates rates;
+    try {
+      const Variant key[] = {Variant::FromShort(dept)};
+      if (deptTax_->FindFirst(kIncludedDeptCriteria, key)) {
+        for (const char* column : {"tax1_unit_tax", "tax2_unit_tax", "tax3_unit_tax", "tax4_unit_tax"})
+          rates.rates += VariantToDouble(deptTax_->GetField(column));
+        for (const char* column : {"tax1_amount", "tax2_amount", "tax3_amount", "tax4_amount"})
+          rates.amounts += VariantToDouble(deptTax_->GetField(column));
+        rates.included = true;
+      }
+    } catch (const std::exception&) {
+      // A setup that cannot be read includes no tax.
+      rates = IncludedTaxRates{};
+    }
+    found = includedTaxRates_.emplace(dept, rates).first;
+  }
+  const IncludedTaxRates& r = found->second;
+  if (!r.included) return 0.0;
+  const double ext = qty * list - discount;
+  const double tax = (r.rates * ext + qty * r.amounts) / (r.rates + 1);
+  return std::isfinite(tax) ? tax : 0.0;
+}
+
+void CA::InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine) {
+  std::vector<Variant> values = {
+      Variant::FromLong(saleId),
+      Variant::FromLong(lineId),
+      TextValue(line.type, sale::kTypeWidth),
+      TextValue(line.code, sale::kTypeWidth),
+      TextValue(line.invId, sale::kInvIdWidth),
+      Variant::FromShort(line.packSize),
+      Variant::FromDouble(line.qty),
+      Variant::FromDouble(line.list),
+      Variant::FromDouble(exList),
+      Variant::FromDouble(line.discount),
+      Variant::FromShort(line.dept),
+      Variant::FromShort(line.subdept),
+      TextValue(line.description, sale::kDescriptionWidth),
+      Variant::FromDouble(line.cost),
+      TextValue(line.employee, sale::kEmployeeWidth),
+      TextValue(line.location, sale::kLocationWidth),
+      TextValue(line.sizeDescription, sale::kSizeDescriptionWidth),
+      Variant::FromDouble(line.sizeAmount),
+      parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null(),
+  };
+  if (includedTaxColumn_)
+    values.push_back(
+        Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
+  StationDatabase()->Execute(includedTaxColumn_ ? kInsertLineWithTax : kInsertLine, values);
+}
+
+void CA::WriteSaleLine(LONG saleId, const SaleLineRow& line) {
+  CheckFinite(line.qty, "Qty");
+  CheckFinite(line.list, "List");
+  CheckFinite(line.cost, "Cost");
+  CheckFinite(line.sizeAmount, "ItemSizeDescriptionAmount");
+  const Money discount = Money::Of(line.discount, "Discount");
+  const double ex = ExtendedList(line.qty, line.list, line.discount);
+  const LONG number = line.lineNumber != 0 ? line.lineNumber : sale_.nextLine;
+  InsertLineRow(saleId, number, line, ex, 0);
+  // Counted once the row is stored.
+  sale_.discountTotal += discount;
+  if (line.lineNumber == 0) ++sale_.nextLine;
+}
+
+HRESULT CA::WriteLine(const SaleLineRow& line) {
+  return Write(Rows::kOne, [&] {
+    WriteSaleLine(sale_.saleId, line);
+    return S_OK;
+  });
+}
+
+HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BSTR Description, SHORT Dept,
+                            SHORT SubDept, DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, BSTR EmployeeID,
+                            BSTR LocationID) {
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
+  SaleLineRow line;
+  line.type = Text(Type);
+  line.code = Text(Code);
+  line.invId = Text(InvID);
+  line.packSize = PackSize;
+  line.description = Text(Description);
+  line.dept = Dept;
+  line.subdept = SubDept;
+  line.qty = Qty;
+  line.list = List;
+  line.discount = Discount;
+  line.cost = Cost;
+  line.employee = Text(EmployeeID);
+  line.location = Text(LocationID);
+  return WriteLine(line);
+}
+
+// ---- Kits ---------------------------------------------------------------------------------
+
+HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty, double* list, double* ex,
+                           double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level) {
+  if (!expand_) return S_OK;
+  // The numbers after the master's are for its components.
+  sale_.nextLine = masterLine + 1;
+  LinkedItemExpander expander(inventory_.Get(), links_.Get());
+  std::vector<LinkedItemLine> parts;
+  std::string message;
+  const long n = expander.Expand(itemId, packSize, qty, *ex, masterLine, 0, &parts, &message);
+  if (n < 0) return SetComErrorInfoText(kSource, message, kErrLinkedItemExpander);
+  if (n == 0) {
+    sale_.nextLine = masterLine;
+    return S_OK;
+  }
+  // The components and the master row go together.
+  *level = std::make_unique<WriteLevel>(*StationDatabase());
+  for (const LinkedItemLine& part : parts) {
+    const Money partDiscount = Money::Of(part.discount, "Discount");
+    SaleLineRow row;
+    row.type = part.type;
+    row.code = part.code;
+    row.invId = part.invId;
+    row.packSize = part.packSize;
+    row.description = part.description;
+    row.dept = part.department;
+    row.subdept = part.subdepartment;
+    row.qty = part.qty;
+    row.list = part.list;
+    row.discount = part.discount;
+    row.cost = part.cost;
+    row.sizeDescription = part.itemSizeDescriptionTypeId;
+    row.sizeAmount = part.itemSizeDescriptionAmount;
+    InsertLineRow(sale_.saleId, part.lineId, row, part.extendedList, masterLine);
+    sale_.discountTotal += partDiscount;
+    if (part.lineId >= sale_.nextLine) sale_.nextLine = part.lineId + 1;
+  }
+  // The master carries its quantity; the components carry the money.
+  *list = 0;
+  *discount = 0;
+  *ex = 0;
+  return S_OK;
+}
+
+// ---- Item lines ----------------------------------------------------------------------------
+
+HRESULT CA::AddItemSale(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount) {
+  Bstr order("UI");
+  return static_cast<ILedgrinSales*>(this)->AddItemSaleSearch2(order.Get(), InvID, PackSize, Qty, List, Discount,
+                                                               nullptr, nullptr, nullptr, 1.0);
+}
+
+HRESULT CA::AddItemSale2(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount, BSTR EmployeeID) {
+  Bstr order("UI");
+  return static_cast<ILedgrinSales*>(this)->AddItemSaleSearch2(order.Get(), InvID, PackSize, Qty, List, Discount,
+                                                               EmployeeID, nullptr, nullptr, 1.0);
+}
+
+HRESULT CA::AddItemSale3(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount, BSTR EmployeeID,
+                         BSTR LocationID) {
+  Bstr order("UI");
+  return static_cast<ILedgrinSales*>(this)->AddItemSaleSearch2(order.Get(), InvID, PackSize, Qty, List, Discount,
+                                                               EmployeeID, LocationID, nullptr, 1.0);
+}
+
+HRESULT CA::AddItemSale4(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount, BSTR EmployeeID,
+                         BSTR LocationID, BSTR ItemSizeDescription, DOUBLE ItemSizeDescriptionAmount) {
+  Bstr order("UI");
+  return static_cast<ILedgrinSales*>(this)->AddItemSaleSearch2(order.Get(), InvID, PackSize, Qty, List, Discount,
+                                                               EmployeeID, LocationID, ItemSizeDescription,
+                                                               ItemSizeDescriptionAmount);
+}
+
+HRESULT CA::AddItemSaleSearch(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                              BSTR EmployeeID, BSTR LocationID) {
+  return static_cast<ILedgrinSales*>(this)->AddItemSaleSearch2(SearchOrder, InvID, PackSize, Qty, List, Discount,
+                                                               EmployeeID, LocationID, nullptr, 1.0);
+}
+
+HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
+                               DOUBLE Discount, BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
+                               DOUBLE ItemSizeDescriptionAmount) {
+  if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
+  const HRESULT checked = Guard([&] {
+    CheckFinite(Qty, "Qty");
+    CheckFinite(List, "List");
+    CheckFinite(ItemSizeDescriptionAmount, "ItemSizeDescriptionAmount");
+    Money::Of(Discount, "Discount");
+    ExtendedList(Qty, List, Discount);
+    return S_OK;
+  });
+  if (FAILED(checked)) return checked;
+  const std::string id = Text(InvID, sale::kInvIdWidth);
+
+  // The search: each character in turn, until one finds the item.
+  const std::u16string_view order = BstrView(SearchOrder);
+  if (order.empty()) return SetComErrorInfoText(kSource, msg::kNoSearchOrder, kErrSearchOrder);
+  Bstr key(id);
+  bool found = false;
+  for (char16_t c : order) {
+    const char16_t kind = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    VARIANT_BOOL hit = VARIANT_FALSE;
+    HRESULT hr;
+    if (kind == u'U') {
+      hr = inventory_->FindUPC(key.Get(), PackSize, &hit);
+    } else if (kind == u'I') {
+      hr = inventory_->FindID(key.Get(), PackSize, &hit);
+    } else {
+      return SetComErrorInfoText(kSource, msg::kUnknownSearchOrder + Utf16ToUtf8(std::u16string_view(&kind, 1)),
+                                 kErrSearchOrder);
+    }
+    if (FAILED(hr)) return hr;
+    if (hit == VARIANT_TRUE) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return SetComErrorInfoText(kSource, msg::kUnknownInventoryItem + id, kErrUnknownInventoryItem);
+
+  IZovList* item = inventory_.Get();
+  if (ListText(item, "inv_type") == "X")
+    return SetComErrorInfoText(kSource, msg::kExpenseItem + id, kErrExpenseItem);
+  SaleLineRow line;
+  line.type = "I";
+  line.code = "N";
+  line.invId = ListText(item, "id");
+  line.packSize = static_cast<SHORT>(ListNumber(item, "pack_size"));
+  line.dept = static_cast<SHORT>(ListNumber(item, "department"));
+  line.subdept = static_cast<SHORT>(ListNumber(item, "subdepartment"));
+  line.description = ListText(item, "description");
+  line.cost = ListNumber(item, "ave_cost");
+  line.qty = Qty;
+  line.list = List;
+  line.discount = Discount;
+  line.employee = Text(EmployeeID, sale::kEmployeeWidth);
+  line.location = Text(LocationID, sale::kLocationWidth);
+  line.sizeDescription = Text(ItemSizeDescription);
+  line.sizeAmount = ItemSizeDescriptionAmount;
+
+  // One row, or a kit's components and its master row in a level of their own.
+  return Write(Rows::kOne, [&] {
+    std::unique_ptr<WriteLevel> level;
+    double ex = calc::RoundTo(Qty * List - Discount, 2);
+    const LONG master = sale_.nextLine;
+    const HRESULT hr =
+        ExpandSaleLine(line.invId, line.packSize, Qty, &line.list, &ex, &line.discount, master, &level);
+    if (FAILED(hr)) return hr;
+    line.lineNumber = master;
+    WriteSaleLine(sale_.saleId, line);
+    if (sale_.nextLine == master) ++sale_.nextLine;
+    if (level) level->Commit();
+    return S_OK;
+  });
+}
+
+}  // namespace zov

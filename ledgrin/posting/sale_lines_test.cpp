@@ -1,0 +1,214 @@
+// The line writer and the item lines of "Ledgrin.Sales": the search order,
+// kits expanded into their components (and not, when told), line numbers,
+// a line's included tax, texts cut by the text rule, amounts refused, and
+// the all-or-nothing writes: a refused row leaves no discount behind and no
+// component of a kit, a failed expansion no trace.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ledgrin/posting/sales_test_support.h"
+
+namespace zov::testing {
+namespace {
+
+class SaleLinesTest : public SalesFixture {
+ protected:
+  void SetUp() override {
+    SalesFixture::SetUp();
+    ASSERT_EQ(NewSale(), S_OK);
+    sale_ = SaleId();
+  }
+  std::string LinesNow() { return Lines(sale_); }
+  LONG sale_ = 0;
+};
+
+TEST_F(SaleLinesTest, TheSearchOrderFindsTheItem) {
+  const struct {
+    const char* order;
+    std::string id;
+    const char* expected;  // "inv_id|description|dept_no|cost" of the line, or the failure
+  } cases[] = {
+      {"UI", "028400090858", "CHIPS|Potato chips|2|0.6"},         // the UPC first
+      {"iu", "028400090858", "028400090858|Chips by id|2|0.7"},  // lower case: the id first
+      {"UX", "049000000443", "COLA|Cola can|2|0.4"},              // found by UPC: the X is never read
+      {"IQ", "cola", "COLA|Cola can|2|0.4"},
+      {"I", "O'HARA*%", "O'HARA*%|Quoted item|2|1"},             // quotes and wildcards are characters
+      {"I", "LONGITEMID123456789-AND-MORE", "LONGITEMID123456789|Long id item|2|1"},  // the first 19
+      {"XU", "049000000443", "0x800420 Unknown AddItemSaleSearch SearchOrder type X"},
+      {"uz", "NOPE", "0x800420 Unknown AddItemSaleSearch SearchOrder type Z"},
+      {"", "COLA", "0x800420 No SearchOrder specified for AddItemSaleSearch"},
+      {"I", "049000000443", "0x800420 Unknown inventory item 049000000443"},
+      {"UI", "NOPE", "0x800420 Unknown inventory item NOPE"},
+      {"UI", "000000999001", "0x800420 Inventory item is an expense item 000000999001"},
+  };
+  for (const auto& c : cases) {
+    const long before = Count("tx_sales_line_items");
+    const HRESULT hr = Item(c.id.c_str(), 1, 2.0, 0, c.order);
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(Rows("SELECT inv_id, description, dept_no, cost FROM tx_sales_line_items WHERE rowid = "
+                     "(SELECT MAX(rowid) FROM tx_sales_line_items)"),
+                c.expected)
+          << c.order << " " << c.id;
+      continue;
+    }
+    const CallError e = ErrorOf(hr);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%06X", static_cast<unsigned>(hr) >> 8);
+    EXPECT_EQ(std::string(code) + " " + e.description, c.expected) << c.order << " " << c.id;
+    EXPECT_EQ(Count("tx_sales_line_items"), before) << c.order;
+  }
+  // The codes themselves.
+  EXPECT_EQ(Item("NOPE", 1, 1, 0, ""), static_cast<HRESULT>(0x80040000 | 8235));
+  EXPECT_EQ(Item("NOPE", 1, 1), static_cast<HRESULT>(0x80040000 | 8195));
+  EXPECT_EQ(Item("EXPENSE", 1, 1), static_cast<HRESULT>(0x80040000 | 8234));
+}
+
+TEST_F(SaleLinesTest, AKitIsWrittenAsItsComponentsBeforeItsMaster) {
+  ASSERT_EQ(Item("KIT", 1, 10.0), S_OK);
+  ASSERT_EQ(Item("COLA", 2, 1.29), S_OK);
+  // Ordered by line: the master first, with its quantity and no money; the
+  // components after it carry the money, 3.33 and 6.67 by their costs.
+  EXPECT_EQ(LinesNow(),
+            "1|I|N|KIT|1|0|0|0|2|<null>;"
+            "2|I|N|KA|1|3.33|3.33|0|2|1;"
+            "3|I|N|KB|1|6.67|6.67|0|2|1;"
+            "4|I|N|COLA|2|1.29|2.58|0|2|<null>");
+  // Written components first.
+  EXPECT_EQ(Rows("SELECT inv_id FROM tx_sales_line_items ORDER BY rowid"), "KA;KB;KIT;COLA");
+
+  // Turned off after opening: one line with the given money.
+  ASSERT_EQ(sales_->put_ExpandLinkedItems(0), S_OK);
+  ASSERT_EQ(NewSale(), S_OK);
+  const LONG second = SaleId();
+  ASSERT_EQ(Item("KIT", 2, 10.0, 1.5), S_OK);
+  EXPECT_EQ(Lines(second), "1|I|N|KIT|2|10|18.5|1.5|2|<null>");
+}
+
+TEST_F(SaleLinesTest, AFailedExpansionLeavesNoTrace) {
+  Run({"INSERT INTO t_inv (id, pack_size, description, department, ave_cost, unit_list, inv_type) "
+       "VALUES ('KIT2', 1, 'Broken kit', 2, 1, 5, 'I')",
+       "INSERT INTO t_inv_links (master_inv_id, master_pack_size, linked_inv_id, linked_pack_size, qty) "
+       "VALUES ('KIT2', 1, 'KA', 1, 1)",
+       "INSERT INTO t_inv_links (master_inv_id, master_pack_size, linked_inv_id, linked_pack_size, qty) "
+       "VALUES ('KIT2', 1, 'MISSING', 1, 1)",
+       "INSERT INTO t_inv (id, pack_size, description, department, ave_cost, unit_list, inv_type) "
+       "VALUES ('LOOP', 1, 'Made of itself', 2, 1, 5, 'I')",
+       "INSERT INTO t_inv_links (master_inv_id, master_pack_size, linked_inv_id, linked_pack_size, qty) "
+       "VALUES ('LOOP', 1, 'LOOP', 1, 1)"});
+  sales_->CloseStation();
+  ASSERT_EQ(sales_->Open(station_.Get()), S_OK);
+  ASSERT_EQ(NewSale(), S_OK);
+  sale_ = SaleId();
+  ASSERT_EQ(Item("COLA", 1, 1.29), S_OK);
+  const struct {
+    const char* id;
+    const char* message;
+  } cases[] = {
+      {"KIT2", "Linked inventory item MISSING under item KIT2 doesn't exist"},
+      {"LOOP", "Exceeded linked item depth of 10."},
+  };
+  for (const auto& c : cases) {
+    const HRESULT hr = Item(c.id, 1, 5);
+    EXPECT_EQ(hr, static_cast<HRESULT>(0x80040000 | 8207)) << c.id;
+    EXPECT_EQ(ErrorOf(hr).description, c.message);
+  }
+  // Nothing of them written, and the next line takes the next number.
+  ASSERT_EQ(Item("COLA", 1, 1.29), S_OK);
+  EXPECT_EQ(LinesNow(), "1|I|N|COLA|1|1.29|1.29|0|2|<null>;2|I|N|COLA|1|1.29|1.29|0|2|<null>");
+}
+
+TEST_F(SaleLinesTest, ARefusedRowLeavesNoDiscountAndNoComponents) {
+  // The fixture's trigger refuses two rows: a line described "REFUSED" and
+  // the master row of the kit (after its components were written).
+  Raw("CREATE TRIGGER refuse_line BEFORE INSERT ON tx_sales_line_items "
+      "WHEN NEW.description = 'REFUSED' OR NEW.inv_id = 'KIT' BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+  HRESULT hr = NonStock(1, 10, 2, 2, "REFUSED");
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_NE(ErrorOf(hr).description.find("line refused"), std::string::npos) << Failure(hr);
+  hr = Item("KIT", 1, 10);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(LinesNow(), "");
+  // The sale goes on as if they had never been tried.
+  ASSERT_EQ(NonStock(1, 10, 1, 2, "Fine"), S_OK);
+  ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+  ASSERT_EQ(sales_->CloseSale(FALSE), S_OK);
+  EXPECT_EQ(LinesNow(), "1|N|N|NON STOCK|1|10|9|1|2|<null>");
+  EXPECT_EQ(Rows("SELECT discount, total FROM tx_sales WHERE id = " + std::to_string(sale_)), "1|9");
+}
+
+TEST_F(SaleLinesTest, ALineStoresTheTaxItsPriceIncludes) {
+  const struct {
+    SHORT dept;
+    double qty, list, discount;
+    const char* stored;
+  } cases[] = {
+      {5, 2, 5.50, 0, "1"},        // 0.1 x 11 / 1.1 with rates of 8 % and 2 %
+      {5, 1, 0.01, 0, "0"},        // 0.0009: too small to keep
+      {5, 3, 10, 3, "2.455"},      // 0.1 x 27 / 1.1, to 3 places
+      {3, 2, 11.10, 0, "2.2"},     // 6 % and 0.50 a unit: (0.06 x 22.2 + 1) / 1.06
+      {2, 1, 100, 0, "0"},         // taxes added to the price
+      {99, 1, 100, 0, "0"},        // no such department
+  };
+  for (const auto& c : cases) {
+    Bstr type("N"), code("N"), id("X"), text("Line");
+    ASSERT_EQ(sales_->AddSaleLineItem(type.Get(), code.Get(), id.Get(), 1, text.Get(), c.dept, 0, c.qty, c.list,
+                                      c.discount, 0, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(One("SELECT included_tax FROM tx_sales_line_items WHERE rowid = (SELECT MAX(rowid) FROM "
+                  "tx_sales_line_items)"),
+              c.stored)
+        << c.dept << " " << c.list;
+  }
+}
+
+TEST_F(SaleLinesTest, AFreeLineTakesItsValuesCutToTheirColumns) {
+  Bstr type("Nx"), code("Lx"), id("ID-OF-TWENTY-FIVE-CHARS!!"), text(std::string(40, 'd') + "'*%"),
+      employee("EMPLOYEE-0123"), location("LOCATION-0123");
+  ASSERT_EQ(sales_->AddSaleLineItem(type.Get(), code.Get(), id.Get(), 6, text.Get(), 4, 2, 3, 1.5, 0.25, 0.75,
+                                    employee.Get(), location.Get()),
+            S_OK);
+  Bstr empty("");
+  ASSERT_EQ(sales_->AddSaleLineItem(empty.Get(), empty.Get(), empty.Get(), 0, empty.Get(), 0, 0, 1, 0, 0, 0,
+                                    empty.Get(), nullptr),
+            S_OK);
+  EXPECT_EQ(Rows("SELECT line_id, type, code, inv_id, pack_size, description, dept_no, subdepartment, qty, list, "
+                 "ex_list, discount, cost, employee_id, inv_location_id, item_size_description_type_id, "
+                 "item_size_description_amount FROM tx_sales_line_items ORDER BY line_id"),
+            "1|N|L|ID-OF-TWENTY-FIVE-C|6|" + std::string(35, 'd') +
+                "|4|2|3|1.5|4.25|0.25|0.75|EMPLOYEE-0|LOCATION-0|<null>|1;"
+                "2|<null>|<null>|<null>|0|<null>|0|0|1|0|0|0|0|<null>|<null>|<null>|1");
+}
+
+TEST_F(SaleLinesTest, AmountsThatAreNoNumbersAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Bstr text("x");
+  const struct {
+    const char* what;
+    std::function<HRESULT()> call;
+  } cases[] = {
+      {"item qty NaN", [&] { return Item("COLA", nan, 1); }},
+      {"item list infinite", [&] { return Item("COLA", 1, inf); }},
+      {"item discount beyond currency", [&] { return Item("COLA", 1, 1, 1e300); }},
+      {"item amount overflowing", [&] { return Item("COLA", 1e200, 1e200); }},
+      {"non-stock cost NaN", [&] { return sales_->AddNonStockSale(1, 1, 0, nan, 2, text.Get()); }},
+      {"department NaN", [&] { return sales_->AddDepartmentSale(2, nan); }},
+      {"charge infinite", [&] { return sales_->AddChargeSale(text.Get(), text.Get(), -inf); }},
+      {"labor list NaN", [&] { return sales_->AddLaborSale(text.Get(), 1, nan, 0); }},
+      {"grade time NaN",
+       [&] { return sales_->AddGradeTimeChargeSale(text.Get(), text.Get(), 5, text.Get(), nan); }},
+  };
+  for (const auto& c : cases) {
+    const HRESULT hr = c.call();
+    EXPECT_EQ(hr, E_INVALIDARG) << c.what << " " << Failure(hr);
+    EXPECT_EQ(ErrorOf(hr).source, "Ledgrin.Sales") << c.what;
+  }
+  EXPECT_EQ(LinesNow(), "");
+  // The sale is as it was: its first line is line 1.
+  ASSERT_EQ(Item("COLA", 1, 1.29), S_OK);
+  EXPECT_EQ(One("SELECT MIN(line_id) FROM tx_sales_line_items"), "1");
+}
+
+}  // namespace
+}  // namespace zov::testing

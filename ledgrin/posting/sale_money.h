@@ -1,0 +1,46 @@
+// Money of the posting objects' running totals: the runtime's currency type
+// (a 64-bit count of ten-thousandths), so that sums of many amounts keep no
+// binary drift, and the checks that refuse amounts a sale cannot hold.
+//
+//   Money total;
+//   total += Money::Of(0.10);
+//   total += Money::Of(0.20);
+//   double stored = total.Stored();  // RoundTo(0.3, 2), not 0.30000000000000004
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zov {
+
+class Money {
+ public:
+  constexpr Money() = default;
+
+  // The amount as currency (rounded to 4 decimal places); throws
+  // SaleInputError naming what for NaN, infinities and amounts beyond the
+  // currency range.
+  static Money Of(double value, std::string_view what = "Amount");
+
+  // Exact to its 4 decimal places.
+  double ToDouble() const;
+  // RoundTo(ToDouble(), 2): the amount as the books store it.
+  double Stored() const;
+  bool IsZero() const { return units_ == 0; }
+
+  // Sums that leave the currency range throw SaleInputError.
+  Money& operator+=(Money other);
+  Money& operator-=(Money other);
+  friend Money operator+(Money a, Money b) { return a += b; }
+  friend Money operator-(Money a, Money b) { return a -= b; }
+  bool operator==(const Money&) const = default;
+
+ private:
+  int64_t units_ = 0;
+};
+
+// A quantity, price or cost that must be a finite number; throws
+// SaleInputError naming what otherwise.
+double CheckFinite(double value, std::string_view what);
+
+}  // namespace zov

@@ -1,0 +1,307 @@
+// "Ledgrin.Sales" (class CA): the sales of a station, one sale at a time.
+// A client opens the object on a station, creates a sale header, adds lines
+// of every kind (inventory items with their kits expanded, non-stock, labor,
+// department, charge and supplies-fee lines), totals the departments and the
+// taxes, records payments, the work order, remarks and follow-ups, and
+// closes the sale, optionally into the station's open shift.
+//
+// Writing members are all or nothing: each writes in a nested transaction
+// level of its own inside whatever the client has open, and a member that
+// fails leaves the sale as it was, in the database and in memory (next line
+// number and running totals). The running totals are kept in the runtime's
+// currency type and stored rounded to cents.
+//
+// The row writers (WriteSaleHeader, WriteSaleLine, WriteWorkOrder,
+// AddTaxAmount, WritePayment, WriteFollowUp, WriteRemark) and DeleteSale are
+// plain C++, on record sets the caller opened where a row is found or
+// edited, for the members here and the sale imports; they throw database
+// failures and SaleInputError.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/station/station_data.h"
+#include "ledgrin/xmldata/zov_xml.h"
+#include "masterdata_idl.h"
+#include "posting_idl.h"
+
+namespace zov {
+
+class WriteLevel;
+
+// Input a member refuses (an amount that is not a finite number within the
+// currency range, a date without calendar parts): E_INVALIDARG with the text
+// as error info, nothing written.
+class SaleInputError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// One header row as CA::WriteSaleHeader writes it.
+struct SaleHeaderRow {
+  LONG closingShift = 0;  // 0: sale_closed_seq_no not written
+  std::string custId;
+  std::string custName;
+  std::string cardNumber;
+  std::string reference;  // empty: the sale's id is stored
+  std::string postType;
+  std::string phone1, ext1, phone2, ext2;
+  DATE dateIn = 0;
+  DATE dateOut = 0;
+  bool taxable = false;
+  bool taxOverride = false;
+  bool finalPrinted = false;
+  double total = 0, totalTax = 0, includedTax = 0, discount = 0;
+};
+
+// One ordinary line as CA::WriteSaleLine writes it.
+struct SaleLineRow {
+  std::string type, code, invId;
+  SHORT packSize = 0;
+  std::string description;
+  SHORT dept = 0, subdept = 0;
+  double qty = 0, list = 0, discount = 0, cost = 0;
+  std::string employee;
+  LONG lineNumber = 0;  // 0: the sale's next line number, which then grows
+  std::string location;
+  std::string sizeDescription;
+  double sizeAmount = 1.0;
+};
+
+class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
+ public:
+  explicit CA(IUnknown* outer);
+  ~CA() override;
+
+  // ---- Opening, properties (sales.cpp) ----------------------------------------
+  HRESULT STDMETHODCALLTYPE OpenStation(BSTR ZovSetup, SHORT Station) override;
+  HRESULT STDMETHODCALLTYPE get_SaleID(LONG* pID) override;
+  HRESULT STDMETHODCALLTYPE get_SeqNumber(LONG* Data) override;
+  HRESULT STDMETHODCALLTYPE put_SeqNumber(LONG Data) override;
+  HRESULT STDMETHODCALLTYPE get_Source(BSTR* Data) override;
+  HRESULT STDMETHODCALLTYPE put_Source(BSTR Data) override;
+  HRESULT STDMETHODCALLTYPE get_UserName(BSTR* Data) override;
+  HRESULT STDMETHODCALLTYPE put_UserName(BSTR Data) override;
+  HRESULT STDMETHODCALLTYPE put_ExpandLinkedItems(BOOL newVal) override;
+  HRESULT STDMETHODCALLTYPE get_ExpandLinkedItems(BOOL* Expand) override;
+  HRESULT STDMETHODCALLTYPE get_Object(BSTR ObjectName, IDispatch** Unknown) override;
+  HRESULT STDMETHODCALLTYPE AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT UPCPackSize, DOUBLE List,
+                                       DOUBLE Cost, SHORT Dept, SHORT SubDept, BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE get_MarlixUPCCode(BSTR UPC, BSTR* MarlixUPC) override;
+  HRESULT STDMETHODCALLTYPE AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT DefaultDept) override;
+  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
+  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
+  HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
+  HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
+  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
+  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
+  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
+
+  // ---- The header (sales.cpp) -----------------------------------------------------
+  HRESULT STDMETHODCALLTYPE CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE DateOut,
+                                       BOOL Taxable, BOOL TaxOverride, BSTR PostType) override;
+  HRESULT STDMETHODCALLTYPE SetCardNumber(BSTR CardNumber) override;
+
+  // ---- Lines (sale_lines.cpp, sale_line_kinds.cpp) --------------------------------
+  HRESULT STDMETHODCALLTYPE AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BSTR Description,
+                                            SHORT Dept, SHORT SubDept, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                                            DOUBLE Cost, BSTR EmployeeID, BSTR LocationID) override;
+  HRESULT STDMETHODCALLTYPE AddItemSale(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
+                                        DOUBLE Discount) override;
+  HRESULT STDMETHODCALLTYPE AddItemSale2(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                                         BSTR EmployeeID) override;
+  HRESULT STDMETHODCALLTYPE AddItemSale3(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                                         BSTR EmployeeID, BSTR LocationID) override;
+  HRESULT STDMETHODCALLTYPE AddItemSale4(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                                         BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
+                                         DOUBLE ItemSizeDescriptionAmount) override;
+  HRESULT STDMETHODCALLTYPE AddItemSaleSearch(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
+                                              DOUBLE Discount, BSTR EmployeeID, BSTR LocationID) override;
+  HRESULT STDMETHODCALLTYPE AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty,
+                                               DOUBLE List, DOUBLE Discount, BSTR EmployeeID, BSTR LocationID,
+                                               BSTR ItemSizeDescription, DOUBLE ItemSizeDescriptionAmount) override;
+  HRESULT STDMETHODCALLTYPE AddNonStockSale(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
+                                            BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE AddNonStockSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
+                                             SHORT Subdepartment, BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE AddNonStockSale3(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
+                                             SHORT Subdepartment, BSTR Description, BSTR EmployeeID) override;
+  HRESULT STDMETHODCALLTYPE AddNonStockLaborSale(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
+                                                 BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE AddNonStockLaborSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
+                                                  BSTR Description, BSTR EmployeeID) override;
+  HRESULT STDMETHODCALLTYPE AddLaborSale(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discount) override;
+  HRESULT STDMETHODCALLTYPE AddLaborSale2(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
+                                          BSTR EmployeeID) override;
+  HRESULT STDMETHODCALLTYPE AddDepartmentSale(SHORT Dept, DOUBLE Amount) override;
+  HRESULT STDMETHODCALLTYPE GetDeptCost(SHORT Dept, DOUBLE List, DOUBLE* pCost) override;
+  HRESULT STDMETHODCALLTYPE AddChargeSale(BSTR RefNumber, BSTR PONumber, DOUBLE Amount) override;
+  HRESULT STDMETHODCALLTYPE AddChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List,
+                                             DOUBLE Discount) override;
+  HRESULT STDMETHODCALLTYPE AddDescriptionChargeSale(BSTR RefNumber, BSTR PONumber, DOUBLE Amount,
+                                                     BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE AddDescriptionChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List,
+                                                        DOUBLE Discount, BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE AddGradeTimeChargeSale(BSTR RefNumber, BSTR PONumber, DOUBLE Amount, BSTR Grade,
+                                                   DATE Time) override;
+  HRESULT STDMETHODCALLTYPE AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List,
+                                                      DOUBLE Discount, BSTR Grade, DATE Time) override;
+  HRESULT STDMETHODCALLTYPE AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) override;
+  HRESULT STDMETHODCALLTYPE TotalSuppliesFee() override;
+
+  // ---- Totals, taxes, payments and close (sale_totals.cpp) ------------------------
+  HRESULT STDMETHODCALLTYPE AddSalesTax(BSTR Account, DOUBLE Amount) override;
+  HRESULT STDMETHODCALLTYPE TotalSaleLineItems() override;
+  HRESULT STDMETHODCALLTYPE TotalSalesTax() override;
+  HRESULT STDMETHODCALLTYPE get_Total(DOUBLE* pTotal) override;
+  HRESULT STDMETHODCALLTYPE get_TotalTax(DOUBLE* pTax) override;
+  HRESULT STDMETHODCALLTYPE AddPayment(SHORT SalePayID, DOUBLE PayAmount) override;
+  HRESULT STDMETHODCALLTYPE CloseSale(BOOL Reserved) override;
+  HRESULT STDMETHODCALLTYPE get_DepartmentTotal(SHORT Dept, DOUBLE* Total) override;
+  HRESULT STDMETHODCALLTYPE MoveFirstDeptTotal(BOOL* Success) override;
+  HRESULT STDMETHODCALLTYPE MoveNextDeptTotal(BOOL* Success) override;
+  HRESULT STDMETHODCALLTYPE FindFirstDeptTotal(SHORT Dept, BOOL* Success) override;
+  HRESULT STDMETHODCALLTYPE GetDepartmentTotals(SHORT* Dept, DOUBLE* List, DOUBLE* Cost) override;
+  HRESULT STDMETHODCALLTYPE SetWorkOrder(BSTR EmpID, BSTR PO, BSTR VehicleID, BSTR License, LONG Odometer,
+                                         BOOL SuppliesFee) override;
+  HRESULT STDMETHODCALLTYPE AddFollowUp(BSTR FormID, SHORT Months) override;
+  HRESULT STDMETHODCALLTYPE AddRemark(BSTR Type, BSTR Remark) override;
+  HRESULT STDMETHODCALLTYPE get_AdjustmentType(BSTR* Data) override;
+  HRESULT STDMETHODCALLTYPE put_AdjustmentType(BSTR Data) override;
+
+  // ---- Row writers shared with the sale imports --------------------------------
+  // Adds a header to set (the object's sales set), makes it the set's current
+  // row and returns its id. ref_no is the reference cut to 12 characters (20
+  // from TableVersion 17), or the id when the reference is empty; the dates
+  // keep their day at midnight; texts follow the text rule.
+  LONG WriteSaleHeader(dao::Recordset& set, const SaleHeaderRow& row);
+  // Adds one line of saleId to the station's tx_sales_line_items (a prepared
+  // insert: lines are only ever appended): ex_list = RoundTo(qty x list -
+  // discount, 2), the included tax of its department when the table has the
+  // column; once the row is stored its discount counts in the sale's
+  // discount total and, for line number 0, the next line number grows.
+  void WriteSaleLine(LONG saleId, const SaleLineRow& line);
+  // Edits the current row of set (a sales set) with the work-order columns.
+  static void WriteWorkOrder(dao::Recordset& set, std::string_view employee, std::string_view po,
+                             std::string_view vehicle, std::string_view license, LONG odometer, bool suppliesFee,
+                             bool thankYou);
+  // Adds amount to the sale's row of the tax account (the account cut to its
+  // 16 characters and compared as a value), or adds the row.
+  static void AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount);
+  static void WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount);
+  static void WriteFollowUp(dao::Recordset& set, LONG saleId, std::string_view formId, SHORT months);
+  static void WriteRemark(dao::Recordset& set, LONG saleId, std::string_view type, std::string_view remark);
+  // Deletes a sale with every row tied to it, in one level of its own: all
+  // of it, or nothing when a statement fails (the failure is thrown).
+  void DeleteSale(LONG id);
+  // The tax contained in a line of a department whose taxes are included in
+  // its prices; 0 for other departments and when it cannot be read.
+  double LineIncludedTax(SHORT dept, double qty, double list, double discount);
+
+ protected:
+  // The open hook: the master-data objects, the shift, the sets. A creation
+  // or an open that fails fails Open with its error, and what was made is
+  // released.
+  HRESULT OnOpen(IZovStation* station) override;
+  void OnReset() override;
+  HRESULT Close() override;
+
+ private:
+  // The running state of the current sale; a failing member puts it back.
+  struct SaleState {
+    LONG saleId = 0;
+    LONG nextLine = 1;
+    Money lineTotal;       // the department totals, less the included tax
+    Money deptLineTotal;   // what TotalSaleLineItems found
+    Money taxTotal;
+    Money includedTax;
+    Money discountTotal;
+    Money paymentTotal;
+  };
+
+  HRESULT OpenMasterData(IZovStation* station);
+  void ReleaseObjects();
+  void CloseSets();
+  // Opens the sales set on a shift (the old one stays when that fails).
+  void OpenShiftSales(LONG shift);
+  // The customers object, created and opened on first need.
+  HRESULT GetCustomers(IZovCustomers** out);
+  // Ends the current sale in memory: totals 0, no sale, line 1, the
+  // department totals set closed.
+  void EndSale();
+  // A current sale whose header is still in the file: when a transaction
+  // level the header was written in has ended since, the header is read
+  // again, and a header that a client's rollback took away ends the sale.
+  bool HasSale();
+  // The set standing on the current sale's header (read again from the
+  // file): the sales set, or the header's own set once the sales set was
+  // reopened on another shift while the sale was open.
+  dao::Recordset& Header();
+  // The same for a member that edits the header (Edit reads the row again).
+  dao::Recordset& HeaderForEdit();
+  // How many rows a writing member may write: one row is written or not by
+  // itself; several go in a level of their own.
+  enum class Rows { kOne, kSeveral };
+  // Runs a writing member's body (in a level of its own for several rows):
+  // committed when it succeeds; rolled back, with the sale's state and the
+  // sets' pending edits put back, when it fails. keepCodedFailure: a failure
+  // the body returns (not one it throws) keeps what it wrote.
+  HRESULT Write(Rows rows, const std::function<HRESULT()>& body, bool keepCodedFailure = false);
+  // Header not setup (code 0) with E_POINTER, as the header members report it.
+  HRESULT ReportNoHeader();
+  // The line members' shared end: the line written in a level of its own.
+  HRESULT WriteLine(const SaleLineRow& line);
+  // Expands the item of an item line into its components (written before
+  // the master, in *level, which it begins); *list, *ex and *discount become
+  // 0 when it has components.
+  HRESULT ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty, double* list, double* ex,
+                         double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level);
+  // A yes/no column of the header the set stands on.
+  static bool HeaderFlag(dao::Recordset& header, const char* column);
+  // Inserts one line row as it is given (texts cut to their columns),
+  // parentLine 0 writing none.
+  void InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine);
+  // A department's taxes as a line's included tax needs them.
+  struct IncludedTaxRates {
+    bool included = false;  // the department's prices include its taxes
+    double rates = 0;       // the sum of its taxes' rates
+    double amounts = 0;     // the sum of their per-unit amounts
+  };
+
+  ComPtr<IZovDepartments> departments_;
+  ComPtr<IZovInventory> inventory_;
+  ComPtr<IZovInventoryLinks> links_;
+  ComPtr<IZovServices> services_;
+  ComPtr<IZovCustomers> customers_;
+
+  std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
+  std::unique_ptr<dao::Recordset> deptTax_;     // the departments' tax setup
+  std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
+  std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
+  // The current sale's header: its place in the sales set, and a set of its
+  // own once the sales set shows another shift.
+  dao::Bookmark headerMark_;
+  std::unique_ptr<dao::Recordset> header_;
+  // The departments' included taxes as this sale found them, by department.
+  std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
+  bool taxInputQuery_ = false;  // the station has the saved query of a sale's tax input
+
+  SaleState sale_;
+  int saleDepth_ = 0;     // the transaction depth when the header was last seen in the file
+  bool expand_ = true;
+  bool includedTaxColumn_ = false;
+  LONG seqNumber_ = 0;
+  DATE shiftDate_ = 0;
+  std::string source_;
+  std::string userName_;
+};
+
+HRESULT CreateSales(IUnknown* outer, CUnknown** object);
+
+}  // namespace zov

@@ -1,0 +1,202 @@
+// Test support of the mail tests: the test account, dovecot (POP3) started
+// through testdata/dovecot_loopback.sh with its Maildir, aiosmtpd started
+// from testdata/smtp_server.py writing into that Maildir, and a scripted
+// server of the test's own for the reply-shape cases. Header only; every
+// name is in zov::mailtest.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/com/test_support.h"
+#include "platform/net/net_test_support.h"
+
+#ifndef ZOV_MAIL_TESTDATA
+#error "ZOV_MAIL_TESTDATA names wirrow/mail/testdata"
+#endif
+
+namespace zov::mailtest {
+
+using net::testing::ChildProcess;
+using net::testing::ScopedEnv;
+using net::testing::TestCerts;
+
+inline bool MailServersInstalled() {
+  return access("/usr/sbin/dovecot", X_OK) == 0 && access("/usr/bin/python3", X_OK) == 0 &&
+         system("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null") == 0 && geteuid() == 0;
+}
+
+// The account both servers know, with a password new to each run.
+struct MailAccount {
+  std::string user = "zovmail";
+  std::string password;
+  static const MailAccount& Get() {
+    static const MailAccount account = [] {
+      MailAccount a;
+      std::random_device rd;
+      a.password = "Mx-" + std::to_string(rd()) + "-" + std::to_string(rd());
+      return a;
+    }();
+    return account;
+  }
+};
+
+inline std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The file names in a folder ("." and ".." left out), sorted.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// dovecot on 127.0.0.1:port (0: a free port; 110 waits while an earlier
+// server still holds it), serving the account's Maildir.
+class DovecotServer {
+ public:
+  explicit DovecotServer(uint16_t port = 0) {
+    port_ = port ? port : net::testing::FreeLoopbackPort();
+    const MailAccount& a = MailAccount::Get();
+    ok_ = system(("'" ZOV_MAIL_TESTDATA "/dovecot_loopback.sh' start '" + Folder() + "' " + std::to_string(port_) +
+                  " " + a.user + " '" + a.password + "'")
+                     .c_str()) == 0;
+  }
+  ~DovecotServer() {
+    if (system(("'" ZOV_MAIL_TESTDATA "/dovecot_loopback.sh' stop '" + Folder() + "'").c_str()) != 0) {
+    }
+  }
+  DovecotServer(const DovecotServer&) = delete;
+  DovecotServer& operator=(const DovecotServer&) = delete;
+
+  bool Ok() const { return ok_; }
+  uint16_t Port() const { return port_; }
+  std::string Folder() const { return dir_.File("dovecot"); }
+  std::string Maildir() const { return Folder() + "/mail/" + MailAccount::Get().user; }
+
+  // Puts a message file into the Maildir as delivered mail; `order` keeps
+  // several in the order given.
+  void Deliver(const std::string& text) {
+    static int order = 0;
+    ++order;
+    char name[64];
+    snprintf(name, sizeof name, "%010d.M%dP%d.test", 1700000000 + order, order, getpid());
+    const std::string tmp = Maildir() + "/tmp/" + name;
+    WriteFileText(tmp, text);
+    if (chown(tmp.c_str(), uid(), gid()) != 0) {
+    }
+    rename(tmp.c_str(), (Maildir() + "/new/" + name).c_str());
+  }
+  // The messages in the Maildir (new and cur).
+  size_t MessageCount() const { return FolderEntries(Maildir() + "/new").size() + FolderEntries(Maildir() + "/cur").size(); }
+  // Removes every message (between tests; no session may be open).
+  void Clear() {
+    for (const char* sub : {"/new/", "/cur/"})
+      for (const std::string& name : FolderEntries(Maildir() + sub)) unlink((Maildir() + sub + name).c_str());
+  }
+  // The texts of the messages, oldest first.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> names;
+    for (const char* sub : {"/new/", "/cur/"})
+      for (const std::string& name : FolderEntries(Maildir() + sub)) names.push_back(Maildir() + sub + name);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return a.substr(a.rfind('/')) < b.substr(b.rfind('/'));
+    });
+    std::vector<std::string> texts;
+    for (const std::string& n : names) texts.push_back(ReadFileText(n));
+    return texts;
+  }
+  static uid_t uid() { return 65534; }
+  static gid_t gid() { return 65534; }
+
+ private:
+  zov::testing::TempDir dir_;
+  uint16_t port_ = 0;
+  bool ok_ = false;
+};
+
+// aiosmtpd on 127.0.0.1:port writing into `maildir` (and one envelope line
+// per message into the folder above it): STARTTLS with a certificate of
+// make_test_certs.sh ("" for none) and AUTH for the account when `auth`.
+class SmtpServer {
+ public:
+  SmtpServer(const std::string& maildir, const std::string& cert = "server", bool auth = true, uint16_t port = 0)
+      : maildir_(maildir) {
+    port_ = port ? port : net::testing::FreeLoopbackPort();
+    const MailAccount& a = MailAccount::Get();
+    WriteFileText(dir_.File("password"), a.password);
+    std::vector<std::string> argv = {"/usr/bin/python3", ZOV_MAIL_TESTDATA "/smtp_server.py", "--port",
+                                     std::to_string(port_), "--maildir", maildir,
+                                     "--uid", std::to_string(DovecotServer::uid()), "--gid",
+                                     std::to_string(DovecotServer::gid())};
+    if (!cert.empty()) {
+      const TestCerts& certs = TestCerts::Get();
+      argv.insert(argv.end(), {"--cert", certs.File(cert + ".pem"), "--key", certs.File(cert + ".key")});
+    }
+    if (auth) argv.insert(argv.end(), {"--user", a.user, "--password-file", dir_.File("password")});
+    child_ = std::make_unique<ChildProcess>(argv, dir_.File("smtp.out"));
+    ok_ = net::testing::WaitForPort(port_, 15000);
+  }
+  bool Ok() const { return ok_; }
+  uint16_t Port() const { return port_; }
+  // "FROM <a> TO <b> <c>" per message accepted.
+  std::string Envelopes() const {
+    const std::string parent = maildir_.substr(0, maildir_.rfind('/'));
+    return ReadFileText(parent + "/envelopes.log");
+  }
+  std::string Output() const { return ReadFileText(dir_.File("smtp.out")); }
+
+ private:
+  zov::testing::TempDir dir_;
+  std::string maildir_;
+  uint16_t port_ = 0;
+  bool ok_ = false;
+  std::unique_ptr<ChildProcess> child_;
+};
+
+// dovecot and aiosmtpd (STARTTLS with the test CA's "server" certificate,
+// AUTH for the account) sharing one Maildir.
+struct MailServers {
+  explicit MailServers(uint16_t pop3Port) : dovecot(pop3Port), smtp(dovecot.Maildir()) {}
+  bool Ok() const { return dovecot.Ok() && smtp.Ok(); }
+  DovecotServer dovecot;
+  SmtpServer smtp;
+};
+
+// One pair of servers for the whole test program, started at the first call
+// (with dovecot on pop3Port, 0 for a free one) and stopped at exit.
+inline MailServers& SharedMailServers(uint16_t pop3Port) {
+  static MailServers servers(pop3Port);
+  return servers;
+}
+
+// Reads one SMTP DATA section (up to its "." line) from a scripted server's socket.
+inline std::string ReadDataSection(net::Socket& s) {
+  std::string data, line;
+  while (net::testing::ReadTestLine(s, line) && line != ".") data += line + "\r\n";
+  return data;
+}
+
+}  // namespace zov::mailtest

@@ -195,35 +195,54 @@ class FieldJoiner {
     return i + 1 < fields_.size() || after_last_;
   }
 
-  bool Join(std::string& out, bool to_file, std::string_view line_end) const {
+  // The record text into `out` (its exact size).
+  bool Join(std::string& out) const {
     try {
-      std::size_t size = to_file ? line_end.size() : 0;
-      bool ascii = true;
+      std::size_t size = separator_ >= 0 ? fields_.size() : 0;
       for (const StandardDataField<char>* f : fields_) {
         if (f->ValueRefused()) return Fail(out);
         size += f->GetLength();
-        if (to_file) ascii = ascii && f->RawIsAscii();
       }
-      if (separator_ >= 0) size += fields_.size();
-      if (!ascii) return JoinConverting(out, size, line_end);
-      // The string keeps its size from record to record: resizing then
-      // writes no bytes.
       out.resize(size);
-      char* at = out.data();
-      for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const std::string_view raw = fields_[i]->GetRaw();
-        records::CopyShort(at, raw.data(), raw.size());
-        at += raw.size();
-        if (SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
-      }
-      if (to_file) {
-        records::CopyShort(at, line_end.data(), line_end.size());
-        at += line_end.size();
-      }
-      out.resize(static_cast<std::size_t>(at - out.data()));
+      out.resize(static_cast<std::size_t>(Copy(out.data(), false) - out.data()));
       return true;
     } catch (const std::bad_alloc&) {
       return Fail(out);
+    }
+  }
+
+  // The file's bytes followed by `line_end` at the start of `buffer`, which
+  // grows as needed and never shrinks (so a stepper's buffer is sized once);
+  // `*size` gets their length.
+  bool JoinToFile(std::string& buffer, std::string_view line_end, std::size_t* size) const {
+    try {
+      // At most the UTF-8 text's bytes: a character never takes more in
+      // Windows-1252.
+      std::size_t bound = line_end.size() + (separator_ >= 0 ? fields_.size() : 0);
+      for (const StandardDataField<char>* f : fields_) {
+        if (f->ValueRefused()) return false;
+        bound += f->GetLength();
+      }
+      if (buffer.size() < bound) buffer.resize(std::max(bound, 2 * buffer.size()));
+      char* at = Copy(buffer.data(), true);
+      if (!at) {
+        // A character split between fields (SetRaw): the text converted
+        // at once.
+        std::string text;
+        if (!Join(text)) return false;
+        std::string bytes;
+        if (!Utf8ToWindows1252(text, bytes)) return false;
+        bytes.append(line_end);
+        if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
+        *size = bytes.size();
+        return true;
+      }
+      records::CopyShort(at, line_end.data(), line_end.size());
+      *size = static_cast<std::size_t>(at + line_end.size() - buffer.data());
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
   }
 
@@ -233,39 +252,47 @@ class FieldJoiner {
     return false;
   }
 
-  // The file's bytes of a text that is not all ASCII: each field converted
-  // on its own, or, when one has no form of its own (bytes of one character
-  // split between fields by SetRaw), the whole text at once. `size`: the
-  // UTF-8 text's bytes with separators and line end, which the file's
-  // bytes never exceed.
-  bool JoinConverting(std::string& out, std::size_t size, std::string_view line_end) const {
-    out.resize(size);
-    char* at = out.data();
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
+  // Each field's bytes and its separator from `at`, each field converted to
+  // Windows-1252 when `to_file`; returns the end, or null when a field has
+  // no Windows-1252 form of its own.
+  char* Copy(char* at, bool to_file) const {
+    const std::size_t count = fields_.size();
+    for (std::size_t i = 0; i < count; ++i) {
       const StandardDataField<char>* f = fields_[i];
       const std::string_view raw = f->GetRaw();
-      if (f->RawIsAscii()) {
+      if (!to_file || f->RawIsAscii()) {
         records::CopyShort(at, raw.data(), raw.size());
         at += raw.size();
       } else {
         std::size_t written = 0;
-        if (!Utf8ToWindows1252(raw, at, &written)) return JoinWhole(out, line_end);
+        if (!FieldToWindows1252(raw, at, &written)) return nullptr;
         at += written;
       }
-      if (SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
+      if (separator_ >= 0 && SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
     }
-    records::CopyShort(at, line_end.data(), line_end.size());
-    at += line_end.size();
-    out.resize(static_cast<std::size_t>(at - out.data()));
-    return true;
+    return at;
   }
 
-  bool JoinWhole(std::string& out, std::string_view line_end) const {
-    std::string text;
-    if (!Join(text, false, {})) return Fail(out);
-    out.clear();
-    if (!Utf8ToWindows1252(text, out)) return Fail(out);
-    out.append(line_end);
+  // A field's UTF-8 text as Windows-1252 at `to`: ASCII and the Latin-1
+  // letters (U+00A0 to U+00FF) at once, any other text by
+  // Utf8ToWindows1252. False when the text has no such form.
+  static bool FieldToWindows1252(std::string_view raw, char* to, std::size_t* written) {
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        to[k++] = static_cast<char>(b);
+        ++i;
+      } else if (i + 1 < n && (p[i + 1] & 0xC0) == 0x80 && (b == 0xC3 || (b == 0xC2 && p[i + 1] >= 0xA0))) {
+        to[k++] = static_cast<char>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        i += 2;
+      } else {
+        return Utf8ToWindows1252(raw, to, written);
+      }
+    }
+    *written = k;
     return true;
   }
 
@@ -279,13 +306,14 @@ class FieldJoiner {
 
 bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
   if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  return FieldJoiner(record, -1, false).Join(out, false, {});
+  return FieldJoiner(record, -1, false).Join(out);
 }
 
 bool FixedFieldDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
-                                                       std::string_view line_end, std::string& out) const {
+                                                       std::string_view line_end, std::string& buffer,
+                                                       std::size_t* size) const {
   if (!record.AllStandard()) return false;
-  return FieldJoiner(record, -1, false).Join(out, true, line_end);
+  return FieldJoiner(record, -1, false).JoinToFile(buffer, line_end, size);
 }
 
 // --- delimited ---
@@ -404,13 +432,15 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
 bool DelimitedDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record,
                                                      std::string& out) const {
   if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out, false, {});
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out);
 }
 
 bool DelimitedDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
-                                                      std::string_view line_end, std::string& out) const {
+                                                      std::string_view line_end, std::string& buffer,
+                                                      std::size_t* size) const {
   if (!record.AllStandard()) return false;
-  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out, true, line_end);
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_)
+      .JoinToFile(buffer, line_end, size);
 }
 
 }  // namespace zov

@@ -50,10 +50,12 @@ class FixedFieldDataRecordBuilder<char> final : public DataRecordBuilder<char> {
   // Build of a standard record, as the steppers call it.
   bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
   // For the steppers: the record's bytes as the file holds them
-  // (Windows-1252) followed by `line_end`, into `out`; false as Build, or
-  // when the text has no Windows-1252 form, or the record is not all
-  // standard fields (the stepper then builds the text the general way).
-  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& out) const;
+  // (Windows-1252) followed by `line_end`, at the start of `buffer` (grown
+  // as needed, never shrunk), `*size` bytes; false as Build, or when the
+  // text has no Windows-1252 form, or the record is not all standard
+  // fields (the stepper then builds the text the general way).
+  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& buffer,
+                      std::size_t* size) const;
 };
 
 // Delimited records: each field's raw text followed by the separator,
@@ -73,7 +75,8 @@ class DelimitedDataRecordBuilder<char> final : public DataRecordBuilder<char> {
   // As FixedFieldDataRecordBuilder's: the fields view the text.
   bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record, bool ascii = false) const;
   bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
-  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& out) const;
+  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& buffer,
+                      std::size_t* size) const;
 
  private:
   bool ParseFields(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard, bool view,

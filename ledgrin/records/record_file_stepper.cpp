@@ -76,25 +76,25 @@ bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
     std::size_t size = 0;
     if (const char* image = standardRecord_->Image(&size)) return std::fwrite(image, 1, size, file_) == size;
   }
-  std::string* bytes = &bytes_;
   if (standardRecord_ && standardRecord_->AllStandard() && (fixedBuilder_ || delimitedBuilder_)) {
     // The file's bytes built at once, field by field.
-    const bool built = fixedBuilder_ ? fixedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_)
-                                     : delimitedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_);
+    std::size_t size = 0;
+    const bool built = fixedBuilder_ ? fixedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_, &size)
+                                     : delimitedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_, &size);
     if (!built) return false;
-  } else {
-    if (!builder_->Build(*record_, text_)) return false;
-    bytes = &text_;
-    try {
-      if (!IsAsciiText(text_)) {
-        bytes_.clear();
-        if (!Utf8ToWindows1252(text_, bytes_)) return false;
-        bytes = &bytes_;
-      }
-      bytes->append(line_end);
-    } catch (const std::bad_alloc&) {
-      return false;
+    return std::fwrite(bytes_.data(), 1, size, file_) >= size - line_end.size();
+  }
+  if (!builder_->Build(*record_, text_)) return false;
+  std::string* bytes = &text_;
+  try {
+    if (!IsAsciiText(text_)) {
+      bytes_.clear();
+      if (!Utf8ToWindows1252(text_, bytes_)) return false;
+      bytes = &bytes_;
     }
+    bytes->append(line_end);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   const std::size_t record_size = bytes->size() - line_end.size();
   return std::fwrite(bytes->data(), 1, bytes->size(), file_) >= record_size;

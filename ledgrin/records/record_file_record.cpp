@@ -196,10 +196,12 @@ inline bool StandardDataField<char>::PutTextInSlot(std::string_view text) {
   // A text that reaches into the slot is copied first (the general path).
   std::less<const char*> before;
   if (before(text.data(), slot_ + slot_bytes_) && before(slot_, text.data() + text.size())) return false;
-  // The first `width` bytes all ASCII: they are the first characters too,
-  // so the text keeps them, cut or filled to the width.
+  // The first `width` bytes all ASCII and no stray continuation byte after
+  // them (it would count as no character): they are the first characters
+  // too, so the text keeps them, cut or filled to the width.
   const std::size_t content = text.size() < plan_.minimum ? text.size() : plan_.minimum;
   if (!records::ShapeOfText(text.substr(0, content)).ascii) return false;
+  if (content < text.size() && (static_cast<unsigned char>(text[content]) & 0xC0) == 0x80) return false;
   WriteSlot(text.data(), content);
   return true;
 }

@@ -230,6 +230,18 @@ TEST(RecordFileRecord, FixedRecordIsTheFieldsBackToBack) {
   EXPECT_EQ(Built(fixed, *bare), "Q  ");
 }
 
+TEST(RecordFileRecord, FixedFieldCutsByCharactersNotBytes) {
+  // A byte that continues a sequence counts as no character: text cut after
+  // the field's width in characters keeps it, as it keeps whole letters.
+  auto record = FixedRecord();
+  record->SetText("Code", "abc\xA9z");
+  record->SetText("Name", "Caf\u00E9s");
+  EXPECT_EQ(Raws(*record), (std::vector<std::string>{"Amount=     ", "Code=abc\xA9", "Name=Caf\u00E9"}));
+  record->SetText("Code", "ab");
+  record->SetText("Name", "wxyz!");
+  EXPECT_EQ(Raws(*record), (std::vector<std::string>{"Amount=     ", "Code=ab ", "Name=wxyz"}));
+}
+
 struct FixedParseCase {
   std::string text;
   std::vector<std::string> raws;

@@ -297,9 +297,9 @@ inline long ReadLong(std::string_view text) {
 double ReadDoubleGeneral(std::string_view text);
 
 // strtod's reading of the usual field texts without the C library: blanks,
-// a sign, up to 19 significant digits with a point, no exponent, as long
-// as the digits fit 53 bits and the decimals 22 (then one division of two
-// exact doubles rounds correctly). Anything else goes the general way.
+// a sign, up to 19 digits with a point, no exponent, as long as the digits
+// fit 53 bits and the decimals 22 (then one division of two exact doubles
+// rounds correctly). Anything else goes the general way.
 inline double ReadDouble(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
@@ -307,25 +307,22 @@ inline double ReadDouble(std::string_view text) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   std::uint64_t digits = 0;
-  int significant = 0, decimals = 0;
-  bool any = false, point = false;
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      any = true;
-      if (digits != 0 || c != '0') {
-        if (++significant > 19) return ReadDoubleGeneral(text);
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      }
-      decimals += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* whole = p;
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::size_t count = static_cast<std::size_t>(p - whole);
+  std::size_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    decimals = static_cast<std::size_t>(p - fraction);
+    count += decimals;
   }
-  if (!any || (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'))) return ReadDoubleGeneral(text);
-  if (digits > (1ull << 53) || decimals > 22) return ReadDoubleGeneral(text);
+  // No digits, an exponent or a hexadecimal number, digits that may have
+  // overflowed or do not fit a double exactly: the general way.
+  if (count == 0 || count > 19 || decimals > 22 || digits > (1ull << 53)) return ReadDoubleGeneral(text);
+  if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return ReadDoubleGeneral(text);
   const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
   return negative ? -value : value;
 }

@@ -323,7 +323,9 @@ inline double ReadDouble(std::string_view text) {
   // overflowed or do not fit a double exactly: the general way.
   if (count == 0 || count > 19 || decimals > 22 || digits > (1ull << 53)) return ReadDoubleGeneral(text);
   if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return ReadDoubleGeneral(text);
-  const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  // Whole numbers (the implied-point fields) are exact without a division.
+  const double value = decimals == 0 ? static_cast<double>(digits)
+                                     : static_cast<double>(digits) / kExactPowersOfTen[decimals];
   return negative ? -value : value;
 }
 

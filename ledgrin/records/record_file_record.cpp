@@ -407,12 +407,15 @@ void StandardDataRecord<char>::SetLong(std::string_view name, long value) {
 
 namespace {
 
-constexpr std::string_view kTrimmed = " \t\r\n";
+// Spaces, tabs, CR and LF: what GetString's trimming removes.
+inline bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view TrimView(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kTrimmed);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kTrimmed) - first + 1);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && IsTrimmed(*begin)) ++begin;
+  while (end > begin && IsTrimmed(end[-1])) --end;
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace

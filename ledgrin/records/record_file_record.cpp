@@ -458,7 +458,7 @@ void StandardDataRecord<char>::Clear() {
     if (state_->image_stale) LayOutImage();
     if (image_usable_) {
       // One copy of the empty forms; fields out of their slot go back.
-      std::memcpy(image_.data(), empty_image_.data(), image_bytes_);
+      std::memcpy(image_.get(), empty_image_.data(), image_bytes_);
       if (state_->outside != 0)
         for (StandardDataField<char>* f : standard_)
           if (!f->InSlot()) f->EnterSlot();
@@ -491,13 +491,13 @@ void StandardDataRecord<char>::LayOutImage() {
   }
   if (standard_.empty()) return;
   // The fields are set again right after (Clear), so the old image may go.
-  image_.assign(total + 1, '\0');
+  image_ = std::make_unique<char[]>(total + 1);
   empty_image_.clear();
   empty_image_.reserve(total);
   std::size_t offset = 0;
   for (StandardDataField<char>* f : standard_) {
     const std::size_t bytes = f->SlotBytes();
-    f->AssignSlot(image_.data() + offset, bytes);
+    f->AssignSlot(image_.get() + offset, bytes);
     empty_image_.append(f->EmptyForm());
     offset += bytes;
   }
@@ -516,13 +516,13 @@ const char* StandardDataRecord<char>::Image(std::size_t* bytes) {
   if (!image_usable_ || state_->image_stale || !all_standard_) return nullptr;
   if (state_->outside != 0 && !GatherImage()) return nullptr;
   *bytes = image_bytes_;
-  return image_.data();
+  return image_.get();
 }
 
 char* StandardDataRecord<char>::ImageToReadInto(std::size_t length) {
   if (!image_usable_ || state_->image_stale || !all_standard_ || extra_ || length != image_bytes_) return nullptr;
   if (state_->outside != 0 && !GatherImage()) return nullptr;
-  return image_.data();
+  return image_.get();
 }
 
 // --- structure builders ---

@@ -425,7 +425,8 @@ class StandardDataRecord<char> final : public DataRecord<char> {
   std::unique_ptr<RecordFieldState> state_ = std::make_unique<RecordFieldState>();
   // The image (its text and one byte more), the empty forms back to back,
   // and whether the fields have slots in it.
-  std::string image_;
+  // On the heap, so that the fields' slots stay put when the record moves.
+  std::unique_ptr<char[]> image_;
   std::string empty_image_;
   std::size_t image_bytes_ = 0;
   bool image_usable_ = false;

@@ -144,6 +144,20 @@ TEST(RecordFileRecord, AMovedFieldKeepsItsText) {
   EXPECT_EQ(moved.GetName(), "E");
 }
 
+TEST(RecordFileRecord, AMovedRecordKeepsItsFieldsTexts) {
+  auto record = FixedRecord();
+  record->SetLong("Amount", 42);
+  record->SetText("Code", "XY");
+  StandardDataRecord<char> moved(std::move(static_cast<StandardDataRecord<char>&>(*record)));
+  record.reset();
+  EXPECT_EQ(Raws(moved), (std::vector<std::string>{"Amount=   42", "Code=XY ", "Name=    "}));
+  moved.SetText("Name", "Zed");
+  moved.Clear();
+  moved.SetText("Code", "Q");
+  FixedFieldDataRecordBuilder<char> fixed;
+  EXPECT_EQ(Built(fixed, moved), "     Q      ");
+}
+
 TEST(RecordFileRecord, UnknownNamesReadAsNothingAndWriteNothing) {
   auto record = FixedRecord();
   record->SetLong("Amount", 7);

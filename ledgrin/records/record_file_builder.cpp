@@ -2,12 +2,15 @@
 #include "ledgrin/records/record_file_builder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ledgrin/records/record_file_plan.h"
 #include "ledgrin/records/record_file_text.h"
@@ -334,26 +337,51 @@ bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, Stand
 
 namespace {
 
-// The first `separator` at or after `from`, or npos; eight bytes at a
-// time, since fields are short and a call per field costs more.
-std::size_t FindSeparator(std::string_view text, char separator, std::size_t from) {
-  static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(separator);
-  std::size_t i = from;
-  for (; i + 8 <= n; i += 8) {
-    // A zero byte of word ^ pattern is a separator; the high bit of each
-    // byte of `found` marks one, exactly.
-    const std::uint64_t word = records::Load8(p + i) ^ pattern;
-    const std::uint64_t found = ~(((word & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | word) &
-                                0x8080808080808080ull;
-    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
+// The separators of one text in turn: a mask of where they are is made
+// for 64 bytes at a time (16 at once where the processor compares so),
+// since fields are short and a search per field costs more.
+class SeparatorFinder {
+ public:
+  SeparatorFinder(std::string_view text, char separator)
+      : p_(text.data()), n_(text.size()), separator_(separator) {}
+
+  // The first separator at or after `from`, or npos; `from` never goes
+  // back between calls.
+  std::size_t Next(std::size_t from) {
+    while (from < n_) {
+      const std::size_t chunk = from & ~static_cast<std::size_t>(63);
+      if (chunk != chunk_) Load(chunk);
+      const std::uint64_t ahead = mask_ & (~0ull << (from - chunk));
+      if (ahead != 0) return chunk + static_cast<std::size_t>(__builtin_ctzll(ahead));
+      from = chunk + 64;
+    }
+    return std::string_view::npos;
   }
-  for (; i < n; ++i)
-    if (p[i] == separator) return i;
-  return std::string_view::npos;
-}
+
+ private:
+  void Load(std::size_t chunk) {
+    chunk_ = chunk;
+    mask_ = 0;
+    std::size_t i = chunk;
+    const std::size_t end = std::min(n_, chunk + 64);
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(separator_);
+    for (; i + 16 <= end; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+      const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)));
+      mask_ |= static_cast<std::uint64_t>(found) << (i - chunk);
+    }
+#endif
+    for (; i < end; ++i)
+      if (p_[i] == separator_) mask_ |= 1ull << (i - chunk);
+  }
+
+  const char* p_;
+  std::size_t n_;
+  char separator_;
+  std::size_t chunk_ = static_cast<std::size_t>(-1);  // none loaded yet
+  std::uint64_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -363,12 +391,13 @@ bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRe
   std::size_t position = 0;
   const int count = record.FieldCount();
   int i = 0;
+  SeparatorFinder separators(text, separator_);
   if (standard && view && standard->AllStandard()) {
     // The usual case: standard fields viewing their bytes, up to the extra
     // field or the end of the text.
     for (StandardDataField<char>* f : standard->StandardFields()) {
       if (position >= text.size() || f == extra || (extra && IsExtraField(*f))) break;
-      const std::size_t separator = FindSeparator(text, separator_, position);
+      const std::size_t separator = separators.Next(position);
       if (separator == std::string_view::npos) {
         f->ViewRaw(text.substr(position), StandardDataField<char>::kWidthUnknown, ascii);
         position = text.size();
@@ -391,7 +420,7 @@ bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRe
     }
     // An ASCII separator never matches inside a UTF-8 sequence.
     const bool is_extra = field == extra || (extra && IsExtraField(*field));
-    const std::size_t separator = is_extra ? std::string_view::npos : FindSeparator(text, separator_, position);
+    const std::size_t separator = is_extra ? std::string_view::npos : separators.Next(position);
     if (separator != std::string_view::npos) {
       access.Take(text.substr(position, separator - position), StandardDataField<char>::kWidthUnknown);
       position = separator + 1;

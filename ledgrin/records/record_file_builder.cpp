@@ -219,16 +219,32 @@ class FieldJoiner {
   // `*size` gets their length.
   bool JoinToFile(std::string& buffer, std::string_view line_end, std::size_t* size) const {
     try {
-      // At most the UTF-8 text's bytes: a character never takes more in
-      // Windows-1252.
-      std::size_t bound = line_end.size() + (separator_ >= 0 ? fields_.size() : 0);
-      for (const StandardDataField<char>* f : fields_) {
+      // One pass: each field takes at most its UTF-8 bytes (a character
+      // never takes more in Windows-1252) and a separator; the line end
+      // is counted in from the start.
+      const std::size_t count = fields_.size();
+      std::size_t at = 0;
+      bool split = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        const StandardDataField<char>* f = fields_[i];
         if (f->ValueRefused()) return false;
-        bound += f->GetLength();
+        const std::string_view raw = f->GetRaw();
+        if (buffer.size() < at + raw.size() + 1 + line_end.size())
+          buffer.resize(std::max(at + raw.size() + 1 + line_end.size(), 2 * buffer.size()));
+        char* to = buffer.data() + at;
+        if (f->RawIsAscii()) {
+          records::CopyShort(to, raw.data(), raw.size());
+          at += raw.size();
+        } else if (!split) {
+          std::size_t written = 0;
+          if (FieldToWindows1252(raw, to, &written))
+            at += written;
+          else
+            split = true;  // the other fields are still checked for a refused value
+        }
+        if (separator_ >= 0 && SeparatorAfter(i)) buffer[at++] = static_cast<char>(separator_);
       }
-      if (buffer.size() < bound) buffer.resize(std::max(bound, 2 * buffer.size()));
-      char* at = Copy(buffer.data(), true);
-      if (!at) {
+      if (split) {
         // A character split between fields (SetRaw): the text converted
         // at once.
         std::string text;
@@ -241,8 +257,9 @@ class FieldJoiner {
         *size = bytes.size();
         return true;
       }
-      records::CopyShort(at, line_end.data(), line_end.size());
-      *size = static_cast<std::size_t>(at + line_end.size() - buffer.data());
+      if (buffer.size() < at + line_end.size()) buffer.resize(at + line_end.size());
+      records::CopyShort(buffer.data() + at, line_end.data(), line_end.size());
+      *size = at + line_end.size();
       return true;
     } catch (const std::bad_alloc&) {
       return false;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -100,6 +101,29 @@ bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
   return std::fwrite(bytes->data(), 1, bytes->size(), file_) >= record_size;
 }
 
+namespace {
+
+// True when the `length` bytes fgets has read hold no zero byte (fgets
+// stopped at a line end or the end of the file before) and no byte above
+// 0x7F: a whole ASCII record. Eight bytes at a time.
+bool IsWholeAsciiRecord(const char* p, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t bad = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    bad |= word | ((word - kOnes) & ~word);  // a zero byte borrows its high bit
+  }
+  for (; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return (bad & kHigh) == 0;
+}
+
+}  // namespace
+
 bool FileFixedRecordStepper<char>::ReadNext() {
   if (!file_ || !record_ || !builder_) return false;
   // The extra field holds what an earlier text had past the record.
@@ -109,6 +133,7 @@ bool FileFixedRecordStepper<char>::ReadNext() {
     // Straight into the record's image: a whole ASCII record is then what
     // the fields hold. Any other is parsed from a copy.
     if (!std::fgets(image, static_cast<int>(length + 1), file_)) return false;
+    if (IsWholeAsciiRecord(image, length)) return true;
     const std::size_t read = std::strlen(image);
     if (read == length && IsAsciiText(std::string_view(image, read))) return true;
     buffer_.assign(image, read);

@@ -21,11 +21,11 @@ sales.XMLText = "<SALES>" & _
   "<SALE><REFNUMBER>POS-7001</REFNUMBER><NAME>Walk in</NAME>" & _
   "<INVENTORYITEM><ID>049000000443</ID><QTY>2</QTY><LIST>1.29</LIST></INVENTORYITEM>" & _
   "<DEPARTMENT><DEPT>5</DEPT><LIST>8</LIST></DEPARTMENT>" & _
-  "<PAYMENT><ID>1</ID><AMOUNT>10.81</AMOUNT></PAYMENT></SALE>" & _
+  "<PAYMENT><ID>1</ID><AMOUNT>10.80</AMOUNT></PAYMENT></SALE>" & _
   "<SALE><REFNUMBER>POS-7002</REFNUMBER><NAME>Walk in</NAME>" & _
   "<INVENTORYITEM><ID>071234599990</ID><QTY>1</QTY><LIST>3.49</LIST><DEPT>14</DEPT>" & _
   "<DESCRIPTION>Sea salt chips</DESCRIPTION></INVENTORYITEM>" & _
-  "<PAYMENT><ID>1</ID><AMOUNT>3.73</AMOUNT></PAYMENT></SALE></SALES>"
+  "<PAYMENT><ID>1</ID><AMOUNT>3.74</AMOUNT></PAYMENT></SALE></SALES>"
 Echo "Posted two live sales from a SALES element (not filed under a shift)"
 If sales.Object("Ledgrin.Inventory").FindID("071234599990", 1) Then
   Echo "The new chips are now item", sales.Object("Ledgrin.Inventory").GetFieldValue("description")

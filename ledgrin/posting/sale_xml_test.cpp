@@ -243,5 +243,23 @@ TEST_F(SaleXmlTest, AnImportThatFailsLeavesTheBooksAsTheyWere) {
   EXPECT_EQ(HqTypes(), "C|HQCOLL;S|OLD");
 }
 
+TEST_F(SaleXmlTest, BeforeTheOpenTheXmlMembersSayWhatIsMissing) {
+  auto closed = Create<ILedgrinSales>(u"Ledgrin.Sales", IID_ILedgrinSales);
+  ComPtr<IDispatch> document;
+  HRESULT hr = closed->get_XML(document.Put());
+  EXPECT_EQ(hr, E_POINTER);
+  EXPECT_EQ(ErrorOf(hr).description, "Station not setup.");
+  EXPECT_EQ(document.Get(), nullptr);
+  hr = PutText(closed.Get(), DayDocument(""));
+  EXPECT_EQ(hr, E_POINTER);
+  EXPECT_EQ(ErrorOf(hr).description, "Station not setup.");
+  // Options are kept before the open too.
+  ASSERT_EQ(SetOption(closed.Get(), "Seq", "56"), S_OK);
+  Variant value;
+  Bstr name("Seq");
+  ASSERT_EQ(closed->get_XMLOption(name.Get(), value.Put()), S_OK);
+  EXPECT_EQ(VariantToString(value), "56");
+}
+
 }  // namespace
 }  // namespace zov::testing

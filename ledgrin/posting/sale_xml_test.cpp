@@ -84,7 +84,16 @@ class SaleXmlTest : public ShiftDataFixture {
 TEST_F(SaleXmlTest, AShiftTravelsToTheCopyStartedAtTheSameTimeOnce) {
   PostShift();
   SeedHeadOffice();
+  // A sale open while the shift is written goes on as it was.
+  ASSERT_EQ(NewSale("", "", "OPEN"), S_OK);
+  ASSERT_EQ(NonStock(1, 2, 0, 2), S_OK);
+  ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
   const std::string xml = XmlTextOf(sales_.Get());
+  BOOL more = 0;
+  EXPECT_EQ(sales_->MoveFirstDeptTotal(&more), S_OK);
+  EXPECT_EQ(more, -1);
+  ASSERT_EQ(sales_->CloseSale(FALSE), S_OK);
+  EXPECT_EQ(xml.find("OPEN"), std::string::npos);
   // Only the sales travel: the collection invoice stays home.
   EXPECT_EQ(xml.find("COLL1"), std::string::npos) << xml;
   ASSERT_NE(xml.find("<SALES><SALE><ID>"), std::string::npos) << xml;

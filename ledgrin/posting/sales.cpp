@@ -47,7 +47,6 @@ constexpr char kDeptTotalsSql[] = "SELECT * from tx_sales_invoice_accounts WHERE
 constexpr char kCouldNotCreateServices[] = "Could not create Services object: %x";
 constexpr char kCouldNotCreateSequence[] = "Could not create Sequence object: %x";
 constexpr char kCouldNotCreateCustomers[] = "Could not create Customers object: %x";
-constexpr char kNotYet[] = "The sales XML is not available yet.";
 
 // Creates a master-data object of this server; a failure is reported with
 // the text (the HRESULT in hexadecimal, code 0) and its HRESULT returned.
@@ -450,40 +449,6 @@ HRESULT CA::AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT De
     if (FAILED(result = inventory_->put_InventoryType(type.Get()))) return result;
     return inventory_->put_NoSend(VARIANT_FALSE);
   });
-}
-
-// ---- XML (a shift's sales as ZOVDATA, still to come) -----------------------------------
-
-HRESULT CA::get_XMLText(BSTR* Data) {
-  if (Data) *Data = nullptr;
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::put_XMLText(BSTR) {
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::get_XML(IDispatch** Data) {
-  if (Data) *Data = nullptr;
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::putref_XML(IUnknown*) {
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::get_XMLOption(BSTR, VARIANT* Value) {
-  if (Value) VariantInit(Value);
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::put_XMLOption(BSTR, VARIANT) {
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
-}
-HRESULT CA::ClearXMLOptions() {
-  SetComErrorInfoText(kSource, kNotYet, kErrGeneral);
-  return E_NOTIMPL;
 }
 
 // ---- The header ------------------------------------------------------------------------------

@@ -203,6 +203,8 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // The tax contained in a line of a department whose taxes are included in
   // its prices; 0 for other departments and when it cannot be read.
   double LineIncludedTax(SHORT dept, double qty, double list, double discount);
+  // Adds a department-total row of a sale to set (tx_sales_invoice_accounts).
+  static void WriteDepartmentTotal(dao::Recordset& set, LONG saleId, SHORT dept, double amount, double cost);
 
  protected:
   // The open hook: the master-data objects, the shift, the sets. A creation
@@ -291,6 +293,41 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // The departments' included taxes as this sale found them, by department.
   std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
   bool taxInputQuery_ = false;  // the station has the saved query of a sale's tax input
+
+  // ---- A shift's sales as ZOVDATA (sale_xml.cpp, sale_import.cpp, sale_post_import.cpp) ----
+  struct ImportSets;  // the rows a replacement import appends to
+  // The "SALES" collection of a shift under the document's "SHIFTDATA".
+  void AppendShiftSales(IXMLDOMDocument* document, LONG shift);
+  // The replacement import of a ZOVDATA document, all of it or nothing.
+  HRESULT ReplaceShiftSales(IXMLDOMDocument* document);
+  // Puts the sales set back on SeqNumber after an import moved it (an open
+  // sale keeps a header set of its own).
+  void ReturnToOwnShift();
+  void ImportSale(IXMLDOMNode* sale, LONG shift, ImportSets& sets);
+  LONG ImportSaleHeader(IXMLDOMNode* sale, LONG shift);
+  void ImportSaleLine(IXMLDOMNode* line, LONG saleId);
+  static void ImportSaleTotals(IXMLDOMNode* totals, LONG saleId, ImportSets& sets);
+  static void ImportSaleDepartmentTotal(IXMLDOMNode* dept, LONG saleId, ImportSets& sets);
+  static void ImportSaleTax(IXMLDOMNode* tax, LONG saleId, ImportSets& sets);
+  static void ImportSalePayment(IXMLDOMNode* payment, LONG saleId, ImportSets& sets);
+  static void ImportSaleFollowUp(IXMLDOMNode* followUp, LONG saleId, ImportSets& sets);
+  static void ImportSaleRemark(IXMLDOMNode* remark, LONG saleId, ImportSets& sets);
+  // The posting import: each "SALE" posted through the members, one unit
+  // each; the first failure ends the import.
+  HRESULT PostSalesElement(IXMLDOMNode* sales);
+  HRESULT PostSaleElement(IXMLDOMNode* sale);
+  HRESULT PostLineItemElement(IXMLDOMNode* element);
+  HRESULT PostInventoryItemElement(IXMLDOMNode* element);
+  HRESULT PostNonStockElement(IXMLDOMNode* element);
+  HRESULT PostDepartmentElement(IXMLDOMNode* element);
+  HRESULT PostLaborElement(IXMLDOMNode* element);
+  HRESULT PostNonStockLaborElement(IXMLDOMNode* element);
+  HRESULT PostFuelChargeElement(IXMLDOMNode* element);
+  HRESULT PostTaxElement(IXMLDOMNode* element);
+  HRESULT PostPaymentElement(IXMLDOMNode* element);
+  HRESULT PostFollowUpElement(IXMLDOMNode* element);
+  HRESULT PostRemarkElement(IXMLDOMNode* element);
+  XMLOptions xmlOptions_;
 
   SaleState sale_;
   int saleDepth_ = 0;     // the transaction depth when the header was last seen in the file

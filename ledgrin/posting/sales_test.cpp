@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ledgrin/posting/sales_test_support.h"
+#include "ledgrin/xmldata/xmldata_test_support.h"
 
 namespace zov::testing {
 namespace {
@@ -20,7 +21,7 @@ class SalesObjectTest : public SalesFixture {
   }
 };
 
-TEST_F(SalesObjectTest, AnswersItsInterfacesAndLeavesTheXmlToCome) {
+TEST_F(SalesObjectTest, AnswersItsInterfaces) {
   ComPtr<IDispatch> dispatch;
   ComPtr<IZovXML> xml;
   ComPtr<ISupportErrorInfo> support;
@@ -37,14 +38,17 @@ TEST_F(SalesObjectTest, AnswersItsInterfacesAndLeavesTheXmlToCome) {
   EXPECT_TRUE(IsEqualGUID(first, CLSID_LedgrinSales));
   EXPECT_TRUE(IsEqualGUID(second, CLSID_LedgrinSales));
 
+  // The XML members answer through IZovXML too.
+  RegisterServer(ZOV_XML_LIBRARY);
   Bstr text;
   HRESULT hr = xml->get_XMLText(text.Put());
-  EXPECT_EQ(hr, E_NOTIMPL);
-  EXPECT_EQ(ErrorOf(hr).source, "Ledgrin.Sales");
-  EXPECT_FALSE(ErrorOf(sales_->ClearXMLOptions()).description.empty());
+  ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
+  EXPECT_NE(text.Utf8().find("<SALES"), std::string::npos) << text.Utf8();
+  EXPECT_EQ(sales_->ClearXMLOptions(), S_OK);
   Variant value;
   Bstr option("Seq");
-  EXPECT_EQ(sales_->get_XMLOption(option.Get(), value.Put()), E_NOTIMPL);
+  EXPECT_EQ(sales_->get_XMLOption(option.Get(), value.Put()), S_OK);
+  EXPECT_EQ(value.Type(), VT_EMPTY);
 }
 
 TEST_F(SalesObjectTest, MembersOutOfOrderSayWhatIsMissing) {

@@ -206,6 +206,32 @@ inline bool StandardDataField<char>::PutTextInSlot(std::string_view text) {
   return true;
 }
 
+inline bool StandardDataField<char>::PutTextInline(std::string_view text) {
+  if (slot_ || !standard_ || plan_.minimum != 0 || !plan_.marks_ascii) return false;
+  const std::size_t content = plan_.maximum != 0 && text.size() > plan_.maximum ? plan_.maximum : text.size();
+  const std::size_t quotes = plan_.quote != 0 ? 1 : 0;
+  if (content + 2 * quotes > sizeof inline_) return false;
+  // A text that reaches into inline_ is copied first (the general path).
+  std::less<const char*> before;
+  if (before(text.data(), inline_ + sizeof inline_) && before(inline_, text.data() + text.size())) return false;
+  // As in a slot: ASCII characters up to the cut, and no stray
+  // continuation byte right after it.
+  if (!records::ShapeOfText(text.substr(0, content)).ascii) return false;
+  if (content < text.size() && (static_cast<unsigned char>(text[content]) & 0xC0) == 0x80) return false;
+  char* out = inline_;
+  if (quotes) {
+    *out++ = plan_.quote;
+    out[content] = plan_.quote;
+  }
+  records::CopyShort(out, text.data(), content);
+  LeaveSlot();
+  raw_ = std::string_view(inline_, content + 2 * quotes);
+  SetWidth(content + 2 * quotes);
+  refused_ = false;
+  ascii_ = kAscii;
+  return true;
+}
+
 inline bool StandardDataField<char>::PutNumberInSlot(char* digits, std::size_t length) {
   length = records::SignNumber(plan_, digits, length);
   if (length > plan_.minimum)
@@ -262,7 +288,7 @@ void StandardDataField<char>::SetText(std::string_view text) {
     SetEmpty();
     return;
   }
-  if (PutTextInSlot(text)) return;
+  if (PutTextInSlot(text) || PutTextInline(text)) return;
   // Formatting writes the slot, inline_ or owned_, so a text inside any of
   // them (the field's own raw text, or a view kept from before the last
   // Set) is copied first.

@@ -228,6 +228,10 @@ class StandardDataField<char> final : public DataField<char> {
   // number text (room for one more) signed and written, or refused.
   bool PutTextInSlot(std::string_view text);
   bool PutNumberInSlot(char* digits, std::size_t length);
+  // The fast path of a row without a minimum width (the delimited
+  // layouts): an ASCII text cut to the maximum and quoted into inline_;
+  // false when the text needs the general path (nothing changed then).
+  bool PutTextInline(std::string_view text);
   // Writes `content` bytes of `text` into the slot, filled to its width.
   void WriteSlot(const char* text, std::size_t content);
   // The formatter's text of the empty text, made once: every record a

@@ -23,7 +23,12 @@ void DeleteShiftRows(dao::Database& db, dao::Recordset& list, const char* table,
 
 void DeleteCurrentRow(dao::Recordset& list) {
   list.Delete();
-  list.MoveFirst();
+  try {
+    list.MoveFirst();
+  } catch (const dao::DaoException& e) {
+    // The list is empty now: nothing to stand on.
+    if (e.jetError() != dao::kJetNoCurrentRecord) throw;
+  }
 }
 
 void AddRow(dao::Recordset& list, LONG seq, LONG registerNumber, LONG poll,

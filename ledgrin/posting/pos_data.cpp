@@ -225,9 +225,13 @@ HRESULT CPOSData::get_PollerSeq(VARIANT* pVal) {
 HRESULT CPOSData::DumpIt(VARIANT* NumberArray, VARIANT* DescriptionArray) {
   if (!NumberArray || !DescriptionArray) return E_POINTER;
   std::vector<std::string> numbers, descriptions;
-  for (const PosDataType& row : PosDataTypes()) {
-    numbers.push_back(std::to_string(row.number));
-    descriptions.push_back(PosTypeReadable(row.number));
+  try {
+    for (const PosDataType& row : PosDataTypes()) {
+      numbers.push_back(std::to_string(row.number));
+      descriptions.push_back(PosTypeReadable(row.number));
+    }
+  } catch (const std::exception& e) {
+    return SetComErrorInfoText(kSource, e.what(), kErrBuilder);
   }
   HRESULT hr = StringListToVariantArray(NumberArray, numbers);
   if (FAILED(hr)) return hr;

@@ -4,6 +4,8 @@
 // transfer columns, "SITE", re-import, the corporate transfer).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ledgrin/posting/shift_money_test_support.h"
 
 namespace zov::testing {
@@ -88,6 +90,9 @@ TEST_F(DepositsFixture, AccountsThatAreCashTooLongOrEmpty) {
   EXPECT_EQ(Failure(hr), "0x80070057 Ledgrin.Deposits: Account ABCDEFGHIJKLMNOPQ is longer than 16 characters.");
   // Empty: a money drop to an account that is not configured; nothing, S_OK.
   EXPECT_EQ(Deposit("", 10), S_OK);
+  // An amount that is no number is refused as well.
+  EXPECT_EQ(Failure(Deposit("1010", std::nan(""))),
+            "0x80070057 Ledgrin.Deposits: The deposit's amount is not an amount of money.");
   EXPECT_EQ(Rows("SELECT account_no FROM tx_current_asset_addition ORDER BY id"), "CASHBOX;ABCDEFGHIJKLMNOP");
   EXPECT_EQ(Rows("SELECT account_no, add FROM tx_account_totals WHERE type = 'CA' ORDER BY account_no"),
             "ABCDEFGHIJKLMNOP|10;CASHBOX|10");

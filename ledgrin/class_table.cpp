@@ -26,6 +26,9 @@
 #include "ledgrin/masterdata/inventory_adjust.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
+#include "ledgrin/posting/ar.h"
+#include "ledgrin/posting/card_verify.h"
+#include "ledgrin/posting/collections.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
@@ -55,6 +58,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovAR, CreateAR, "ZOV AR", "Ledgrin.AR"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
     LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
@@ -63,6 +67,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
+    LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
@@ -71,6 +76,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
+    LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
+                "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),

@@ -242,7 +242,6 @@ LONG CCollections::AddCreditCharge(const std::string& custId, const std::string&
   charges->SetField("amount", Variant::FromDouble(0.0));
   charges->SetField("code", Variant::FromString("L"));
   charges->SetField("ar_statement_id", Variant::FromLong(0));
-  charges->SetField("paid", Variant::FromShort(0));
   charges->Update();
   charges->Close();
   return id;

@@ -31,6 +31,10 @@ class ReceivablesFixture : public StationTest {
  protected:
   void SetUp() override {
     StationTest::SetUp();
+    // The DOM class, for the A/R documents.
+    auto reg = Export<HRESULT (*)()>(ZOV_XML_LIBRARY, "DllRegisterServer");
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
     RunOn("s3/station.db", ReceivablesCustomerRows());
     RunOn("s7/station.db", ReceivablesCustomerRows());
   }

@@ -368,6 +368,9 @@ HRESULT CCreditCardVerificationTemp::OnOpen(IZovStation*) {
 }
 
 HRESULT CCreditCardVerificationTemp::Create(BSTR ObjectName, VARIANT_BOOL* Result) {
+  // An element inside a line is refused with an empty description.
+  if (ObjectName && Result && builder_.GetBuilder() && builder_.GetBuilder()->Depth() != 0)
+    return SetComErrorInfoText(kVerifySource, "", kErrBuilder);
   return builder_.Create(ObjectName, Result);
 }
 

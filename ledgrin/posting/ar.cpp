@@ -42,25 +42,24 @@ constexpr char kPaidElsewhereSql[] =
     "AND NOT (tx_ar_collections.seq_no = ? AND tx_ar_collections.site_no = ?))";
 
 // A/R "AR" and "ARCOLLECTION" items are read by name without regard to case;
-// a later child of the same name wins.
-using ItemValues = std::map<std::string, std::string>;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+// a later child of the same name wins. Names are kept upper-cased.
+using ItemValues = std::vector<std::pair<std::string, std::string>>;
 
 ItemValues ReadItem(IXMLDOMNode* item) {
   ItemValues values;
+  values.reserve(20);
   ComPtr<IXMLDOMNode> child;
   item->get_firstChild(child.Put());
   while (child) {
     LONG type = 0;
     child->get_nodeType(&type);
     if (type == 1) {  // an element
-      Bstr name;
+      Bstr name, text;
       child->get_nodeName(name.Put());
-      values[Upper(name.Utf8())] = VariantToString(GetNodeText(child.Get()));
+      child->get_text(text.Put());
+      std::string key = name.Utf8();
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      values.emplace_back(std::move(key), text.Utf8());
     }
     ComPtr<IXMLDOMNode> next;
     child->get_nextSibling(next.Put());
@@ -70,8 +69,9 @@ ItemValues ReadItem(IXMLDOMNode* item) {
 }
 
 std::string TextOf(const ItemValues& values, const char* name) {
-  const auto it = values.find(name);
-  return it == values.end() ? std::string() : it->second;
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    if (it->first == name) return it->second;
+  return {};
 }
 bool Has(const ItemValues& values, const char* name) { return !TextOf(values, name).empty(); }
 double DoubleOf(const ItemValues& values, const char* name) {

@@ -71,8 +71,11 @@ Variant ReportText(const std::string& text, size_t width) {
   return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
 }
 
+// The values of a report line by name (the first of a name counts).
+class CCVerifyStringMap : public HierarchyDataBuilderStateStringMap {};
+
 // One report line ("Verify").
-class CCVerifyState final : public HierarchyDataBuilderStateStringMap {
+class CCVerifyState final : public CCVerifyStringMap {
  public:
   explicit CCVerifyState(CreditCardVerificationTempImp* builder) : builder_(builder) {}
 

@@ -253,6 +253,25 @@ TEST_F(CollectionsTest, CloseIntoTheShiftWhenPaidInFullToTheCent) {
             "57");
 }
 
+TEST_F(CollectionsTest, AShiftThatCannotBeReadFailsTheCloseAndKeepsTheInvoiceOpen) {
+  ChargeOn("corp/corp.db", "C100", 10, 2);
+  NewInvoice("C100");
+  LONG id = 0;
+  ASSERT_EQ(collections_->get_ID(&id), S_OK);
+  ASSERT_EQ(collections_->AddCharge(0, 10), S_OK);
+  ASSERT_EQ(collections_->AddPayment(1, 10), S_OK);
+  RawOn("s3/station.db", "DELETE FROM t_current; DELETE FROM t_sequence;");
+  EXPECT_TRUE(FAILED(collections_->CloseInvoice(TRUE)));
+  LONG still = 0;
+  ASSERT_EQ(collections_->get_ID(&still), S_OK);
+  EXPECT_EQ(still, id);
+  EXPECT_EQ(RowsOn("s3/station.db", "SELECT total, sale_closed_seq_no FROM tx_sales"), "0|<null>");
+  EXPECT_EQ(RowsOn("corp/corp.db", "SELECT seq_no FROM tx_ar_collections"), "0");
+  // Closed without the shift, it stays open in the books.
+  ASSERT_EQ(collections_->CloseInvoice(FALSE), S_OK);
+  EXPECT_EQ(RowsOn("s3/station.db", "SELECT total, sale_closed_seq_no FROM tx_sales"), "10|<null>");
+}
+
 TEST_F(CollectionsTest, AFailureHalfwayLeavesNothingInEitherDatabase) {
   ChargeOn("corp/corp.db", "C100", 60, 2);
   // The credit charge for the rest cannot be written.

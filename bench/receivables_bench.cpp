@@ -86,9 +86,8 @@ void MakeStation(const std::string& path, int charges) {
   raw.Exec("INSERT INTO t_sequence (seq_no, seq_dttm, site_no, shift_no, num_shifts) VALUES (57, 39875.25, 3, 1, 1)");
   raw.Exec("INSERT INTO t_current (seq_no, beg_month_seq_no, beg_year_seq_no) VALUES (57, 57, 57)");
   raw.Each("INSERT INTO t_contacts (contact_id, type, contact_name, company_name) VALUES (?1, 'C', 'First', ?1)",
-           kCustomers, [](sqlite3_stmt* s, int i) {
-             sqlite3_bind_text(s, 1, Customer(i).c_str(), -1, SQLITE_TRANSIENT);
-           });
+           kCustomers,
+           [](sqlite3_stmt* s, int i) { sqlite3_bind_text(s, 1, Customer(i).c_str(), -1, SQLITE_TRANSIENT); });
   raw.Each("INSERT INTO td_customer_contacts (id, charge, auto_link_payments) VALUES (?1, -1, 0)", kCustomers,
            [](sqlite3_stmt* s, int i) { sqlite3_bind_text(s, 1, Customer(i).c_str(), -1, SQLITE_TRANSIENT); });
   raw.Each(
@@ -104,13 +103,15 @@ void MakeStation(const std::string& path, int charges) {
 
 // The document of site 9's shift 57 with kShiftCharges charges.
 std::string ShiftDocument() {
-  std::string xml = "<ZOVDATA><SITEDATA><SITE>9</SITE><SHIFTDATA><SEQ>57</SEQ>"
-                    "<STARTDATETIME>3/3/2009 6:00:00 AM</STARTDATETIME><ARTRANS>";
+  std::string xml =
+      "<ZOVDATA><SITEDATA><SITE>9</SITE><SHIFTDATA><SEQ>57</SEQ>"
+      "<STARTDATETIME>3/3/2009 6:00:00 AM</STARTDATETIME><ARTRANS>";
   for (int i = 0; i < kShiftCharges; ++i)
-    xml += "<AR><ID>" + std::to_string(i + 1) + "</ID><TYPE>C</TYPE><CUSTID>" + Customer(i % kCustomers) +
-           "</CUSTID><DATETIME>3/3/2009 9:00:00 AM</DATETIME><TOTAL>12.5</TOTAL><REFNUMBER>R" + std::to_string(i) +
-           "</REFNUMBER><DISCOUNT>0</DISCOUNT><PONUMBER/><VEHICLEID/><ODOMETER>0</ODOMETER><CODE>C</CODE><QTY>1</QTY>"
-           "<DESCRIPTION>Fuel</DESCRIPTION><SEQ>57</SEQ><STATEMENTID>0</STATEMENTID><CARDNUMBER/><PAID>FALSE</PAID></AR>";
+    xml +=
+        "<AR><ID>" + std::to_string(i + 1) + "</ID><TYPE>C</TYPE><CUSTID>" + Customer(i % kCustomers) +
+        "</CUSTID><DATETIME>3/3/2009 9:00:00 AM</DATETIME><TOTAL>12.5</TOTAL><REFNUMBER>R" + std::to_string(i) +
+        "</REFNUMBER><DISCOUNT>0</DISCOUNT><PONUMBER/><VEHICLEID/><ODOMETER>0</ODOMETER><CODE>C</CODE><QTY>1</QTY>"
+        "<DESCRIPTION>Fuel</DESCRIPTION><SEQ>57</SEQ><STATEMENTID>0</STATEMENTID><CARDNUMBER/><PAID>FALSE</PAID></AR>";
   return xml + "</ARTRANS></SHIFTDATA></SITEDATA></ZOVDATA>";
 }
 
@@ -141,12 +142,13 @@ struct Books {
     {
       Raw work(WorkTemplate());
       work.Exec("BEGIN");
-      work.Each("INSERT INTO t_verify_temp ([date], batch_no, amount, site_no, fee, net, verified, changed) VALUES "
-                "(45366, ?1, ?2, 3, 0, 0, 0, 0)",
-                kReportLines, [](sqlite3_stmt* s, int i) {
-                  sqlite3_bind_text(s, 1, ("B" + std::to_string(i)).c_str(), -1, SQLITE_TRANSIENT);
-                  sqlite3_bind_double(s, 2, 10 + i * 0.25);
-                });
+      work.Each(
+          "INSERT INTO t_verify_temp ([date], batch_no, amount, site_no, fee, net, verified, changed) VALUES "
+          "(45366, ?1, ?2, 3, 0, 0, 0, 0)",
+          kReportLines, [](sqlite3_stmt* s, int i) {
+            sqlite3_bind_text(s, 1, ("B" + std::to_string(i)).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(s, 2, 10 + i * 0.25);
+          });
       work.Exec("COMMIT");
     }
     void* handle = dlopen(ZOV_LEDGRIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -332,8 +334,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
                 const char* aim) {
-  if (t.count(top) && t.count(bottom) && t[bottom] > 0)
-    std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
+  if (t.count(top) && t.count(bottom) && t[bottom] > 0) std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ void CAR::AppendCharges(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG se
 void CAR::AppendCollections(IXMLDOMDocument* document, IXMLDOMNode* arTrans) {
   dao::Database& corp = *CorporateDatabase();
   auto collections = corp.OpenRecordset("SELECT * FROM tx_ar_collections ORDER BY id", dao::RecordsetType::Snapshot);
-  auto applications = corp.OpenRecordset("SELECT * FROM txd_ar_collections ORDER BY id, charge_id",
-                                         dao::RecordsetType::Snapshot);
+  auto applications =
+      corp.OpenRecordset("SELECT * FROM txd_ar_collections ORDER BY id, charge_id", dao::RecordsetType::Snapshot);
   for (; !collections->IsEOF(); collections->MoveNext()) {
     ComPtr<IXMLDOMNode> item = CreateTextElement(document, ZovName(Zd::kARCOLLECTION), "");
     AppendAllFields(document, item.Get(), *collections, XMLMapARPayment);
@@ -277,8 +277,7 @@ LONG CAR::WriteCollection(const ARCollectionRow& row) {
 }
 
 void CAR::WriteApplication(LONG collectionRow, LONG chargeId, double amount) {
-  const Variant values[] = {Variant::FromLong(collectionRow), Variant::FromLong(chargeId),
-                            Variant::FromDouble(amount)};
+  const Variant values[] = {Variant::FromLong(collectionRow), Variant::FromLong(chargeId), Variant::FromDouble(amount)};
   CorporateDatabase()->Execute(kInsertApplication, values);
 }
 

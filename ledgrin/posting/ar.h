@@ -72,8 +72,7 @@ class CAR final : public ZovXMLObject<GenericZovList<IZovAR>> {
   // Writes the "AR" items of an "ARTRANS" element (and, when merging, its
   // "ARCOLLECTION" items with their applications, charges mapped to their
   // new ids).
-  void ImportTransactions(IXMLDOMNode* arTrans, LONG site, DATE defaultDate, LONG shift, bool elementSeq,
-                          bool merge);
+  void ImportTransactions(IXMLDOMNode* arTrans, LONG site, DATE defaultDate, LONG shift, bool elementSeq, bool merge);
   // A payment taken at another site: a credit charge of 0 for the customer
   // with the payment applied to it through a new collection row.
   void ImportPayment(LONG site, const std::string& custId, DATE date, double total, const std::string& refNo,

@@ -10,7 +10,7 @@
 namespace zov::testing {
 namespace {
 
-constexpr HRESULT kAlreadyPaid = static_cast<HRESULT>(0x80040000 | 8219);
+constexpr HRESULT kARAlreadyPaid = static_cast<HRESULT>(0x80040000 | 8219);
 
 class ARTest : public ReceivablesFixture {
  protected:
@@ -45,22 +45,25 @@ class ARTest : public ReceivablesFixture {
   static std::string SiteDocument(const std::vector<std::pair<int, std::string>>& shifts, int site = 3) {
     std::string xml = "<ZOVDATA><SITEDATA><SITE>" + std::to_string(site) + "</SITE>";
     for (const auto& [seq, items] : shifts)
-      xml += "<SHIFTDATA><SEQ>" + std::to_string(seq) + "</SEQ><STARTDATETIME>3/3/2009 6:00:00 AM</STARTDATETIME>"
-             "<ARTRANS>" + items + "</ARTRANS></SHIFTDATA>";
+      xml += "<SHIFTDATA><SEQ>" + std::to_string(seq) +
+             "</SEQ><STARTDATETIME>3/3/2009 6:00:00 AM</STARTDATETIME>"
+             "<ARTRANS>" +
+             items + "</ARTRANS></SHIFTDATA>";
     return xml + "</SITEDATA></ZOVDATA>";
   }
   static std::string Charge(int id, const char* cust, const char* total) {
     return "<AR><ID>" + std::to_string(id) + "</ID><TYPE>C</TYPE><CUSTID>" + cust +
-           "</CUSTID><DATETIME>3/3/2009 9:00:00 AM</DATETIME><TOTAL>" + total + "</TOTAL><CODE>C</CODE><PAID>FALSE</PAID></AR>";
+           "</CUSTID><DATETIME>3/3/2009 9:00:00 AM</DATETIME><TOTAL>" + total +
+           "</TOTAL><CODE>C</CODE><PAID>FALSE</PAID></AR>";
   }
 
   std::vector<ComPtr<IZovAR>> ars_;
 };
 
 TEST_F(ARTest, ExportsTheShiftsChargesThenItsCollectionInvoicesAsPayments) {
-  ChargeOn("corp/corp.db", "C100", 20, 3);           // shift 57 of station 3
+  ChargeOn("corp/corp.db", "C100", 20, 3);               // shift 57 of station 3
   ChargeOn("corp/corp.db", "C200", 30, 2, "R9", 3, 56);  // another shift
-  ChargeOn("corp/corp.db", "C200", 40, 3, nullptr, 4);    // another station
+  ChargeOn("corp/corp.db", "C200", 40, 3, nullptr, 4);   // another station
   NewInvoice("C100");
   ASSERT_EQ(collections_->AddCharge(0, 20), S_OK);
   ASSERT_EQ(collections_->AddPayment(1, 20), S_OK);
@@ -100,12 +103,12 @@ TEST_F(ARTest, ExportsTheShiftsChargesThenItsCollectionInvoicesAsPayments) {
 }
 
 TEST_F(ARTest, ImportingAShiftTwiceLeavesOneCopyAndAPaymentBecomesACredit) {
-  const std::string document = SiteDocument(
-      {{57, Charge(11, "C100", "20") + Charge(12, "C200", "30.5") +
-                "<AR><TYPE>P</TYPE><CUSTID>C200</CUSTID><DATETIME>3/3/2009</DATETIME><TOTAL>25.00</TOTAL>"
-                "<REFNUMBER>PAY1</REFNUMBER><COLLECTIONID>77</COLLECTIONID><CHECKNUMBER>5</CHECKNUMBER>"
-                "<PRINTED>FALSE</PRINTED><CODE>N</CODE></AR>"
-                "<AR><TYPE>C</TYPE><TOTAL>9</TOTAL></AR><AR><CUSTID>C100</CUSTID><TOTAL>9</TOTAL></AR>"}});
+  const std::string document =
+      SiteDocument({{57, Charge(11, "C100", "20") + Charge(12, "C200", "30.5") +
+                             "<AR><TYPE>P</TYPE><CUSTID>C200</CUSTID><DATETIME>3/3/2009</DATETIME><TOTAL>25.00</TOTAL>"
+                             "<REFNUMBER>PAY1</REFNUMBER><COLLECTIONID>77</COLLECTIONID><CHECKNUMBER>5</CHECKNUMBER>"
+                             "<PRINTED>FALSE</PRINTED><CODE>N</CODE></AR>"
+                             "<AR><TYPE>C</TYPE><TOTAL>9</TOTAL></AR><AR><CUSTID>C100</CUSTID><TOTAL>9</TOTAL></AR>"}});
   auto ar = OpenAR(7);
   Option(ar.Get(), "CorpImport", true);
   for (int round = 0; round < 2; ++round) {
@@ -129,7 +132,7 @@ TEST_F(ARTest, AShiftWhoseChargesWerePaidHereIsRefusedAndTheOthersImported) {
   ASSERT_EQ(collections_->CloseInvoice(FALSE), S_OK);
 
   const HRESULT hr = Import(ar.Get(), SiteDocument({{57, Charge(11, "C100", "20")}, {58, Charge(21, "C200", "8")}}));
-  EXPECT_EQ(hr, kAlreadyPaid);
+  EXPECT_EQ(hr, kARAlreadyPaid);
   EXPECT_EQ(ErrorOf(hr).description, "Some A/R transactions for site 3 seq #57 have already been imported and paid. ");
   // The refused shift and this station's collection stay; the other shift came in.
   EXPECT_EQ(RowsOn("s7/station.db", "SELECT cust_id, amount, eos_seq, paid FROM tx_ar ORDER BY id"),

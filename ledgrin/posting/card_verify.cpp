@@ -151,8 +151,7 @@ void CCVerifyState::DoneWork() {
       day = DatePart(parsed).date;
       const LONG range = builder_->InvDateNumDaysRange();
       if (range != 0)
-        date = {"([date] >= ? AND [date] <= ?)",
-                {Variant::FromDate(day - range), Variant::FromDate(day + range)}};
+        date = {"([date] >= ? AND [date] <= ?)", {Variant::FromDate(day - range), Variant::FromDate(day + range)}};
       else
         date = {"([date] = ?)", {Variant::FromDate(day)}};
     }

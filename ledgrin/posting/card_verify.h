@@ -58,9 +58,7 @@ class CreditCardVerificationTempImp final : public HierarchyDataBuilder, public 
   void SetLineFailure(std::exception_ptr failure) { lineFailure_ = std::move(failure); }
 
   void AddChargeback(const TransferKey& key, double chargeback) { chargebacks_[key].push_back(chargeback); }
-  void AddVerifiedDeposit(const TransferKey& key, const VerifiedDeposit& deposit) {
-    deposits_[key].push_back(deposit);
-  }
+  void AddVerifiedDeposit(const TransferKey& key, const VerifiedDeposit& deposit) { deposits_[key].push_back(deposit); }
   // Pairs each transfer's chargebacks with its deposits in arrival order;
   // chargebacks left over are added to the last paired deposit's fee. Both
   // maps are emptied. Database failures are thrown (nothing of the

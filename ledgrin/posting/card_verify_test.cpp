@@ -15,7 +15,7 @@
 namespace zov::testing {
 namespace {
 
-constexpr HRESULT kBuilderError = static_cast<HRESULT>(0x80040000 | 8213);
+constexpr HRESULT kVerifyBuilderError = static_cast<HRESULT>(0x80040000 | 8213);
 
 // A string mapper that answers from its pairs and records every look-up.
 class RecordingStringMap final : public IZovStringBuilder {
@@ -23,8 +23,7 @@ class RecordingStringMap final : public IZovStringBuilder {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovStringBuilder))
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) && !IsEqualIID(riid, IID_IZovStringBuilder))
       return E_NOINTERFACE;
     *ppv = static_cast<IZovStringBuilder*>(this);
     AddRef();
@@ -72,7 +71,7 @@ class RecordingStringMap final : public IZovStringBuilder {
   std::vector<std::string> asked;
 };
 
-using Line = std::vector<std::pair<const char*, const char*>>;
+using ReportLineValues = std::vector<std::pair<const char*, const char*>>;
 
 class CardVerifyTest : public ReceivablesFixture {
  protected:
@@ -103,7 +102,7 @@ class CardVerifyTest : public ReceivablesFixture {
     ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
     if (withMapper) ASSERT_EQ(verifier_->SetStringMapper(&map_), S_OK);
   }
-  HRESULT Send(const Line& line) {
+  HRESULT Send(const ReportLineValues& line) {
     VARIANT_BOOL accepted = VARIANT_FALSE;
     Bstr verify("Verify");
     HRESULT hr = verifier_->Create(verify.Get(), &accepted);
@@ -116,10 +115,10 @@ class CardVerifyTest : public ReceivablesFixture {
     return verifier_->Done();
   }
   // The usual line of the March batch 0123 at "Store 3".
-  static Line Usual(const char* date = "3/15/2024", const char* amount = "250.00", const char* chargeback = "4.10",
-                    const char* batch = "0123") {
-    return {{"Station", "Store 3"}, {"Batch", batch}, {"InvDate", date}, {"InvAmount", amount},
-            {"Chargeback", chargeback}, {"EFTAmount", ""}};
+  static ReportLineValues Usual(const char* date = "3/15/2024", const char* amount = "250.00",
+                                const char* chargeback = "4.10", const char* batch = "0123") {
+    return {{"Station", "Store 3"}, {"Batch", batch},           {"InvDate", date},
+            {"InvAmount", amount},  {"Chargeback", chargeback}, {"EFTAmount", ""}};
   }
   // Releases the object: the chargeback allocation runs.
   void Release() {
@@ -127,8 +126,9 @@ class CardVerifyTest : public ReceivablesFixture {
     verifier_.Reset();
   }
   std::string Deposits() {
-    return RowsOn("work/verify.db",
-                  "SELECT batch_no, amount, verified, verified_seq_no, fee, net, changed FROM t_verify_temp ORDER BY id");
+    return RowsOn(
+        "work/verify.db",
+        "SELECT batch_no, amount, verified, verified_seq_no, fee, net, changed FROM t_verify_temp ORDER BY id");
   }
   std::string Report() {
     return RowsOn("work/verify.db",
@@ -148,7 +148,10 @@ TEST_F(CardVerifyTest, ALineMatchesItsDepositByDateBatchAmountAndSite) {
   ASSERT_EQ(Send(Usual()), S_OK);
   EXPECT_EQ(Deposits(), "0123|250|0|<null>|0|0|0;0123|250|-1|57|4.1|245.9|-1");
   // The Station is looked up as received (unmapped here), and stored trimmed.
-  ASSERT_EQ(Send({{"Station", " Store 3"}, {"Batch", " 0123 "}, {"InvDate", "3/15/2024"}, {"InvAmount", "250.00"},
+  ASSERT_EQ(Send({{"Station", " Store 3"},
+                  {"Batch", " 0123 "},
+                  {"InvDate", "3/15/2024"},
+                  {"InvAmount", "250.00"},
                   {"Chargeback", "4.10"}}),
             S_OK);
   EXPECT_EQ(map_.asked, (std::vector<std::string>{"Store 3", " Store 3"}));
@@ -162,7 +165,7 @@ TEST_F(CardVerifyTest, TheDateToleranceTheExceptionsAndUnknownDates) {
     const char* deposit;  // date
     const char* depositBatch;
     LONG days;
-    Line line;
+    ReportLineValues line;
     const char* verified;  // the deposit's verified flag
     const char* imported;  // the report row: imported|exception
   };
@@ -190,8 +193,7 @@ TEST_F(CardVerifyTest, TheDateToleranceTheExceptionsAndUnknownDates) {
     EXPECT_EQ(days, c.days);
     ASSERT_EQ(Send(c.line), S_OK);
     EXPECT_EQ(RowsOn("work/verify.db", "SELECT verified FROM t_verify_temp"), c.verified);
-    EXPECT_EQ(RowsOn("work/verify.db", "SELECT imported, exception FROM t_temp_credit_card_verify_report"),
-              c.imported);
+    EXPECT_EQ(RowsOn("work/verify.db", "SELECT imported, exception FROM t_temp_credit_card_verify_report"), c.imported);
   }
 }
 
@@ -213,8 +215,8 @@ TEST_F(CardVerifyTest, ChargebacksOfATransferGoToItsDepositsAtRelease) {
   Deposit("3/16/2024", "0301", 80);
   OpenVerifier();
   const auto transfer = [](const char* batch, const char* amount, const char* chargeback, const char* date) {
-    return Line{{"Station", "Store 3"}, {"Batch", batch}, {"InvDate", date}, {"InvAmount", amount},
-                {"Chargeback", chargeback}, {"EFTAmount", "300.00"}};
+    return ReportLineValues{{"Station", "Store 3"}, {"Batch", batch},           {"InvDate", date},
+                            {"InvAmount", amount},  {"Chargeback", chargeback}, {"EFTAmount", "300.00"}};
   };
   // Two matched lines, then a chargeback of the transfer alone (not a whole cent).
   ASSERT_EQ(Send(transfer("0201", "100.00", "0", "3/15/2024")), S_OK);
@@ -222,8 +224,8 @@ TEST_F(CardVerifyTest, ChargebacksOfATransferGoToItsDepositsAtRelease) {
   ASSERT_EQ(Send(transfer("", "", "6.005", "")), S_OK);
   // Another transfer: three chargebacks and one matched deposit.
   const auto other = [](const char* batch, const char* amount, const char* chargeback) {
-    return Line{{"Station", "Store 3"}, {"Batch", batch}, {"InvDate", "3/16/2024"}, {"InvAmount", amount},
-                {"Chargeback", chargeback}, {"EFTAmount", "80.00"}};
+    return ReportLineValues{{"Station", "Store 3"}, {"Batch", batch},           {"InvDate", "3/16/2024"},
+                            {"InvAmount", amount},  {"Chargeback", chargeback}, {"EFTAmount", "80.00"}};
   };
   ASSERT_EQ(Send(other("0301", "80.00", "1.00")), S_OK);
   ASSERT_EQ(Send(other("", "", "2.00")), S_OK);
@@ -238,8 +240,8 @@ TEST_F(CardVerifyTest, ChargebacksOfATransferGoToItsDepositsAtRelease) {
 TEST_F(CardVerifyTest, AFailingAllocationTakesItselfBackAndTellsTheThread) {
   Deposit("3/15/2024", "0201", 100);
   OpenVerifier();
-  const Line line = {{"Station", "Store 3"}, {"Batch", "0201"}, {"InvDate", "3/15/2024"}, {"InvAmount", "100"},
-                     {"EFTAmount", "100"}};
+  const ReportLineValues line = {
+      {"Station", "Store 3"}, {"Batch", "0201"}, {"InvDate", "3/15/2024"}, {"InvAmount", "100"}, {"EFTAmount", "100"}};
   ASSERT_EQ(Send(line), S_OK);
   ASSERT_EQ(Send({{"Station", "Store 3"}, {"Chargeback", "2.50"}, {"EFTAmount", "100"}}), S_OK);
   RawOn("work/verify.db",
@@ -266,21 +268,21 @@ TEST_F(CardVerifyTest, TheProtocolAndTheInputTheObjectSurvives) {
   // An element inside "Verify" fails with an empty text.
   ASSERT_EQ(verifier_->Create(verify.Get(), &accepted), S_OK);
   HRESULT hr = verifier_->Create(verify.Get(), &accepted);
-  EXPECT_EQ(hr, kBuilderError);
+  EXPECT_EQ(hr, kVerifyBuilderError);
   EXPECT_EQ(ErrorOf(hr).description, "");
   EXPECT_EQ(verifier_->Done(), S_OK);
   EXPECT_EQ(RowsOn("work/verify.db", "SELECT COUNT(*) FROM t_temp_credit_card_verify_report"), "1");
   // A failing mapper fails the line; the next line opens again.
   map_.failing = true;
   hr = Send(Usual());
-  EXPECT_EQ(hr, kBuilderError);
+  EXPECT_EQ(hr, kVerifyBuilderError);
   EXPECT_EQ(ErrorOf(hr).description, "StringMapper usage failed.");
   map_.failing = false;
   EXPECT_EQ(Send(Usual()), S_OK);
   EXPECT_EQ(verifier_->SetStringMapper(nullptr), E_POINTER);
   ComPtr<IZovCollections> notAMap = Create<IZovCollections>(u"Ledgrin.Collections", IID_IZovCollections);
   hr = verifier_->SetStringMapper(notAMap.Get());
-  EXPECT_EQ(hr, kBuilderError);
+  EXPECT_EQ(hr, kVerifyBuilderError);
   EXPECT_EQ(ErrorOf(hr).description, "Unable to set StringMappper object.");
   Release();
 
@@ -288,21 +290,22 @@ TEST_F(CardVerifyTest, TheProtocolAndTheInputTheObjectSurvives) {
   RawOn("s3/station.db", "DELETE FROM t_current;");
   OpenVerifier(false);
   EXPECT_EQ(Send(Usual()), S_OK);
-  EXPECT_EQ(RowsOn("work/verify.db", "SELECT imported, exception FROM t_temp_credit_card_verify_report "
-                                     "ORDER BY id DESC"),
+  EXPECT_EQ(RowsOn("work/verify.db",
+                   "SELECT imported, exception FROM t_temp_credit_card_verify_report "
+                   "ORDER BY id DESC"),
             "0|0;-1|0;0|0");
   Release();
 
   // A work database that does not open.
-  verifier_ = Create<IZovCreditCardVerificationTemp>(u"Ledgrin.CreditCardVerificationTemp",
-                                                     IID_IZovCreditCardVerificationTemp);
+  verifier_ =
+      Create<IZovCreditCardVerificationTemp>(u"Ledgrin.CreditCardVerificationTemp", IID_IZovCreditCardVerificationTemp);
   Bstr missing(Path("nowhere/verify.db"));
   ASSERT_EQ(verifier_->put_Location(missing.Get()), S_OK);
   hr = verifier_->Open(Station(3).Get());
   EXPECT_EQ(hr, static_cast<HRESULT>(0x80040000 | 8193));
   EXPECT_EQ(ErrorOf(hr).description.rfind("Unable to open " + Path("nowhere/verify.db") + ". ", 0), 0u);
   // Lines before a successful open are a clear error.
-  EXPECT_EQ(Send(Usual()), kBuilderError);
+  EXPECT_EQ(Send(Usual()), kVerifyBuilderError);
 }
 
 }  // namespace

@@ -188,8 +188,7 @@ void CCollections::ApplyToCharge(LONG collectionRow, LONG chargeId, double x) {
   const Variant charge[] = {Variant::FromLong(chargeId)};
   const double collected = VariantToDouble(
       LookupSingleValue(corp, "SUM(amount)", "txd_ar_collections", "charge_id = " + std::to_string(chargeId)));
-  const double amount =
-      VariantToDouble(LookupSingleValue(corp, "amount", "tx_ar", "id = " + std::to_string(chargeId)));
+  const double amount = VariantToDouble(LookupSingleValue(corp, "amount", "tx_ar", "id = " + std::to_string(chargeId)));
   const Variant paid[] = {Variant::FromLong(Cents(amount) == Cents(collected) ? -1 : 0), charge[0]};
   corp.Execute("UPDATE tx_ar SET paid = ? WHERE id = ?", paid);
 }
@@ -348,8 +347,8 @@ HRESULT CCollections::TotalInvoice() {
   if (!StationDatabase() || invoice_.id == 0) return ReportStationNotSetup();
   return CollectionsGuard([&] {
     const LONG row = EnsureCollectionRow();
-    const Variant sum = LookupSingleValue(*CorporateDatabase(), "SUM(amount)", "txd_ar_collections",
-                                          "id = " + std::to_string(row));
+    const Variant sum =
+        LookupSingleValue(*CorporateDatabase(), "SUM(amount)", "txd_ar_collections", "id = " + std::to_string(row));
     invoice_.total = sum.Type() == VT_NULL || sum.Type() == VT_EMPTY ? 0.0 : calc::RoundTo(VariantToDouble(sum), 2);
     return S_OK;
   });
@@ -413,9 +412,8 @@ void CCollections::AddChargeWork(LONG row, LONG chargeId, double amount) {
   if (chargeId != 0) {
     // Money goes only to a charge of the invoice's own customer.
     const Variant params[] = {Variant::FromLong(chargeId), Variant::FromString(invoice_.custId)};
-    auto found = CorporateDatabase()->OpenRecordset(
-        "SELECT id FROM tx_ar WHERE id = ? AND type = 'C' AND cust_id = ?", dao::RecordsetType::ForwardOnly, 0,
-        params);
+    auto found = CorporateDatabase()->OpenRecordset("SELECT id FROM tx_ar WHERE id = ? AND type = 'C' AND cust_id = ?",
+                                                    dao::RecordsetType::ForwardOnly, 0, params);
     const bool exists = !found->IsEOF();
     found->Close();
     if (!exists) {

@@ -14,9 +14,9 @@
 namespace zov::testing {
 namespace {
 
-constexpr HRESULT kOverpaid = static_cast<HRESULT>(0x80040000 | 8232);
-constexpr HRESULT kChargeNotFound = static_cast<HRESULT>(0x80040000 | 8233);
-constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80040000 | 8220);
+constexpr HRESULT kCollectionsOverpaid = static_cast<HRESULT>(0x80040000 | 8232);
+constexpr HRESULT kCollectionsChargeNotFound = static_cast<HRESULT>(0x80040000 | 8233);
+constexpr HRESULT kCollectionsNotFound = static_cast<HRESULT>(0x80040000 | 8220);
 
 class CollectionsTest : public ReceivablesFixture {
  protected:
@@ -38,9 +38,11 @@ class CollectionsTest : public ReceivablesFixture {
   LONG CreditOn(const char* cust, double amount, int day) {
     const LONG id = ChargeOn("corp/corp.db", cust, 0, day);
     RunOn("corp/corp.db", {"INSERT INTO tx_ar_collections (site_no, collection_id, cust_id, seq_no) VALUES "
-                           "(3, 9999, '" + std::string(cust) + "', 0)",
+                           "(3, 9999, '" +
+                               std::string(cust) + "', 0)",
                            "INSERT INTO txd_ar_collections (id, charge_id, amount) VALUES ((SELECT MAX(id) FROM "
-                           "tx_ar_collections), " + std::to_string(id) + ", " + std::to_string(amount) + ")"});
+                           "tx_ar_collections), " +
+                               std::to_string(id) + ", " + std::to_string(amount) + ")"});
     return id;
   }
 };
@@ -117,8 +119,8 @@ TEST_F(CollectionsTest, ReferencesMatchTheirFirstTwelveCharactersOrTheWholeFromV
   for (const char* version : {"16", "17"}) {
     SCOPED_TRACE(version);
     ResetBooks();
-    RunOn("s3/station.db", {std::string("UPDATE t_settings SET data = '") + version +
-                            "' WHERE key_setting = 'TableVersion'"});
+    RunOn("s3/station.db",
+          {std::string("UPDATE t_settings SET data = '") + version + "' WHERE key_setting = 'TableVersion'"});
     ChargeOn("corp/corp.db", "C100", 10, 2, "ABCDEFGHIJKLMNO");
     ChargeOn("corp/corp.db", "C100", 20, 3, "ABCDEFGHIJKL");
     ChargeOn("corp/corp.db", "C100", 40, 4, "OTHER");
@@ -143,10 +145,10 @@ TEST_F(CollectionsTest, RefusalsRollBackTheirApplicationsAndTheTotal) {
   EXPECT_EQ(flag, -1);
   Bstr r1("R1"), r2("R2");
   HRESULT hr = collections_->AddChargeReferenceNumber(r1.Get(), 50);
-  EXPECT_EQ(hr, kOverpaid);
+  EXPECT_EQ(hr, kCollectionsOverpaid);
   EXPECT_EQ(ErrorOf(hr).description, "Charge R1 is overpaid by 25.00");
   hr = collections_->AddChargeReferenceNumber(r2.Get(), 50);
-  EXPECT_EQ(hr, kChargeNotFound);
+  EXPECT_EQ(hr, kCollectionsChargeNotFound);
   EXPECT_EQ(ErrorOf(hr).description, "Charge R2 with an open amount cannot be found");
   // Nothing of either call stays, in the books or in the invoice's total.
   EXPECT_EQ(Applications(), "1|5");
@@ -182,7 +184,7 @@ TEST_F(CollectionsTest, MoneyGoesOnlyToTheInvoiceCustomersCharges) {
   NewInvoice("C100");
   for (LONG charge : {1, 42}) {
     const HRESULT hr = collections_->AddCharge(charge, 10);
-    EXPECT_EQ(hr, kChargeNotFound) << charge;
+    EXPECT_EQ(hr, kCollectionsChargeNotFound) << charge;
     EXPECT_EQ(ErrorOf(hr).description, "Charge " + std::to_string(charge) + " with an open amount cannot be found");
   }
   EXPECT_EQ(Applications(), "");
@@ -223,15 +225,15 @@ TEST_F(CollectionsTest, CloseIntoTheShiftWhenPaidInFullToTheCent) {
   EXPECT_EQ(cust.Utf8(), "C100");
   ASSERT_EQ(collections_->TotalInvoice(), S_OK);
   ASSERT_EQ(collections_->CloseInvoice(TRUE), S_OK);
-  EXPECT_EQ(RowsOn("s3/station.db", "SELECT type, ref_no, date_in, date_out, cust_id, cust_name, total, "
-                                    "sale_closed_seq_no, check_no FROM tx_sales"),
+  EXPECT_EQ(RowsOn("s3/station.db",
+                   "SELECT type, ref_no, date_in, date_out, cust_id, cust_name, total, "
+                   "sale_closed_seq_no, check_no FROM tx_sales"),
             "C|INV1|3/5/2009|3/5/2009|C100|Ann Lee|0.3|57|1001");
   EXPECT_EQ(RowsOn("corp/corp.db", "SELECT seq_no, dttm FROM tx_ar_collections"), "57|3/3/2009");
-  EXPECT_EQ(RowsOn("s3/station.db", "SELECT pay_id, payment FROM tx_customer_payments ORDER BY pay_id"),
-            "1|0.1;2|0.2");
+  EXPECT_EQ(RowsOn("s3/station.db", "SELECT pay_id, payment FROM tx_customer_payments ORDER BY pay_id"), "1|0.1;2|0.2");
   // Closed into a shift, the invoice cannot be reopened.
   const HRESULT hr = collections_->put_ID(id);
-  EXPECT_EQ(hr, kNotFound);
+  EXPECT_EQ(hr, kCollectionsNotFound);
   EXPECT_EQ(ErrorOf(hr).description, "An open collection invoice with id " + std::to_string(id) + " was not found.");
   EXPECT_EQ(collections_->CloseInvoice(TRUE), E_POINTER);
   EXPECT_EQ(ErrorOf(E_POINTER).description, "Header not setup.");
@@ -242,15 +244,13 @@ TEST_F(CollectionsTest, CloseIntoTheShiftWhenPaidInFullToTheCent) {
   ASSERT_EQ(collections_->AddPayment(1, 4), S_OK);
   ASSERT_EQ(collections_->AddCharge(0, 5), S_OK);
   ASSERT_EQ(collections_->CloseInvoice(TRUE), S_OK);
-  EXPECT_EQ(RowsOn("s3/station.db", "SELECT total, sale_closed_seq_no FROM tx_sales WHERE id = " +
-                                        std::to_string(id)),
+  EXPECT_EQ(RowsOn("s3/station.db", "SELECT total, sale_closed_seq_no FROM tx_sales WHERE id = " + std::to_string(id)),
             "5|<null>");
   ASSERT_EQ(collections_->put_ID(id), S_OK);
   EXPECT_DOUBLE_EQ(InvoiceTotal(), 5);
   ASSERT_EQ(collections_->AddPayment(2, 1), S_OK);
   ASSERT_EQ(collections_->CloseInvoice(TRUE), S_OK);
-  EXPECT_EQ(RowsOn("s3/station.db", "SELECT sale_closed_seq_no FROM tx_sales WHERE id = " + std::to_string(id)),
-            "57");
+  EXPECT_EQ(RowsOn("s3/station.db", "SELECT sale_closed_seq_no FROM tx_sales WHERE id = " + std::to_string(id)), "57");
 }
 
 TEST_F(CollectionsTest, AShiftThatCannotBeReadFailsTheCloseAndKeepsTheInvoiceOpen) {
@@ -313,7 +313,7 @@ TEST_F(CollectionsTest, MembersBeforeOpenOrWithoutInvoice) {
   EXPECT_EQ(ErrorOf(E_POINTER).description, "Header not setup.");
   EXPECT_EQ(closed->get_RequireUnpaidReferenceNumberMatch(nullptr), E_POINTER);
   collections_ = OpenCollections(Station(3).Get());
-  EXPECT_EQ(collections_->put_ID(12345), kNotFound);
+  EXPECT_EQ(collections_->put_ID(12345), kCollectionsNotFound);
   EXPECT_EQ(collections_->AddPayment(1, 1), E_POINTER);
 }
 

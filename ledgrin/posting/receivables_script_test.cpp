@@ -87,7 +87,8 @@ TEST_F(ReceivablesScriptTest, ThePaymentTheShiftsARAndTheCardBatch) {
 
   EXPECT_EQ(RowsOf("vorn/DATA/CORP/CORP.DB", "SELECT charge_id, amount FROM txd_ar_collections ORDER BY charge_id"),
             "1|42.5;2|7.5");
-  EXPECT_EQ(RowsOf("vorn/DATA/S101/STATION.DB", "SELECT cust_name, total, sale_closed_seq_no, check_no FROM tx_sales WHERE type = 'C'"),
+  EXPECT_EQ(RowsOf("vorn/DATA/S101/STATION.DB",
+                   "SELECT cust_name, total, sale_closed_seq_no, check_no FROM tx_sales WHERE type = 'C'"),
             "Tom Baker|50|1003|2210");
   EXPECT_EQ(RowsOf("vorn/OFFICE/S101.DB", "SELECT site_no, seq_no, collection_id FROM tx_ar_collections"),
             "101|1003|2");

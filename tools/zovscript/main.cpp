@@ -14,6 +14,13 @@
 #include "tools/zovscript/script_error.h"
 #include "tools/zovscript/run_script.h"
 
+// Under AddressSanitizer only: the servers a script uses are loaded with
+// dlopen, and the sanitizer's guess at where such a module's thread-local
+// block begins reads a size from the heap bytes before it; at some heap
+// layouts that is garbage, and the leak check at exit crashes scanning it.
+// The blocks are left untracked: their objects are gone before that check.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: zovscript FILE [ARG...]   (FILE - reads standard input)\n"

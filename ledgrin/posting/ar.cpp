@@ -51,11 +51,11 @@ ItemValues ReadItem(IXMLDOMNode* item) {
   ComPtr<IXMLDOMNode> child;
   item->get_firstChild(child.Put());
   while (child) {
-    LONG type = 0;
-    child->get_nodeType(&type);
-    if (type == 1) {  // an element
-      Bstr name, text;
-      child->get_nodeName(name.Put());
+    Bstr name;
+    child->get_nodeName(name.Put());
+    // Elements only: text, comments and the like are named "#...".
+    if (name.Get() && name.Get()[0] != u'#') {
+      Bstr text;
       child->get_text(text.Put());
       std::string key = name.Utf8();
       for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

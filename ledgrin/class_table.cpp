@@ -2,11 +2,12 @@
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Sales, Departments, Station, Inventory,
 // Services, Rates, Settings, Liabilities, Redemptions, InventoryLinks,
-// CurrentAssets, Sequence, XMLMerge, SuppliesFee, Customers, Vendors,
-// Expenses, InventoryHistory, ImportHistory, InventoryAdjust, Sites, Taxes,
-// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
-// MapReader, Employees, TaxGroupReader, ItemGroup, ItemGroupItems,
-// InventorySorting, Promo, PromoItemGroups, RedemptionList).
+// CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee, Customers, Vendors,
+// Expenses, InventoryHistory, ImportHistory, Collections, InventoryAdjust,
+// Sites, Taxes, Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups,
+// TaxGroupTaxes, CreditCardVerificationTemp, MapReader, Employees,
+// TaxGroupReader, ItemGroup, ItemGroupItems, InventorySorting, Promo,
+// PromoItemGroups, RedemptionList).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"

@@ -204,12 +204,16 @@ TEST_F(CollectionsTest, BadAmountsAreRefusedAndAnInvoiceWithoutCustomerWritesNot
   EXPECT_EQ(collections_->AddChargeReferenceNumber(ref.Get(), 5), S_OK);
   EXPECT_EQ(RowsOn("corp/corp.db", "SELECT ref_no FROM tx_ar WHERE code = 'L'"), "R'1\"");
   EXPECT_EQ(Applications(), "2|5");
+  // A reference longer than the column is cut (to 12 before TableVersion 17).
+  Bstr longRef("ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(collections_->AddChargeReferenceNumber(longRef.Get(), 1), S_OK);
+  EXPECT_EQ(RowsOn("corp/corp.db", "SELECT ref_no FROM tx_ar WHERE id = 3"), "ABCDEFGHIJKL");
   ASSERT_EQ(collections_->CloseInvoice(FALSE), S_OK);
 
   NewInvoice("");
   EXPECT_EQ(collections_->AddCharge(0, 30), S_OK);
   EXPECT_EQ(collections_->AddCharge(1, 30), S_OK);
-  EXPECT_EQ(Applications(), "2|5");
+  EXPECT_EQ(Applications(), "2|5;3|1");
 }
 
 TEST_F(CollectionsTest, CloseIntoTheShiftWhenPaidInFullToTheCent) {

@@ -2,12 +2,13 @@
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Sales, Deposits, Departments,
 // Station, Inventory, Services, Rates, Settings, Liabilities, Redemptions,
-// InventoryLinks, CurrentAssets, Sequence, XMLMerge, SuppliesFee, Customers,
-// Vendors, Expenses, InventoryHistory, ImportHistory, InventoryAdjust, Sites,
-// PayrollCheck, Taxes, POSData, Subdepartments, CategoryManager,
-// TimeZoneSetup, TaxGroups, TaxGroupTaxes, MapReader, Employees, Payroll,
-// TaxGroupReader, ItemGroup, ItemGroupItems, InventorySorting, Promo,
-// PromoItemGroups, PromotionData, RedemptionList).
+// InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
+// Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
+// InventoryAdjust, Sites, PayrollCheck, Taxes, POSData, Subdepartments,
+// CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// CreditCardVerificationTemp, MapReader, Employees, Payroll, TaxGroupReader,
+// ItemGroup, ItemGroupItems, InventorySorting, Promo, PromoItemGroups,
+// PromotionData, RedemptionList).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"
@@ -31,6 +32,9 @@
 #include "ledgrin/posting/payroll.h"
 #include "ledgrin/posting/pos_data.h"
 #include "ledgrin/posting/promotion_data.h"
+#include "ledgrin/posting/ar.h"
+#include "ledgrin/posting/card_verify.h"
+#include "ledgrin/posting/collections.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
@@ -61,6 +65,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovAR, CreateAR, "ZOV AR", "Ledgrin.AR"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
     LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
@@ -69,6 +74,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
+    LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
@@ -79,6 +85,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
+    LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
+                "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_LedgrinPayroll, CreatePayroll, "ZOV Payroll Posting", "Ledgrin.Payroll"),

@@ -178,6 +178,7 @@ CREATE TABLE tx_sales (
   date_out DATETIME,
   post_type TEXT(1) COLLATE NOCASE,
   sale_closed_seq_no LONG,
+  check_no LONG,
   cust_id TEXT(10) COLLATE NOCASE,
   cust_name TEXT(50) COLLATE NOCASE,
   card_number TEXT(20) COLLATE NOCASE,
@@ -527,11 +528,54 @@ CREATE TABLE td_customer_contacts (
 -- the columns that pick a shift's customers and vendors here; the posting
 -- objects add theirs.
 CREATE TABLE tx_ar (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT(1) COLLATE NOCASE,
   cust_id TEXT(10) COLLATE NOCASE,
   stat_no SHORT,
-  eos_seq LONG
+  dttm DATETIME,
+  amount DOUBLE,
+  ref_no TEXT(20) COLLATE NOCASE,
+  discount DOUBLE,
+  po_number TEXT(20) COLLATE NOCASE,
+  ve_id TEXT(10) COLLATE NOCASE,
+  odometer LONG,
+  code TEXT(1) COLLATE NOCASE,
+  qty SHORT,
+  description TEXT(35) COLLATE NOCASE,
+  eos_seq LONG,
+  ar_statement_id LONG,
+  card_number TEXT(20) COLLATE NOCASE,
+  paid YESNO DEFAULT 0
 );
 CREATE INDEX ix_ar_shift ON tx_ar (stat_no, eos_seq);
+-- A customer's unpaid charges, oldest first (the collections' spread).
+CREATE INDEX ix_ar_unpaid ON tx_ar (cust_id, paid, dttm);
+
+-- A/R collections (corporate database): one row per collection invoice and
+-- site, and the amounts it applied to charges, one row per charge.
+CREATE TABLE tx_ar_collections (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_no SHORT,
+  collection_id LONG,
+  cust_id TEXT(10) COLLATE NOCASE,
+  ref_no TEXT(20) COLLATE NOCASE,
+  ar_statement_id LONG,
+  seq_no LONG,
+  check_no LONG,
+  dttm DATETIME
+);
+CREATE INDEX ix_ar_collections_invoice ON tx_ar_collections (collection_id, site_no);
+CREATE INDEX ix_ar_collections_shift ON tx_ar_collections (seq_no, site_no);
+
+CREATE TABLE txd_ar_collections (
+  id LONG,
+  charge_id LONG,
+  amount DOUBLE
+);
+-- An application is unique per collection and charge: a second one adds to
+-- the first.
+CREATE UNIQUE INDEX ix_ar_applications ON txd_ar_collections (id, charge_id);
+CREATE INDEX ix_ar_applications_charge ON txd_ar_collections (charge_id);
 
 CREATE TABLE tx_ap (
   vendor_id TEXT(10) COLLATE NOCASE,

@@ -1,12 +1,14 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Sales, Departments, Station, Inventory,
-// Services, Rates, Settings, Liabilities, Redemptions, InventoryLinks,
-// CurrentAssets, Sequence, XMLMerge, SuppliesFee, Customers, Vendors,
-// Expenses, InventoryHistory, ImportHistory, InventoryAdjust, Sites, Taxes,
-// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
-// MapReader, Employees, TaxGroupReader, ItemGroup, ItemGroupItems,
-// InventorySorting, Promo, PromoItemGroups, RedemptionList).
+// their relative order in the full table (Sales, Deposits, Departments,
+// Station, Inventory, Services, Rates, Settings, Liabilities, Redemptions,
+// InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
+// Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
+// InventoryAdjust, Sites, PayrollCheck, Taxes, POSData, Subdepartments,
+// CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// CreditCardVerificationTemp, MapReader, Employees, Payroll, TaxGroupReader,
+// ItemGroup, ItemGroupItems, InventorySorting, Promo, PromoItemGroups,
+// PromotionData, RedemptionList).
 #include "ledgrin/class_table.h"
 
 #include "ledgrin/station/category_manager.h"
@@ -26,6 +28,13 @@
 #include "ledgrin/masterdata/inventory_adjust.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
+#include "ledgrin/posting/deposits.h"
+#include "ledgrin/posting/payroll.h"
+#include "ledgrin/posting/pos_data.h"
+#include "ledgrin/posting/promotion_data.h"
+#include "ledgrin/posting/ar.h"
+#include "ledgrin/posting/card_verify.h"
+#include "ledgrin/posting/collections.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
@@ -44,6 +53,7 @@ namespace {
 
 const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_LedgrinSales, CreateSales, "ZOV Sales Posting", "Ledgrin.Sales"),
+    LEDGRIN_ROW(CLSID_LedgrinDeposits, CreateDeposits, "ZOV Deposit Posting", "Ledgrin.Deposits"),
     LEDGRIN_ROW(CLSID_ZovDepartments, CreateDepartments, "ZOV Departments", "Ledgrin.Departments"),
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
     LEDGRIN_ROW(CLSID_ZovInventory, CreateInventory, "ZOV Inventory", "Ledgrin.Inventory"),
@@ -55,6 +65,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryLinks, CreateInventoryLinks, "ZOV Inventory Links", "Ledgrin.InventoryLinks"),
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
+    LEDGRIN_ROW(CLSID_ZovAR, CreateAR, "ZOV AR", "Ledgrin.AR"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
     LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
@@ -63,16 +74,22 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
+    LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
+    LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
+    LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
+                "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
+    LEDGRIN_ROW(CLSID_LedgrinPayroll, CreatePayroll, "ZOV Payroll Posting", "Ledgrin.Payroll"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),
     LEDGRIN_ROW(CLSID_ZovItemGroup, CreateItemGroup, "ZOV ItemGroup", "Ledgrin.ItemGroup"),
     LEDGRIN_ROW(CLSID_ZovItemGroupItems, CreateItemGroupItems, "ZOV ItemGroupItems", "Ledgrin.ItemGroupItems"),
@@ -80,6 +97,7 @@ const CoclassTableEntry kRows[] = {
                 "Ledgrin.InventorySorting"),
     LEDGRIN_ROW(CLSID_ZovPromo, CreatePromo, "ZOV Promo", "Ledgrin.Promo"),
     LEDGRIN_ROW(CLSID_ZovPromoItemGroups, CreatePromoItemGroups, "ZOV PromoItemGroups", "Ledgrin.PromoItemGroups"),
+    LEDGRIN_ROW(CLSID_ZovPromotionData, CreatePromotionData, "ZOV Promotion Data", "Ledgrin.PromotionData"),
     LEDGRIN_ROW(CLSID_ZovRedemptionList, CreateRedemptionList, "ZOV Item Lists", "Ledgrin.RedemptionList"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];

@@ -178,6 +178,7 @@ CREATE TABLE tx_sales (
   date_out DATETIME,
   post_type TEXT(1) COLLATE NOCASE,
   sale_closed_seq_no LONG,
+  check_no LONG,
   cust_id TEXT(10) COLLATE NOCASE,
   cust_name TEXT(50) COLLATE NOCASE,
   card_number TEXT(20) COLLATE NOCASE,
@@ -385,7 +386,9 @@ CREATE TABLE tx_purchases_department_totals (
 );
 CREATE INDEX ix_purchases_department_totals_seq ON tx_purchases_department_totals (seq_no, account_no);
 
--- Per shift and account: what was added to and paid from the account.
+-- Per shift and account: what was added to and paid from the account. A
+-- deposit raises its account's "CA" row and pays down the shift's "EO" row
+-- (account "9999"), found by type.
 CREATE TABLE tx_account_totals (
   seq_no LONG,
   account_no TEXT COLLATE NOCASE,
@@ -394,19 +397,29 @@ CREATE TABLE tx_account_totals (
   paid DOUBLE
 );
 CREATE INDEX ix_account_totals_seq ON tx_account_totals (seq_no, account_no);
+CREATE INDEX ix_account_totals_type ON tx_account_totals (type, seq_no);
 
--- Additions to current assets; the rows with seq_no 0 hold each current
--- asset's opening amount.
+-- Additions to current assets (deposits); the rows with seq_no 0 hold each
+-- current asset's opening amount. shift is the shift's number within its
+-- day; a deposit transferred from a site keeps the site's shift sequence in
+-- transferred_seq_no, so that importing that shift again replaces it.
 CREATE TABLE tx_current_asset_addition (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   seq_no LONG,
   account_no TEXT COLLATE NOCASE,
   "date" DATETIME,
+  shift SHORT,
+  batch_no TEXT(12) COLLATE NOCASE,
   amount DOUBLE,
+  fee DOUBLE,
   verified YESNO,
-  site_no SHORT
+  verified_seq_no LONG,
+  site_no SHORT,
+  transferred_seq_no LONG
 );
 CREATE INDEX ix_current_asset_addition_seq ON tx_current_asset_addition (seq_no);
 CREATE INDEX ix_current_asset_addition_account ON tx_current_asset_addition (account_no, seq_no);
+CREATE INDEX ix_current_asset_addition_transfer ON tx_current_asset_addition (site_no, transferred_seq_no);
 
 -- Labour rates (rate: the hourly amount) and the labour items (services)
 -- charged at them.
@@ -515,11 +528,54 @@ CREATE TABLE td_customer_contacts (
 -- the columns that pick a shift's customers and vendors here; the posting
 -- objects add theirs.
 CREATE TABLE tx_ar (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT(1) COLLATE NOCASE,
   cust_id TEXT(10) COLLATE NOCASE,
   stat_no SHORT,
-  eos_seq LONG
+  dttm DATETIME,
+  amount DOUBLE,
+  ref_no TEXT(20) COLLATE NOCASE,
+  discount DOUBLE,
+  po_number TEXT(20) COLLATE NOCASE,
+  ve_id TEXT(10) COLLATE NOCASE,
+  odometer LONG,
+  code TEXT(1) COLLATE NOCASE,
+  qty SHORT,
+  description TEXT(35) COLLATE NOCASE,
+  eos_seq LONG,
+  ar_statement_id LONG,
+  card_number TEXT(20) COLLATE NOCASE,
+  paid YESNO DEFAULT 0
 );
 CREATE INDEX ix_ar_shift ON tx_ar (stat_no, eos_seq);
+-- A customer's unpaid charges, oldest first (the collections' spread).
+CREATE INDEX ix_ar_unpaid ON tx_ar (cust_id, paid, dttm);
+
+-- A/R collections (corporate database): one row per collection invoice and
+-- site, and the amounts it applied to charges, one row per charge.
+CREATE TABLE tx_ar_collections (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_no SHORT,
+  collection_id LONG,
+  cust_id TEXT(10) COLLATE NOCASE,
+  ref_no TEXT(20) COLLATE NOCASE,
+  ar_statement_id LONG,
+  seq_no LONG,
+  check_no LONG,
+  dttm DATETIME
+);
+CREATE INDEX ix_ar_collections_invoice ON tx_ar_collections (collection_id, site_no);
+CREATE INDEX ix_ar_collections_shift ON tx_ar_collections (seq_no, site_no);
+
+CREATE TABLE txd_ar_collections (
+  id LONG,
+  charge_id LONG,
+  amount DOUBLE
+);
+-- An application is unique per collection and charge: a second one adds to
+-- the first.
+CREATE UNIQUE INDEX ix_ar_applications ON txd_ar_collections (id, charge_id);
+CREATE INDEX ix_ar_applications_charge ON txd_ar_collections (charge_id);
 
 CREATE TABLE tx_ap (
   vendor_id TEXT(10) COLLATE NOCASE,
@@ -588,3 +644,44 @@ CREATE TABLE t_inv_sorting (
   pack_size SHORT
 );
 CREATE INDEX ix_inv_sorting ON t_inv_sorting (inv_sorting_id, sort_number);
+
+-- ---- Payroll hours, register totals, promotion totals ----
+
+-- Worked periods of employees (contact_type "E", schedule_type "HW"); one
+-- period of one contact is stored once.
+CREATE TABLE t_contact_times (
+  schedule_type TEXT(2) COLLATE NOCASE,
+  contact_id TEXT COLLATE NOCASE,
+  contact_type TEXT(1) COLLATE NOCASE,
+  StartDateTime DATETIME,
+  EndDateTime DATETIME
+);
+CREATE UNIQUE INDEX ix_contact_times_period ON t_contact_times (contact_type, contact_id, StartDateTime);
+
+-- A register's named totals per shift and poll: type is a number of the
+-- register-total vocabulary, id the total's sub-key; for the period types
+-- amount holds a date number.
+CREATE TABLE tx_pos_data (
+  seq_no LONG,
+  register_number LONG,
+  poller_seq_no LONG,
+  type LONG,
+  id TEXT COLLATE NOCASE,
+  amount DOUBLE
+);
+CREATE INDEX ix_pos_data_seq ON tx_pos_data (seq_no, register_number, poller_seq_no, type, id);
+CREATE INDEX ix_pos_data_poll ON tx_pos_data (poller_seq_no, register_number);
+CREATE INDEX ix_pos_data_period ON tx_pos_data (register_number, type, amount);
+
+-- What each promotion sold per shift, register and poll.
+CREATE TABLE tx_promotion_sales_totals (
+  seq_no LONG,
+  register_number LONG,
+  poller_seq_no LONG,
+  promotion_id TEXT COLLATE NOCASE,
+  ex_list DOUBLE,
+  discount DOUBLE,
+  qty DOUBLE
+);
+CREATE INDEX ix_promotion_sales_totals_seq ON tx_promotion_sales_totals (seq_no, register_number, poller_seq_no,
+  promotion_id);

@@ -172,6 +172,18 @@ Setup& Shared() {
 
 std::string FilePath(const char* name) { return Shared().dir.File(name); }
 
+// The path of a write benchmark's file, removed first with the clock
+// stopped: the file each write loop makes is new, so no loop pays for
+// truncating the last one's 200 MB, and the page cache holds no more dirty
+// data for the loops that run later than for those that ran first.
+std::string NewFile(benchmark::State& state, const char* name) {
+  std::string path = FilePath(name);
+  state.PauseTiming();
+  std::remove(path.c_str());
+  state.ResumeTiming();
+  return path;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -199,7 +211,7 @@ const std::string& PlainFile(const char* name, const std::vector<std::string>& s
 void BM_FixedWrite_Templates(benchmark::State& state) {
   for (auto _ : state) {
     FileFixedRecordStepper<char> out = Setup::NewFixed();
-    if (!out.Open(FilePath("fixed-templates"), "wb")) state.SkipWithError("cannot open");
+    if (!out.Open(NewFile(state, "fixed-templates"), "wb")) state.SkipWithError("cannot open");
     for (int i = 0; i < kRecords; ++i) {
       FillFixed(*out.GetRecord(), i % kSamples);
       if (!out.WriteRecord()) state.SkipWithError("write failed");
@@ -210,7 +222,7 @@ void BM_FixedWrite_Templates(benchmark::State& state) {
 void BM_FixedWrite_Plain(benchmark::State& state) {
   const std::vector<std::string>& bytes = Shared().fixed_bytes;
   for (auto _ : state) {
-    std::FILE* out = std::fopen(FilePath("fixed-plain").c_str(), "wb");
+    std::FILE* out = std::fopen(NewFile(state, "fixed-plain").c_str(), "wb");
     for (int i = 0; i < kRecords; ++i) {
       const std::string& b = bytes[i % kSamples];
       if (std::fwrite(b.data(), 1, b.size(), out) != b.size()) state.SkipWithError("write failed");
@@ -253,7 +265,7 @@ void BM_FixedRead_Plain(benchmark::State& state) {
 void BM_LineWrite_Templates(benchmark::State& state) {
   for (auto _ : state) {
     FileLineStepper<char> out = Setup::NewLine();
-    if (!out.Open(FilePath("line-templates"), "wb")) state.SkipWithError("cannot open");
+    if (!out.Open(NewFile(state, "line-templates"), "wb")) state.SkipWithError("cannot open");
     for (int i = 0; i < kRecords; ++i) {
       FillLine(*out.GetRecord(), i % kSamples);
       if (!out.WriteRecord()) state.SkipWithError("write failed");
@@ -264,7 +276,7 @@ void BM_LineWrite_Templates(benchmark::State& state) {
 void BM_LineWrite_Plain(benchmark::State& state) {
   const std::vector<std::string>& bytes = Shared().line_bytes;
   for (auto _ : state) {
-    std::FILE* out = std::fopen(FilePath("line-plain").c_str(), "wb");
+    std::FILE* out = std::fopen(NewFile(state, "line-plain").c_str(), "wb");
     for (int i = 0; i < kRecords; ++i) {
       const std::string& b = bytes[i % kSamples];
       if (std::fwrite(b.data(), 1, b.size(), out) != b.size()) state.SkipWithError("write failed");
@@ -346,7 +358,7 @@ void BM_FixedWrite_Hand(benchmark::State& state) {
             account = f.Of("Account"), dollars = f.Of("Dollars"), total1 = f.Of("Total1"), total2 = f.Of("Total2"),
             company = f.Of("Company"), origin = f.Of("Origin"), verify = f.Of("Verify");
   for (auto _ : state) {
-    std::FILE* out = std::fopen(FilePath("fixed-hand").c_str(), "wb");
+    std::FILE* out = std::fopen(NewFile(state, "fixed-hand").c_str(), "wb");
     char record[200], number[48];
     for (int n = 0; n < kRecords; ++n) {
       const int i = n % kSamples;
@@ -431,7 +443,7 @@ void BM_LineWrite_Hand(benchmark::State& state) {
   std::string line;
   char number[48];
   for (auto _ : state) {
-    std::FILE* out = std::fopen(FilePath("line-hand").c_str(), "wb");
+    std::FILE* out = std::fopen(NewFile(state, "line-hand").c_str(), "wb");
     for (int n = 0; n < kRecords; ++n) {
       const int i = n % kSamples;
       const LineValues& v = LineSample(i);

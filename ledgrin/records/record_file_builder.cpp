@@ -8,6 +8,11 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "ledgrin/records/record_file_plan.h"
 #include "ledgrin/records/record_file_text.h"
 
 namespace zov {
@@ -31,8 +36,9 @@ void AppendExtraField(std::string_view rest, DataRecord<char>& record) {
 // interface. `view` makes a parse keep views of the text, not copies.
 class FieldAccess {
  public:
-  FieldAccess(DataField<char>* field, StandardDataField<char>* standard, bool view)
-      : field_(field), standard_(standard), view_(view) {}
+  // `ascii`: the parsed text is known to be ASCII.
+  FieldAccess(DataField<char>* field, StandardDataField<char>* standard, bool view, bool ascii = false)
+      : field_(field), standard_(standard), view_(view), ascii_(ascii) {}
 
   std::size_t Width() const { return standard_ ? standard_->GetWidth() : field_->GetWidth(); }
   void SetEmpty() const {
@@ -44,7 +50,7 @@ class FieldAccess {
   // Bytes of the parsed text; width kWidthUnknown when not counted.
   void Take(std::string_view bytes, std::size_t width) const {
     if (standard_ && view_) {
-      standard_->ViewRaw(bytes, width);
+      standard_->ViewRaw(bytes, width, ascii_);
     } else if (width == StandardDataField<char>::kWidthUnknown) {
       field_->SetRaw(bytes);
     } else {
@@ -58,28 +64,8 @@ class FieldAccess {
   DataField<char>* field_;
   StandardDataField<char>* standard_;
   bool view_;
+  bool ascii_;
 };
-
-// Copies a field's few bytes without a call for the short ones.
-inline void CopyBytes(char* to, const char* from, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 // The standard field at `index` of a standard record, else null.
 StandardDataField<char>* StandardAt(const StandardDataRecord<char>* record, int index) {
@@ -98,10 +84,12 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
   if (standard && view && ascii && !extra && standard->AllStandard()) {
     // The usual case: standard fields viewing their bytes, as long as the
     // text lasts; whatever remains is read by the general loop below.
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
     for (StandardDataField<char>* f : standard->StandardFields()) {
       const std::size_t width = f->GetWidth();
-      if (width == 0 || position + width > text.size()) break;
-      f->ViewRaw(text.substr(position, width), width);
+      if (width == 0 || width > size - position) break;
+      f->ViewRaw(std::string_view(bytes + position, width), width, true);
       position += width;
       ++i;
     }
@@ -110,7 +98,7 @@ bool ParseFixed(std::string_view text, DataRecord<char>& record, StandardDataRec
     StandardDataField<char>* f = StandardAt(standard, i);
     DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
-    const FieldAccess access(field, f, view);
+    const FieldAccess access(field, f, view, ascii);
     if (field == extra || (extra && IsExtraField(*field))) {
       if (position < text.size())
         access.Take(text.substr(position), StandardDataField<char>::kWidthUnknown);
@@ -185,29 +173,167 @@ bool FixedFieldDataRecordBuilder<char>::Build(const DataRecord<char>& record, st
   return true;
 }
 
-bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
-  out.clear();
-  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  try {
-    // The size first, then each field's bytes copied into place once.
-    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
-    std::size_t size = 0;
-    for (const StandardDataField<char>* f : fields) {
-      if (f->ValueRefused()) return false;
-      size += f->GetLength();
+namespace {
+
+// The joining of a standard record's fields, for the fixed builder (no
+// separator) and the delimited one: the size first, then each field's
+// bytes copied into place once. With `to_file`, the text is written as the
+// file's Windows-1252 bytes followed by `line_end`, field by field (an
+// ASCII field as it is). False when a field holds a refused value, when
+// the text has no Windows-1252 form, or memory runs out; `out` is empty
+// then.
+class FieldJoiner {
+ public:
+  FieldJoiner(const StandardDataRecord<char>& record, int separator, bool separator_after_last)
+      : fields_(record.StandardFields()),
+        extra_(record.ExtraField()),
+        separator_(separator),
+        after_last_(separator_after_last) {}
+
+  // Whether a separator follows field `i`.
+  bool SeparatorAfter(std::size_t i) const {
+    if (separator_ < 0) return false;
+    const StandardDataField<char>* f = fields_[i];
+    if (extra_ && (f == extra_ || IsExtraField(*f))) return false;
+    return i + 1 < fields_.size() || after_last_;
+  }
+
+  // The record text into `out` (its exact size).
+  bool Join(std::string& out) const {
+    try {
+      std::size_t size = separator_ >= 0 ? fields_.size() : 0;
+      for (const StandardDataField<char>* f : fields_) {
+        if (f->ValueRefused()) return Fail(out);
+        size += f->GetLength();
+      }
+      out.resize(size);
+      out.resize(static_cast<std::size_t>(Copy(out.data(), false) - out.data()));
+      return true;
+    } catch (const std::bad_alloc&) {
+      return Fail(out);
     }
-    out.resize(size);
-    char* at = out.data();
-    for (const StandardDataField<char>* f : fields) {
-      const std::string_view raw = f->GetRaw();
-      CopyBytes(at, raw.data(), raw.size());
-      at += raw.size();
+  }
+
+  // The file's bytes followed by `line_end` at the start of `buffer`, which
+  // grows as needed and never shrinks (so a stepper's buffer is sized once);
+  // `*size` gets their length.
+  bool JoinToFile(std::string& buffer, std::string_view line_end, std::size_t* size) const {
+    try {
+      // One pass: each field takes at most its UTF-8 bytes (a character
+      // never takes more in Windows-1252) and a separator; the line end
+      // is counted in from the start.
+      const std::size_t count = fields_.size();
+      std::size_t at = 0;
+      bool split = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        const StandardDataField<char>* f = fields_[i];
+        if (f->ValueRefused()) return false;
+        const std::string_view raw = f->GetRaw();
+        if (buffer.size() < at + raw.size() + 1 + line_end.size())
+          buffer.resize(std::max(at + raw.size() + 1 + line_end.size(), 2 * buffer.size()));
+        char* to = buffer.data() + at;
+        if (f->RawIsAscii()) {
+          records::CopyShort(to, raw.data(), raw.size());
+          at += raw.size();
+        } else if (!split) {
+          std::size_t written = 0;
+          if (FieldToWindows1252(raw, to, &written))
+            at += written;
+          else
+            split = true;  // the other fields are still checked for a refused value
+        }
+        if (separator_ >= 0 && SeparatorAfter(i)) buffer[at++] = static_cast<char>(separator_);
+      }
+      if (split) {
+        // A character split between fields (SetRaw): the text converted
+        // at once.
+        std::string text;
+        if (!Join(text)) return false;
+        std::string bytes;
+        if (!Utf8ToWindows1252(text, bytes)) return false;
+        bytes.append(line_end);
+        if (buffer.size() < bytes.size()) buffer.resize(bytes.size());
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
+        *size = bytes.size();
+        return true;
+      }
+      if (buffer.size() < at + line_end.size()) buffer.resize(at + line_end.size());
+      records::CopyShort(buffer.data() + at, line_end.data(), line_end.size());
+      *size = at + line_end.size();
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-  } catch (const std::bad_alloc&) {
+  }
+
+ private:
+  static bool Fail(std::string& out) {
     out.clear();
     return false;
   }
-  return true;
+
+  // Each field's bytes and its separator from `at`, each field converted to
+  // Windows-1252 when `to_file`; returns the end, or null when a field has
+  // no Windows-1252 form of its own.
+  char* Copy(char* at, bool to_file) const {
+    const std::size_t count = fields_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const StandardDataField<char>* f = fields_[i];
+      const std::string_view raw = f->GetRaw();
+      if (!to_file || f->RawIsAscii()) {
+        records::CopyShort(at, raw.data(), raw.size());
+        at += raw.size();
+      } else {
+        std::size_t written = 0;
+        if (!FieldToWindows1252(raw, at, &written)) return nullptr;
+        at += written;
+      }
+      if (separator_ >= 0 && SeparatorAfter(i)) *at++ = static_cast<char>(separator_);
+    }
+    return at;
+  }
+
+  // A field's UTF-8 text as Windows-1252 at `to`: ASCII and the Latin-1
+  // letters (U+00A0 to U+00FF) at once, any other text by
+  // Utf8ToWindows1252. False when the text has no such form.
+  static bool FieldToWindows1252(std::string_view raw, char* to, std::size_t* written) {
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        to[k++] = static_cast<char>(b);
+        ++i;
+      } else if (i + 1 < n && (p[i + 1] & 0xC0) == 0x80 && (b == 0xC3 || (b == 0xC2 && p[i + 1] >= 0xA0))) {
+        to[k++] = static_cast<char>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        i += 2;
+      } else {
+        return Utf8ToWindows1252(raw, to, written);
+      }
+    }
+    *written = k;
+    return true;
+  }
+
+  const std::vector<StandardDataField<char>*>& fields_;
+  const DataField<char>* extra_;
+  int separator_;  // -1: none
+  bool after_last_;
+};
+
+}  // namespace
+
+bool FixedFieldDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record, std::string& out) const {
+  if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
+  return FieldJoiner(record, -1, false).Join(out);
+}
+
+bool FixedFieldDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
+                                                       std::string_view line_end, std::string& buffer,
+                                                       std::size_t* size) const {
+  if (!record.AllStandard()) return false;
+  return FieldJoiner(record, -1, false).JoinToFile(buffer, line_end, size);
 }
 
 // --- delimited ---
@@ -218,30 +344,100 @@ DelimitedDataRecordBuilder<char>::DelimitedDataRecordBuilder(char separator, boo
 }
 
 bool DelimitedDataRecordBuilder<char>::Parse(std::string_view text, DataRecord<char>& record) const {
-  return ParseFields(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false);
+  return ParseFields(text, record, dynamic_cast<StandardDataRecord<char>*>(&record), false, false);
 }
 
-bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const {
-  return ParseFields(text, record, &record, true);
+bool DelimitedDataRecordBuilder<char>::ParseInPlace(std::string_view text, StandardDataRecord<char>& record,
+                                                    bool ascii) const {
+  return ParseFields(text, record, &record, true, ascii);
 }
+
+namespace {
+
+// The separators of one text in turn: a mask of where they are is made
+// for 64 bytes at a time (16 at once where the processor compares so),
+// since fields are short and a search per field costs more.
+class SeparatorFinder {
+ public:
+  SeparatorFinder(std::string_view text, char separator)
+      : p_(text.data()), n_(text.size()), separator_(separator) {}
+
+  // The first separator at or after `from`, or npos; `from` never goes
+  // back between calls.
+  std::size_t Next(std::size_t from) {
+    while (from < n_) {
+      const std::size_t chunk = from & ~static_cast<std::size_t>(63);
+      if (chunk != chunk_) Load(chunk);
+      const std::uint64_t ahead = mask_ & (~0ull << (from - chunk));
+      if (ahead != 0) return chunk + static_cast<std::size_t>(__builtin_ctzll(ahead));
+      from = chunk + 64;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  void Load(std::size_t chunk) {
+    chunk_ = chunk;
+    mask_ = 0;
+    std::size_t i = chunk;
+    const std::size_t end = std::min(n_, chunk + 64);
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(separator_);
+    for (; i + 16 <= end; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+      const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)));
+      mask_ |= static_cast<std::uint64_t>(found) << (i - chunk);
+    }
+#endif
+    for (; i < end; ++i)
+      if (p_[i] == separator_) mask_ |= 1ull << (i - chunk);
+  }
+
+  const char* p_;
+  std::size_t n_;
+  char separator_;
+  std::size_t chunk_ = static_cast<std::size_t>(-1);  // none loaded yet
+  std::uint64_t mask_ = 0;
+};
+
+}  // namespace
 
 bool DelimitedDataRecordBuilder<char>::ParseFields(std::string_view text, DataRecord<char>& record,
-                                                   StandardDataRecord<char>* standard, bool view) const {
+                                                   StandardDataRecord<char>* standard, bool view, bool ascii) const {
   const DataField<char>* extra = standard ? standard->ExtraField() : record.FindField(kExtraDataFieldName);
   std::size_t position = 0;
   const int count = record.FieldCount();
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  SeparatorFinder separators(text, separator_);
+  if (standard && view && standard->AllStandard()) {
+    // The usual case: standard fields viewing their bytes, up to the extra
+    // field or the end of the text.
+    for (StandardDataField<char>* f : standard->StandardFields()) {
+      if (position >= text.size() || f == extra || (extra && IsExtraField(*f))) break;
+      const std::size_t separator = separators.Next(position);
+      if (separator == std::string_view::npos) {
+        f->ViewRaw(text.substr(position), StandardDataField<char>::kWidthUnknown, ascii);
+        position = text.size();
+      } else {
+        f->ViewRaw(std::string_view(text.data() + position, separator - position),
+                   StandardDataField<char>::kWidthUnknown, ascii);
+        position = separator + 1;
+      }
+      ++i;
+    }
+  }
+  for (; i < count; ++i) {
     StandardDataField<char>* f = StandardAt(standard, i);
     DataField<char>* field = f ? f : record.GetField(i);
     if (!field) continue;
-    const FieldAccess access(field, f, view);
+    const FieldAccess access(field, f, view, ascii);
     if (position >= text.size()) {
       access.Take({}, StandardDataField<char>::kWidthUnknown);
       continue;
     }
     // An ASCII separator never matches inside a UTF-8 sequence.
     const bool is_extra = field == extra || (extra && IsExtraField(*field));
-    const std::size_t separator = is_extra ? std::string_view::npos : text.find(separator_, position);
+    const std::size_t separator = is_extra ? std::string_view::npos : separators.Next(position);
     if (separator != std::string_view::npos) {
       access.Take(text.substr(position, separator - position), StandardDataField<char>::kWidthUnknown);
       position = separator + 1;
@@ -281,35 +477,16 @@ bool DelimitedDataRecordBuilder<char>::Build(const DataRecord<char>& record, std
 
 bool DelimitedDataRecordBuilder<char>::BuildStandard(const StandardDataRecord<char>& record,
                                                      std::string& out) const {
-  out.clear();
   if (!record.AllStandard()) return Build(static_cast<const DataRecord<char>&>(record), out);
-  const DataField<char>* extra = record.ExtraField();
-  try {
-    // The size first (fields and separators), then each field's bytes
-    // copied into place once.
-    const std::vector<StandardDataField<char>*>& fields = record.StandardFields();
-    const std::size_t count = fields.size();
-    std::size_t size = 0;
-    for (const StandardDataField<char>* f : fields) {
-      if (f->ValueRefused()) return false;
-      size += f->GetLength() + 1;
-    }
-    out.resize(size);
-    char* at = out.data();
-    for (std::size_t i = 0; i < count; ++i) {
-      const StandardDataField<char>* f = fields[i];
-      const std::string_view raw = f->GetRaw();
-      CopyBytes(at, raw.data(), raw.size());
-      at += raw.size();
-      const bool is_extra = extra && (f == extra || IsExtraField(*f));
-      if (!is_extra && (i + 1 < count || separator_after_last_)) *at++ = separator_;
-    }
-    out.resize(static_cast<std::size_t>(at - out.data()));
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return false;
-  }
-  return true;
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_).Join(out);
+}
+
+bool DelimitedDataRecordBuilder<char>::BuildFileBytes(const StandardDataRecord<char>& record,
+                                                      std::string_view line_end, std::string& buffer,
+                                                      std::size_t* size) const {
+  if (!record.AllStandard()) return false;
+  return FieldJoiner(record, static_cast<unsigned char>(separator_), separator_after_last_)
+      .JoinToFile(buffer, line_end, size);
 }
 
 }  // namespace zov

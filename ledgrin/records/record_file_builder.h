@@ -49,6 +49,13 @@ class FixedFieldDataRecordBuilder<char> final : public DataRecordBuilder<char> {
   bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record, bool ascii = false) const;
   // Build of a standard record, as the steppers call it.
   bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
+  // For the steppers: the record's bytes as the file holds them
+  // (Windows-1252) followed by `line_end`, at the start of `buffer` (grown
+  // as needed, never shrunk), `*size` bytes; false as Build, or when the
+  // text has no Windows-1252 form, or the record is not all standard
+  // fields (the stepper then builds the text the general way).
+  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& buffer,
+                      std::size_t* size) const;
 };
 
 // Delimited records: each field's raw text followed by the separator,
@@ -66,12 +73,14 @@ class DelimitedDataRecordBuilder<char> final : public DataRecordBuilder<char> {
   bool Parse(std::string_view text, DataRecord<char>& record) const override;
   bool Build(const DataRecord<char>& record, std::string& out) const override;
   // As FixedFieldDataRecordBuilder's: the fields view the text.
-  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record) const;
+  bool ParseInPlace(std::string_view text, StandardDataRecord<char>& record, bool ascii = false) const;
   bool BuildStandard(const StandardDataRecord<char>& record, std::string& out) const;
+  bool BuildFileBytes(const StandardDataRecord<char>& record, std::string_view line_end, std::string& buffer,
+                      std::size_t* size) const;
 
  private:
-  bool ParseFields(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard,
-                   bool view) const;
+  bool ParseFields(std::string_view text, DataRecord<char>& record, StandardDataRecord<char>* standard, bool view,
+                   bool ascii) const;
 
   char separator_;
   bool separator_after_last_;

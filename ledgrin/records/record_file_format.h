@@ -119,6 +119,25 @@ class DataFormatter<char> {
   virtual ~DataFormatter() = default;
 };
 
+// A format row compiled for formatting: the widths, placement, quotes and
+// number format in one flat struct that a field keeps by value, so that its
+// hot paths read no formatter object (record_file_plan.h formats with it).
+struct FieldPlan {
+  std::size_t minimum = 0;   // a shorter text is filled up to it; 0: none
+  std::size_t maximum = 0;   // a longer text is cut to it, a wider number refused; 0: no limit
+  int precision = 0;         // decimals a double is written with (a negative row's: 6, as printf)
+  int implied = 0;           // decimals of an implied point (left out, divided back in); 0: none
+  bool right = false;        // fill on the left
+  char fill = ' ';
+  char quote = 0;
+  bool trailing_sign = false;
+  char plus = 0;  // what the trailing sign modes write after a positive number
+  bool marks_ascii = true;  // fill and quote are ASCII: an ASCII value stays ASCII
+
+  FieldPlan() = default;
+  explicit FieldPlan(const DataFieldFormat& row);
+};
+
 // The formatter of one format row.
 template <>
 class StandardDataFormatter<char> final : public DataFormatter<char> {
@@ -126,7 +145,7 @@ class StandardDataFormatter<char> final : public DataFormatter<char> {
   // No widths, no decimals, left justification, sign mode 0, a space as
   // fill and no quote.
   StandardDataFormatter() = default;
-  explicit StandardDataFormatter(const DataFieldFormat& row);
+  explicit StandardDataFormatter(const DataFieldFormat& row) : plan_(row) {}
 
   double ParseDouble(std::string_view text) const override;
   bool FormatDouble(double value, std::string& out) const override;
@@ -138,45 +157,11 @@ class StandardDataFormatter<char> final : public DataFormatter<char> {
   // What ParseText copies, as a view of `text`.
   std::string_view TextView(std::string_view text, std::size_t capacity) const;
 
-  // The Format operations into a caller's buffer of `capacity` bytes, for
-  // the fields' own storage: `fits` false when the result needs more room
-  // (nothing is decided then), else `formatted` as the Format operation
-  // returns it, with the text's bytes and characters.
-  struct Formatted {
-    bool fits = true;
-    bool formatted = false;
-    std::size_t bytes = 0;
-    std::size_t width = 0;
-  };
-  Formatted FormatTextInto(std::string_view text, char* out, std::size_t capacity) const;
-  Formatted FormatLongInto(long value, char* out, std::size_t capacity) const;
-  Formatted FormatDoubleInto(double value, char* out, std::size_t capacity) const;
+  // The row as the fields' fast paths use it.
+  const FieldPlan& Plan() const { return plan_; }
 
  private:
-  // Where the fitting writes: a std::string, or a buffer of a fixed size.
-  struct StringOut;
-  struct BufferOut;
-  template <class Out>
-  bool Fit(std::string_view text, bool quote, bool may_cut, Out& out) const;
-  template <class Out>
-  bool FinishNumberTo(char* buffer, std::size_t length, Out& out) const;
-  template <class Out>
-  bool FormatDoubleTo(double value, Out& out) const;
-  // The text without its enclosing quotes, as the number readers see it.
-  std::string_view NumberText(std::string_view text) const;
-  bool TrailingSign() const { return sign_mode_ == kSignTrailing || sign_mode_ == kSignTrailingSpace; }
-  // Applies the sign mode to a number text of `length` characters in
-  // `buffer` (which has room for one more) and fits the result.
-  bool FinishNumber(char* buffer, std::size_t length, std::string& out) const;
-
-  int minimum_width_ = -1;
-  int maximum_width_ = -1;
-  int decimals_ = 0;
-  bool implied_decimal_ = false;
-  int justification_ = kJustifyLeft;
-  int sign_mode_ = kSignLeading;
-  char fill_ = ' ';
-  char quote_ = 0;
+  FieldPlan plan_;
 };
 
 // The text with every character of `characters` removed from both ends.

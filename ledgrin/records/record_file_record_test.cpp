@@ -144,6 +144,20 @@ TEST(RecordFileRecord, AMovedFieldKeepsItsText) {
   EXPECT_EQ(moved.GetName(), "E");
 }
 
+TEST(RecordFileRecord, AMovedRecordKeepsItsFieldsTexts) {
+  auto record = FixedRecord();
+  record->SetLong("Amount", 42);
+  record->SetText("Code", "XY");
+  StandardDataRecord<char> moved(std::move(static_cast<StandardDataRecord<char>&>(*record)));
+  record.reset();
+  EXPECT_EQ(Raws(moved), (std::vector<std::string>{"Amount=   42", "Code=XY ", "Name=    "}));
+  moved.SetText("Name", "Zed");
+  moved.Clear();
+  moved.SetText("Code", "Q");
+  FixedFieldDataRecordBuilder<char> fixed;
+  EXPECT_EQ(Built(fixed, moved), "     Q      ");
+}
+
 TEST(RecordFileRecord, UnknownNamesReadAsNothingAndWriteNothing) {
   auto record = FixedRecord();
   record->SetLong("Amount", 7);
@@ -228,6 +242,18 @@ TEST(RecordFileRecord, FixedRecordIsTheFieldsBackToBack) {
   auto bare = StandardDataRecordStructureBuilder<char>(kFixedRows).BuildRecord();
   bare->SetText("Code", "Q");
   EXPECT_EQ(Built(fixed, *bare), "Q  ");
+}
+
+TEST(RecordFileRecord, FixedFieldCutsByCharactersNotBytes) {
+  // A byte that continues a sequence counts as no character: text cut after
+  // the field's width in characters keeps it, as it keeps whole letters.
+  auto record = FixedRecord();
+  record->SetText("Code", "abc\xA9z");
+  record->SetText("Name", "Caf\u00E9s");
+  EXPECT_EQ(Raws(*record), (std::vector<std::string>{"Amount=     ", "Code=abc\xA9", "Name=Caf\u00E9"}));
+  record->SetText("Code", "ab");
+  record->SetText("Name", "wxyz!");
+  EXPECT_EQ(Raws(*record), (std::vector<std::string>{"Amount=     ", "Code=ab ", "Name=wxyz"}));
 }
 
 struct FixedParseCase {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -22,15 +23,16 @@ void DataRecordStepper<char>::ParseBytes(std::string_view bytes) {
   std::string_view text = bytes;
   const bool ascii = IsAsciiText(bytes);
   if (!ascii) {
-    read_.clear();
-    Windows1252ToUtf8(bytes, read_);
-    text = read_;
+    // Each byte is at most three in UTF-8. read_ keeps its size from line
+    // to line, so growing it rarely writes bytes.
+    if (read_.size() < 3 * bytes.size()) read_.resize(3 * bytes.size());
+    text = std::string_view(read_.data(), Windows1252ToUtf8(bytes, read_.data()));
   }
   FindStandard();
   if (standardRecord_ && fixedBuilder_)
     fixedBuilder_->ParseInPlace(text, *standardRecord_, ascii);
   else if (standardRecord_ && delimitedBuilder_)
-    delimitedBuilder_->ParseInPlace(text, *standardRecord_);
+    delimitedBuilder_->ParseInPlace(text, *standardRecord_, ascii);
   else
     builder_->Parse(text, *record_);
 }
@@ -70,14 +72,20 @@ std::size_t DataRecordStepper<char>::RecordWidth() {
 bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
   if (!file_ || !record_ || !builder_) return false;
   FindStandard();
-  bool built;
-  if (standardRecord_ && fixedBuilder_)
-    built = fixedBuilder_->BuildStandard(*standardRecord_, text_);
-  else if (standardRecord_ && delimitedBuilder_)
-    built = delimitedBuilder_->BuildStandard(*standardRecord_, text_);
-  else
-    built = builder_->Build(*record_, text_);
-  if (!built) return false;
+  if (standardRecord_ && fixedBuilder_ && line_end.empty()) {
+    // A fixed record in its image is the file's bytes as it stands.
+    std::size_t size = 0;
+    if (const char* image = standardRecord_->Image(&size)) return std::fwrite(image, 1, size, file_) == size;
+  }
+  if (standardRecord_ && standardRecord_->AllStandard() && (fixedBuilder_ || delimitedBuilder_)) {
+    // The file's bytes built at once, field by field.
+    std::size_t size = 0;
+    const bool built = fixedBuilder_ ? fixedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_, &size)
+                                     : delimitedBuilder_->BuildFileBytes(*standardRecord_, line_end, bytes_, &size);
+    if (!built) return false;
+    return std::fwrite(bytes_.data(), 1, size, file_) >= size - line_end.size();
+  }
+  if (!builder_->Build(*record_, text_)) return false;
   std::string* bytes = &text_;
   try {
     if (!IsAsciiText(text_)) {
@@ -93,11 +101,45 @@ bool DataRecordStepper<char>::BuildAndWrite(std::string_view line_end) {
   return std::fwrite(bytes->data(), 1, bytes->size(), file_) >= record_size;
 }
 
+namespace {
+
+// True when the `length` bytes fgets has read hold no zero byte (fgets
+// stopped at a line end or the end of the file before) and no byte above
+// 0x7F: a whole ASCII record. Eight bytes at a time.
+bool IsWholeAsciiRecord(const char* p, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t bad = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    bad |= word | ((word - kOnes) & ~word);  // a zero byte borrows its high bit
+  }
+  for (; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return (bad & kHigh) == 0;
+}
+
+}  // namespace
+
 bool FileFixedRecordStepper<char>::ReadNext() {
   if (!file_ || !record_ || !builder_) return false;
   // The extra field holds what an earlier text had past the record.
   const std::size_t length = RecordWidth();
   if (length == 0 || length >= INT_MAX) return false;
+  if (char* image = FixedImageToReadInto(length)) {
+    // Straight into the record's image: a whole ASCII record is then what
+    // the fields hold. Any other is parsed from a copy.
+    if (!std::fgets(image, static_cast<int>(length + 1), file_)) return false;
+    if (IsWholeAsciiRecord(image, length)) return true;
+    const std::size_t read = std::strlen(image);
+    if (read == length && IsAsciiText(std::string_view(image, read))) return true;
+    buffer_.assign(image, read);
+    ParseBytes(buffer_);
+    return true;
+  }
   buffer_.resize(length + 1);
   if (!std::fgets(buffer_.data(), static_cast<int>(length + 1), file_)) return false;
   ParseBytes(std::string_view(buffer_.data(), std::strlen(buffer_.data())));

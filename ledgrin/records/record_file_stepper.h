@@ -72,6 +72,13 @@ class DataRecordStepper<char> {
   // Builds the current record and writes it in Windows-1252, followed by
   // `line_end`; true when the record's bytes were all written.
   bool BuildAndWrite(std::string_view line_end);
+  // The image of a standard record with a fixed builder to read a record
+  // of `length` characters into (StandardDataRecord::ImageToReadInto), or
+  // null.
+  char* FixedImageToReadInto(std::size_t length) {
+    FindStandard();
+    return standardRecord_ && fixedBuilder_ ? standardRecord_->ImageToReadInto(length) : nullptr;
+  }
 
   std::unique_ptr<DataRecord<char>> record_;
   std::unique_ptr<DataRecordBuilder<char>> builder_;

@@ -99,6 +99,63 @@ TEST(RecordFileStepper, FixedRecordsAreWrittenBackToBackAndReadBack) {
   EXPECT_EQ(rows, (std::vector<std::string>{"12.500000|AB|Ann", "-5.500000|LON|Bob", "0.000000||"}));
 }
 
+TEST(RecordFileStepper, FixedRecordsWithAccentsAmongPlainOnesWriteAndReadInTurn) {
+  // Plain records go through the record's own buffer, records with accents
+  // the general way; either may follow the other.
+  TempDir dir;
+  const std::string path = dir.File("mixed.dat");
+  struct Row {
+    double dollars;
+    const char* code;
+    const char* name;
+  };
+  const Row rows[] = {{12.5, "AB", "Ann"}, {1.0, "\u00E9\u20AC", "Ren\u00E9e"}, {-0.5, "XY", "Zoe"},
+                      {2.25, "\u00C7a", "\u00D8le"}, {3.0, "Q", "Quinn"}};
+  {
+    FileFixedRecordStepper<char> out(FixedStepper());
+    ASSERT_TRUE(out.Open(path, "wb"));
+    for (const Row& row : rows) {
+      DataRecord<char>& r = *out.GetRecord();
+      r.Clear();
+      r.SetDouble("Dollars", row.dollars);
+      r.SetText("Code", row.code);
+      r.SetText("Name", row.name);
+      ASSERT_TRUE(out.WriteRecord());
+    }
+    // Fields set from other fields' texts, and a character whose bytes two
+    // raw texts share: the record's text is converted as a whole.
+    DataRecord<char>& r = *out.GetRecord();
+    r.Clear();
+    r.SetText("Code", "KL");
+    r.SetText("Name", r.GetField(1)->GetRaw());
+    r.SetText("Code", r.GetField(1)->GetRaw().substr(1));
+    ASSERT_TRUE(out.WriteRecord());
+    r.GetField(1)->SetRaw("ab\xC3", 3);
+    r.GetField(2)->SetRaw("\xA9xyz", 4);
+    ASSERT_TRUE(out.WriteRecord());
+  }
+  EXPECT_EQ(ReadBytes(path),
+            " 1250AB Ann "
+            "  100\xE9\x80 Ren\xE9"
+            " -050XY Zoe "
+            "  225\xC7" "a \xD8le "
+            "  300Q  Quin"
+            "     L  KL  "
+            "     ab\xE9xyz");
+
+  FileFixedRecordStepper<char> in(FixedStepper());
+  ASSERT_TRUE(in.Open(path, "rb"));
+  std::vector<std::string> read;
+  while (in.ReadNext()) {
+    DataRecord<char>& r = *in.GetRecord();
+    read.push_back(std::to_string(r.GetDouble("Dollars")) + "|" + r.GetString("Code", true) + "|" +
+                   r.GetString("Name", true));
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"12.500000|AB|Ann", "1.000000|\u00E9\u20AC|Ren\u00E9",
+                                            "-0.500000|XY|Zoe", "2.250000|\u00C7a|\u00D8le", "3.000000|Q|Quin",
+                                            "0.000000|L|KL", "0.000000|ab\u00E9|xyz"}));
+}
+
 TEST(RecordFileStepper, FixedFileThatEndsShortOrHasLineEndsGivesThePartsRead) {
   TempDir dir;
   const std::string path = dir.File("short.dat");

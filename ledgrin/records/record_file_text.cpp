@@ -107,6 +107,37 @@ void Windows1252ToUtf8(std::string_view bytes, std::string& out) {
   }
 }
 
+std::size_t Windows1252ToUtf8(std::string_view bytes, char* out) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  char* at = out;
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time, then one byte.
+    for (; i + 8 <= n; i += 8, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      std::memcpy(at, &word, 8);
+    }
+    if (i == n) break;
+    const unsigned char b = static_cast<unsigned char>(p[i++]);
+    if (b < 0x80) {
+      *at++ = static_cast<char>(b);
+      continue;
+    }
+    const char32_t c = b < 0xA0 ? kHighCodes[b - 0x80] : b;
+    if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
 bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
@@ -125,6 +156,39 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
     i += length;
   }
   return true;
+}
+
+bool Utf8ToWindows1252(std::string_view text, char* out, std::size_t* written) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  char* at = out;
+  std::size_t i = 0;
+  bool ok = true;
+  while (i < n) {
+    // Eight ASCII bytes at a time, then one character.
+    for (; i + 8 <= n; i += 8, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      std::memcpy(at, &word, 8);
+    }
+    if (i == n) break;
+    if (static_cast<unsigned char>(p[i]) < 0x80) {
+      *at++ = p[i++];
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t length = DecodeSequence(text, i, &c);
+    const int b = length == 0 ? -1 : EncodeHigh(c);
+    if (b < 0) {
+      ok = false;
+      break;
+    }
+    *at++ = static_cast<char>(b);
+    i += length;
+  }
+  *written = static_cast<std::size_t>(at - out);
+  return ok;
 }
 
 std::size_t CountTextChars(std::string_view text) {

@@ -20,10 +20,18 @@ bool IsAsciiText(std::string_view text);
 // written back byte for byte.
 void Windows1252ToUtf8(std::string_view bytes, std::string& out);
 
+// The same into `out`, which has room for three bytes per byte; returns
+// the length written.
+std::size_t Windows1252ToUtf8(std::string_view bytes, char* out);
+
 // Appends the Windows-1252 form of UTF-8 text to `out`. False when the text
 // is not valid UTF-8 or holds a character Windows-1252 cannot write (the
 // part appended before it stays in `out`).
 bool Utf8ToWindows1252(std::string_view text, std::string& out);
+
+// The same into `out`, which has room for text.size() bytes (a character
+// never takes more bytes in Windows-1252); `*written` gets the length.
+bool Utf8ToWindows1252(std::string_view text, char* out, std::size_t* written);
 
 // The number of characters of UTF-8 text: bytes that do not continue a
 // sequence. A stray continuation byte counts for nothing; such text can

@@ -108,6 +108,7 @@ void Database::Close() {
   cache_.reset();
   pool_.reset();
   tables_.clear();
+  plans_.clear();
   reserved_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -135,7 +136,10 @@ long Database::Execute(std::string_view jetSql, std::span<const Variant> params)
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt.get(), static_cast<int>(i + 1), *params[i].Get());
   RunAction(stmt);
   std::string verb = FirstKeyword(text.sql);
-  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") tables_.clear();
+  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") {
+    tables_.clear();
+    plans_.clear();
+  }
   SyncDepth();
   return recordsAffected_;
 }
@@ -194,15 +198,30 @@ long long Database::DataVersion() {
   return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
 }
 
+void Database::RunControl(const std::string& sql) {
+  // Transaction statements are prepared once, like any other statement.
+  Statement stmt = Prepare(sql);
+  stmt.Step();
+}
+
+const Database::LevelSql& Database::Level(int depth) {
+  while (levelSql_.size() <= static_cast<size_t>(depth)) {
+    const std::string name = "zov_level_" + std::to_string(levelSql_.size());
+    levelSql_.push_back({"SAVEPOINT " + name, "RELEASE " + name, "ROLLBACK TO " + name});
+  }
+  return levelSql_[static_cast<size_t>(depth)];
+}
+
 void Database::BeginTrans() {
   CheckOpen();
   SyncDepth();
   if (depth_ == 0) {
     // IMMEDIATE takes the write lock now, so two writers wait for each other
     // at the start instead of failing half-way.
-    Exec(options_.readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+    static const std::string kBegin = "BEGIN", kBeginImmediate = "BEGIN IMMEDIATE";
+    RunControl(options_.readOnly ? kBegin : kBeginImmediate);
   } else {
-    Exec(("SAVEPOINT zov_level_" + std::to_string(depth_ + 1)).c_str());
+    RunControl(Level(depth_ + 1).begin);
   }
   ++depth_;
 }
@@ -211,10 +230,12 @@ void Database::CommitTrans() {
   CheckOpen();
   SyncDepth();
   if (depth_ == 0) ThrowJet(kJetNoTransaction);
-  if (depth_ == 1)
-    Exec("COMMIT");
-  else
-    Exec(("RELEASE zov_level_" + std::to_string(depth_)).c_str());
+  if (depth_ == 1) {
+    static const std::string kCommit = "COMMIT";
+    RunControl(kCommit);
+  } else {
+    RunControl(Level(depth_).release);
+  }
   --depth_;
 }
 
@@ -223,10 +244,12 @@ void Database::Rollback() {
   SyncDepth();
   if (depth_ == 0) ThrowJet(kJetNoTransaction);
   if (depth_ == 1) {
-    Exec("ROLLBACK");
+    static const std::string kRollback = "ROLLBACK";
+    RunControl(kRollback);
   } else {
-    std::string name = "zov_level_" + std::to_string(depth_);
-    Exec(("ROLLBACK TO " + name + "; RELEASE " + name).c_str());
+    const LevelSql& level = Level(depth_);
+    RunControl(level.rollback);
+    RunControl(level.release);
   }
   --depth_;
   ++rollbacks_;
@@ -289,6 +312,32 @@ Database::ChangeStamp Database::Stamp() const {
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &stamp.dataVersion);
   stamp.rollbacks = rollbacks_;
   return stamp;
+}
+
+long long Database::SchemaVersion() {
+  static const std::string kSql = "PRAGMA schema_version";
+  Statement stmt = Prepare(kSql);
+  return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
+}
+
+const RecordsetPlan* Database::FindPlan(const std::string& key, long long schemaVersion) {
+  if (schemaVersion != plansSchema_) {
+    plans_.clear();
+    plansSchema_ = schemaVersion;
+    return nullptr;
+  }
+  auto it = plans_.find(key);
+  return it == plans_.end() ? nullptr : it->second.get();
+}
+
+void Database::KeepPlan(std::string key, long long schemaVersion, std::shared_ptr<const RecordsetPlan> plan) {
+  constexpr size_t kPlans = 512;
+  if (schemaVersion != plansSchema_) {
+    plans_.clear();
+    plansSchema_ = schemaVersion;
+  }
+  if (plans_.size() >= kPlans) plans_.clear();
+  plans_[std::move(key)] = std::move(plan);
 }
 
 void Database::Register(Recordset* rs) { recordsets_.push_back(rs); }

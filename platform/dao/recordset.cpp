@@ -134,7 +134,71 @@ void Recordset::Close() {
 
 void Recordset::ThrowClosed() { ThrowJet(kJetObjectClosed); }
 
+// What opening a source works out (its statement, shape, base tables and
+// fields), kept by the connection for the next set opened on the same source
+// while the schema stays as it was.
+struct RecordsetPlan {
+  std::string sql, selectList, from, where, orderBy, limit;
+  bool keyed = false, keysNullable = false, copied = false, updatable = false;
+  size_t stride = 0;
+  std::vector<Recordset::BaseRef> refs;
+  std::vector<Recordset::Column> columns;
+  std::vector<FieldInfo> fields;
+  std::vector<JetColumnType> types;
+  std::shared_ptr<const TableInfo> table;
+};
+
 void Recordset::Prepare(std::string_view source, int options) {
+  const bool readOnly = (options & kReadOnly) || !db_->Updatable();
+  std::string key(source);
+  key += '\0';
+  key += static_cast<char>('0' + static_cast<int>(type_));
+  key += readOnly ? 'r' : 'w';
+  key += std::to_string(params_.size());
+  const long long schema = db_->SchemaVersion();
+  if (const RecordsetPlan* plan = db_->FindPlan(key, schema)) {
+    sql_ = plan->sql;
+    selectList_ = plan->selectList;
+    from_ = plan->from;
+    where_ = plan->where;
+    orderBy_ = plan->orderBy;
+    limit_ = plan->limit;
+    keyed_ = plan->keyed;
+    keysNullable_ = plan->keysNullable;
+    copied_ = plan->copied;
+    updatable_ = plan->updatable;
+    stride_ = plan->stride;
+    refs_ = plan->refs;
+    columns_ = plan->columns;
+    fields_ = plan->fields;
+    types_ = plan->types;
+    table_ = plan->table;
+    for (const BaseRef& ref : refs_) changeCounts_.push_back(db_->TableChanges(ref.table->name));
+    store_.Reset(fields_.size(), db_->Pool());
+    return;
+  }
+  PrepareSource(source, options);
+  auto plan = std::make_shared<RecordsetPlan>();
+  plan->sql = sql_;
+  plan->selectList = selectList_;
+  plan->from = from_;
+  plan->where = where_;
+  plan->orderBy = orderBy_;
+  plan->limit = limit_;
+  plan->keyed = keyed_;
+  plan->keysNullable = keysNullable_;
+  plan->copied = copied_;
+  plan->updatable = updatable_;
+  plan->stride = stride_;
+  plan->refs = refs_;
+  plan->columns = columns_;
+  plan->fields = fields_;
+  plan->types = types_;
+  plan->table = table_;
+  db_->KeepPlan(std::move(key), schema, std::move(plan));
+}
+
+void Recordset::PrepareSource(std::string_view source, int options) {
   std::string text = Trim(source);
   if (text.empty()) ThrowJet(kJetInvalidArgument);
   if (!IsSqlText(text)) {
@@ -808,25 +872,62 @@ bool Recordset::CanFindBySql() const {
   return keyed_ && !copied_ && !loaded_ && added_.empty() && !strays_ && limit_.empty();
 }
 
+const Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool placeholders) {
+  std::string key(criteria);
+  key += placeholders ? '\1' : '\0';
+  auto it = findSql_.find(key);
+  if (it != findSql_.end()) return it->second;
+  const int firstIndex = static_cast<int>(params_.size()) + 1;
+  TranslatedText condition = TranslateCriteria(criteria, placeholders, firstIndex);
+  FindSql sql;
+  sql.parameters = condition.parameters;
+  std::string head = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
+  if (!where_.empty()) head += "(" + where_ + ") AND ";
+  head += "(" + condition.sql + ")";
+  sql.probe = head + " LIMIT 2";
+  sql.ordered = head + " " + OrderSql() + " LIMIT 1";
+  if (findSql_.size() >= 64) findSql_.clear();  // a set found by ever new texts
+  return findSql_.emplace(std::move(key), std::move(sql)).first->second;
+}
+
 bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> params) {
   const int firstIndex = static_cast<int>(params_.size()) + 1;
-  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
-  if (static_cast<size_t>(condition.parameters) != params.size())
-    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
-  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
-  if (!where_.empty()) sql += "(" + where_ + ") AND ";
-  sql += "(" + condition.sql + ") " + OrderSql() + " LIMIT 1";
+  const FindSql& sql = FindStatements(criteria, !params.empty());
+  if (static_cast<size_t>(sql.parameters) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(sql.parameters) + ".");
   try {
-    Statement stmt = db_->Prepare(sql);
-    BindParams(stmt.get(), params_);
-    BindParams(stmt.get(), params, firstIndex);
-    if (!stmt.Step()) {
-      noMatch_ = true;
-      return false;
+    // Most finds match one row, which is then the first in any order: the
+    // rows are looked for without the set's order first (no sort), and only
+    // when two match is the set's order asked for.
+    std::vector<int64_t> key;
+    std::vector<Variant> row;
+    bool unique = false;
+    {
+      Statement stmt = db_->Prepare(sql.probe);
+      BindParams(stmt.get(), params_);
+      BindParams(stmt.get(), params, firstIndex);
+      if (!stmt.Step()) {
+        noMatch_ = true;
+        return false;
+      }
+      ReadKey(stmt.get(), stride_, &key, FieldCount());
+      ReadRow(stmt.get(), 0, &row);
+      unique = !stmt.Step();
     }
-    curKey_.clear();
-    ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
-    ReadRow(stmt.get(), 0, &cur_);
+    if (!unique) {
+      Statement stmt = db_->Prepare(sql.ordered);
+      BindParams(stmt.get(), params_);
+      BindParams(stmt.get(), params, firstIndex);
+      if (!stmt.Step()) {
+        noMatch_ = true;
+        return false;
+      }
+      key.clear();
+      ReadKey(stmt.get(), stride_, &key, FieldCount());
+      ReadRow(stmt.get(), 0, &row);
+    }
+    curKey_ = std::move(key);
+    cur_ = std::move(row);
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
@@ -882,21 +983,30 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
   const bool withWhere = !where_.empty() && !strays_;
   const int firstIndex = stride_ ? (withWhere ? static_cast<int>(params_.size()) + 1 : 1)
                                  : static_cast<int>(fields_.size()) + 1;
-  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
-  if (static_cast<size_t>(condition.parameters) != params.size())
-    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
-
-  std::string sql;
-  if (stride_) {
-    sql = "SELECT ";
-    for (const BaseRef& ref : refs_) sql += ref.qualifier + ".rowid, ";
-    // The select list stays so that the criteria may name its aliases.
-    sql += selectList_ + " FROM " + from_ + " WHERE ";
-    if (withWhere) sql += "(" + where_ + ") AND ";
-    sql += "(" + condition.sql + ")";
-  } else {
-    sql = condition.sql;
+  // The statement of these criteria, made once per text.
+  std::string cacheKey(criteria);
+  cacheKey += params.empty() ? '\0' : '\1';
+  cacheKey += withWhere ? 'w' : '-';
+  auto made = matchSql_.find(cacheKey);
+  if (made == matchSql_.end()) {
+    TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
+    std::string text;
+    if (stride_) {
+      text = "SELECT ";
+      for (const BaseRef& ref : refs_) text += ref.qualifier + ".rowid, ";
+      // The select list stays so that the criteria may name its aliases.
+      text += selectList_ + " FROM " + from_ + " WHERE ";
+      if (withWhere) text += "(" + where_ + ") AND ";
+      text += "(" + condition.sql + ")";
+    } else {
+      text = condition.sql;
+    }
+    if (matchSql_.size() >= 64) matchSql_.clear();
+    made = matchSql_.emplace(std::move(cacheKey), std::make_pair(std::move(text), condition.parameters)).first;
   }
+  if (static_cast<size_t>(made->second.second) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(made->second.second) + ".");
+  const std::string& sql = made->second.first;
 
   Database::ChangeStamp stamp = db_->Stamp();
   FindCache& cache = findCache_;
@@ -922,7 +1032,7 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
       std::sort(positions.begin(), positions.end());
       positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     } else {
-      MatchCopiedRows(condition.sql, params, &positions);
+      MatchCopiedRows(sql, params, &positions);
     }
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
@@ -930,7 +1040,7 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
     throw;
   }
   cache.valid = true;
-  cache.sql = std::move(sql);
+  cache.sql = sql;
   cache.params.assign(params.begin(), params.end());
   cache.stamp = stamp;
   cache.keysVersion = keysVersion_;
@@ -981,6 +1091,7 @@ void Recordset::SetIndex(std::string_view name) {
     if (index->descending[k]) orderBy_ += " DESC";
   }
   findCache_.valid = false;
+  findSql_.clear();
   Restart();
 }
 
@@ -1085,6 +1196,17 @@ const FieldInfo& Recordset::Field(int index) const {
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
+  // The usual name, without blanks or quotes around it, is looked for as it is.
+  const auto plain = [](std::string_view n) {
+    if (n.empty()) return false;
+    const unsigned char first = static_cast<unsigned char>(n.front()), last = static_cast<unsigned char>(n.back());
+    return !std::isspace(first) && !std::isspace(last) && first != '"' && first != '`' && first != '[';
+  };
+  if (plain(name)) {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+    if (name.find('.') == std::string_view::npos) return -1;
+  }
   std::string wanted = UnquoteIdentifier(Trim(name));
   for (size_t i = 0; i < fields_.size(); ++i)
     if (SameName(fields_[i].name, wanted)) return static_cast<int>(i);

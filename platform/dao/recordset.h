@@ -245,7 +245,9 @@ class Recordset {
     if (!db_ || !db_->IsOpen()) ThrowClosed();
   }
   [[noreturn]] static void ThrowClosed();
+  friend struct RecordsetPlan;
   void Prepare(std::string_view source, int options);
+  void PrepareSource(std::string_view source, int options);
   void DescribeColumns(sqlite3_stmt* stmt, int count);
   std::string RowidList() const;
   std::string OrderSql() const;
@@ -275,6 +277,13 @@ class Recordset {
   void DropEdit();
   void Step(int direction);  // MoveNext / MovePrevious
   bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  // A find's statements: any matching row (LIMIT 2, unordered) and the
+  // first in the set's order.
+  struct FindSql {
+    std::string probe, ordered;
+    int parameters = 0;
+  };
+  const FindSql& FindStatements(std::string_view criteria, bool placeholders);
   bool CanFindBySql() const;
   bool FindBySql(std::string_view criteria, std::span<const Variant> params);
   const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
@@ -365,6 +374,9 @@ class Recordset {
   Bookmark lastModified_;
 
   FindCache findCache_;
+  std::unordered_map<std::string, FindSql> findSql_;  // by criteria text (and placeholders)
+  // The statement (and its placeholders) Matches runs for criteria.
+  std::unordered_map<std::string, std::pair<std::string, int>> matchSql_;
 };
 
 }  // namespace zov::dao

@@ -128,14 +128,14 @@ Statement Database::Prepare(const std::string& sql) { return cache_->Acquire(sql
 long Database::Execute(std::string_view jetSql, std::span<const Variant> params) {
   CheckOpen();
   if (options_.readOnly) ThrowJet(kJetNotUpdatable);
-  TranslatedText text = TranslateStatement(jetSql, !params.empty());
+  const TranslatedText& text = TranslateStatementCached(jetSql, !params.empty());
   if (static_cast<size_t>(text.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(text.parameters) + ".");
+  const std::string verb = FirstKeyword(text.sql);
   Statement stmt = Prepare(text.sql);
   if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt.get(), static_cast<int>(i + 1), *params[i].Get());
   RunAction(stmt);
-  std::string verb = FirstKeyword(text.sql);
   if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") {
     tables_.clear();
     plans_.clear();

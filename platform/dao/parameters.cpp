@@ -137,6 +137,10 @@ TranslatedText TranslateStatement(std::string_view jet, bool placeholders, int f
   return CachedTranslate(jet, placeholders, firstIndex, false);
 }
 
+const TranslatedText& TranslateStatementCached(std::string_view jet, bool placeholders, int firstIndex) {
+  return CachedTranslate(jet, placeholders, firstIndex, false);
+}
+
 TranslatedText TranslateCriteria(std::string_view jet, bool placeholders, int firstIndex) {
   return CachedTranslate(jet, placeholders, firstIndex, true);
 }

@@ -20,5 +20,8 @@ struct TranslatedText {
 // is left to the translator (which refuses it).
 TranslatedText TranslateStatement(std::string_view jet, bool placeholders, int firstIndex = 1);
 TranslatedText TranslateCriteria(std::string_view jet, bool placeholders, int firstIndex = 1);
+// The same, kept by this thread for the next call with the same text: the
+// reference stays good until the next translation on the thread.
+const TranslatedText& TranslateStatementCached(std::string_view jet, bool placeholders, int firstIndex = 1);
 
 }  // namespace zov::dao

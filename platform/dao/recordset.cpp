@@ -376,6 +376,7 @@ void Recordset::Start() {
   at_ = At::EOF_;
   posKnown_ = false;
   curDeleted_ = false;
+  curStale_ = false;
   curFromCopy_ = false;
   if (forwardOnly_) {
     stream_ = db_->Prepare(sql_);
@@ -418,7 +419,7 @@ void Recordset::ResetRows() {
   added_.clear();
   strays_ = false;
   ++keysVersion_;
-  findCache_.valid = false;
+  findCache_.clear();
   stream_.Release();
   streamed_ = 0;
   store_.Reset(fields_.size(), db_->Pool());
@@ -431,6 +432,7 @@ void Recordset::ResetRows() {
   posKnown_ = false;
   posHint_ = kNone;
   curDeleted_ = false;
+  curStale_ = false;
   curFromCopy_ = false;
   cur_.clear();
   curKey_.clear();
@@ -459,6 +461,7 @@ void Recordset::EnsureLoaded() {
     }
     pos_ = p;
     posKnown_ = true;
+    if (curStale_) RefreshCurrent();
     if (curDeleted_ && alive_[p]) MarkDead(p);
   }
   // What was visited before the key list was read.
@@ -604,6 +607,7 @@ bool Recordset::LoadRow(size_t pos) {
   posKnown_ = true;
   at_ = At::Row;
   curDeleted_ = false;
+  curStale_ = false;
   started_ = true;
   Reach(pos);
   return true;
@@ -627,7 +631,23 @@ void Recordset::StreamNext() {
   ++streamed_;
 }
 
+void Recordset::RefreshCurrent() const {
+  // Reading the row again changes nothing a caller can see but when it is
+  // read; record sets are never const objects (see StartFromConst).
+  auto* self = const_cast<Recordset*>(this);
+  self->curStale_ = false;
+  if (at_ != At::Row || curDeleted_ || copied_ || forwardOnly_ || curKey_.empty()) return;
+  std::vector<Variant> values;
+  if (self->FetchRow(curKey_.data(), &values)) {
+    self->cur_ = std::move(values);
+    self->curFromCopy_ = false;
+  } else {
+    self->curDeleted_ = true;
+  }
+}
+
 Variant Recordset::CurrentValue(size_t index) const {
+  if (curStale_) RefreshCurrent();
   if (forwardOnly_) return ReadColumn(stream_.get(), static_cast<int>(index), types_[index]);
   if (!copied_ && !curFromCopy_) return cur_[index];
   const StoredValue value = store_.Get(copied_ ? pos_ : copyRow_[pos_], index);
@@ -803,6 +823,7 @@ void Recordset::Step(int direction) {
       if (alive_[i] && LoadRow(i)) return;
     at_ = At::EOF_;
     curDeleted_ = false;
+    curStale_ = false;
     Reach(alive_.size());
     return;
   }
@@ -815,6 +836,7 @@ void Recordset::Step(int direction) {
     if (alive_[static_cast<size_t>(i)] && LoadRow(static_cast<size_t>(i))) return;
   at_ = direction > 0 ? At::EOF_ : At::BOF;
   curDeleted_ = false;
+  curStale_ = false;
   if (direction > 0) Reach(alive_.size());
 }
 
@@ -825,6 +847,7 @@ void Recordset::Move(long rows) {
     CheckCurrent();
     if (!copied_ && !forwardOnly_) {
       std::vector<Variant> values;
+      curStale_ = false;
       if (!FetchRow(curKey_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
       curFromCopy_ = false;
@@ -872,7 +895,29 @@ bool Recordset::CanFindBySql() const {
   return keyed_ && !copied_ && !loaded_ && added_.empty() && !strays_ && limit_.empty();
 }
 
-const Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool placeholders) {
+bool Recordset::TableStampNow(TableStamp* stamp) const {
+  if (!db_->InTransaction()) return false;
+  stamp->taken = true;
+  stamp->tables = ChangeCounts();
+  stamp->unhooked = db_->UnhookedChanges();
+  stamp->rollbacks = db_->Rollbacks();
+  stamp->transactionEnds = db_->TransactionEnds();
+  return true;
+}
+
+bool Recordset::TableStampHolds(const TableStamp& stamp) const {
+  // Within one transaction no other connection's commit can be seen; the
+  // changes on this connection are counted per table.
+  if (!stamp.taken || !db_->InTransaction() || stamp.transactionEnds != db_->TransactionEnds() ||
+      stamp.rollbacks != db_->Rollbacks() || stamp.unhooked != db_->UnhookedChanges() ||
+      stamp.tables.size() != changeCounts_.size())
+    return false;
+  for (size_t r = 0; r < changeCounts_.size(); ++r)
+    if (*changeCounts_[r] != stamp.tables[r]) return false;
+  return true;
+}
+
+Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool placeholders) {
   std::string key(criteria);
   key += placeholders ? '\1' : '\0';
   auto it = findSql_.find(key);
@@ -892,9 +937,47 @@ const Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, b
 
 bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> params) {
   const int firstIndex = static_cast<int>(params_.size()) + 1;
-  const FindSql& sql = FindStatements(criteria, !params.empty());
+  FindSql& sql = FindStatements(criteria, !params.empty());
   if (static_cast<size_t>(sql.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(sql.parameters) + ".");
+  // The same values found again while nothing the set reads changed: the
+  // answer is the one found before.
+  const auto sameParams = [&](const FoundRow& f) {
+    return f.params.size() == params.size() &&
+           std::equal(params.begin(), params.end(), f.params.begin(),
+                      [](const Variant& a, const Variant& b) { return a.Type() == b.Type() && SameValue(*a.Get(), *b.Get()); });
+  };
+  for (const FoundRow& f : sql.found) {
+    if (!sameParams(f) || !TableStampHolds(f.stamp)) continue;
+    if (!f.match) {
+      noMatch_ = true;
+      return false;
+    }
+    curKey_ = f.key;
+    cur_ = f.row;
+    started_ = true;
+    at_ = At::Row;
+    posKnown_ = false;
+    posHint_ = kNone;
+    curFromCopy_ = false;
+    curDeleted_ = false;
+    curStale_ = false;
+    noMatch_ = false;
+    return true;
+  }
+  FoundRow answer;
+  const bool keep = TableStampNow(&answer.stamp);
+  const auto remember = [&]() {
+    if (!keep) return;
+    answer.params.assign(params.begin(), params.end());
+    constexpr size_t kKept = 8;
+    if (sql.found.size() < kKept) {
+      sql.found.push_back(std::move(answer));
+    } else {
+      sql.found[sql.nextFound] = std::move(answer);
+      sql.nextFound = (sql.nextFound + 1) % kKept;
+    }
+  };
   try {
     // Most finds match one row, which is then the first in any order: the
     // rows are looked for without the set's order first (no sort), and only
@@ -908,6 +991,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
       BindParams(stmt.get(), params, firstIndex);
       if (!stmt.Step()) {
         noMatch_ = true;
+        remember();
         return false;
       }
       ReadKey(stmt.get(), stride_, &key, FieldCount());
@@ -926,6 +1010,12 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
       ReadKey(stmt.get(), stride_, &key, FieldCount());
       ReadRow(stmt.get(), 0, &row);
     }
+    if (keep) {
+      answer.match = true;
+      answer.key = key;
+      answer.row = row;
+      remember();
+    }
     curKey_ = std::move(key);
     cur_ = std::move(row);
   } catch (const DaoException& e) {
@@ -939,6 +1029,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   posHint_ = kNone;
   curFromCopy_ = false;
   curDeleted_ = false;
+  curStale_ = false;
   noMatch_ = false;
   return true;
 }
@@ -1008,13 +1099,17 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(made->second.second) + ".");
   const std::string& sql = made->second.first;
 
+  // The matches found before for the same text and values serve while
+  // nothing on the connection changed, or, within a transaction, while the
+  // set's tables did not change.
   Database::ChangeStamp stamp = db_->Stamp();
-  FindCache& cache = findCache_;
-  if (cache.valid && cache.sql == sql && cache.stamp == stamp && cache.keysVersion == keysVersion_ &&
-      cache.params.size() == params.size() &&
-      std::equal(params.begin(), params.end(), cache.params.begin(),
-                 [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
-    return cache.positions;
+  for (const FindCache& cache : findCache_) {
+    if (cache.keysVersion != keysVersion_ || cache.sql != sql || cache.params.size() != params.size() ||
+        !std::equal(params.begin(), params.end(), cache.params.begin(),
+                    [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
+      continue;
+    if (cache.stamp == stamp || TableStampHolds(cache.tables)) return cache.positions;
+  }
 
   std::vector<size_t> positions;
   try {
@@ -1039,10 +1134,17 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
     throw;
   }
-  cache.valid = true;
+  constexpr size_t kKept = 8;
+  if (findCache_.size() < kKept) {
+    findCache_.emplace_back();
+    nextFindCache_ = findCache_.size() - 1;
+  }
+  FindCache& cache = findCache_[nextFindCache_];
+  nextFindCache_ = (nextFindCache_ + 1) % kKept;
   cache.sql = sql;
   cache.params.assign(params.begin(), params.end());
   cache.stamp = stamp;
+  if (!TableStampNow(&cache.tables)) cache.tables = TableStamp{};
   cache.keysVersion = keysVersion_;
   cache.positions = std::move(positions);
   return cache.positions;
@@ -1090,7 +1192,7 @@ void Recordset::SetIndex(std::string_view name) {
     orderBy_ += QuoteIdentifier(table_->columns[static_cast<size_t>(index->columns[k])].name);
     if (index->descending[k]) orderBy_ += " DESC";
   }
-  findCache_.valid = false;
+  findCache_.clear();
   findSql_.clear();
   Restart();
 }
@@ -1184,6 +1286,7 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
   started_ = true;
   at_ = At::Row;
   curDeleted_ = false;
+  curStale_ = false;
   noMatch_ = false;
   return true;
 }
@@ -1311,6 +1414,7 @@ void Recordset::Edit() {
   CheckUpdatable();
   DropEdit();
   EnsureStarted();
+  curStale_ = false;  // read again just below
   CheckCurrent();
   // Edit starts from the row as it is now in the file.
   std::vector<Variant> values;
@@ -1395,21 +1499,26 @@ void Recordset::InsertRow() {
     if (refs_.size() > 1 && writes[r].empty()) continue;
     if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
-    std::string names, marks;
-    int n = 0;
-    auto add = [&](int baseColumn) {
-      if (n) {
-        names += ", ";
-        marks += ", ";
+    // The statement of this table and these columns, made once.
+    std::vector<int> shape{static_cast<int>(r)};
+    if (counters[r] != kNullKey) shape.push_back(table.counterColumn());
+    for (const auto& w : writes[r]) shape.push_back(w.first);
+    auto made = writeSql_[0].find(shape);
+    if (made == writeSql_[0].end()) {
+      std::string names, marks;
+      for (size_t k = 1; k < shape.size(); ++k) {
+        if (k > 1) {
+          names += ", ";
+          marks += ", ";
+        }
+        names += QuoteIdentifier(table.columns[static_cast<size_t>(shape[k])].name);
+        marks += "?" + std::to_string(k);
       }
-      names += QuoteIdentifier(table.columns[static_cast<size_t>(baseColumn)].name);
-      marks += "?" + std::to_string(++n);
-    };
-    if (counters[r] != kNullKey) add(table.counterColumn());
-    for (const auto& w : writes[r]) add(w.first);
-    std::string sql = "INSERT INTO " + QuoteIdentifier(table.name) +
-                      (n ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
-    Statement stmt = db_->Prepare(sql);
+      std::string text = "INSERT INTO " + QuoteIdentifier(table.name) +
+                         (shape.size() > 1 ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
+      made = writeSql_[0].emplace(std::move(shape), std::move(text)).first;
+    }
+    Statement stmt = db_->Prepare(made->second);
     int i = 0;
     if (counters[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++i, counters[r]);
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
@@ -1463,14 +1572,19 @@ void Recordset::UpdateRow() {
     if (writes[r].empty()) continue;
     if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
-    std::string sql = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
-    int n = 0;
-    for (const auto& w : writes[r]) {
-      if (n) sql += ", ";
-      sql += QuoteIdentifier(table.columns[static_cast<size_t>(w.first)].name) + " = ?" + std::to_string(++n);
+    std::vector<int> shape{static_cast<int>(r)};
+    for (const auto& w : writes[r]) shape.push_back(w.first);
+    auto made = writeSql_[1].find(shape);
+    if (made == writeSql_[1].end()) {
+      std::string text = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
+      for (size_t k = 1; k < shape.size(); ++k) {
+        if (k > 1) text += ", ";
+        text += QuoteIdentifier(table.columns[static_cast<size_t>(shape[k])].name) + " = ?" + std::to_string(k);
+      }
+      text += " WHERE rowid = ?" + std::to_string(shape.size());
+      made = writeSql_[1].emplace(std::move(shape), std::move(text)).first;
     }
-    sql += " WHERE rowid = ?" + std::to_string(n + 1);
-    Statement stmt = db_->Prepare(sql);
+    Statement stmt = db_->Prepare(made->second);
     int i = 0;
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
     sqlite3_bind_int64(stmt.get(), ++i, curKey_[r]);
@@ -1489,12 +1603,9 @@ void Recordset::UpdateRow() {
   if (!where_.empty()) strays_ = true;
   lastModified_ = Bookmark(curKey_);
   if (posKnown_) ForgetCopy(pos_);
-  std::vector<Variant> values;
+  // The row as stored (defaults, conversions) is read when next needed.
   curFromCopy_ = false;
-  if (FetchRow(curKey_.data(), &values))
-    cur_ = std::move(values);
-  else
-    curDeleted_ = true;
+  curStale_ = true;
 }
 
 void Recordset::Delete() {
@@ -1548,6 +1659,7 @@ void Recordset::SetBookmark(const Bookmark& mark) {
       posKnown_ = false;
       posHint_ = kNone;
       curDeleted_ = false;
+      curStale_ = false;
       return;
     }
     EnsureLoaded();

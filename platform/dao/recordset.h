@@ -54,6 +54,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -222,14 +223,6 @@ class Recordset {
     int ref = -1;      // base table (key slot), -1 when the column has none
     int baseColumn = -1;  // position in that table's columns
   };
-  struct FindCache {
-    bool valid = false;
-    std::string sql;
-    std::vector<Variant> params;
-    Database::ChangeStamp stamp;
-    uint64_t keysVersion = 0;
-    std::vector<size_t> positions;
-  };
   // What the copied values of a keyed set were read against.
   struct CopyStamp {
     std::vector<uint64_t> tables;  // the base tables' change counts
@@ -277,13 +270,45 @@ class Recordset {
   void DropEdit();
   void Step(int direction);  // MoveNext / MovePrevious
   bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  // What the set's base tables looked like when a find ran in a
+  // transaction: while none of them changed and the transaction goes on,
+  // the same find has the same answer.
+  struct TableStamp {
+    bool taken = false;  // made within a transaction
+    std::vector<uint64_t> tables;
+    uint64_t unhooked = 0;
+    uint64_t rollbacks = 0;
+    uint64_t transactionEnds = 0;
+  };
+  // A find's answer kept for its values: the row found, or none.
+  struct FoundRow {
+    std::vector<Variant> params;
+    bool match = false;
+    std::vector<int64_t> key;
+    std::vector<Variant> row;
+    TableStamp stamp;
+  };
   // A find's statements: any matching row (LIMIT 2, unordered) and the
-  // first in the set's order.
+  // first in the set's order; with the answers of recent values.
   struct FindSql {
     std::string probe, ordered;
     int parameters = 0;
+    std::vector<FoundRow> found;
+    size_t nextFound = 0;  // the answer replaced next
   };
-  const FindSql& FindStatements(std::string_view criteria, bool placeholders);
+  // The matches of a find over the set's rows (positions in the key list).
+  struct FindCache {
+    std::string sql;
+    std::vector<Variant> params;
+    Database::ChangeStamp stamp;
+    TableStamp tables;  // empty outside a transaction
+    uint64_t keysVersion = 0;
+    std::vector<size_t> positions;
+  };
+  // The stamp of now, and whether one still holds (false outside a transaction).
+  bool TableStampNow(TableStamp* stamp) const;
+  bool TableStampHolds(const TableStamp& stamp) const;
+  FindSql& FindStatements(std::string_view criteria, bool placeholders);
   bool CanFindBySql() const;
   bool FindBySql(std::string_view criteria, std::span<const Variant> params);
   const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
@@ -291,8 +316,12 @@ class Recordset {
   void StreamNext();
   Variant CurrentValue(size_t index) const;
   void CheckCurrent() const {
+    if (curStale_) RefreshCurrent();
     if (at_ != At::Row || curDeleted_) ThrowNotCurrent();
   }
+  // Reads the current row again after it was written through the set (only
+  // once something needs its values or whether it still exists).
+  void RefreshCurrent() const;
   [[noreturn]] void ThrowNotCurrent() const;
   void CheckUpdatable() const;
   void ReleaseCounters();
@@ -364,6 +393,7 @@ class Recordset {
   std::vector<Variant> cur_;
   bool curFromCopy_ = false;  // the values are copyRow_[pos_] of store_, not cur_
   bool curDeleted_ = false;
+  bool curStale_ = false;     // cur_ is to be read again from the file (after an Update)
   bool noMatch_ = false;
 
   // Edit
@@ -373,8 +403,12 @@ class Recordset {
   std::vector<std::pair<int, int64_t>> reserved_;  // (ref, counter) taken by AddNew
   Bookmark lastModified_;
 
-  FindCache findCache_;
+  std::vector<FindCache> findCache_;  // the matches of recent criteria and values
+  size_t nextFindCache_ = 0;          // the entry replaced next
   std::unordered_map<std::string, FindSql> findSql_;  // by criteria text (and placeholders)
+  // The INSERT [0] and UPDATE [1] statements made so far, by base table and
+  // the base columns written.
+  std::map<std::vector<int>, std::string> writeSql_[2];
   // The statement (and its placeholders) Matches runs for criteria.
   std::unordered_map<std::string, std::pair<std::string, int>> matchSql_;
 };

@@ -80,6 +80,10 @@ Database::Database(const std::string& path, const OpenOptions& options) : path_(
   if (!options.readOnly && sqlite3_db_readonly(db, "main") == 0) ExecOnOpen(db, "PRAGMA journal_mode = WAL");
   ExecOnOpen(db, "PRAGMA foreign_keys = ON");
   ExecOnOpen(db, "PRAGMA temp_store = MEMORY");
+  // Item lists and their indexes are looked up row by row at random, while
+  // a long transaction keeps the pages it wrote: more pages are kept than
+  // SQLite's 2 MB (memory taken only as pages are read).
+  ExecOnOpen(db, "PRAGMA cache_size = -65536");
   if (options.exclusive) ExecOnOpen(db, options.readOnly ? "BEGIN; SELECT count(*) FROM sqlite_schema; COMMIT"
                                                          : "BEGIN EXCLUSIVE; COMMIT");
   RegisterJetFunctions(db);

@@ -401,6 +401,7 @@ void Recordset::Start() {
   curKey_.clear();
   ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
   ReadRow(stmt.get(), 0, &cur_);
+  NoteCurrentRead();
   at_ = At::Row;
   posHint_ = 0;
   reach_ = 1;
@@ -600,6 +601,7 @@ bool Recordset::LoadRow(size_t pos) {
       }
       cur_ = std::move(values);
       curFromCopy_ = false;
+      NoteCurrentRead();
     }
   }
   if (key && !copied_) curKey_.assign(key, key + stride_);
@@ -641,6 +643,7 @@ void Recordset::RefreshCurrent() const {
   if (self->FetchRow(curKey_.data(), &values)) {
     self->cur_ = std::move(values);
     self->curFromCopy_ = false;
+    NoteCurrentRead();
   } else {
     self->curDeleted_ = true;
   }
@@ -725,6 +728,7 @@ void Recordset::DropCopy() {
     for (size_t c = 0; c < fields_.size(); ++c) values.push_back(store_.Value(copyRow_[pos_], c, types_[c]));
     cur_ = std::move(values);
     curFromCopy_ = false;
+    curStamp_.taken = false;
   }
   copyValid_ = false;
   store_.Reset(fields_.size(), db_->Pool());
@@ -851,6 +855,7 @@ void Recordset::Move(long rows) {
       if (!FetchRow(curKey_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
       curFromCopy_ = false;
+      NoteCurrentRead();
       if (posKnown_) ForgetCopy(pos_);
     }
     return;
@@ -898,7 +903,8 @@ bool Recordset::CanFindBySql() const {
 bool Recordset::TableStampNow(TableStamp* stamp) const {
   if (!db_->InTransaction()) return false;
   stamp->taken = true;
-  stamp->tables = ChangeCounts();
+  stamp->tables.resize(changeCounts_.size());
+  for (size_t r = 0; r < changeCounts_.size(); ++r) stamp->tables[r] = *changeCounts_[r];
   stamp->unhooked = db_->UnhookedChanges();
   stamp->rollbacks = db_->Rollbacks();
   stamp->transactionEnds = db_->TransactionEnds();
@@ -915,6 +921,16 @@ bool Recordset::TableStampHolds(const TableStamp& stamp) const {
   for (size_t r = 0; r < changeCounts_.size(); ++r)
     if (*changeCounts_[r] != stamp.tables[r]) return false;
   return true;
+}
+
+void Recordset::NoteCurrentRead() const {
+  auto* self = const_cast<Recordset*>(this);
+  if (!TableStampNow(&self->curStamp_)) self->curStamp_.taken = false;
+}
+
+bool Recordset::CurrentIsAsStored() const {
+  return at_ == At::Row && !curStale_ && !curFromCopy_ && !curDeleted_ && !copied_ && !forwardOnly_ &&
+         TableStampHolds(curStamp_);
 }
 
 Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool placeholders) {
@@ -955,6 +971,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
     }
     curKey_ = f.key;
     cur_ = f.row;
+    curStamp_ = f.stamp;
     started_ = true;
     at_ = At::Row;
     posKnown_ = false;
@@ -1018,6 +1035,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
     }
     curKey_ = std::move(key);
     cur_ = std::move(row);
+    NoteCurrentRead();
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
@@ -1288,6 +1306,7 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
   curDeleted_ = false;
   curStale_ = false;
   noMatch_ = false;
+  NoteCurrentRead();
   return true;
 }
 
@@ -1416,15 +1435,19 @@ void Recordset::Edit() {
   EnsureStarted();
   curStale_ = false;  // read again just below
   CheckCurrent();
-  // Edit starts from the row as it is now in the file.
-  std::vector<Variant> values;
-  if (!FetchRow(curKey_.data(), &values)) {
-    curDeleted_ = true;
-    if (posKnown_) MarkDead(pos_);
-    ThrowJet(kJetRecordDeleted);
+  // Edit starts from the row as it is now in the file: read again, unless
+  // it was read in this transaction and its tables did not change since.
+  if (!CurrentIsAsStored()) {
+    std::vector<Variant> values;
+    if (!FetchRow(curKey_.data(), &values)) {
+      curDeleted_ = true;
+      if (posKnown_) MarkDead(pos_);
+      ThrowJet(kJetRecordDeleted);
+    }
+    cur_ = std::move(values);
+    curFromCopy_ = false;
+    NoteCurrentRead();
   }
-  cur_ = std::move(values);
-  curFromCopy_ = false;
   if (posKnown_) ForgetCopy(pos_);
   buffer_ = cur_;
   dirty_.assign(fields_.size(), 0);
@@ -1606,6 +1629,7 @@ void Recordset::UpdateRow() {
   // The row as stored (defaults, conversions) is read when next needed.
   curFromCopy_ = false;
   curStale_ = true;
+  curStamp_.taken = false;
 }
 
 void Recordset::Delete() {
@@ -1648,12 +1672,21 @@ void Recordset::SetBookmark(const Bookmark& mark) {
   if (stride_) {
     if (mark.key_.size() != stride_) ThrowJet(kJetInvalidBookmark);
     if (!loaded_ && !copied_) {
+      // Already on that row, read in this transaction with nothing changed
+      // since: it stays as it is.
+      if (curKey_ == mark.key_ && CurrentIsAsStored()) {
+        started_ = true;
+        posKnown_ = false;
+        posHint_ = kNone;
+        return;
+      }
       // The common "add, then go to LastModified" needs no key list.
       std::vector<Variant> values;
       if (!FetchRow(mark.key_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
       curFromCopy_ = false;
       curKey_ = mark.key_;
+      NoteCurrentRead();
       started_ = true;
       at_ = At::Row;
       posKnown_ = false;
@@ -1665,6 +1698,7 @@ void Recordset::SetBookmark(const Bookmark& mark) {
     EnsureLoaded();
     size_t p = Locate(mark.key_.data());
     if (p == kNone) ThrowJet(kJetInvalidBookmark);
+    if (posKnown_ && p == pos_ && alive_[p] && curKey_ == mark.key_ && CurrentIsAsStored()) return;
     if (!alive_[p] || !LoadRow(p)) ThrowJet(kJetRecordDeleted);
     return;
   }

@@ -308,6 +308,10 @@ class Recordset {
   // The stamp of now, and whether one still holds (false outside a transaction).
   bool TableStampNow(TableStamp* stamp) const;
   bool TableStampHolds(const TableStamp& stamp) const;
+  // Notes that cur_ was just read from the file; whether it still is the
+  // row as stored (read in this transaction, its tables unchanged since).
+  void NoteCurrentRead() const;
+  bool CurrentIsAsStored() const;
   FindSql& FindStatements(std::string_view criteria, bool placeholders);
   bool CanFindBySql() const;
   bool FindBySql(std::string_view criteria, std::span<const Variant> params);
@@ -394,6 +398,7 @@ class Recordset {
   bool curFromCopy_ = false;  // the values are copyRow_[pos_] of store_, not cur_
   bool curDeleted_ = false;
   bool curStale_ = false;     // cur_ is to be read again from the file (after an Update)
+  TableStamp curStamp_;       // when cur_ was read from the file
   bool noMatch_ = false;
 
   // Edit

@@ -122,11 +122,6 @@ void Database::CheckOpen() const {
   if (!db_) ThrowJet(kJetObjectClosed);
 }
 
-void Database::Exec(const char* sql) {
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) ThrowSqlite(db_, sqlite3_extended_errcode(db_));
-}
-
 Statement Database::Prepare(const std::string& sql) { return cache_->Acquire(sql); }
 
 long Database::Execute(std::string_view jetSql, std::span<const Variant> params) {

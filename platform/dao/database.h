@@ -1,8 +1,9 @@
 // An open Jet database: one SQLite file, one connection of its own in WAL mode
-// with a busy time-out, the Jet functions registered on it. It executes action
-// SQL written in Jet's dialect (translated, prepared once and cached), opens
-// record sets (recordset.h) and runs transactions: the outer level is a
-// transaction, nested levels are savepoints.
+// with a busy time-out and a page cache of up to 64 MB, the Jet functions
+// registered on it. It executes action SQL written in Jet's dialect
+// (translated, prepared once and cached), opens record sets (recordset.h)
+// and runs transactions: the outer level is a transaction, nested levels
+// are savepoints (their statements prepared once too).
 //
 //   zov::dao::Database db("/data/station.db");
 //   db.BeginTrans();
@@ -120,7 +121,6 @@ class Database {
     std::string begin, release, rollback;
   };
   void CheckOpen() const;
-  void Exec(const char* sql);
   void RunControl(const std::string& sql);
   const LevelSql& Level(int depth);
   void SyncDepth();

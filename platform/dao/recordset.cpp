@@ -442,8 +442,11 @@ void Recordset::ResetRows() {
 void Recordset::EnsureLoaded() {
   if (loaded_ || forwardOnly_) return;
   // Asked before the walk: a commit by another connection while it runs
-  // then only drops the copy.
-  const long long version = copied_ ? 0 : db_->DataVersion();
+  // then only drops the copy. Within a transaction none can be seen: the
+  // version is asked for only once the copy outlives the transaction (an
+  // unknown version, -1, then drops it).
+  long long version = 0;
+  if (!copied_) version = db_->InTransaction() ? -1 : db_->DataVersion();
   Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);
   BindParams(stmt.get(), params_);
   LoadAll(stmt);

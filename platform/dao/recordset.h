@@ -40,7 +40,15 @@
 // its rows, a forward-only set those read.
 // Finds run the criteria in SQL (with the base rows' keys, so indexes serve
 // them) and move to the first matching row of the set after the current one;
-// only sets without base rows test their copied rows one at a time.
+// only sets without base rows test their copied rows one at a time. A
+// FindFirst by SQL first asks for any two matching rows without the set's
+// order (no sort) and orders only when two match. Within a transaction, a
+// find's answer (and a row already read) serves again while the same values
+// are asked for and the set's tables did not change; Edit then starts from
+// the row so read. After Update the row is read again only when needed.
+// What opening a source works out (translation, shape, fields) is kept by
+// the connection for the next set on the same source while the schema
+// version stays the same.
 //
 // Edits go to the base table of each column, also through joins and aliases
 // (SQLite's column-origin metadata). Errors are DaoExceptions with Jet's

@@ -127,7 +127,7 @@ Statement Database::Prepare(const std::string& sql) { return cache_->Acquire(sql
 long Database::Execute(std::string_view jetSql, std::span<const Variant> params) {
   CheckOpen();
   if (options_.readOnly) ThrowJet(kJetNotUpdatable);
-  const TranslatedText& text = TranslateStatementCached(jetSql, !params.empty());
+  const TranslatedText text = TranslateStatement(jetSql, !params.empty());
   if (static_cast<size_t>(text.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(text.parameters) + ".");
   const std::string verb = FirstKeyword(text.sql);

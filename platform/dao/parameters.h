@@ -16,12 +16,10 @@ struct TranslatedText {
 };
 
 // TranslateJetSql (statement) or TranslateJetExpression (criteria) of jet,
-// its placeholders numbered from firstIndex. With placeholders false, "?"
+// its placeholders numbered from firstIndex; recent results are kept
+// (thread-safe, bounded). With placeholders false, "?"
 // is left to the translator (which refuses it).
 TranslatedText TranslateStatement(std::string_view jet, bool placeholders, int firstIndex = 1);
 TranslatedText TranslateCriteria(std::string_view jet, bool placeholders, int firstIndex = 1);
-// The same, kept by this thread for the next call with the same text: the
-// reference stays good until the next translation on the thread.
-const TranslatedText& TranslateStatementCached(std::string_view jet, bool placeholders, int firstIndex = 1);
 
 }  // namespace zov::dao

@@ -114,40 +114,55 @@ double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount)
 }
 
 void CA::InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine) {
-  std::vector<Variant> values = {
-      Variant::FromLong(saleId),
-      Variant::FromLong(lineId),
-      TextValue(line.type, sale::kTypeWidth),
-      TextValue(line.code, sale::kTypeWidth),
-      TextValue(line.invId, sale::kInvIdWidth),
-      Variant::FromShort(line.packSize),
-      Variant::FromDouble(line.qty),
-      Variant::FromDouble(line.list),
-      Variant::FromDouble(exList),
-      Variant::FromDouble(line.discount),
-      Variant::FromShort(line.dept),
-      Variant::FromShort(line.subdept),
-      TextValue(line.description, sale::kDescriptionWidth),
-      Variant::FromDouble(line.cost),
-      TextValue(line.employee, sale::kEmployeeWidth),
-      TextValue(line.location, sale::kLocationWidth),
-      TextValue(line.sizeDescription, sale::kSizeDescriptionWidth),
-      Variant::FromDouble(line.sizeAmount),
-      parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null(),
-  };
+  // Built in place (an initializer list would copy every text once more).
+  std::vector<Variant> values;
+  values.reserve(20);
+  values.push_back(Variant::FromLong(saleId));
+  values.push_back(Variant::FromLong(lineId));
+  values.push_back(TextValue(line.type, sale::kTypeWidth));
+  values.push_back(TextValue(line.code, sale::kTypeWidth));
+  values.push_back(TextValue(line.invId, sale::kInvIdWidth));
+  values.push_back(Variant::FromShort(line.packSize));
+  values.push_back(Variant::FromDouble(line.qty));
+  values.push_back(Variant::FromDouble(line.list));
+  values.push_back(Variant::FromDouble(exList));
+  values.push_back(Variant::FromDouble(line.discount));
+  values.push_back(Variant::FromShort(line.dept));
+  values.push_back(Variant::FromShort(line.subdept));
+  values.push_back(TextValue(line.description, sale::kDescriptionWidth));
+  values.push_back(Variant::FromDouble(line.cost));
+  values.push_back(TextValue(line.employee, sale::kEmployeeWidth));
+  values.push_back(TextValue(line.location, sale::kLocationWidth));
+  values.push_back(TextValue(line.sizeDescription, sale::kSizeDescriptionWidth));
+  values.push_back(Variant::FromDouble(line.sizeAmount));
+  values.push_back(parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null());
   if (includedTaxColumn_)
     values.push_back(
         Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
   StationDatabase()->Execute(includedTaxColumn_ ? kInsertLineWithTax : kInsertLine, values);
 }
 
-void CA::WriteSaleLine(LONG saleId, const SaleLineRow& line) {
+namespace {
+
+// The checks of a line's values, in the order their failures are reported;
+// the discount as money.
+Money CheckedLineDiscount(const SaleLineRow& line) {
   CheckFinite(line.qty, "Qty");
   CheckFinite(line.list, "List");
   CheckFinite(line.cost, "Cost");
   CheckFinite(line.sizeAmount, "ItemSizeDescriptionAmount");
-  const Money discount = Money::Of(line.discount, "Discount");
-  const double ex = ExtendedList(line.qty, line.list, line.discount);
+  return Money::Of(line.discount, "Discount");
+}
+
+}  // namespace
+
+void CA::WriteSaleLine(LONG saleId, const SaleLineRow& line) {
+  CheckedLineDiscount(line);
+  WriteSaleLineAt(saleId, line, ExtendedList(line.qty, line.list, line.discount));
+}
+
+void CA::WriteSaleLineAt(LONG saleId, const SaleLineRow& line, double ex) {
+  const Money discount = CheckedLineDiscount(line);
   const LONG number = line.lineNumber != 0 ? line.lineNumber : sale_.nextLine;
   InsertLineRow(saleId, number, line, ex, 0);
   // Counted once the row is stored.
@@ -267,12 +282,13 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
                                DOUBLE Discount, BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
                                DOUBLE ItemSizeDescriptionAmount) {
   if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
+  double extended = 0;
   const HRESULT checked = Guard([&] {
     CheckFinite(Qty, "Qty");
     CheckFinite(List, "List");
     CheckFinite(ItemSizeDescriptionAmount, "ItemSizeDescriptionAmount");
     Money::Of(Discount, "Discount");
-    ExtendedList(Qty, List, Discount);
+    extended = ExtendedList(Qty, List, Discount);
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -326,13 +342,13 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
   // One row, or a kit's components and its master row in a level of their own.
   return Write(Rows::kOne, [&] {
     std::unique_ptr<WriteLevel> level;
-    double ex = calc::RoundTo(Qty * List - Discount, 2);
+    double ex = extended;  // RoundTo(Qty x List - Discount, 2), found by the check
     const LONG master = sale_.nextLine;
     const HRESULT hr =
         ExpandSaleLine(line.invId, line.packSize, Qty, &line.list, &ex, &line.discount, master, &level);
     if (FAILED(hr)) return hr;
     line.lineNumber = master;
-    WriteSaleLine(sale_.saleId, line);
+    WriteSaleLineAt(sale_.saleId, line, ex);
     if (sale_.nextLine == master) ++sale_.nextLine;
     if (level) level->Commit();
     return S_OK;

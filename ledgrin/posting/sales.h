@@ -266,6 +266,8 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
                          double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level);
   // A yes/no column of the header the set stands on.
   static bool HeaderFlag(dao::Recordset& header, const char* column);
+  // WriteSaleLine with the line's extended list already worked out (ex).
+  void WriteSaleLineAt(LONG saleId, const SaleLineRow& line, double ex);
   // Inserts one line row as it is given (texts cut to their columns),
   // parentLine 0 writing none.
   void InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine);

@@ -80,6 +80,10 @@ Database::Database(const std::string& path, const OpenOptions& options) : path_(
   if (!options.readOnly && sqlite3_db_readonly(db, "main") == 0) ExecOnOpen(db, "PRAGMA journal_mode = WAL");
   ExecOnOpen(db, "PRAGMA foreign_keys = ON");
   ExecOnOpen(db, "PRAGMA temp_store = MEMORY");
+  // Item lists and their indexes are looked up row by row at random, while
+  // a long transaction keeps the pages it wrote: more pages are kept than
+  // SQLite's 2 MB (memory taken only as pages are read).
+  ExecOnOpen(db, "PRAGMA cache_size = -65536");
   if (options.exclusive) ExecOnOpen(db, options.readOnly ? "BEGIN; SELECT count(*) FROM sqlite_schema; COMMIT"
                                                          : "BEGIN EXCLUSIVE; COMMIT");
   RegisterJetFunctions(db);
@@ -108,6 +112,7 @@ void Database::Close() {
   cache_.reset();
   pool_.reset();
   tables_.clear();
+  plans_.clear();
   reserved_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -117,25 +122,23 @@ void Database::CheckOpen() const {
   if (!db_) ThrowJet(kJetObjectClosed);
 }
 
-void Database::Exec(const char* sql) {
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) ThrowSqlite(db_, sqlite3_extended_errcode(db_));
-}
-
 Statement Database::Prepare(const std::string& sql) { return cache_->Acquire(sql); }
 
 long Database::Execute(std::string_view jetSql, std::span<const Variant> params) {
   CheckOpen();
   if (options_.readOnly) ThrowJet(kJetNotUpdatable);
-  TranslatedText text = TranslateStatement(jetSql, !params.empty());
+  const TranslatedText text = TranslateStatement(jetSql, !params.empty());
   if (static_cast<size_t>(text.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(text.parameters) + ".");
+  const std::string verb = FirstKeyword(text.sql);
   Statement stmt = Prepare(text.sql);
   if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt.get(), static_cast<int>(i + 1), *params[i].Get());
   RunAction(stmt);
-  std::string verb = FirstKeyword(text.sql);
-  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") tables_.clear();
+  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") {
+    tables_.clear();
+    plans_.clear();
+  }
   SyncDepth();
   return recordsAffected_;
 }
@@ -194,15 +197,30 @@ long long Database::DataVersion() {
   return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
 }
 
+void Database::RunControl(const std::string& sql) {
+  // Transaction statements are prepared once, like any other statement.
+  Statement stmt = Prepare(sql);
+  stmt.Step();
+}
+
+const Database::LevelSql& Database::Level(int depth) {
+  while (levelSql_.size() <= static_cast<size_t>(depth)) {
+    const std::string name = "zov_level_" + std::to_string(levelSql_.size());
+    levelSql_.push_back({"SAVEPOINT " + name, "RELEASE " + name, "ROLLBACK TO " + name});
+  }
+  return levelSql_[static_cast<size_t>(depth)];
+}
+
 void Database::BeginTrans() {
   CheckOpen();
   SyncDepth();
   if (depth_ == 0) {
     // IMMEDIATE takes the write lock now, so two writers wait for each other
     // at the start instead of failing half-way.
-    Exec(options_.readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+    static const std::string kBegin = "BEGIN", kBeginImmediate = "BEGIN IMMEDIATE";
+    RunControl(options_.readOnly ? kBegin : kBeginImmediate);
   } else {
-    Exec(("SAVEPOINT zov_level_" + std::to_string(depth_ + 1)).c_str());
+    RunControl(Level(depth_ + 1).begin);
   }
   ++depth_;
 }
@@ -211,10 +229,12 @@ void Database::CommitTrans() {
   CheckOpen();
   SyncDepth();
   if (depth_ == 0) ThrowJet(kJetNoTransaction);
-  if (depth_ == 1)
-    Exec("COMMIT");
-  else
-    Exec(("RELEASE zov_level_" + std::to_string(depth_)).c_str());
+  if (depth_ == 1) {
+    static const std::string kCommit = "COMMIT";
+    RunControl(kCommit);
+  } else {
+    RunControl(Level(depth_).release);
+  }
   --depth_;
 }
 
@@ -223,10 +243,12 @@ void Database::Rollback() {
   SyncDepth();
   if (depth_ == 0) ThrowJet(kJetNoTransaction);
   if (depth_ == 1) {
-    Exec("ROLLBACK");
+    static const std::string kRollback = "ROLLBACK";
+    RunControl(kRollback);
   } else {
-    std::string name = "zov_level_" + std::to_string(depth_);
-    Exec(("ROLLBACK TO " + name + "; RELEASE " + name).c_str());
+    const LevelSql& level = Level(depth_);
+    RunControl(level.rollback);
+    RunControl(level.release);
   }
   --depth_;
   ++rollbacks_;
@@ -289,6 +311,32 @@ Database::ChangeStamp Database::Stamp() const {
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &stamp.dataVersion);
   stamp.rollbacks = rollbacks_;
   return stamp;
+}
+
+long long Database::SchemaVersion() {
+  static const std::string kSql = "PRAGMA schema_version";
+  Statement stmt = Prepare(kSql);
+  return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
+}
+
+const RecordsetPlan* Database::FindPlan(const std::string& key, long long schemaVersion) {
+  if (schemaVersion != plansSchema_) {
+    plans_.clear();
+    plansSchema_ = schemaVersion;
+    return nullptr;
+  }
+  auto it = plans_.find(key);
+  return it == plans_.end() ? nullptr : it->second.get();
+}
+
+void Database::KeepPlan(std::string key, long long schemaVersion, std::shared_ptr<const RecordsetPlan> plan) {
+  constexpr size_t kPlans = 512;
+  if (schemaVersion != plansSchema_) {
+    plans_.clear();
+    plansSchema_ = schemaVersion;
+  }
+  if (plans_.size() >= kPlans) plans_.clear();
+  plans_[std::move(key)] = std::move(plan);
 }
 
 void Database::Register(Recordset* rs) { recordsets_.push_back(rs); }

@@ -1,8 +1,9 @@
 // An open Jet database: one SQLite file, one connection of its own in WAL mode
-// with a busy time-out, the Jet functions registered on it. It executes action
-// SQL written in Jet's dialect (translated, prepared once and cached), opens
-// record sets (recordset.h) and runs transactions: the outer level is a
-// transaction, nested levels are savepoints.
+// with a busy time-out and a page cache of up to 64 MB, the Jet functions
+// registered on it. It executes action SQL written in Jet's dialect
+// (translated, prepared once and cached), opens record sets (recordset.h)
+// and runs transactions: the outer level is a transaction, nested levels
+// are savepoints (their statements prepared once too).
 //
 //   zov::dao::Database db("/data/station.db");
 //   db.BeginTrans();
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/ptr.h"
@@ -32,6 +34,7 @@ namespace zov::dao {
 
 class BlockPool;
 class Recordset;
+struct RecordsetPlan;
 class Statement;
 class StatementCache;
 struct TableInfo;
@@ -113,8 +116,13 @@ class Database {
     bool operator==(const ChangeStamp&) const = default;
   };
 
+  // The statements of a nested level: its savepoint, release and rollback.
+  struct LevelSql {
+    std::string begin, release, rollback;
+  };
   void CheckOpen() const;
-  void Exec(const char* sql);
+  void RunControl(const std::string& sql);
+  const LevelSql& Level(int depth);
   void SyncDepth();
   void RunAction(Statement& stmt);
   Statement Prepare(const std::string& sql);
@@ -127,6 +135,12 @@ class Database {
   // The DEFAULT values of the table's columns (VT_EMPTY where none).
   std::vector<Variant> DefaultValues(const TableInfo& table);
   ChangeStamp Stamp() const;
+  // PRAGMA schema_version: it changes with every change of the schema.
+  long long SchemaVersion();
+  // What opening a record set on a source worked out, kept for the next set
+  // on the same source (key) while the schema version stays the same.
+  const RecordsetPlan* FindPlan(const std::string& key, long long schemaVersion);
+  void KeepPlan(std::string key, long long schemaVersion, std::shared_ptr<const RecordsetPlan> plan);
   void Register(Recordset* rs);
   void Unregister(Recordset* rs);
 
@@ -159,8 +173,11 @@ class Database {
   std::unique_ptr<BlockPool> pool_;
   std::map<std::string, std::shared_ptr<const TableInfo>> tables_;  // by lower-case name; null: none
   std::map<std::string, std::set<int64_t>> reserved_;          // counters handed out by AddNew
+  std::unordered_map<std::string, std::shared_ptr<const RecordsetPlan>> plans_;  // by source, type and options
+  long long plansSchema_ = -1;                                 // the schema version the plans were made on
   std::vector<Recordset*> recordsets_;                         // open, not owned
   int depth_ = 0;
+  std::vector<LevelSql> levelSql_;  // by depth
   uint64_t rollbacks_ = 0;
   uint64_t transactionEnds_ = 0;
   std::map<std::string, uint64_t, std::less<>> tableChanges_;  // by the table's name as SQLite spells it

@@ -2,6 +2,8 @@
 #include "platform/dao/parameters.h"
 
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/dao/jet_sql.h"
 #include "platform/dao/sql_shape.h"
@@ -110,14 +112,39 @@ TranslatedText Translate(std::string_view jet, bool placeholders, int firstIndex
   return result;
 }
 
+// The results of recent texts: the same statements and criteria come again
+// and again (a find per item, an insert per line), and marking, the
+// translator's cache and unmarking cost more than a look-up.
+constexpr size_t kCachedTexts = 4096;
+
+TranslatedText CachedTranslate(std::string_view jet, bool placeholders, int firstIndex, bool criteria) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TranslatedText> cache;
+  std::string key(jet);
+  key += '\0';
+  key += criteria ? 'c' : 's';
+  key += placeholders ? 'p' : '-';
+  key += std::to_string(firstIndex);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  TranslatedText result = Translate(jet, placeholders, firstIndex, criteria);  // throws: nothing kept
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cache.size() >= kCachedTexts) cache.clear();
+  cache.emplace(std::move(key), result);
+  return result;
+}
+
 }  // namespace
 
 TranslatedText TranslateStatement(std::string_view jet, bool placeholders, int firstIndex) {
-  return Translate(jet, placeholders, firstIndex, false);
+  return CachedTranslate(jet, placeholders, firstIndex, false);
 }
 
 TranslatedText TranslateCriteria(std::string_view jet, bool placeholders, int firstIndex) {
-  return Translate(jet, placeholders, firstIndex, true);
+  return CachedTranslate(jet, placeholders, firstIndex, true);
 }
 
 }  // namespace zov::dao

@@ -16,7 +16,8 @@ struct TranslatedText {
 };
 
 // TranslateJetSql (statement) or TranslateJetExpression (criteria) of jet,
-// its placeholders numbered from firstIndex. With placeholders false, "?"
+// its placeholders numbered from firstIndex; recent results are kept
+// (thread-safe, bounded). With placeholders false, "?"
 // is left to the translator (which refuses it).
 TranslatedText TranslateStatement(std::string_view jet, bool placeholders, int firstIndex = 1);
 TranslatedText TranslateCriteria(std::string_view jet, bool placeholders, int firstIndex = 1);

@@ -134,7 +134,71 @@ void Recordset::Close() {
 
 void Recordset::ThrowClosed() { ThrowJet(kJetObjectClosed); }
 
+// What opening a source works out (its statement, shape, base tables and
+// fields), kept by the connection for the next set opened on the same source
+// while the schema stays as it was.
+struct RecordsetPlan {
+  std::string sql, selectList, from, where, orderBy, limit;
+  bool keyed = false, keysNullable = false, copied = false, updatable = false;
+  size_t stride = 0;
+  std::vector<Recordset::BaseRef> refs;
+  std::vector<Recordset::Column> columns;
+  std::vector<FieldInfo> fields;
+  std::vector<JetColumnType> types;
+  std::shared_ptr<const TableInfo> table;
+};
+
 void Recordset::Prepare(std::string_view source, int options) {
+  const bool readOnly = (options & kReadOnly) || !db_->Updatable();
+  std::string key(source);
+  key += '\0';
+  key += static_cast<char>('0' + static_cast<int>(type_));
+  key += readOnly ? 'r' : 'w';
+  key += std::to_string(params_.size());
+  const long long schema = db_->SchemaVersion();
+  if (const RecordsetPlan* plan = db_->FindPlan(key, schema)) {
+    sql_ = plan->sql;
+    selectList_ = plan->selectList;
+    from_ = plan->from;
+    where_ = plan->where;
+    orderBy_ = plan->orderBy;
+    limit_ = plan->limit;
+    keyed_ = plan->keyed;
+    keysNullable_ = plan->keysNullable;
+    copied_ = plan->copied;
+    updatable_ = plan->updatable;
+    stride_ = plan->stride;
+    refs_ = plan->refs;
+    columns_ = plan->columns;
+    fields_ = plan->fields;
+    types_ = plan->types;
+    table_ = plan->table;
+    for (const BaseRef& ref : refs_) changeCounts_.push_back(db_->TableChanges(ref.table->name));
+    store_.Reset(fields_.size(), db_->Pool());
+    return;
+  }
+  PrepareSource(source, options);
+  auto plan = std::make_shared<RecordsetPlan>();
+  plan->sql = sql_;
+  plan->selectList = selectList_;
+  plan->from = from_;
+  plan->where = where_;
+  plan->orderBy = orderBy_;
+  plan->limit = limit_;
+  plan->keyed = keyed_;
+  plan->keysNullable = keysNullable_;
+  plan->copied = copied_;
+  plan->updatable = updatable_;
+  plan->stride = stride_;
+  plan->refs = refs_;
+  plan->columns = columns_;
+  plan->fields = fields_;
+  plan->types = types_;
+  plan->table = table_;
+  db_->KeepPlan(std::move(key), schema, std::move(plan));
+}
+
+void Recordset::PrepareSource(std::string_view source, int options) {
   std::string text = Trim(source);
   if (text.empty()) ThrowJet(kJetInvalidArgument);
   if (!IsSqlText(text)) {
@@ -312,6 +376,7 @@ void Recordset::Start() {
   at_ = At::EOF_;
   posKnown_ = false;
   curDeleted_ = false;
+  curStale_ = false;
   curFromCopy_ = false;
   if (forwardOnly_) {
     stream_ = db_->Prepare(sql_);
@@ -336,6 +401,7 @@ void Recordset::Start() {
   curKey_.clear();
   ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
   ReadRow(stmt.get(), 0, &cur_);
+  NoteCurrentRead();
   at_ = At::Row;
   posHint_ = 0;
   reach_ = 1;
@@ -354,7 +420,7 @@ void Recordset::ResetRows() {
   added_.clear();
   strays_ = false;
   ++keysVersion_;
-  findCache_.valid = false;
+  findCache_.clear();
   stream_.Release();
   streamed_ = 0;
   store_.Reset(fields_.size(), db_->Pool());
@@ -367,6 +433,7 @@ void Recordset::ResetRows() {
   posKnown_ = false;
   posHint_ = kNone;
   curDeleted_ = false;
+  curStale_ = false;
   curFromCopy_ = false;
   cur_.clear();
   curKey_.clear();
@@ -375,8 +442,11 @@ void Recordset::ResetRows() {
 void Recordset::EnsureLoaded() {
   if (loaded_ || forwardOnly_) return;
   // Asked before the walk: a commit by another connection while it runs
-  // then only drops the copy.
-  const long long version = copied_ ? 0 : db_->DataVersion();
+  // then only drops the copy. Within a transaction none can be seen: the
+  // version is asked for only once the copy outlives the transaction (an
+  // unknown version, -1, then drops it).
+  long long version = 0;
+  if (!copied_) version = db_->InTransaction() ? -1 : db_->DataVersion();
   Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);
   BindParams(stmt.get(), params_);
   LoadAll(stmt);
@@ -395,6 +465,7 @@ void Recordset::EnsureLoaded() {
     }
     pos_ = p;
     posKnown_ = true;
+    if (curStale_) RefreshCurrent();
     if (curDeleted_ && alive_[p]) MarkDead(p);
   }
   // What was visited before the key list was read.
@@ -533,6 +604,7 @@ bool Recordset::LoadRow(size_t pos) {
       }
       cur_ = std::move(values);
       curFromCopy_ = false;
+      NoteCurrentRead();
     }
   }
   if (key && !copied_) curKey_.assign(key, key + stride_);
@@ -540,6 +612,7 @@ bool Recordset::LoadRow(size_t pos) {
   posKnown_ = true;
   at_ = At::Row;
   curDeleted_ = false;
+  curStale_ = false;
   started_ = true;
   Reach(pos);
   return true;
@@ -563,7 +636,24 @@ void Recordset::StreamNext() {
   ++streamed_;
 }
 
+void Recordset::RefreshCurrent() const {
+  // Reading the row again changes nothing a caller can see but when it is
+  // read; record sets are never const objects (see StartFromConst).
+  auto* self = const_cast<Recordset*>(this);
+  self->curStale_ = false;
+  if (at_ != At::Row || curDeleted_ || copied_ || forwardOnly_ || curKey_.empty()) return;
+  std::vector<Variant> values;
+  if (self->FetchRow(curKey_.data(), &values)) {
+    self->cur_ = std::move(values);
+    self->curFromCopy_ = false;
+    NoteCurrentRead();
+  } else {
+    self->curDeleted_ = true;
+  }
+}
+
 Variant Recordset::CurrentValue(size_t index) const {
+  if (curStale_) RefreshCurrent();
   if (forwardOnly_) return ReadColumn(stream_.get(), static_cast<int>(index), types_[index]);
   if (!copied_ && !curFromCopy_) return cur_[index];
   const StoredValue value = store_.Get(copied_ ? pos_ : copyRow_[pos_], index);
@@ -641,6 +731,7 @@ void Recordset::DropCopy() {
     for (size_t c = 0; c < fields_.size(); ++c) values.push_back(store_.Value(copyRow_[pos_], c, types_[c]));
     cur_ = std::move(values);
     curFromCopy_ = false;
+    curStamp_.taken = false;
   }
   copyValid_ = false;
   store_.Reset(fields_.size(), db_->Pool());
@@ -739,6 +830,7 @@ void Recordset::Step(int direction) {
       if (alive_[i] && LoadRow(i)) return;
     at_ = At::EOF_;
     curDeleted_ = false;
+    curStale_ = false;
     Reach(alive_.size());
     return;
   }
@@ -751,6 +843,7 @@ void Recordset::Step(int direction) {
     if (alive_[static_cast<size_t>(i)] && LoadRow(static_cast<size_t>(i))) return;
   at_ = direction > 0 ? At::EOF_ : At::BOF;
   curDeleted_ = false;
+  curStale_ = false;
   if (direction > 0) Reach(alive_.size());
 }
 
@@ -761,9 +854,11 @@ void Recordset::Move(long rows) {
     CheckCurrent();
     if (!copied_ && !forwardOnly_) {
       std::vector<Variant> values;
+      curStale_ = false;
       if (!FetchRow(curKey_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
       curFromCopy_ = false;
+      NoteCurrentRead();
       if (posKnown_) ForgetCopy(pos_);
     }
     return;
@@ -808,25 +903,142 @@ bool Recordset::CanFindBySql() const {
   return keyed_ && !copied_ && !loaded_ && added_.empty() && !strays_ && limit_.empty();
 }
 
+bool Recordset::TableStampNow(TableStamp* stamp) const {
+  if (!db_->InTransaction()) return false;
+  stamp->taken = true;
+  stamp->tables.resize(changeCounts_.size());
+  for (size_t r = 0; r < changeCounts_.size(); ++r) stamp->tables[r] = *changeCounts_[r];
+  stamp->unhooked = db_->UnhookedChanges();
+  stamp->rollbacks = db_->Rollbacks();
+  stamp->transactionEnds = db_->TransactionEnds();
+  return true;
+}
+
+bool Recordset::TableStampHolds(const TableStamp& stamp) const {
+  // Within one transaction no other connection's commit can be seen; the
+  // changes on this connection are counted per table.
+  if (!stamp.taken || !db_->InTransaction() || stamp.transactionEnds != db_->TransactionEnds() ||
+      stamp.rollbacks != db_->Rollbacks() || stamp.unhooked != db_->UnhookedChanges() ||
+      stamp.tables.size() != changeCounts_.size())
+    return false;
+  for (size_t r = 0; r < changeCounts_.size(); ++r)
+    if (*changeCounts_[r] != stamp.tables[r]) return false;
+  return true;
+}
+
+void Recordset::NoteCurrentRead() const {
+  auto* self = const_cast<Recordset*>(this);
+  if (!TableStampNow(&self->curStamp_)) self->curStamp_.taken = false;
+}
+
+bool Recordset::CurrentIsAsStored() const {
+  return at_ == At::Row && !curStale_ && !curFromCopy_ && !curDeleted_ && !copied_ && !forwardOnly_ &&
+         TableStampHolds(curStamp_);
+}
+
+Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool placeholders) {
+  std::string key(criteria);
+  key += placeholders ? '\1' : '\0';
+  auto it = findSql_.find(key);
+  if (it != findSql_.end()) return it->second;
+  const int firstIndex = static_cast<int>(params_.size()) + 1;
+  TranslatedText condition = TranslateCriteria(criteria, placeholders, firstIndex);
+  FindSql sql;
+  sql.parameters = condition.parameters;
+  std::string head = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
+  if (!where_.empty()) head += "(" + where_ + ") AND ";
+  head += "(" + condition.sql + ")";
+  sql.probe = head + " LIMIT 2";
+  sql.ordered = head + " " + OrderSql() + " LIMIT 1";
+  if (findSql_.size() >= 64) findSql_.clear();  // a set found by ever new texts
+  return findSql_.emplace(std::move(key), std::move(sql)).first->second;
+}
+
 bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> params) {
   const int firstIndex = static_cast<int>(params_.size()) + 1;
-  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
-  if (static_cast<size_t>(condition.parameters) != params.size())
-    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
-  std::string sql = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
-  if (!where_.empty()) sql += "(" + where_ + ") AND ";
-  sql += "(" + condition.sql + ") " + OrderSql() + " LIMIT 1";
-  try {
-    Statement stmt = db_->Prepare(sql);
-    BindParams(stmt.get(), params_);
-    BindParams(stmt.get(), params, firstIndex);
-    if (!stmt.Step()) {
+  FindSql& sql = FindStatements(criteria, !params.empty());
+  if (static_cast<size_t>(sql.parameters) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(sql.parameters) + ".");
+  // The same values found again while nothing the set reads changed: the
+  // answer is the one found before.
+  const auto sameParams = [&](const FoundRow& f) {
+    return f.params.size() == params.size() &&
+           std::equal(params.begin(), params.end(), f.params.begin(),
+                      [](const Variant& a, const Variant& b) { return a.Type() == b.Type() && SameValue(*a.Get(), *b.Get()); });
+  };
+  for (const FoundRow& f : sql.found) {
+    if (!sameParams(f) || !TableStampHolds(f.stamp)) continue;
+    if (!f.match) {
       noMatch_ = true;
       return false;
     }
-    curKey_.clear();
-    ReadKey(stmt.get(), stride_, &curKey_, FieldCount());
-    ReadRow(stmt.get(), 0, &cur_);
+    curKey_ = f.key;
+    cur_ = f.row;
+    curStamp_ = f.stamp;
+    started_ = true;
+    at_ = At::Row;
+    posKnown_ = false;
+    posHint_ = kNone;
+    curFromCopy_ = false;
+    curDeleted_ = false;
+    curStale_ = false;
+    noMatch_ = false;
+    return true;
+  }
+  FoundRow answer;
+  const bool keep = TableStampNow(&answer.stamp);
+  const auto remember = [&]() {
+    if (!keep) return;
+    answer.params.assign(params.begin(), params.end());
+    constexpr size_t kKept = 8;
+    if (sql.found.size() < kKept) {
+      sql.found.push_back(std::move(answer));
+    } else {
+      sql.found[sql.nextFound] = std::move(answer);
+      sql.nextFound = (sql.nextFound + 1) % kKept;
+    }
+  };
+  try {
+    // Most finds match one row, which is then the first in any order: the
+    // rows are looked for without the set's order first (no sort), and only
+    // when two match is the set's order asked for.
+    std::vector<int64_t> key;
+    std::vector<Variant> row;
+    bool unique = false;
+    {
+      Statement stmt = db_->Prepare(sql.probe);
+      BindParams(stmt.get(), params_);
+      BindParams(stmt.get(), params, firstIndex);
+      if (!stmt.Step()) {
+        noMatch_ = true;
+        remember();
+        return false;
+      }
+      ReadKey(stmt.get(), stride_, &key, FieldCount());
+      ReadRow(stmt.get(), 0, &row);
+      unique = !stmt.Step();
+    }
+    if (!unique) {
+      Statement stmt = db_->Prepare(sql.ordered);
+      BindParams(stmt.get(), params_);
+      BindParams(stmt.get(), params, firstIndex);
+      if (!stmt.Step()) {
+        noMatch_ = true;
+        return false;
+      }
+      key.clear();
+      ReadKey(stmt.get(), stride_, &key, FieldCount());
+      ReadRow(stmt.get(), 0, &row);
+    }
+    if (keep) {
+      answer.match = true;
+      answer.key = key;
+      answer.row = row;
+      remember();
+    }
+    curKey_ = std::move(key);
+    cur_ = std::move(row);
+    NoteCurrentRead();
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
@@ -838,6 +1050,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   posHint_ = kNone;
   curFromCopy_ = false;
   curDeleted_ = false;
+  curStale_ = false;
   noMatch_ = false;
   return true;
 }
@@ -882,29 +1095,42 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
   const bool withWhere = !where_.empty() && !strays_;
   const int firstIndex = stride_ ? (withWhere ? static_cast<int>(params_.size()) + 1 : 1)
                                  : static_cast<int>(fields_.size()) + 1;
-  TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
-  if (static_cast<size_t>(condition.parameters) != params.size())
-    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(condition.parameters) + ".");
-
-  std::string sql;
-  if (stride_) {
-    sql = "SELECT ";
-    for (const BaseRef& ref : refs_) sql += ref.qualifier + ".rowid, ";
-    // The select list stays so that the criteria may name its aliases.
-    sql += selectList_ + " FROM " + from_ + " WHERE ";
-    if (withWhere) sql += "(" + where_ + ") AND ";
-    sql += "(" + condition.sql + ")";
-  } else {
-    sql = condition.sql;
+  // The statement of these criteria, made once per text.
+  std::string cacheKey(criteria);
+  cacheKey += params.empty() ? '\0' : '\1';
+  cacheKey += withWhere ? 'w' : '-';
+  auto made = matchSql_.find(cacheKey);
+  if (made == matchSql_.end()) {
+    TranslatedText condition = TranslateCriteria(criteria, !params.empty(), firstIndex);
+    std::string text;
+    if (stride_) {
+      text = "SELECT ";
+      for (const BaseRef& ref : refs_) text += ref.qualifier + ".rowid, ";
+      // The select list stays so that the criteria may name its aliases.
+      text += selectList_ + " FROM " + from_ + " WHERE ";
+      if (withWhere) text += "(" + where_ + ") AND ";
+      text += "(" + condition.sql + ")";
+    } else {
+      text = condition.sql;
+    }
+    if (matchSql_.size() >= 64) matchSql_.clear();
+    made = matchSql_.emplace(std::move(cacheKey), std::make_pair(std::move(text), condition.parameters)).first;
   }
+  if (static_cast<size_t>(made->second.second) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(made->second.second) + ".");
+  const std::string& sql = made->second.first;
 
+  // The matches found before for the same text and values serve while
+  // nothing on the connection changed, or, within a transaction, while the
+  // set's tables did not change.
   Database::ChangeStamp stamp = db_->Stamp();
-  FindCache& cache = findCache_;
-  if (cache.valid && cache.sql == sql && cache.stamp == stamp && cache.keysVersion == keysVersion_ &&
-      cache.params.size() == params.size() &&
-      std::equal(params.begin(), params.end(), cache.params.begin(),
-                 [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
-    return cache.positions;
+  for (const FindCache& cache : findCache_) {
+    if (cache.keysVersion != keysVersion_ || cache.sql != sql || cache.params.size() != params.size() ||
+        !std::equal(params.begin(), params.end(), cache.params.begin(),
+                    [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
+      continue;
+    if (cache.stamp == stamp || TableStampHolds(cache.tables)) return cache.positions;
+  }
 
   std::vector<size_t> positions;
   try {
@@ -922,17 +1148,24 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
       std::sort(positions.begin(), positions.end());
       positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     } else {
-      MatchCopiedRows(condition.sql, params, &positions);
+      MatchCopiedRows(sql, params, &positions);
     }
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
     throw;
   }
-  cache.valid = true;
-  cache.sql = std::move(sql);
+  constexpr size_t kKept = 8;
+  if (findCache_.size() < kKept) {
+    findCache_.emplace_back();
+    nextFindCache_ = findCache_.size() - 1;
+  }
+  FindCache& cache = findCache_[nextFindCache_];
+  nextFindCache_ = (nextFindCache_ + 1) % kKept;
+  cache.sql = sql;
   cache.params.assign(params.begin(), params.end());
   cache.stamp = stamp;
+  if (!TableStampNow(&cache.tables)) cache.tables = TableStamp{};
   cache.keysVersion = keysVersion_;
   cache.positions = std::move(positions);
   return cache.positions;
@@ -980,7 +1213,8 @@ void Recordset::SetIndex(std::string_view name) {
     orderBy_ += QuoteIdentifier(table_->columns[static_cast<size_t>(index->columns[k])].name);
     if (index->descending[k]) orderBy_ += " DESC";
   }
-  findCache_.valid = false;
+  findCache_.clear();
+  findSql_.clear();
   Restart();
 }
 
@@ -1073,7 +1307,9 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
   started_ = true;
   at_ = At::Row;
   curDeleted_ = false;
+  curStale_ = false;
   noMatch_ = false;
+  NoteCurrentRead();
   return true;
 }
 
@@ -1085,6 +1321,17 @@ const FieldInfo& Recordset::Field(int index) const {
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
+  // The usual name, without blanks or quotes around it, is looked for as it is.
+  const auto plain = [](std::string_view n) {
+    if (n.empty()) return false;
+    const unsigned char first = static_cast<unsigned char>(n.front()), last = static_cast<unsigned char>(n.back());
+    return !std::isspace(first) && !std::isspace(last) && first != '"' && first != '`' && first != '[';
+  };
+  if (plain(name)) {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+    if (name.find('.') == std::string_view::npos) return -1;
+  }
   std::string wanted = UnquoteIdentifier(Trim(name));
   for (size_t i = 0; i < fields_.size(); ++i)
     if (SameName(fields_[i].name, wanted)) return static_cast<int>(i);
@@ -1189,16 +1436,21 @@ void Recordset::Edit() {
   CheckUpdatable();
   DropEdit();
   EnsureStarted();
+  curStale_ = false;  // read again just below
   CheckCurrent();
-  // Edit starts from the row as it is now in the file.
-  std::vector<Variant> values;
-  if (!FetchRow(curKey_.data(), &values)) {
-    curDeleted_ = true;
-    if (posKnown_) MarkDead(pos_);
-    ThrowJet(kJetRecordDeleted);
+  // Edit starts from the row as it is now in the file: read again, unless
+  // it was read in this transaction and its tables did not change since.
+  if (!CurrentIsAsStored()) {
+    std::vector<Variant> values;
+    if (!FetchRow(curKey_.data(), &values)) {
+      curDeleted_ = true;
+      if (posKnown_) MarkDead(pos_);
+      ThrowJet(kJetRecordDeleted);
+    }
+    cur_ = std::move(values);
+    curFromCopy_ = false;
+    NoteCurrentRead();
   }
-  cur_ = std::move(values);
-  curFromCopy_ = false;
   if (posKnown_) ForgetCopy(pos_);
   buffer_ = cur_;
   dirty_.assign(fields_.size(), 0);
@@ -1273,21 +1525,26 @@ void Recordset::InsertRow() {
     if (refs_.size() > 1 && writes[r].empty()) continue;
     if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
-    std::string names, marks;
-    int n = 0;
-    auto add = [&](int baseColumn) {
-      if (n) {
-        names += ", ";
-        marks += ", ";
+    // The statement of this table and these columns, made once.
+    std::vector<int> shape{static_cast<int>(r)};
+    if (counters[r] != kNullKey) shape.push_back(table.counterColumn());
+    for (const auto& w : writes[r]) shape.push_back(w.first);
+    auto made = writeSql_[0].find(shape);
+    if (made == writeSql_[0].end()) {
+      std::string names, marks;
+      for (size_t k = 1; k < shape.size(); ++k) {
+        if (k > 1) {
+          names += ", ";
+          marks += ", ";
+        }
+        names += QuoteIdentifier(table.columns[static_cast<size_t>(shape[k])].name);
+        marks += "?" + std::to_string(k);
       }
-      names += QuoteIdentifier(table.columns[static_cast<size_t>(baseColumn)].name);
-      marks += "?" + std::to_string(++n);
-    };
-    if (counters[r] != kNullKey) add(table.counterColumn());
-    for (const auto& w : writes[r]) add(w.first);
-    std::string sql = "INSERT INTO " + QuoteIdentifier(table.name) +
-                      (n ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
-    Statement stmt = db_->Prepare(sql);
+      std::string text = "INSERT INTO " + QuoteIdentifier(table.name) +
+                         (shape.size() > 1 ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
+      made = writeSql_[0].emplace(std::move(shape), std::move(text)).first;
+    }
+    Statement stmt = db_->Prepare(made->second);
     int i = 0;
     if (counters[r] != kNullKey) sqlite3_bind_int64(stmt.get(), ++i, counters[r]);
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
@@ -1341,14 +1598,19 @@ void Recordset::UpdateRow() {
     if (writes[r].empty()) continue;
     if (copyValid_) written.push_back(static_cast<int>(r));
     const TableInfo& table = *refs_[r].table;
-    std::string sql = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
-    int n = 0;
-    for (const auto& w : writes[r]) {
-      if (n) sql += ", ";
-      sql += QuoteIdentifier(table.columns[static_cast<size_t>(w.first)].name) + " = ?" + std::to_string(++n);
+    std::vector<int> shape{static_cast<int>(r)};
+    for (const auto& w : writes[r]) shape.push_back(w.first);
+    auto made = writeSql_[1].find(shape);
+    if (made == writeSql_[1].end()) {
+      std::string text = "UPDATE " + QuoteIdentifier(table.name) + " SET ";
+      for (size_t k = 1; k < shape.size(); ++k) {
+        if (k > 1) text += ", ";
+        text += QuoteIdentifier(table.columns[static_cast<size_t>(shape[k])].name) + " = ?" + std::to_string(k);
+      }
+      text += " WHERE rowid = ?" + std::to_string(shape.size());
+      made = writeSql_[1].emplace(std::move(shape), std::move(text)).first;
     }
-    sql += " WHERE rowid = ?" + std::to_string(n + 1);
-    Statement stmt = db_->Prepare(sql);
+    Statement stmt = db_->Prepare(made->second);
     int i = 0;
     for (const auto& w : writes[r]) BindVariant(stmt.get(), ++i, *buffer_[w.second].Get());
     sqlite3_bind_int64(stmt.get(), ++i, curKey_[r]);
@@ -1367,12 +1629,10 @@ void Recordset::UpdateRow() {
   if (!where_.empty()) strays_ = true;
   lastModified_ = Bookmark(curKey_);
   if (posKnown_) ForgetCopy(pos_);
-  std::vector<Variant> values;
+  // The row as stored (defaults, conversions) is read when next needed.
   curFromCopy_ = false;
-  if (FetchRow(curKey_.data(), &values))
-    cur_ = std::move(values);
-  else
-    curDeleted_ = true;
+  curStale_ = true;
+  curStamp_.taken = false;
 }
 
 void Recordset::Delete() {
@@ -1415,22 +1675,33 @@ void Recordset::SetBookmark(const Bookmark& mark) {
   if (stride_) {
     if (mark.key_.size() != stride_) ThrowJet(kJetInvalidBookmark);
     if (!loaded_ && !copied_) {
+      // Already on that row, read in this transaction with nothing changed
+      // since: it stays as it is.
+      if (curKey_ == mark.key_ && CurrentIsAsStored()) {
+        started_ = true;
+        posKnown_ = false;
+        posHint_ = kNone;
+        return;
+      }
       // The common "add, then go to LastModified" needs no key list.
       std::vector<Variant> values;
       if (!FetchRow(mark.key_.data(), &values)) ThrowJet(kJetRecordDeleted);
       cur_ = std::move(values);
       curFromCopy_ = false;
       curKey_ = mark.key_;
+      NoteCurrentRead();
       started_ = true;
       at_ = At::Row;
       posKnown_ = false;
       posHint_ = kNone;
       curDeleted_ = false;
+      curStale_ = false;
       return;
     }
     EnsureLoaded();
     size_t p = Locate(mark.key_.data());
     if (p == kNone) ThrowJet(kJetInvalidBookmark);
+    if (posKnown_ && p == pos_ && alive_[p] && curKey_ == mark.key_ && CurrentIsAsStored()) return;
     if (!alive_[p] || !LoadRow(p)) ThrowJet(kJetRecordDeleted);
     return;
   }

@@ -40,7 +40,15 @@
 // its rows, a forward-only set those read.
 // Finds run the criteria in SQL (with the base rows' keys, so indexes serve
 // them) and move to the first matching row of the set after the current one;
-// only sets without base rows test their copied rows one at a time.
+// only sets without base rows test their copied rows one at a time. A
+// FindFirst by SQL first asks for any two matching rows without the set's
+// order (no sort) and orders only when two match. Within a transaction, a
+// find's answer (and a row already read) serves again while the same values
+// are asked for and the set's tables did not change; Edit then starts from
+// the row so read. After Update the row is read again only when needed.
+// What opening a source works out (translation, shape, fields) is kept by
+// the connection for the next set on the same source while the schema
+// version stays the same.
 //
 // Edits go to the base table of each column, also through joins and aliases
 // (SQLite's column-origin metadata). Errors are DaoExceptions with Jet's
@@ -54,6 +62,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -222,14 +231,6 @@ class Recordset {
     int ref = -1;      // base table (key slot), -1 when the column has none
     int baseColumn = -1;  // position in that table's columns
   };
-  struct FindCache {
-    bool valid = false;
-    std::string sql;
-    std::vector<Variant> params;
-    Database::ChangeStamp stamp;
-    uint64_t keysVersion = 0;
-    std::vector<size_t> positions;
-  };
   // What the copied values of a keyed set were read against.
   struct CopyStamp {
     std::vector<uint64_t> tables;  // the base tables' change counts
@@ -245,7 +246,9 @@ class Recordset {
     if (!db_ || !db_->IsOpen()) ThrowClosed();
   }
   [[noreturn]] static void ThrowClosed();
+  friend struct RecordsetPlan;
   void Prepare(std::string_view source, int options);
+  void PrepareSource(std::string_view source, int options);
   void DescribeColumns(sqlite3_stmt* stmt, int count);
   std::string RowidList() const;
   std::string OrderSql() const;
@@ -275,6 +278,49 @@ class Recordset {
   void DropEdit();
   void Step(int direction);  // MoveNext / MovePrevious
   bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  // What the set's base tables looked like when a find ran in a
+  // transaction: while none of them changed and the transaction goes on,
+  // the same find has the same answer.
+  struct TableStamp {
+    bool taken = false;  // made within a transaction
+    std::vector<uint64_t> tables;
+    uint64_t unhooked = 0;
+    uint64_t rollbacks = 0;
+    uint64_t transactionEnds = 0;
+  };
+  // A find's answer kept for its values: the row found, or none.
+  struct FoundRow {
+    std::vector<Variant> params;
+    bool match = false;
+    std::vector<int64_t> key;
+    std::vector<Variant> row;
+    TableStamp stamp;
+  };
+  // A find's statements: any matching row (LIMIT 2, unordered) and the
+  // first in the set's order; with the answers of recent values.
+  struct FindSql {
+    std::string probe, ordered;
+    int parameters = 0;
+    std::vector<FoundRow> found;
+    size_t nextFound = 0;  // the answer replaced next
+  };
+  // The matches of a find over the set's rows (positions in the key list).
+  struct FindCache {
+    std::string sql;
+    std::vector<Variant> params;
+    Database::ChangeStamp stamp;
+    TableStamp tables;  // empty outside a transaction
+    uint64_t keysVersion = 0;
+    std::vector<size_t> positions;
+  };
+  // The stamp of now, and whether one still holds (false outside a transaction).
+  bool TableStampNow(TableStamp* stamp) const;
+  bool TableStampHolds(const TableStamp& stamp) const;
+  // Notes that cur_ was just read from the file; whether it still is the
+  // row as stored (read in this transaction, its tables unchanged since).
+  void NoteCurrentRead() const;
+  bool CurrentIsAsStored() const;
+  FindSql& FindStatements(std::string_view criteria, bool placeholders);
   bool CanFindBySql() const;
   bool FindBySql(std::string_view criteria, std::span<const Variant> params);
   const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
@@ -282,8 +328,12 @@ class Recordset {
   void StreamNext();
   Variant CurrentValue(size_t index) const;
   void CheckCurrent() const {
+    if (curStale_) RefreshCurrent();
     if (at_ != At::Row || curDeleted_) ThrowNotCurrent();
   }
+  // Reads the current row again after it was written through the set (only
+  // once something needs its values or whether it still exists).
+  void RefreshCurrent() const;
   [[noreturn]] void ThrowNotCurrent() const;
   void CheckUpdatable() const;
   void ReleaseCounters();
@@ -355,6 +405,8 @@ class Recordset {
   std::vector<Variant> cur_;
   bool curFromCopy_ = false;  // the values are copyRow_[pos_] of store_, not cur_
   bool curDeleted_ = false;
+  bool curStale_ = false;     // cur_ is to be read again from the file (after an Update)
+  TableStamp curStamp_;       // when cur_ was read from the file
   bool noMatch_ = false;
 
   // Edit
@@ -364,7 +416,14 @@ class Recordset {
   std::vector<std::pair<int, int64_t>> reserved_;  // (ref, counter) taken by AddNew
   Bookmark lastModified_;
 
-  FindCache findCache_;
+  std::vector<FindCache> findCache_;  // the matches of recent criteria and values
+  size_t nextFindCache_ = 0;          // the entry replaced next
+  std::unordered_map<std::string, FindSql> findSql_;  // by criteria text (and placeholders)
+  // The INSERT [0] and UPDATE [1] statements made so far, by base table and
+  // the base columns written.
+  std::map<std::vector<int>, std::string> writeSql_[2];
+  // The statement (and its placeholders) Matches runs for criteria.
+  std::unordered_map<std::string, std::pair<std::string, int>> matchSql_;
 };
 
 }  // namespace zov::dao

@@ -661,5 +661,48 @@ TEST_F(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {
   EXPECT_EQ(Walk(*rs), "A1 B2 C3 D4 A0");
 }
 
+TEST_F(RecordsetTest, FoundRowsServeAgainOnlyWhileTheirTablesAreUnchanged) {
+  // Within a transaction a find's answer, and a row already read, are used
+  // again; any change of the set's tables, a rollback or the end of the
+  // transaction makes them be read again.
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 200 ORDER BY code");
+  const Variant five[] = {V(5L)};
+  db_->BeginTrans();
+  ASSERT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("name")), "apple");
+  db_->Execute("INSERT INTO t_sites (site_no, location) VALUES (9, 'West')");  // another table
+  ASSERT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("name")), "apple");
+  db_->Execute("UPDATE t_items SET name = 'red apple' WHERE code = 'A1'");
+  ASSERT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("name")), "red apple");
+  rs->SetBookmark(rs->GetBookmark());
+  db_->Execute("UPDATE t_items SET qty = 6 WHERE code = 'A1'");
+  rs->Edit();  // starts from the row as it is now
+  EXPECT_EQ(AsLong(rs->GetField("qty")), 6);
+  rs->CancelUpdate();
+  EXPECT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  // A nested level rolled back: the row it deleted is back.
+  db_->BeginTrans();
+  db_->Execute("DELETE FROM t_items WHERE code = 'C3'");
+  EXPECT_FALSE(rs->FindFirst("qty = ?", five));
+  db_->Rollback();
+  EXPECT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  // An update through the set is read back with what the file made of it.
+  rs->Edit();
+  rs->SetField("price", V(1.5));
+  rs->Update();
+  EXPECT_EQ(rs->GetField("price").Get()->dblVal, 1.5);
+  db_->Rollback();
+  // The transaction rolled back: A1 is back as it was; outside a
+  // transaction another connection's change is seen.
+  Database other(Path());
+  other.Execute("UPDATE t_items SET name = 'green apple' WHERE code = 'A1'");
+  ASSERT_TRUE(rs->FindFirst("qty = ?", five));
+  EXPECT_EQ(AsText(rs->GetField("name")), "green apple");
+}
+
 }  // namespace
 }  // namespace zov::dao::testing

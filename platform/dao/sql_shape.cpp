@@ -225,9 +225,10 @@ std::string UnquoteIdentifier(std::string_view token) {
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // ASCII letters fold, as SQLite folds names; other bytes compare as they are.
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -237,9 +238,31 @@ bool IsSelectStatement(std::string_view sql) {
 }
 
 std::string FirstKeyword(std::string_view sql) {
-  std::vector<Token> t = Tokenize(sql);
-  if (t[0].kind != Tok::Word) return "";
-  std::string out(Text(sql, t[0]));
+  // Only the first token matters: blanks and comments before it skipped,
+  // the rest of the text never read.
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c)) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t close = sql.find("*/", i + 2);
+      i = close == std::string_view::npos ? n : close + 2;
+    } else {
+      break;
+    }
+  }
+  // A word starts with a word character that is no digit (a number), nor a
+  // "$" before a name (a parameter).
+  if (i == n || !IsWordChar(static_cast<unsigned char>(sql[i])) || std::isdigit(static_cast<unsigned char>(sql[i])) ||
+      (sql[i] == '$' && i + 1 < n && IsWordChar(static_cast<unsigned char>(sql[i + 1]))))
+    return "";
+  size_t end = i;
+  while (end < n && IsWordChar(static_cast<unsigned char>(sql[end]))) ++end;
+  std::string out(sql.substr(i, end - i));
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }

@@ -100,7 +100,9 @@ class CardVerifyTest : public ReceivablesFixture {
     ASSERT_EQ(verifier_->put_Location(location.Get()), S_OK);
     const HRESULT hr = verifier_->Open(Station(3).Get());
     ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
-    if (withMapper) ASSERT_EQ(verifier_->SetStringMapper(&map_), S_OK);
+    if (withMapper) {
+      ASSERT_EQ(verifier_->SetStringMapper(&map_), S_OK);
+    }
   }
   HRESULT Send(const ReportLineValues& line) {
     VARIANT_BOOL accepted = VARIANT_FALSE;

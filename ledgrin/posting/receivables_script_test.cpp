@@ -2,62 +2,12 @@
 // demo's databases, with the servers registered by zovreg in a registry of
 // the test's own, as scripts/demo runs it; then what the corporate books,
 // head office's books and the card work database hold.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "ledgrin/station/variant_helpers.h"
-#include "platform/com/test_support.h"
-#include "platform/dao/dao.h"
+#include "ledgrin/posting/posting_script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-std::string ReadReceivablesOutput(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ReceivablesScriptTest : public ::testing::Test {
- protected:
-  bool Shell(const std::string& command, std::string* out = nullptr) {
-    const std::string file = dir_.File("out.txt");
-    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (out) *out = ReadReceivablesOutput(file);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool MakeDemoDatabase(const std::string& file, const char* schema, std::initializer_list<const char*> rows) {
-    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
-    std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" ZOV_SCHEMA_DIR "/" + schema + "'";
-    for (const char* r : rows) command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + r + "'";
-    return Shell(command);
-  }
-  std::string RowsOf(const std::string& file, const std::string& sql) {
-    auto db = dao::OpenDatabase(dir_.File(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
-
-  TempDir dir_;
-};
+class ReceivablesScriptTest : public PostingScriptFixture {};
 
 TEST_F(ReceivablesScriptTest, ThePaymentTheShiftsARAndTheCardBatch) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));

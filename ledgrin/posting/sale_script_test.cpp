@@ -2,62 +2,15 @@
 // databases, with Ledgrin, Wirrow and the DOM class registered by zovreg in
 // a registry of the test's own, as scripts/demo runs it; then the rows the
 // sale left in the station's books.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "ledgrin/station/variant_helpers.h"
-#include "platform/com/test_support.h"
-#include "platform/dao/dao.h"
+#include "ledgrin/posting/posting_script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-std::string ReadSaleOutput(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class SaleScriptTest : public ::testing::Test {
+class SaleScriptTest : public PostingScriptFixture {
  protected:
-  bool Shell(const std::string& command, std::string* out = nullptr) {
-    const std::string file = dir_.File("out.txt");
-    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (out) *out = ReadSaleOutput(file);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool MakeDemoDatabase(const std::string& file, const char* schema, std::initializer_list<const char*> rows) {
-    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
-    std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" ZOV_SCHEMA_DIR "/" + schema + "'";
-    for (const char* r : rows) command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + r + "'";
-    return Shell(command);
-  }
   // Rows of a query on station 101's books, columns joined by "|", rows by ";".
-  std::string Books(const std::string& sql) {
-    auto db = dao::OpenDatabase(dir_.File("vorn/DATA/S101/STATION.DB"));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
-
-  TempDir dir_;
+  std::string Books(const std::string& sql) { return RowsOf("vorn/DATA/S101/STATION.DB", sql); }
 };
 
 TEST_F(SaleScriptTest, TheExamplePostsATaxedSaleIntoTheShift) {
@@ -67,9 +20,7 @@ TEST_F(SaleScriptTest, TheExamplePostsATaxedSaleIntoTheShift) {
       {"station_rows.sql", "accounts_rows.sql", "inventory_rows.sql", "contacts_rows.sql", "sales_rows.sql"}));
   ASSERT_TRUE(MakeDemoDatabase("vorn/DATA/CORP/CORP.DB", "station.sql", {"station_rows.sql"}));
   std::string out;
-  ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY "'",
-                    &out))
-      << out;
+  ASSERT_TRUE(RegisterServers(&out)) << out;
   const std::string vorn = dir_.File("vorn");
   ASSERT_TRUE(Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/sale.vbs' '" + vorn + "/setup.db' 101 '" + vorn +
                         "/'",

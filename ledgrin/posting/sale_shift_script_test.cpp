@@ -2,73 +2,23 @@
 // demo's databases after examples/sale.vbs, as scripts/demo runs them: live
 // sales posted from a "SALES" element, and the shift's sales carried to head
 // office's copy of the station twice (one copy stays).
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "ledgrin/station/variant_helpers.h"
-#include "platform/com/test_support.h"
-#include "platform/dao/dao.h"
+#include "ledgrin/posting/posting_script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class ShiftDataScriptTest : public ::testing::Test {
- protected:
-  bool Shell(const std::string& command, std::string* out = nullptr) {
-    const std::string file = dir_.File("out.txt");
-    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (out) {
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      *out = s.str();
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool MakeDemoBooks(const std::string& file, const char* schema, std::initializer_list<const char*> rows) {
-    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
-    std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" ZOV_SCHEMA_DIR "/" + schema + "'";
-    for (const char* r : rows) command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + r + "'";
-    return Shell(command);
-  }
-  std::string RowsOf(const std::string& file, const std::string& sql) {
-    auto db = dao::OpenDatabase(dir_.File(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
-
-  TempDir dir_;
-};
+class ShiftDataScriptTest : public PostingScriptFixture {};
 
 TEST_F(ShiftDataScriptTest, LiveSalesArePostedAndTheShiftReachesHeadOfficeOnce) {
-  ASSERT_TRUE(MakeDemoBooks("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));
-  ASSERT_TRUE(MakeDemoBooks(
+  ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase(
       "vorn/DATA/S101/STATION.DB", "station.sql",
       {"station_rows.sql", "accounts_rows.sql", "inventory_rows.sql", "contacts_rows.sql", "sales_rows.sql"}));
-  ASSERT_TRUE(MakeDemoBooks("vorn/DATA/CORP/CORP.DB", "station.sql", {"station_rows.sql"}));
-  ASSERT_TRUE(MakeDemoBooks("vorn/office-setup.db", "setup.sql", {"office_setup_rows.sql"}));
-  ASSERT_TRUE(MakeDemoBooks("vorn/OFFICE/S101.DB", "station.sql", {"office_station_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/DATA/CORP/CORP.DB", "station.sql", {"station_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/office-setup.db", "setup.sql", {"office_setup_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/OFFICE/S101.DB", "station.sql", {"office_station_rows.sql"}));
   std::string out;
-  ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY "'",
-                    &out))
-      << out;
+  ASSERT_TRUE(RegisterServers(&out)) << out;
   const std::string vorn = dir_.File("vorn");
   ASSERT_TRUE(Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/sale.vbs' '" + vorn + "/setup.db' 101 '" + vorn +
                         "/'",

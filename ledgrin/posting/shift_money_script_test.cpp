@@ -2,61 +2,12 @@
 // demo's databases (the station and head office's copy of it), with
 // Ledgrin, Wirrow and the DOM class registered by zovreg in a registry of
 // the test's own, as scripts/demo runs it; then the rows left in both books.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "ledgrin/station/variant_helpers.h"
-#include "platform/com/test_support.h"
-#include "platform/dao/dao.h"
+#include "ledgrin/posting/posting_script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class ShiftMoneyScriptTest : public ::testing::Test {
- protected:
-  bool Shell(const std::string& command, std::string* out = nullptr) {
-    const std::string file = dir_.File("out.txt");
-    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (out) {
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      *out = s.str();
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool MakeDemoDatabase(const std::string& file, const char* schema, std::initializer_list<const char*> rows) {
-    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
-    std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" ZOV_SCHEMA_DIR "/" + schema + "'";
-    for (const char* r : rows) command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + r + "'";
-    return Shell(command);
-  }
-  // Rows of a query on a database of the demo, columns joined by "|", rows by ";".
-  std::string Books(const char* file, const std::string& sql) {
-    auto db = dao::OpenDatabase(dir_.File(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
-
-  TempDir dir_;
-};
+class ShiftMoneyScriptTest : public PostingScriptFixture {};
 
 TEST_F(ShiftMoneyScriptTest, TheExamplePostsAndCarriesTheShiftsMoney) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));
@@ -67,9 +18,7 @@ TEST_F(ShiftMoneyScriptTest, TheExamplePostsAndCarriesTheShiftsMoney) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/office-setup.db", "setup.sql", {"office_setup_rows.sql"}));
   ASSERT_TRUE(MakeDemoDatabase("vorn/OFFICE/S101.DB", "station.sql", {"office_station_rows.sql"}));
   std::string out;
-  ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY "'",
-                    &out))
-      << out;
+  ASSERT_TRUE(RegisterServers(&out)) << out;
   const std::string vorn = dir_.File("vorn");
   ASSERT_TRUE(Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/shift_money.vbs' '" + vorn + "/setup.db' '" + vorn +
                         "/office-setup.db' 101 '" + vorn + "/'",
@@ -87,14 +36,14 @@ TEST_F(ShiftMoneyScriptTest, TheExamplePostsAndCarriesTheShiftsMoney) {
        })
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 
-  EXPECT_EQ(Books("vorn/DATA/S101/STATION.DB",
+  EXPECT_EQ(RowsOf("vorn/DATA/S101/STATION.DB",
                   "SELECT account_no, type, add, paid FROM tx_account_totals WHERE seq_no = 1003 AND type IN ('CA', 'EO') ORDER BY type, "
                   "account_no"),
             "1010|CA|1520.4|1500;1020|CA|334.5|0;9999|EO|0|-334.5");
-  EXPECT_EQ(Books("vorn/DATA/S101/STATION.DB", "SELECT contact_id, contact_type, schedule_type FROM t_contact_times"),
+  EXPECT_EQ(RowsOf("vorn/DATA/S101/STATION.DB", "SELECT contact_id, contact_type, schedule_type FROM t_contact_times"),
             "E100|E|HW");
   // Head office holds each deposit once, as a transfer of shift 1003.
-  EXPECT_EQ(Books("vorn/OFFICE/S101.DB", "SELECT account_no, batch_no, amount, site_no, transferred_seq_no "
+  EXPECT_EQ(RowsOf("vorn/OFFICE/S101.DB", "SELECT account_no, batch_no, amount, site_no, transferred_seq_no "
                                          "FROM tx_current_asset_addition ORDER BY id"),
             "1020|ENV-17|250|101|1003;1020|BILL-3|84.5|101|1003");
 }

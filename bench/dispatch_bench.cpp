@@ -15,7 +15,11 @@
 #include "testserver_idl.h"
 #include "wide_idl.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
 
 using zov::ComPtr;
 
@@ -130,17 +134,6 @@ void BM_GetIDsOfNamesFirst(benchmark::State& state) { LookUp(state, u"field00");
 void BM_GetIDsOfNamesLast(benchmark::State& state) { LookUp(state, u"ACTION69"); }
 BENCHMARK(BM_GetIDsOfNamesFirst);
 BENCHMARK(BM_GetIDsOfNamesLast);
-
-// Keeps the time per iteration of each benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -18,7 +18,11 @@
 
 #include "platform/com/dispatch_driver.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
 
 namespace fs = std::filesystem;
 using zov::DispatchDriver;
@@ -178,16 +182,6 @@ void BM_Transfer(benchmark::State& state, Job job, bool tls, bool wirrow) {
   bool big = job == Job::kPutBig || job == Job::kGetBig;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(big ? kBigSize : kSmallFiles * kSmallSize));
 }
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 const struct {
   const char* name;

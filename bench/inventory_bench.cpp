@@ -31,7 +31,12 @@
 #include "platform/com/test_support.h"
 #include "platform/dao/dao.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
+using zov::bench::PrintRatio;
 
 using zov::Bstr;
 using zov::ComPtr;
@@ -532,23 +537,6 @@ void BM_AddChange2(benchmark::State& state) { Changes(state, false); }
 void BM_AddChange2Batch(benchmark::State& state) { Changes(state, true); }
 BENCHMARK(BM_AddChange2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddChange2Batch)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps the time per iteration of each benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
-                const char* aim) {
-  if (t.count(top) && t.count(bottom) && t[bottom] > 0)
-    std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
-}
 
 }  // namespace
 

@@ -19,7 +19,11 @@
 #include "platform/ipc/ipc.h"
 #include "wirrow/channel/global_queue.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
 
 constexpr int kTexts = 100000;
 const std::u16string kText(100, u'q');
@@ -128,16 +132,6 @@ void BM_RawSharedMemory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTexts);
 }
 BENCHMARK(BM_RawSharedMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

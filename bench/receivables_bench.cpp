@@ -24,7 +24,12 @@
 #include "platform/dao/dao.h"
 #include "posting_idl.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
+using zov::bench::PrintRatio;
 
 using zov::Bstr;
 using zov::ComPtr;
@@ -321,21 +326,6 @@ void BM_VerifyReport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReportLines);
 }
 BENCHMARK(BM_VerifyReport)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
-                const char* aim) {
-  if (t.count(top) && t.count(bottom) && t[bottom] > 0) std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
-}
 
 }  // namespace
 

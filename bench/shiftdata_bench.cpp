@@ -29,7 +29,12 @@
 #include "posting_idl.h"
 #include "xmldom_idl.h"
 
+#include "bench/bench_summary.h"
+
 namespace {
+
+using zov::bench::SummaryReporter;
+using zov::bench::PrintRatio;
 
 using zov::Bstr;
 using zov::ComPtr;
@@ -433,22 +438,6 @@ void BM_PostingImport(benchmark::State& state) { Posting(state, true); }
 void BM_PostThroughMembers(benchmark::State& state) { Posting(state, false); }
 BENCHMARK(BM_PostingImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PostThroughMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(std::map<std::string, double>& t, const char* text, const std::string& top, const std::string& bottom,
-                const char* aim) {
-  if (t.count(top) && t.count(bottom) && t[bottom] > 0)
-    std::printf("%s: %.2fx (%s)\n", text, t[top] / t[bottom], aim);
-}
 
 }  // namespace
 

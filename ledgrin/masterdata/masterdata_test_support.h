@@ -35,22 +35,7 @@ class MasterDataTest : public XmlStationTest {
 
   // Every row of a query on a database of the test, columns joined by "|",
   // rows by ";" ("<null>" for Null).
-  std::string Table(const std::string& file, const std::string& sql) {
-    auto db = dao::OpenDatabase(Path(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        if (i) out += "|";
-        Variant v = rs->GetField(i);
-        out += v.Type() == VT_NULL ? "<null>" : VariantToString(v);
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string Table(const std::string& file, const std::string& sql) { return QueryRows(Path(file), sql); }
 
   // A list's column of the current row as text ("<null>" for Null, the
   // error for a failed read).

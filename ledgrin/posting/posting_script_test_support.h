@@ -16,6 +16,7 @@
 
 #include "ledgrin/station/variant_helpers.h"
 #include "platform/com/test_support.h"
+#include "ledgrin/station/station_test_support.h"
 #include "platform/dao/dao.h"
 
 namespace zov::testing {
@@ -53,21 +54,7 @@ class PostingScriptFixture : public ::testing::Test {
 
   // Rows of a query on a database under the test's folder, columns joined
   // by "|", rows by ";", Null as "<null>".
-  std::string RowsOf(const std::string& file, const std::string& sql) {
-    auto db = dao::OpenDatabase(dir_.File(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string RowsOf(const std::string& file, const std::string& sql) { return QueryRows(dir_.File(file), sql); }
 
   TempDir dir_;
 };

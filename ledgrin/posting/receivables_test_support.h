@@ -63,22 +63,7 @@ class ReceivablesFixture : public StationTest {
     sqlite3_close(db);
   }
   // Every row of a query, columns joined by "|", rows by ";" ("<null>" for Null).
-  std::string RowsOn(const std::string& file, const std::string& sql) {
-    auto db = dao::OpenDatabase(Path(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        if (i) out += "|";
-        Variant v = rs->GetField(i);
-        out += v.Type() == VT_NULL ? "<null>" : VariantToString(v);
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string RowsOn(const std::string& file, const std::string& sql) { return QueryRows(Path(file), sql); }
 
   // A charge of the customer in a corporate file, dated March day 2009 at
   // 10:00; its id.

@@ -64,22 +64,7 @@ class ShiftDataFixture : public SalesFixture {
   }
 
   // Every row of a query on head office's books, as Rows gives them.
-  std::string HqRows(const std::string& sql) {
-    auto db = dao::OpenDatabase(Path("hq/station.db"));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        if (i) out += "|";
-        Variant v = rs->GetField(i);
-        out += v.Type() == VT_NULL ? "<null>" : VariantToString(v);
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string HqRows(const std::string& sql) { return QueryRows(Path("hq/station.db"), sql); }
   void HqRun(const std::vector<std::string>& statements) {
     auto db = dao::OpenDatabase(Path("hq/station.db"));
     for (const std::string& sql : statements) db->Execute(sql);

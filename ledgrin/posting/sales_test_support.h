@@ -165,22 +165,7 @@ class SalesFixture : public StationTest {
 
   // Every row of a query on station 3's books, columns joined by "|", rows
   // by ";" ("<null>" for Null, doubles in up to 15 digits).
-  std::string Rows(const std::string& sql) {
-    auto db = dao::OpenDatabase(Path("s3/station.db"));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        if (i) out += "|";
-        Variant v = rs->GetField(i);
-        out += v.Type() == VT_NULL ? "<null>" : VariantToString(v);
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string Rows(const std::string& sql) { return QueryRows(Path("s3/station.db"), sql); }
   std::string One(const std::string& sql) { return QueryText(Path("s3/station.db"), sql); }
   long Count(const std::string& table) { return std::atol(One("SELECT COUNT(*) FROM " + table).c_str()); }
 

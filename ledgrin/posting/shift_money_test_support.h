@@ -117,21 +117,7 @@ class ShiftMoneyFixture : public StationTest {
   }
   // Every row of a query on a station's books, columns joined by "|", rows
   // by ";" ("<null>" for Null).
-  std::string RowsOn(const char* file, const std::string& sql) {
-    auto db = dao::OpenDatabase(Path(file));
-    auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
-    std::string out;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < rs->FieldCount(); ++i) {
-        Variant v = rs->GetField(i);
-        out += (i ? "|" : "") + (v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v));
-      }
-    }
-    rs->Close();
-    db->Close();
-    return out;
-  }
+  std::string RowsOn(const char* file, const std::string& sql) { return QueryRows(Path(file), sql); }
   std::string Rows(const std::string& sql) { return RowsOn("s3/station.db", sql); }
   long Count(const std::string& table, const char* file = "s3/station.db") {
     return std::atol(QueryText(Path(file), "SELECT COUNT(*) FROM " + table).c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "station_idl.h"
+#include "ledgrin/station/variant_helpers.h"
 #include "platform/com/ptr.h"
 #include "platform/com/test_support.h"
 #include "platform/dao/dao.h"
@@ -29,6 +30,25 @@ inline void MakeDatabase(const std::string& path, const char* schema, const std:
   auto db = dao::OpenDatabase(path);
   for (const std::string& sql : statements) db->Execute(sql);
   db->Close();
+}
+
+// Every row of a query on a file, columns joined by "|", rows by ";"
+// ("<null>" for Null; values as VariantToString gives them).
+inline std::string QueryRows(const std::string& path, const std::string& sql) {
+  auto db = dao::OpenDatabase(path);
+  auto rs = db->OpenRecordset(sql, dao::RecordsetType::Snapshot);
+  std::string out;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    if (!out.empty()) out += ";";
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+      if (i) out += "|";
+      Variant v = rs->GetField(i);
+      out += v.Type() == VT_NULL ? "<null>" : VariantToString(v);
+    }
+  }
+  rs->Close();
+  db->Close();
+  return out;
 }
 
 // One text value by raw SQL on a file ("<null>" for NULL, "<none>" for no row).

@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Whole numbers, tens and hundreds, and one place (fuel variances).
         RoundCase{1234.5, 0, 1235.0}, RoundCase{-1234.5, 0, -1235.0}, RoundCase{0.5, 0, 1.0},
         RoundCase{0.49, 0, 0.0}, RoundCase{1250.0, -2, 1300.0}, RoundCase{1249.0, -2, 1200.0},
-        RoundCase{45.0, -2, 0.0}, RoundCase{55.0, -2, 100.0}, RoundCase{-12.25, 1, -12.3}));
+        RoundCase{45.0, -2, 0.0}, RoundCase{55.0, -2, 100.0}, RoundCase{-12.25, 1, -12.3},
+        // Places at and beyond 10^22 either way, where a power of ten is no
+        // longer exact in a double.
+        RoundCase{1.5e22, -22, 2e22}, RoundCase{-2.5e24, -24, -3e24}, RoundCase{1.23456789e-20, 22, 1.23e-20},
+        RoundCase{1.23456789e-25, 27, 1.23e-25}, RoundCase{1.235e-24, 26, 1.24e-24}));
 
 TEST(RoundTo, ZeroResultIsPositiveZero) {
   // Written with "%0.2lf", -0.0 would read "-0.00".

@@ -43,17 +43,29 @@ struct AccountTax {
 std::vector<DeptTax> DepartmentTaxes(const dao::Recordset& row, bool* unknown) {
   std::vector<DeptTax> out;
   std::vector<long> seen;
-  for (int n = 1; n <= 4; ++n) {
-    const std::string prefix = "tax" + std::to_string(n) + "_";
-    const long taxNo = WholeField(row, prefix + "no");
+  // The four slots' column names, spelled out once (no text built per row).
+  struct SlotColumns {
+    const char* no;
+    const char* account;
+    const char* unitTax;
+    const char* amount;
+  };
+  static constexpr SlotColumns kSlots[] = {
+      {"tax1_no", "tax1_account_no", "tax1_unit_tax", "tax1_amount"},
+      {"tax2_no", "tax2_account_no", "tax2_unit_tax", "tax2_amount"},
+      {"tax3_no", "tax3_account_no", "tax3_unit_tax", "tax3_amount"},
+      {"tax4_no", "tax4_account_no", "tax4_unit_tax", "tax4_amount"},
+  };
+  for (const SlotColumns& slot : kSlots) {
+    const long taxNo = WholeField(row, slot.no);
     if (taxNo == 0 || std::find(seen.begin(), seen.end(), taxNo) != seen.end()) continue;
     seen.push_back(taxNo);
-    std::string account = TextField(row, prefix + "account_no");
+    std::string account = TextField(row, slot.account);
     if (account.empty()) {
       *unknown = true;
       continue;
     }
-    out.push_back({std::move(account), {NumberField(row, prefix + "unit_tax"), NumberField(row, prefix + "amount")}});
+    out.push_back({std::move(account), {NumberField(row, slot.unitTax), NumberField(row, slot.amount)}});
   }
   return out;
 }

@@ -12,11 +12,30 @@ namespace {
 
 // A column of an object's current row; an empty value when it cannot be read.
 template <class List>
-Variant Field(List* list, const char* column) {
-  Bstr name(column);
+Variant Field(List* list, const Bstr& column) {
   Variant value;
-  if (FAILED(list->GetFieldValue(name.Get(), value.Put()))) return Variant();
+  if (FAILED(list->GetFieldValue(column.Get(), value.Put()))) return Variant();
   return value;
+}
+
+// The column names the expansion reads, made once (every line reads them).
+struct ExpanderColumns {
+  Bstr linkedInvId{"linked_inv_id"};
+  Bstr linkedPackSize{"linked_pack_size"};
+  Bstr qty{"qty"};
+  Bstr sizeTypeId{"item_size_description_type_id"};
+  Bstr sizeAmount{"item_size_description_amount"};
+  Bstr aveCost{"ave_cost"};
+  Bstr unitList{"unit_list"};
+  Bstr department{"department"};
+  Bstr subdepartment{"subdepartment"};
+  Bstr description{"description"};
+  Bstr invType{"inv_type"};
+};
+
+const ExpanderColumns& Columns() {
+  static const ExpanderColumns columns;
+  return columns;
 }
 
 std::string FieldText(const Variant& v) {
@@ -51,16 +70,17 @@ LinkedItemExpander::LinkedItemExpander(IZovInventory* inventory, IZovInventoryLi
 long LinkedItemExpander::ExpandItem(std::string_view parentId, SHORT packSize, double qty, LONG lineId,
                                     std::vector<LinkedItemLine>* lines, std::string* message) {
   if (!links_ || !inventory_) return 0;
+  const ExpanderColumns& c = Columns();
   long n = 0;
   Bstr parent(parentId);
   VARIANT_BOOL found = VARIANT_FALSE;
   links_->FindFirstMasterID(parent.Get(), packSize, &found);
   while (found) {
-    const std::string linkedId = FieldText(Field(links_, "linked_inv_id"));
-    const SHORT linkedPack = static_cast<SHORT>(FieldLong(Field(links_, "linked_pack_size")));
-    const double linkQty = FieldDouble(Field(links_, "qty"));
-    const std::string sizeType = FieldText(Field(links_, "item_size_description_type_id"));
-    const double sizeAmount = FieldDouble(Field(links_, "item_size_description_amount"));
+    const std::string linkedId = FieldText(Field(links_, c.linkedInvId));
+    const SHORT linkedPack = static_cast<SHORT>(FieldLong(Field(links_, c.linkedPackSize)));
+    const double linkQty = FieldDouble(Field(links_, c.qty));
+    const std::string sizeType = FieldText(Field(links_, c.sizeTypeId));
+    const double sizeAmount = FieldDouble(Field(links_, c.sizeAmount));
 
     Bstr linked(linkedId);
     VARIANT_BOOL item = VARIANT_FALSE;
@@ -73,15 +93,15 @@ long LinkedItemExpander::ExpandItem(std::string_view parentId, SHORT packSize, d
     line.lineId = lineId + n + 1;
     line.invId = linkedId;
     line.packSize = linkedPack;
-    line.cost = FieldDouble(Field(inventory_, "ave_cost"));
+    line.cost = FieldDouble(Field(inventory_, c.aveCost));
     line.qty = linkQty * qty;
-    line.list = FieldDouble(Field(inventory_, "unit_list"));
+    line.list = FieldDouble(Field(inventory_, c.unitList));
     line.extendedList = calc::RoundTo(line.qty * line.list, 2);
     line.extendedCost = calc::RoundTo(line.qty * line.cost, 2);
-    line.department = static_cast<SHORT>(FieldLong(Field(inventory_, "department")));
-    line.subdepartment = static_cast<SHORT>(FieldLong(Field(inventory_, "subdepartment")));
-    line.description = FieldText(Field(inventory_, "description"));
-    line.invType = FieldText(Field(inventory_, "inv_type"));
+    line.department = static_cast<SHORT>(FieldLong(Field(inventory_, c.department)));
+    line.subdepartment = static_cast<SHORT>(FieldLong(Field(inventory_, c.subdepartment)));
+    line.description = FieldText(Field(inventory_, c.description));
+    line.invType = FieldText(Field(inventory_, c.invType));
     line.parentLineId = lineId;
     line.itemSizeDescriptionTypeId = sizeType;
     line.itemSizeDescriptionAmount = sizeAmount * qty;

@@ -1328,8 +1328,9 @@ int Recordset::FieldIndex(std::string_view name) const {
     return !std::isspace(first) && !std::isspace(last) && first != '"' && first != '`' && first != '[';
   };
   if (plain(name)) {
+    // Names of another length are passed over without a call (wide sets are read by name often).
     for (size_t i = 0; i < fields_.size(); ++i)
-      if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+      if (fields_[i].name.size() == name.size() && SameName(fields_[i].name, name)) return static_cast<int>(i);
     if (name.find('.') == std::string_view::npos) return -1;
   }
   std::string wanted = UnquoteIdentifier(Trim(name));

@@ -27,10 +27,14 @@
 #include "platform/com/test_support.h"
 #include "platform/dao/dao.h"
 
+#include "bench/bench_station.h"
 #include "bench/bench_summary.h"
 
 namespace {
 
+using Raw = zov::bench::RawDb;
+using zov::bench::BindText;
+using zov::bench::Create;
 using zov::bench::SummaryReporter;
 using zov::bench::PrintRatio;
 
@@ -51,40 +55,6 @@ std::string Customer(int i) { return Numbered("C%06d", i); }
 std::string Vendor(int i) { return Numbered("V%06d", i); }
 std::string Item(int i) { return Numbered("ITEM%06d", i); }
 std::string Group(int i) { return Numbered("G%03d", i); }
-
-// Raw SQLite over a database file, for filling the books fast.
-class Raw {
- public:
-  explicit Raw(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
-  ~Raw() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::fprintf(stderr, "contacts_bench: %s: %s\n", sql.c_str(), error ? error : "");
-      sqlite3_free(error);
-    }
-  }
-  // Runs sql once per i in [0, n) with fill binding its parameters.
-  void Each(const std::string& sql, int n, const std::function<void(sqlite3_stmt*, int)>& fill) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
-    for (int i = 0; i < n; ++i) {
-      fill(stmt, i);
-      if (sqlite3_step(stmt) != SQLITE_DONE) std::fprintf(stderr, "contacts_bench: %s\n", sqlite3_errmsg(db_));
-      sqlite3_reset(stmt);
-      sqlite3_clear_bindings(stmt);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3* get() const { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-void BindText(sqlite3_stmt* s, int n, const std::string& text) {
-  sqlite3_bind_text(s, n, text.c_str(), -1, SQLITE_TRANSIENT);
-}
 
 // A station's books: shifts 1 (closed) and 2 (open), `customers` customers
 // with addresses and terms, `vendors` vendors with terms, and `members`
@@ -170,15 +140,6 @@ struct Stations {
 Stations& TheStations() {
   static Stations stations;
   return stations;
-}
-
-template <class I>
-ComPtr<I> Create(const char16_t* progId, const IID& iid) {
-  CLSID clsid{};
-  ComPtr<I> object;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
-  return object;
 }
 
 ComPtr<IZovStation> OpenStation(const std::string& setup, SHORT site) {

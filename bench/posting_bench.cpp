@@ -28,10 +28,14 @@
 #include "platform/dao/dao.h"
 #include "posting_idl.h"
 
+#include "bench/bench_station.h"
 #include "bench/bench_summary.h"
 
 namespace {
 
+using Raw = zov::bench::RawDb;
+using zov::bench::BindText;
+using zov::bench::Create;
 using zov::bench::SummaryReporter;
 using zov::bench::PrintRatio;
 
@@ -52,39 +56,6 @@ std::string Upc(int i) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0%011d", 40000000 + i);
   return buf;
-}
-
-// Raw SQLite over a database file.
-class Raw {
- public:
-  explicit Raw(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
-  ~Raw() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::fprintf(stderr, "posting_bench: %s: %s\n", sql.c_str(), error ? error : "");
-      sqlite3_free(error);
-    }
-  }
-  void Each(const std::string& sql, int n, const std::function<void(sqlite3_stmt*, int)>& fill) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
-    for (int i = 0; i < n; ++i) {
-      fill(stmt, i);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-      sqlite3_clear_bindings(stmt);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3* get() const { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-void BindText(sqlite3_stmt* s, int n, const std::string& text) {
-  sqlite3_bind_text(s, n, text.c_str(), -1, SQLITE_TRANSIENT);
 }
 
 void RemoveDatabase(const std::string& path) {
@@ -192,15 +163,6 @@ struct Stations {
 Stations& TheStations() {
   static Stations stations;
   return stations;
-}
-
-template <class I>
-ComPtr<I> Create(const char16_t* progId, const IID& iid) {
-  CLSID clsid{};
-  ComPtr<I> object;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
-  return object;
 }
 
 struct Opened {

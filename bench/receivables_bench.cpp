@@ -24,10 +24,13 @@
 #include "platform/dao/dao.h"
 #include "posting_idl.h"
 
+#include "bench/bench_station.h"
 #include "bench/bench_summary.h"
 
 namespace {
 
+using Raw = zov::bench::RawDb;
+using zov::bench::Create;
 using zov::bench::SummaryReporter;
 using zov::bench::PrintRatio;
 
@@ -40,33 +43,6 @@ constexpr int kSmallCharges = 1000;
 constexpr int kCustomers = 2000;
 constexpr int kShiftCharges = 10000;
 constexpr int kReportLines = 5000;
-
-class Raw {
- public:
-  explicit Raw(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
-  ~Raw() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::fprintf(stderr, "receivables_bench: %s: %s\n", sql.c_str(), error ? error : "");
-      sqlite3_free(error);
-    }
-  }
-  void Each(const std::string& sql, int n, const std::function<void(sqlite3_stmt*, int)>& fill) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
-    for (int i = 0; i < n; ++i) {
-      fill(stmt, i);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-      sqlite3_clear_bindings(stmt);
-    }
-    sqlite3_finalize(stmt);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 std::string Customer(int i) {
   char buf[16];
@@ -179,15 +155,6 @@ struct Books {
 Books& TheBooks() {
   static Books books;
   return books;
-}
-
-template <class I>
-ComPtr<I> Create(const char16_t* progId, const IID& iid) {
-  CLSID clsid{};
-  ComPtr<I> object;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
-  return object;
 }
 
 ComPtr<IZovStation> OpenStation(SHORT site) {

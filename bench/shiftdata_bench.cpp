@@ -29,10 +29,13 @@
 #include "posting_idl.h"
 #include "xmldom_idl.h"
 
+#include "bench/bench_station.h"
 #include "bench/bench_summary.h"
 
 namespace {
 
+using Raw = zov::bench::RawDb;
+using zov::bench::Create;
 using zov::bench::SummaryReporter;
 using zov::bench::PrintRatio;
 
@@ -47,23 +50,6 @@ std::string Upc(int i) {
   std::snprintf(buf, sizeof buf, "0%011d", 40000000 + i);
   return buf;
 }
-
-class Raw {
- public:
-  explicit Raw(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
-  ~Raw() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::fprintf(stderr, "shiftdata_bench: %s: %s\n", sql.c_str(), error ? error : "");
-      sqlite3_free(error);
-    }
-  }
-  sqlite3* get() const { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 void RemoveDatabase(const std::string& path) {
   std::error_code ec;
@@ -109,15 +95,6 @@ void MakeBooks(const std::string& path, int first) {
   }
   sqlite3_finalize(stmt);
   raw.Exec("COMMIT");
-}
-
-template <class I>
-ComPtr<I> Create(const char16_t* progId, const IID& iid) {
-  CLSID clsid{};
-  ComPtr<I> object;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
-  return object;
 }
 
 struct Opened {

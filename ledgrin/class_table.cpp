@@ -9,10 +9,10 @@
 // CreditCardVerificationTemp, MapReader, Employees, Payroll, TaxGroupReader,
 // ItemGroup, ItemGroupItems, InventorySorting, Promo, PromoItemGroups,
 // PromotionData, RedemptionList).
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/module.h"
 
 #include "ledgrin/station/category_manager.h"
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
 #include "ledgrin/builders/map_reader.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"

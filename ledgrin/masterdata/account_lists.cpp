@@ -1,7 +1,7 @@
 // The three account lists.
 #include "ledgrin/masterdata/account_lists.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {

@@ -2,7 +2,7 @@
 #include "ledgrin/masterdata/contact_lists.h"
 
 #include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "platform/comserver/com_error.h"
 

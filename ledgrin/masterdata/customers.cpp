@@ -10,8 +10,8 @@
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 
 namespace zov {

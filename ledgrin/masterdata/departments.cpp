@@ -6,7 +6,7 @@
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/department_xml.h"
 #include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {

@@ -6,8 +6,8 @@
 
 #include "ledgrin/masterdata/history_common.h"
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

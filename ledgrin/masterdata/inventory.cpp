@@ -10,8 +10,8 @@
 #include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/masterdata/quantity_engine.h"
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

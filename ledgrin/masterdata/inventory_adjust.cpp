@@ -2,7 +2,7 @@
 #include "ledgrin/masterdata/inventory_adjust.h"
 
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
 namespace zov {

@@ -6,8 +6,8 @@
 #include <strings.h>
 
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/clock.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 namespace {

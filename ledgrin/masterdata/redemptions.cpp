@@ -8,8 +8,8 @@
 #include "ledgrin/builders/hierarchy_builder_com.h"
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
 
 namespace zov {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
 
 namespace zov {

@@ -4,8 +4,8 @@
 #include "builders_idl.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
 #include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "ledgrin/masterdata/contacts_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

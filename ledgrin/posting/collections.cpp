@@ -9,8 +9,8 @@
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/receivables_level.h"
 #include "ledgrin/posting/sale_internal.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 
 namespace zov {

@@ -2,7 +2,7 @@
 #include "ledgrin/posting/payroll.h"
 
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station.h"
 
 namespace zov {

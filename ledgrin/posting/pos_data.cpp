@@ -2,7 +2,7 @@
 #include "ledgrin/posting/pos_data.h"
 
 #include "ledgrin/posting/pos_data_types.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/com/string_list.h"
 
 namespace zov {

@@ -2,7 +2,7 @@
 // (register_totals_list.h); here only the promotion's own columns.
 #include "ledgrin/posting/promotion_data.h"
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

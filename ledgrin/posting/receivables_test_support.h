@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ledgrin/station/station_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "posting_idl.h"
 
 namespace zov::testing {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station_data.h"
 
 namespace zov {

@@ -7,7 +7,7 @@
 
 #include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov::sale {

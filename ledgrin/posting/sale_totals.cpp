@@ -7,7 +7,7 @@
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

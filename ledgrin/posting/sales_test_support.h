@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ledgrin/station/station_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "masterdata_idl.h"
 #include "posting_idl.h"
 

@@ -1,7 +1,7 @@
 // "Ledgrin.Sequence".
 #include "ledgrin/station/sequence.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/sequence_xml.h"
 
 namespace zov {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

@@ -3,13 +3,14 @@
 
 #include <cstdlib>
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
 #include "ledgrin/station/dao_engine.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/path_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/station_data.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

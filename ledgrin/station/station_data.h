@@ -12,7 +12,7 @@
 // byref is the dao::Database; VariantClear leaves such a VARIANT alone.
 #pragma once
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
 #include "platform/comserver/com_frame.h"
 #include "station_idl.h"

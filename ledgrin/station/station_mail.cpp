@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "ledgrin/station/settings.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "station_mail_idl.h"

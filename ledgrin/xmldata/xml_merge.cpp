@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "ledgrin/class_table.h"
-#include "ledgrin/station/late_bound.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/base/late_bound.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov {

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 

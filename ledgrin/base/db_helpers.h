@@ -18,8 +18,6 @@
 #include <string_view>
 
 #include "platform/comserver/com_error.h"
-#include "ledgrin/station/dao_engine.h"
-#include "station_idl.h"
 #include "platform/com/ptr.h"
 #include "platform/dao/dao.h"
 
@@ -55,12 +53,6 @@ std::unique_ptr<dao::Database> OpenDaoDatabase(const std::string& path, std::str
 // Close and free; nothing when already null. Closing may throw DaoException.
 void CloseRecordset(std::unique_ptr<dao::Recordset>* rs);
 void CloseDatabase(std::unique_ptr<dao::Database>* db);
-// The open of the setup database shared by the objects that hold an engine
-// use of their own: takes the use (unless held), opens path; when it cannot
-// be opened the use is given back and the result is 8193 "Unable to open " +
-// path + ". " + the engine's text, with source as the error source.
-HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
-                          std::unique_ptr<dao::Database>* db);
 
 // The first column of the first row of "SELECT column FROM table" with
 // " WHERE " + filter when the filter is not empty; an empty VARIANT when
@@ -131,8 +123,6 @@ bool SetSequenceAccountRow(dao::Recordset& rs, std::string_view accountNo, std::
 // seq_no of the first t_current row; a database exception (also for an
 // empty table) goes to the caller.
 LONG GetCurrentSeqNo(dao::Database& db);
-// GetFieldValue("seq_no") of a list object as long; 0 when it fails.
-LONG GetListSeqNo(IZovList* list);
 
 // ---- Jet SQL literals --------------------------------------------------------
 

@@ -1,12 +1,12 @@
 // Database and record-set helpers.
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "ledgrin/station/path_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -245,18 +245,6 @@ LONG GetCurrentSeqNo(dao::Database& db) {
   return seq;
 }
 
-LONG GetListSeqNo(IZovList* list) {
-  if (!list) return 0;
-  Bstr column("seq_no");
-  Variant value;
-  if (FAILED(list->GetFieldValue(column.Get(), value.Put()))) return 0;
-  try {
-    return VariantToLong(value);
-  } catch (const VariantConversionError&) {
-    return 0;
-  }
-}
-
 std::string JetDateTimeLiteral(DATE date, bool isNull) {
   int month = -1, day = -1, year = -1, hour = -1, minute = -1, second = -1;
   SYSTEMTIME st{};
@@ -303,16 +291,6 @@ std::string JetQuoteText(std::string_view text) {
 int ReadSetupVersion(dao::Database& setup) {
   return std::atoi(
       VariantToString(LookupSingleValue(setup, "data", "t_zovsetup_settings", "key_setting = 'Version'")).c_str());
-}
-
-HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
-                          std::unique_ptr<dao::Database>* db) {
-  engine.Acquire(path, version);
-  std::string engineText;
-  *db = OpenDaoDatabase(path, &engineText);
-  if (*db) return S_OK;
-  engine.Release();
-  return SetComErrorInfoText(source, std::string(msg::kUnableToOpen) + path + ". " + engineText, kErrUnableToOpen);
 }
 
 }  // namespace zov

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "platform/dao/dao.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"

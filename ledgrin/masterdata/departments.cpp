@@ -5,7 +5,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/department_xml.h"
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ledgrin/masterdata/history_common.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 

@@ -9,7 +9,7 @@
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/masterdata/quantity_engine.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 

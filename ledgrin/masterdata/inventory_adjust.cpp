@@ -1,7 +1,7 @@
 // "Ledgrin.InventoryAdjust".
 #include "ledgrin/masterdata/inventory_adjust.h"
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 
 namespace zov {

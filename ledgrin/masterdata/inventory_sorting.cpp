@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 
 namespace zov {

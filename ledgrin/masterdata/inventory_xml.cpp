@@ -10,7 +10,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"

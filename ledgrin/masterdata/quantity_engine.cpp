@@ -5,7 +5,7 @@
 #include <cmath>
 #include <strings.h>
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/clock.h"
 #include "ledgrin/base/db_helpers.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"

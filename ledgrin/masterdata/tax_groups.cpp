@@ -3,7 +3,7 @@
 
 #include "builders_idl.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 

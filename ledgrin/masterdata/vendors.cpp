@@ -6,8 +6,8 @@
 #include <map>
 
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"

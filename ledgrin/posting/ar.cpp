@@ -9,7 +9,7 @@
 #include <map>
 
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/posting/receivables_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"

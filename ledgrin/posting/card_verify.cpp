@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "ledgrin/calc/calc.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_money.h"
 #include "ledgrin/base/clock.h"
 #include "ledgrin/base/db_helpers.h"

@@ -1,7 +1,7 @@
 // "Ledgrin.Payroll" and "Ledgrin.PayrollCheck".
 #include "ledgrin/posting/payroll.h"
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station.h"
 

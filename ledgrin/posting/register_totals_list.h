@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station_data.h"
 

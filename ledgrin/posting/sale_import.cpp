@@ -5,7 +5,7 @@
 // import is one unit: a failure leaves the books as they were.
 #include <set>
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/xmldata/xml_process.h"

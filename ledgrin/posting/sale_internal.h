@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/base/db_helpers.h"
 #include "platform/comserver/com_error.h"

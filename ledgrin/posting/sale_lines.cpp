@@ -7,7 +7,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/base/variant_helpers.h"

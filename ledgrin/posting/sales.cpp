@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/station/station.h"
 #include "ledgrin/base/variant_helpers.h"

@@ -1,6 +1,6 @@
 // Bound-value finds, the leading number of a text, texts cut to a width,
 // quoted id lists.
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-// Small helpers shared by the master-data objects: finds by one value bound
+// Small helpers shared by the list objects: finds by one value bound
 // as a parameter (so quotes, apostrophes and Jet wildcards in an id are only
 // characters of it, and the criteria text stays the same for every id), the
 // leading number of a text, a text cut to a column's width, and the ids of

@@ -46,7 +46,7 @@ HRESULT CollectionsGuard(F&& body) {
     return body();
   } catch (const CollectionsError& e) {
     return SetComErrorInfoText(kCollectionsSource, e.what(), e.code());
-  } catch (const SaleInputError& e) {
+  } catch (const InputError& e) {
     SetComErrorInfoText(kCollectionsSource, e.what(), kErrGeneral);
     return E_INVALIDARG;
   } catch (const dao::DaoException& e) {

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"
 #include "posting_idl.h"

@@ -8,7 +8,7 @@
 
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/clock.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station.h"

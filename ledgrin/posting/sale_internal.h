@@ -31,7 +31,7 @@ template <class F>
 HRESULT Guard(F&& body) {
   try {
     return body();
-  } catch (const SaleInputError& e) {
+  } catch (const InputError& e) {
     SetComErrorInfoText(kSource, e.what(), kErrGeneral);
     return E_INVALIDARG;
   } catch (const dao::DaoException& e) {

@@ -1,11 +1,10 @@
 // Money of the running totals, over the runtime's currency type.
-#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/base/money.h"
 
 #include <cmath>
 #include <string>
 
-#include "ledgrin/calc/calc.h"
-#include "ledgrin/posting/sales.h"
+#include "ledgrin/base/round_to.h"
 #include "platform/com/com.h"
 
 namespace zov {
@@ -13,7 +12,7 @@ namespace zov {
 Money Money::Of(double value, std::string_view what) {
   CY cy{};
   if (!std::isfinite(value) || FAILED(VarCyFromR8(value, &cy)))
-    throw SaleInputError(std::string(what) + " is not an amount of money.");
+    throw InputError(std::string(what) + " is not an amount of money.");
   Money m;
   m.units_ = cy.int64;
   return m;
@@ -27,20 +26,20 @@ double Money::ToDouble() const {
   return out;
 }
 
-double Money::Stored() const { return calc::RoundTo(ToDouble(), 2); }
+double Money::Stored() const { return RoundTo(ToDouble(), 2); }
 
 Money& Money::operator+=(Money other) {
-  if (__builtin_add_overflow(units_, other.units_, &units_)) throw SaleInputError("The total is too large.");
+  if (__builtin_add_overflow(units_, other.units_, &units_)) throw InputError("The total is too large.");
   return *this;
 }
 
 Money& Money::operator-=(Money other) {
-  if (__builtin_sub_overflow(units_, other.units_, &units_)) throw SaleInputError("The total is too large.");
+  if (__builtin_sub_overflow(units_, other.units_, &units_)) throw InputError("The total is too large.");
   return *this;
 }
 
 double CheckFinite(double value, std::string_view what) {
-  if (!std::isfinite(value)) throw SaleInputError(std::string(what) + " is not a number.");
+  if (!std::isfinite(value)) throw InputError(std::string(what) + " is not a number.");
   return value;
 }
 

@@ -36,7 +36,7 @@
 #include "ledgrin/posting/card_verify.h"
 #include "ledgrin/posting/collections.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/sequence.h"
+#include "ledgrin/xmldata/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
 #include "ledgrin/station/station.h"

@@ -1,5 +1,5 @@
 // "Ledgrin.Sequence".
-#include "ledgrin/station/sequence.h"
+#include "ledgrin/xmldata/sequence.h"
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/sequence_xml.h"

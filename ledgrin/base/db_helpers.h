@@ -1,8 +1,8 @@
 // Database and record-set helpers of the station-bound objects: opening a
 // database, reading one value, writing text columns within their widths,
 // guarded edits, moves and finds on a list record set, settings rows,
-// account rows, Jet SQL literals, and turning database exceptions into error
-// info at a method boundary.
+// account rows, Jet SQL literals, and the error info of a database exception
+// (GuardMember in error_boundary.h reports it with every other failure).
 //
 // Client text reaches criteria only through JetQuoteText:
 //
@@ -28,20 +28,6 @@ namespace zov {
 // Installs the engine's text with the given source and returns the
 // exception's SCODE (0x800A0000 | Jet number).
 HRESULT SetComErrorFromDaoException(const dao::DaoException& e, const char16_t* source);
-
-// Runs body (returning HRESULT) and turns what it throws into error info:
-// a database exception keeps the engine's SCODE, any other exception gives
-// its text with code 0.
-template <class F>
-HRESULT GuardDatabase(const char16_t* source, F&& body) {
-  try {
-    return body();
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, source);
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, source);
-  }
-}
 
 // ---- Databases and record sets ---------------------------------------------
 

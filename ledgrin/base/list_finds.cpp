@@ -6,6 +6,7 @@
 #include <span>
 
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
@@ -24,7 +25,7 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
 }
 
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
@@ -32,7 +33,7 @@ HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
 }
 
 std::string FoldedKey(std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
@@ -130,7 +131,7 @@ HRESULT CInventory::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!items_ || !Station()) return ReportStationNotSetup();
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IZovSequence> sequence;
     HRESULT hr = OpenSequenceObject(Station(), Version(), &sequence);
     if (FAILED(hr)) return hr;
@@ -203,7 +204,7 @@ HRESULT CInventory::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     if (StationNumber() <= 0) return S_OK;
     dao::Database& db = *StationDatabase();
     size_t stored = 0;

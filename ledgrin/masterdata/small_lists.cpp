@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -76,7 +77,7 @@ std::string SubdepartmentNameText(const std::string& deptName, const std::string
 
 template <class I>
 HRESULT CSmallList<I>::Close() {
-  const HRESULT hr = GuardDatabase(this->OwnerProgId(), [&] {
+  const HRESULT hr = GuardMember(this->OwnerProgId(), [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -112,7 +113,7 @@ HRESULT CRates::FindNext(BSTR RateID, VARIANT_BOOL* Success) {
 
 HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kRatesSource, [&] {
+  return GuardMember(kRatesSource, [&] {
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
       SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
@@ -149,7 +150,7 @@ HRESULT CServices::FindNext(BSTR ServiceID, VARIANT_BOOL* Success) {
 
 HRESULT CServices::AddService(BSTR ServiceID, SHORT Dept, BSTR RateID, BSTR Description, BSTR Memo) {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kServicesSource, [&] {
+  return GuardMember(kServicesSource, [&] {
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(ServiceID)));
       list_->SetField("dept_no", Variant::FromShort(Dept));
@@ -192,7 +193,7 @@ HRESULT CSubdepartments::GetFieldValue(BSTR Field, VARIANT* Value) {
   const bool name = !number && ElementNameEquals(Field, "dept_subdept_name", true);
   if (!number && !name) return ListGetFieldValue(list_.get(), Field, Value, kSubdepartmentsSource);
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSubdepartmentsSource, [&] {
+  return GuardMember(kSubdepartmentsSource, [&] {
     const std::string text =
         number ? SubdepartmentNumberText(VariantToLong(list_->GetField("dept_no")),
                                          VariantToLong(list_->GetField("subdepartment")))

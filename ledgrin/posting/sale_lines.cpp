@@ -7,6 +7,7 @@
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
@@ -14,7 +15,6 @@
 
 namespace zov {
 
-using sale::Guard;
 using sale::kSource;
 using sale::Text;
 
@@ -283,7 +283,7 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
                                DOUBLE ItemSizeDescriptionAmount) {
   if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
   double extended = 0;
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     CheckFinite(Qty, "Qty");
     CheckFinite(List, "List");
     CheckFinite(ItemSizeDescriptionAmount, "ItemSizeDescriptionAmount");

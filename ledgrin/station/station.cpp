@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
 #include "ledgrin/station/dao_engine.h"
 #include "ledgrin/base/db_helpers.h"
@@ -130,7 +131,7 @@ HRESULT CStation::OpenDatabases(SHORT station) {
 
 HRESULT CStation::CloseDatabases() {
   stationNumber_ = 0;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     corpDb_ = nullptr;
     // Each handle closes even when the other fails; the first failure wins.
     std::exception_ptr failure;
@@ -183,7 +184,7 @@ HRESULT CStation::get_CorpStationDAODB(VARIANT* DB) {
 template <class Step>
 HRESULT CStation::OnBothDatabases(Step step) {
   if (!stationDb_ || !corpDb_) return S_OK;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     step(*stationDb_);
     if (corpDb_ != stationDb_.get()) step(*corpDb_);
     return S_OK;

@@ -108,9 +108,4 @@ struct ObjectXMLWriter {
 HRESULT WriteObjectXML(const char16_t* source, IZovStation* station, LONG version, const XMLOptions& options,
                        const ObjectXMLWriter& writer, IDispatch** out);
 
-// Runs body (returning HRESULT) and turns the exceptions of the XML code into
-// error info with source: a database exception keeps the engine's code; a
-// COM error and any other exception give their text with code 0.
-HRESULT GuardXML(const char16_t* source, const std::function<HRESULT()>& body);
-
 }  // namespace zov

@@ -43,4 +43,12 @@ double CheckFinite(double value, std::string_view what) {
   return value;
 }
 
+void CheckFiniteValue(const VARIANT& value, std::string_view what) {
+  if (value.vt == VT_NULL || value.vt == VT_EMPTY) return;
+  VARIANT number;
+  VariantInit(&number);
+  if (FAILED(VariantChangeType(&number, &value, 0, VT_R8))) return;
+  CheckFinite(number.dblVal, what);
+}
+
 }  // namespace zov

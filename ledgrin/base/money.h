@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ledgrin/base/error_boundary.h"
+#include "platform/com/com.h"
 
 namespace zov {
 
@@ -45,5 +46,9 @@ class Money {
 // A quantity, price or cost that must be a finite number; throws
 // InputError naming what otherwise.
 double CheckFinite(double value, std::string_view what);
+// The same for a client's VARIANT: a value that is a number, or that
+// automation converts to one, must be finite; Null, Empty and values that
+// are no number pass unchecked (the column takes or refuses them).
+void CheckFiniteValue(const VARIANT& value, std::string_view what);
 
 }  // namespace zov

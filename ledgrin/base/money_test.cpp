@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 
 namespace zov {
@@ -24,6 +25,36 @@ TEST(MoneyTest, SumsKeepNoDriftAndRefuseWhatIsNoAmount) {
   EXPECT_THROW(big += big, InputError);
   EXPECT_THROW(CheckFinite(std::numeric_limits<double>::quiet_NaN(), "Qty"), InputError);
   EXPECT_EQ(CheckFinite(2.5, "Qty"), 2.5);
+}
+
+// A client's VARIANT amount: any number type, and text automation reads as
+// a number, must be finite; Null, Empty and other text are the column's.
+TEST(MoneyTest, VariantAmountsMustBeFiniteNumbers) {
+  VARIANT single;
+  VariantInit(&single);
+  single.vt = VT_R4;
+  single.fltVal = std::numeric_limits<float>::infinity();
+  const struct {
+    Variant value;
+    bool refused;
+  } cases[] = {
+      {Variant::FromDouble(std::numeric_limits<double>::quiet_NaN()), true},
+      {Variant::FromDouble(-std::numeric_limits<double>::infinity()), true},
+      {Variant(single), true},
+      {Variant::FromDouble(1e300), false},
+      {Variant::FromLong(7), false},
+      {Variant::FromString("2.5"), false},
+      {Variant::FromString("many"), false},
+      {Variant::Null(), false},
+      {Variant(), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    if (cases[i].refused)
+      EXPECT_THROW(CheckFiniteValue(*cases[i].value.Get(), "Amount"), InputError);
+    else
+      EXPECT_NO_THROW(CheckFiniteValue(*cases[i].value.Get(), "Amount"));
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/masterdata/quantity_engine.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -269,6 +271,7 @@ HRESULT CInventory::put_UnitList(DOUBLE newVal) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
   const HRESULT hr = GuardMember(kSource, [&] {
+    CheckFinite(newVal, "UnitList");
     WriteLevel level(*StationDatabase());
     items_->Edit();
     items_->SetField("unit_list", Variant::FromDouble(newVal));
@@ -386,6 +389,8 @@ HRESULT CInventory::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT U
   if (!items_) return ReportStationNotSetup();
   const std::string id = Utf8FromBstr(InvID);
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(List, "List");
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     // The id is stored as given, also when empty, so that FindID finds it.
@@ -416,6 +421,7 @@ HRESULT CInventory::AddExpenseItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHO
   if (!items_) return ReportStationNotSetup();
   const std::string id = Utf8FromBstr(InvID);
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     items_->SetField("inv_type", Variant::FromString("X"));
@@ -453,6 +459,12 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
   if (id.empty()) return S_OK;
   // A database failure is the engine's error, as in every other member.
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    for (const auto& [value, what] : {std::pair{UnitCost, "UnitCost"}, std::pair{AveCost, "AveCost"},
+                                      std::pair{UnappliedCost, "UnappliedCost"}, std::pair{UnitList, "UnitList"},
+                                      std::pair{OpenQty, "OpenQty"}, std::pair{MinReorderLevel, "MinReorderLevel"},
+                                      std::pair{MaxReorderLevel, "MaxReorderLevel"},
+                                      std::pair{MinReorderQty, "MinReorderQty"}})
+      CheckFinite(value, what);
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     SetTextField(*items_, "id", id, kIdWidth);
@@ -492,6 +504,8 @@ HRESULT CInventory::EditInvItem(BSTR UPCCode, SHORT UPCPackSize, DOUBLE List, DO
                                 BSTR Description) {
   if (!items_) return ReportStationNotSetup();
   const HRESULT hr = GuardMember(kSource, [&] {
+    CheckFinite(List, "List");
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->Edit();
     SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode), kUpcWidth);
@@ -600,6 +614,7 @@ HRESULT CInventory::AdjustCurrentItem(double amount) {
 HRESULT CInventory::AdjustQtyOnHand(DOUBLE AdjustAmount) {
   if (!items_) return ReportStationNotSetup();
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(AdjustAmount, "AdjustAmount");
     WriteLevel level(*StationDatabase());
     const HRESULT adjusted = AdjustCurrentItem(AdjustAmount);
     if (FAILED(adjusted)) return adjusted;
@@ -631,6 +646,7 @@ HRESULT CInventory::put_QtyOnHand(DOUBLE newVal) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(newVal, "QtyOnHand");
     if (VariantToLong(items_->GetField("pack_size")) != 1) return S_OK;
     WriteLevel level(*StationDatabase());
     if (VariantToDouble(items_->GetField("open_qty")) != 0) {

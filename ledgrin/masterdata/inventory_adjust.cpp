@@ -2,6 +2,7 @@
 #include "ledgrin/masterdata/inventory_adjust.h"
 
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 
@@ -41,6 +42,7 @@ HRESULT CInventoryAdjust::AdjustQtyOnHand(BSTR ID, SHORT PackSize, SHORT Departm
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(AdjustAmount, "AdjustAmount");
     WriteLevel level(*db);
     if (!adjustor_) {
       adjustor_ = InventoryAdjustor::Make(*db, StationNumber());

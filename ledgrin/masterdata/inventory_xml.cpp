@@ -12,6 +12,7 @@
 #include "ledgrin/masterdata/inventory.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
@@ -335,6 +336,7 @@ bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view givenMaster
   const std::string masterId = ItemIdOf(givenMasterId);
   const std::string linkedId = ItemIdOf(Upper(givenLinkedId));
   if (linkedId.empty() || linkedPackSize < 1) return false;
+  CheckFinite(qty, "QTY");
   bool found = false;
   if (known) {
     const auto it = known->find(LinkKey(linkedId, linkedPackSize));

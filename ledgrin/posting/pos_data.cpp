@@ -210,7 +210,7 @@ HRESULT CPOSData::get_ID(BSTR* pVal) {
   return GetStringProperty(none ? std::string() : VariantToString(id), pVal);
 }
 
-HRESULT CPOSData::put_Amount(VARIANT newVal) { return PutColumn("amount", newVal); }
+HRESULT CPOSData::put_Amount(VARIANT newVal) { return PutAmountColumn("amount", newVal, "Amount"); }
 
 HRESULT CPOSData::get_Amount(VARIANT* pVal) {
   if (!pVal) return E_POINTER;

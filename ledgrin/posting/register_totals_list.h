@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station_data.h"
@@ -112,6 +113,16 @@ class RegisterTotalsList : public GenericZovList<I> {
   HRESULT PutColumn(const char* column, const VARIANT& value) {
     if (!list_) return this->ReportStationNotSetup();
     return GuardMember(this->OwnerProgId(), [&] {
+      register_totals::SetCurrentColumn(*list_, column, value);
+      return S_OK;
+    });
+  }
+  // PutColumn for an amount or a quantity: a number must be a finite one
+  // (E_INVALIDARG naming what otherwise, nothing written).
+  HRESULT PutAmountColumn(const char* column, const VARIANT& value, const char* what) {
+    if (!list_) return this->ReportStationNotSetup();
+    return GuardMember(this->OwnerProgId(), [&] {
+      CheckFiniteValue(value, what);
       register_totals::SetCurrentColumn(*list_, column, value);
       return S_OK;
     });

@@ -7,6 +7,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
@@ -26,6 +27,17 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
   return GuardMember(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
+}
+
+HRESULT ListFindFirstAmount(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria, double amount,
+                            std::string_view what, const char16_t* ownerProgId) {
+  if (!success) return E_POINTER;
+  *success = VARIANT_FALSE;
+  if (!rs) return ReportStationNotSetup(ownerProgId);
+  return GuardMember(ownerProgId, [&] {
+    CheckFinite(amount, what);
+    return VariantBoolOut(rs->FindFirst(criteria), success);
+  });
 }
 
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,

@@ -31,6 +31,14 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
                            const Variant& value, const char16_t* ownerProgId);
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
                           const Variant& value, const char16_t* ownerProgId);
+// The guarded FindFirst of criteria that hold an amount written as text: an
+// amount that is no finite number has no text the criteria could hold and is
+// refused as input (E_INVALIDARG, "what is not a number."), after the checks
+// above:
+//
+//   ListFindFirstAmount(Success, rates, "rate = " + DoubleText(r), r, "RateAmount", kSource);
+HRESULT ListFindFirstAmount(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria, double amount,
+                            std::string_view what, const char16_t* ownerProgId);
 
 // A text as the database compares text columns (ASCII letters without
 // regard to case), for keys of maps that stand in for repeated finds.

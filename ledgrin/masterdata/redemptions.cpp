@@ -8,6 +8,7 @@
 #include "ledgrin/builders/hierarchy_builder_com.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -71,7 +72,7 @@ HRESULT CRedemptions::FindID(LONG RedemptionID, VARIANT_BOOL* Success) {
 }
 
 HRESULT CRedemptions::FindAmount(double Amount, VARIANT_BOOL* Success) {
-  return ListFindFirst(Success, list_.get(), "amount = " + DoubleText(Amount), kSource);
+  return ListFindFirstAmount(Success, list_.get(), "amount = " + DoubleText(Amount), Amount, "Amount", kSource);
 }
 
 HRESULT CRedemptions::FindLinkedID(BSTR LinkedID, VARIANT_BOOL* Success) {
@@ -81,6 +82,7 @@ HRESULT CRedemptions::FindLinkedID(BSTR LinkedID, VARIANT_BOOL* Success) {
 HRESULT CRedemptions::AddRedemption(BSTR Name, double Amount, BSTR InvID) {
   if (!list_) return ReportStationNotSetup();
   return GuardMember(kSource, [&] {
+    CheckFinite(Amount, "Amount");
     try {
       list_->AddNew();
       const LONG next = VariantToLong(LookupSingleValue(*StationDatabase(), "MAX(crv_id)", "t_crv", "")) + 1;

@@ -6,6 +6,7 @@
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
@@ -114,6 +115,7 @@ HRESULT CRates::FindNext(BSTR RateID, VARIANT_BOOL* Success) {
 HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
   if (!list_) return ReportStationNotSetup();
   return GuardMember(kRatesSource, [&] {
+    CheckFinite(RateAmount, "RateAmount");
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
       SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
@@ -125,8 +127,10 @@ HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
 
 HRESULT CRates::FindFirstRateAmount(double RateAmount, VARIANT_BOOL* Success) {
   // The amount is written into the criteria with six decimals, so a rate
-  // stored with more decimals is not found by its own value.
-  return ListFindFirst(Success, list_.get(), "rate = " + DoubleText(RateAmount), kRatesSource);
+  // stored with more decimals is not found by its own value; NaN and the
+  // infinities have no such text and are refused.
+  return ListFindFirstAmount(Success, list_.get(), "rate = " + DoubleText(RateAmount), RateAmount, "RateAmount",
+                             kRatesSource);
 }
 
 // ---- Services ----------------------------------------------------------------------

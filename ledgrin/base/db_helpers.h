@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/comserver/com_error.h"
 #include "platform/com/ptr.h"
+#include "platform/comserver/com_error.h"
 #include "platform/dao/dao.h"
 
 namespace zov {

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "ledgrin/base/path_helpers.h"
 #include "ledgrin/base/db_test_support.h"
+#include "ledgrin/base/path_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 
 namespace zov::testing {

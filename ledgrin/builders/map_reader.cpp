@@ -1,8 +1,8 @@
 // The map reader: td_maps rows of one map into the string-map object.
 #include "ledgrin/builders/map_reader.h"
 
-#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "zovstringmap_idl.h"
 

@@ -1,8 +1,8 @@
 // The three account lists.
 #include "ledgrin/masterdata/account_lists.h"
 
-#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {

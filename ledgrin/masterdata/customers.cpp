@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "ledgrin/masterdata/contact_lists.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 
 namespace zov {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "ledgrin/calc/calc.h"
-#include "ledgrin/masterdata/department_xml.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/masterdata/department_xml.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <utility>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/masterdata/quantity_engine.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/money.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
-#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {

@@ -1,10 +1,10 @@
 // "Ledgrin.InventoryAdjust".
 #include "ledgrin/masterdata/inventory_adjust.h"
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 namespace {

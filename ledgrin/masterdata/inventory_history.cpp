@@ -6,11 +6,11 @@
 #include <cctype>
 #include <vector>
 
-#include "ledgrin/masterdata/history_common.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/write_level.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/masterdata/history_common.h"
 
 namespace zov {
 namespace {

@@ -1,8 +1,8 @@
 // "Ledgrin.InventoryLinks".
 #include "ledgrin/masterdata/inventory_links.h"
 
-#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 
 namespace zov {

@@ -3,10 +3,10 @@
 
 #include <span>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 namespace {

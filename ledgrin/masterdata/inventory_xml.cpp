@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ledgrin/calc/calc.h"
-#include "ledgrin/masterdata/inventory.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/money.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/masterdata/inventory.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
 

@@ -1,11 +1,11 @@
 // Item groups, their members, promotions and the groups of promotions.
 #include "ledgrin/masterdata/item_groups.h"
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "builders_idl.h"
-#include "ledgrin/builders/hierarchy_builder_com.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/money.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/builders/hierarchy_builder_com.h"
 #include "ledgrin/xmldata/xml_document.h"
 
 namespace zov {

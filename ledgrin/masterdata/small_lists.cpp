@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/money.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
 

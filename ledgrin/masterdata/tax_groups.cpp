@@ -2,11 +2,11 @@
 #include "ledgrin/masterdata/tax_groups.h"
 
 #include "builders_idl.h"
-#include "ledgrin/builders/hierarchy_builder_com.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/builders/hierarchy_builder_com.h"
 
 namespace zov {
 namespace {

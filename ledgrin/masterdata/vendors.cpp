@@ -5,12 +5,12 @@
 #include <cmath>
 #include <map>
 
-#include "ledgrin/masterdata/contact_lists.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 
 namespace zov {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <map>
 
-#include "ledgrin/masterdata/contact_lists.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
-#include "ledgrin/posting/receivables_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/masterdata/contact_lists.h"
+#include "ledgrin/posting/receivables_level.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "ledgrin/xmldata/xml_process.h"

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ledgrin/calc/calc.h"
-#include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/posting/sale_internal.h"
 
 namespace zov {
 namespace {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/receivables_level.h"
 #include "ledgrin/posting/sale_internal.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/db_helpers.h"
-#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 
 namespace zov {

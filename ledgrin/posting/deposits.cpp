@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/list_finds.h"
-#include "ledgrin/base/write_level.h"
-#include "ledgrin/base/money.h"
 #include "ledgrin/base/clock.h"
 #include "ledgrin/base/db_helpers.h"
-#include "ledgrin/station/station.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/station/station.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "ledgrin/xmldata/zovdata_names.h"

@@ -1,9 +1,9 @@
 // "Ledgrin.Payroll" and "Ledgrin.PayrollCheck".
 #include "ledgrin/posting/payroll.h"
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station.h"
 
 namespace zov {

@@ -1,8 +1,8 @@
 // "Ledgrin.POSData", and the list bodies it shares with "Ledgrin.PromotionData".
 #include "ledgrin/posting/pos_data.h"
 
-#include "ledgrin/posting/pos_data_types.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/posting/pos_data_types.h"
 #include "platform/com/string_list.h"
 
 namespace zov {

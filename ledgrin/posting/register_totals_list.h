@@ -12,10 +12,10 @@
 #include <span>
 #include <string>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/money.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/station/station_data.h"
 
 namespace zov {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/base/list_finds.h"
-#include "ledgrin/posting/sales.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/posting/sales.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov::sale {

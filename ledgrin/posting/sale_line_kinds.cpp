@@ -3,11 +3,11 @@
 // the supplies fee) and the department cost they use.
 #include <cstdio>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

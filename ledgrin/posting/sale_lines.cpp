@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

@@ -4,8 +4,8 @@
 // remarks, the totals worked out, the sale closed without a shift), and is
 // one unit: a sale that fails leaves nothing, the sales before it stay
 // posted, and the first failure ends the import.
-#include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 
 namespace zov {

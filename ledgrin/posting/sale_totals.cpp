@@ -4,11 +4,11 @@
 // the sale imports share.
 #include <cctype>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

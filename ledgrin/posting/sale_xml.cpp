@@ -2,8 +2,8 @@
 // IZovXML), the "SALES" collection of a shift, and the choice between the
 // posting import of a bare "SALES" element and the replacement import of a
 // day's document.
-#include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/xmldata/zov_xml.h"
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/base/write_level.h"
+#include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/station/station.h"
-#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ledgrin/base/clock.h"
-#include "ledgrin/station/station_test_support.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/station/station_test_support.h"
 #include "posting_idl.h"
 
 namespace zov::testing {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 
 namespace zov {

@@ -3,15 +3,15 @@
 
 #include <cstdlib>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
-#include "platform/comserver/com_error.h"
-#include "ledgrin/station/dao_engine.h"
-#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/station/dao_engine.h"
 #include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/station_data.h"
-#include "ledgrin/base/variant_helpers.h"
+#include "platform/comserver/com_error.h"
 
 namespace zov {
 namespace {

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <exception>
 
-#include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/module.h"
-#include "ledgrin/station/dao_engine.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/late_bound.h"
+#include "ledgrin/base/module.h"
 #include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/station/dao_engine.h"
 #include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/station/station_mail.h"
-#include "ledgrin/base/variant_helpers.h"
 #include "platform/com/dispatch_driver.h"
 
 namespace zov {

@@ -13,11 +13,11 @@
 #pragma once
 
 #include "ledgrin/base/module.h"
+#include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "platform/comserver/com_frame.h"
-#include "station_idl.h"
-#include "platform/com/ptr.h"
 #include "platform/dao/dao.h"
+#include "station_idl.h"
 
 namespace zov {
 

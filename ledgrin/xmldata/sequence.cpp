@@ -1,8 +1,8 @@
 // "Ledgrin.Sequence".
 #include "ledgrin/xmldata/sequence.h"
 
-#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/xmldata/sequence_xml.h"
 
 namespace zov {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ledgrin/base/error_boundary.h"
-#include "ledgrin/base/module.h"
 #include "ledgrin/base/late_bound.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov {

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
-#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 

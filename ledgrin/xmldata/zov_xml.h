@@ -14,9 +14,9 @@
 
 #include <functional>
 
-#include "platform/comserver/com_frame.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "ledgrin/xmldata/xml_options.h"
+#include "platform/comserver/com_frame.h"
 #include "station_idl.h"
 #include "xmldata_idl.h"
 

@@ -8,31 +8,15 @@
 #include <string>
 
 #include "builders_idl.h"
+#include "ledgrin/base/com_test_support.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov::testing {
 
-class RecordingBuilder final : public IZovHierarchyDataBuilder {
+class RecordingBuilder final : public TestObject<IZovHierarchyDataBuilder> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovHierarchyDataBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovHierarchyDataBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
+  RecordingBuilder() : TestObject(IID_IZovHierarchyDataBuilder) {}
   HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override {
     if (Fails()) return Failure();
     log += Utf8FromBstr(ObjectName) + "{";
@@ -52,7 +36,6 @@ class RecordingBuilder final : public IZovHierarchyDataBuilder {
 
   std::string log;
   int failAt = 0;
-  ULONG refs = 1;
 
  private:
   bool Fails() { return ++calls_ == failAt; }

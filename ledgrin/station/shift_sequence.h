@@ -1,8 +1,8 @@
 // The shift sequences of a station database as plain C++: the t_sequence
 // rows in start order and the t_current row that points at the open shift
 // and at the first shifts of the month, year and prior year. The sequence
-// object (ledgrin/xmldata/sequence.h) browses them; its document reader
-// writes shifts and advances t_current through WriteSequence and
+// object of the ZOVDATA layer browses them; its document reader writes
+// shifts and advances t_current through WriteSequence and
 // AdvanceCurrentColumn.
 // Database failures are DaoExceptions.
 #pragma once

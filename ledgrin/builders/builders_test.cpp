@@ -18,12 +18,15 @@
 #include "ledgrin/builders/message_exception.h"
 #include "ledgrin/builders/string_mapper_com_wrapper.h"
 #include "builders_idl.h"
+#include "ledgrin/base/com_test_support.h"
 #include "platform/com/ptr.h"
 #include "platform/com/test_support.h"
 #include "zovstringmap_idl.h"
 
 namespace zov {
 namespace {
+
+using ::zov::testing::TestObject;
 
 // ---------------------------------------------------------------------------
 // A small builder: root "Shop" holds "Item" elements, an "Item" holds "Tax"
@@ -267,35 +270,6 @@ TEST(CHierarchyDataBuilder, ArgumentsAndMissingBuilder) {
   EXPECT_EQ(part.Done(), S_OK);
   EXPECT_EQ(log, (Log{"Shop{=;}"}));
 }
-
-// A minimal COM object for the tests: reference counted, answering IUnknown,
-// IDispatch and I; IDispatch's members are not used.
-template <class I>
-class TestObject : public I {
- public:
-  explicit TestObject(const IID& iid) : iid_(iid) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) && !IsEqualIID(riid, iid_))
-      return E_NOINTERFACE;
-    *ppv = static_cast<I*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-  ULONG refs = 1;  // the test's own
-
- private:
-  const IID& iid_;
-};
 
 // A builder object as the builder coclasses are made: IZovHierarchyDataBuilder
 // answered by a CHierarchyDataBuilder part over the shop builder.

@@ -1,8 +1,9 @@
 // The map reader: td_maps rows of one map into the string-map object.
 #include "ledgrin/builders/map_reader.h"
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "zovstringmap_idl.h"
 
 namespace zov {
@@ -43,7 +44,7 @@ HRESULT CMapReader::Build(IDispatch** StringMap) {
   HRESULT hr = stringMap_.As(IID_IZovStringBuilder, &map);
   if (FAILED(hr)) return hr;
 
-  hr = GuardDatabase(kProgId, [&]() -> HRESULT {
+  hr = GuardMember(kProgId, [&]() -> HRESULT {
     const Variant id = Variant::FromString(mapId_);
     auto rows = StationDatabase()->OpenRecordset(kMapRowsSql, dao::RecordsetType::Snapshot, 0,
                                                   std::span<const Variant>(&id, 1));

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "ledgrin/base/round_to.h"
+
 namespace zov::dao {
 class Recordset;
 }
@@ -15,12 +17,9 @@ namespace zov::calc {
 
 // ---- Rounding ---------------------------------------------------------------
 
-// value rounded to decimals places (negative: to tens, hundreds...), half away
-// from zero on the value's decimal form of 15 significant digits, so that
-// 2.675 gives 2.68 and -2.675 gives -2.68 although neither is exact in
-// binary. A zero result is +0.0; NaN and infinities come back unchanged, and
-// so does a value with no digit beyond the place asked for.
-double RoundTo(double value, int decimals);
+// RoundTo (ledgrin/base/round_to.h), which every folder rounds money with, is
+// the library's rounding too.
+using ::zov::RoundTo;
 
 // ---- Keyed item seeks ---------------------------------------------------------
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "platform/dao/dao.h"
 

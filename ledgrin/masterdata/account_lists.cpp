@@ -1,7 +1,8 @@
 // The three account lists.
 #include "ledgrin/masterdata/account_lists.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {
@@ -14,7 +15,7 @@ HRESULT CAccountList<I>::OnOpen(IZovStation*) {
 
 template <class I>
 HRESULT CAccountList<I>::Close() {
-  const HRESULT hr = GuardDatabase(kind_.progId, [&] {
+  const HRESULT hr = GuardMember(kind_.progId, [&] {
     CloseRecordset(&accounts_);
     return S_OK;
   });
@@ -40,7 +41,7 @@ HRESULT CAccountList<I>::PutAccountsXML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  return GuardXML(kind_.progId, [&]() -> HRESULT {
+  return GuardMember(kind_.progId, [&]() -> HRESULT {
     ZovXMLProcess walk(document.Get(), options_, this->StationNumber(), this->Station());
     if (!ImportAccounts(kind_, walk, *this->StationDatabase(), *accounts_, this->StationNumber()))
       return SetComErrorInfoText(kind_.progId, msg::kSequenceForDateMissing, kErrSequenceForDate);

@@ -1,8 +1,8 @@
 // The contact lists' shared pieces: stored ids and the import's walk.
 #include "ledgrin/masterdata/contact_lists.h"
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "platform/comserver/com_error.h"
 

@@ -7,11 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 
 namespace zov {
@@ -107,7 +108,7 @@ HRESULT CCustomers::OnOpen(IZovStation*) {
 }
 
 HRESULT CCustomers::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     termsCurrent_ = false;
     CloseRecordset(&terms_);
     CloseRecordset(&contacts_);
@@ -133,7 +134,7 @@ HRESULT CCustomers::MoveAndSync(HRESULT (*move)(dao::Recordset*, VARIANT_BOOL*, 
     *success = VARIANT_FALSE;
     return ReportStationNotSetup();
   }
-  const HRESULT synced = GuardDatabase(kSource, [&] {
+  const HRESULT synced = GuardMember(kSource, [&] {
     SyncTerms();
     return S_OK;
   });
@@ -166,7 +167,7 @@ HRESULT CCustomers::FindID(BSTR ID, VARIANT_BOOL* Success) {
   if (!Success) return E_POINTER;
   *Success = VARIANT_FALSE;
   if (!contacts_ || !terms_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] { return VariantBoolOut(FindCustomer(Utf8FromBstr(ID)), Success); });
+  return GuardMember(kSource, [&] { return VariantBoolOut(FindCustomer(Utf8FromBstr(ID)), Success); });
 }
 
 // ---- Writing -----------------------------------------------------------------------
@@ -266,7 +267,7 @@ void CCustomers::AfterFailedWrite() {
 
 HRESULT CCustomers::Add(BSTR ID, BSTR Title, BSTR FirstName, BSTR LastName) {
   if (!StationDatabase() || !contacts_ || !terms_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     bool written = false;
     {
       WriteLevel level(*StationDatabase());
@@ -309,7 +310,7 @@ HRESULT CCustomers::get_Remark(BSTR* Remark) {
   if (!Remark) return E_POINTER;
   *Remark = nullptr;
   if (!contacts_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] { return GetStringProperty(VariantToString(contacts_->GetField("remark")), Remark); });
+  return GuardMember(kSource, [&] { return GetStringProperty(VariantToString(contacts_->GetField("remark")), Remark); });
 }
 
 HRESULT CCustomers::put_CanCharge(VARIANT_BOOL Charge) {
@@ -323,7 +324,7 @@ HRESULT CCustomers::TermsFlag(const char* column, VARIANT_BOOL* out) {
   *out = VARIANT_FALSE;
   if (!terms_) return ReportStationNotSetup();
   if (!termsCurrent_) return S_OK;
-  return GuardDatabase(kSource, [&] { return VariantBoolOut(VariantToLong(terms_->GetField(column)) != 0, out); });
+  return GuardMember(kSource, [&] { return VariantBoolOut(VariantToLong(terms_->GetField(column)) != 0, out); });
 }
 
 HRESULT CCustomers::get_CanCharge(VARIANT_BOOL* Charge) { return TermsFlag("charge", Charge); }
@@ -378,7 +379,7 @@ HRESULT CCustomers::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!contacts_ || !terms_ || !Station()) return ReportStationNotSetup();
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
     const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), options_, &document, &seq);
@@ -463,7 +464,7 @@ HRESULT CCustomers::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   const bool overwrite = !XMLOptionBool(options_, kXmlOptionCorpImport, false) &&
                          !XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
     size_t done = 0;
     std::exception_ptr failure;

@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/department_xml.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {
@@ -42,7 +43,7 @@ HRESULT CDepartments::OnOpen(IZovStation*) {
 }
 
 HRESULT CDepartments::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&departments_);
     CloseRecordset(&taxes_);
     return S_OK;
@@ -63,7 +64,7 @@ HRESULT CDepartments::WorkOutIncludedTax(double list, double qty, double* out) {
   if (!out) return E_POINTER;
   *out = 0;
   if (!departments_ || !taxes_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     // Only "I" itself: a lower-case i, empty or Null adds the taxes.
     if (VariantToString(departments_->GetField("added_included")) != "I") return S_OK;
     if (GetTableVersion() < 12)
@@ -89,7 +90,7 @@ HRESULT CDepartments::GetCostAmount(double List, double* Cost) {
   double tax = 0;
   const HRESULT hr = GetIncludedTaxAmount(List, &tax);
   if (FAILED(hr)) return hr;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     const double margin = VariantToDouble(departments_->GetField("margin"));
     *Cost = calc::CostFromMargin(List, tax, margin / 100.0);
     return S_OK;
@@ -119,7 +120,7 @@ HRESULT CDepartments::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
     if (!ImportDepartments(walk, *StationDatabase(), *departments_))
       return SetComErrorInfoText(kSource, msg::kSequenceForDateMissing, kErrSequenceForDate);

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
 #include "ledgrin/station/settings.h"
 
 namespace zov {

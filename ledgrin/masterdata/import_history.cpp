@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/history_common.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -46,7 +47,7 @@ void CImportHistory::OnReset() {
 HRESULT CImportHistory::Close() {
   EndChanges();
   timeZone_.Reset();
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&items_);
     CloseRecordset(&runs_);
     return S_OK;
@@ -75,7 +76,7 @@ HRESULT CImportHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
   EndChanges();
   if (ID) *ID = 0;
   if (!runs_ || !timeZone_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     const DATE now = SiteNow(timeZone_.Get());
     if (ReadItemHistoryDays(Station(), Version()).Enabled()) {
       const LONG seq = GetCurrentSeqNo(*StationDatabase());
@@ -102,7 +103,7 @@ HRESULT CImportHistory::AddChange(BSTR ID, SHORT PackSize, VARIANT_BOOL UPCField
   if (openId_ == 0) return S_OK;
   const std::string id = Utf8FromBstr(ID);
   if (id.empty()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
     // The item's last recorded row; rows of one run in the order written.
     const Variant params[] = {Variant::FromString(id), Variant::FromShort(PackSize), FlagValue(UPCField != 0)};
     auto last = StationDatabase()->OpenRecordset(
@@ -134,7 +135,7 @@ HRESULT CImportHistory::AddChange(BSTR ID, SHORT PackSize, VARIANT_BOOL UPCField
 HRESULT CImportHistory::Purge(DATE HardDate, DATE SoftDate) {
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     const std::string hard = JetDateTimeLiteral(HardDate);
     const std::string soft = JetDateTimeLiteral(SoftDate);
     db->Execute(

@@ -4,14 +4,17 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory_history.h"
 #include "ledgrin/masterdata/inventory_links.h"
 #include "ledgrin/masterdata/quantity_engine.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -84,7 +87,7 @@ void CInventory::OnReset() {
 
 HRESULT CInventory::Close() {
   history_.Reset();
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&vendors_);
     CloseRecordset(&items_);
     return S_OK;
@@ -112,7 +115,7 @@ HRESULT CInventory::FindID(BSTR InvID, SHORT PackSize, VARIANT_BOOL* Success) {
   if (!Success) return E_POINTER;
   *Success = VARIANT_FALSE;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     return VariantBoolOut(calc::SeekItemKey(*items_, Utf8FromBstr(InvID), PackSize), Success);
   });
 }
@@ -121,7 +124,7 @@ HRESULT CInventory::FindUPC(BSTR UPD, SHORT UPCPackSize, VARIANT_BOOL* Success) 
   if (!Success) return E_POINTER;
   *Success = VARIANT_FALSE;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     return VariantBoolOut(calc::SeekItemUPC(*items_, Utf8FromBstr(UPD), UPCPackSize), Success);
   });
 }
@@ -171,7 +174,7 @@ HRESULT CInventory::IsModified(VARIANT_BOOL* Modified) {
   if (!Modified) return E_POINTER;
   *Modified = VARIANT_FALSE;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     return VariantBoolOut(VariantToString(items_->GetField("change_flag")) != "0", Modified);
   });
 }
@@ -182,7 +185,7 @@ HRESULT CInventory::get_ChangeFlag(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     return GetStringProperty(VariantToString(items_->GetField("change_flag")), pVal);
   });
 }
@@ -194,7 +197,7 @@ HRESULT CInventory::put_ChangeFlag(BSTR newVal) { return SetCurrentText("change_
 HRESULT CInventory::SetCurrentValue(const char* column, const Variant& value, bool markChanged) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     items_->Edit();
     items_->SetField(column, value);
     if (markChanged) items_->SetField("change_flag", Variant::FromString(kChangedFlag));
@@ -208,7 +211,7 @@ HRESULT CInventory::SetCurrentValue(const char* column, const Variant& value, bo
 HRESULT CInventory::SetCurrentText(const char* column, BSTR text, int width, bool markChanged) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     items_->Edit();
     SetTextField(*items_, column, Utf8FromBstr(text), width);
     if (markChanged) items_->SetField("change_flag", Variant::FromString(kChangedFlag));
@@ -223,7 +226,7 @@ HRESULT CInventory::GetCurrentText(const char* column, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     return GetStringProperty(HasCurrentItem() ? VariantToString(items_->GetField(column)) : std::string(), out);
   });
 }
@@ -232,7 +235,7 @@ HRESULT CInventory::get_RedemptionID(LONG* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = 0;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (HasCurrentItem()) *pVal = VariantToLong(items_->GetField("crv_id"));
     return S_OK;
   });
@@ -246,7 +249,7 @@ HRESULT CInventory::get_UnitList(DOUBLE* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = 0;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (HasCurrentItem()) *pVal = VariantToDouble(items_->GetField("unit_list"));
     return S_OK;
   });
@@ -256,7 +259,7 @@ HRESULT CInventory::get_Department(SHORT* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = 0;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (HasCurrentItem()) *pVal = static_cast<SHORT>(VariantToLong(items_->GetField("department")));
     return S_OK;
   });
@@ -267,7 +270,8 @@ HRESULT CInventory::get_Department(SHORT* pVal) {
 HRESULT CInventory::put_UnitList(DOUBLE newVal) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
+    CheckFinite(newVal, "UnitList");
     WriteLevel level(*StationDatabase());
     items_->Edit();
     items_->SetField("unit_list", Variant::FromDouble(newVal));
@@ -288,7 +292,7 @@ HRESULT CInventory::put_UnitList(DOUBLE newVal) {
 HRESULT CInventory::put_Department(SHORT newVal) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     WriteLevel level(*StationDatabase());
     items_->Edit();
     items_->SetField("department", Variant::FromShort(newVal));
@@ -320,7 +324,7 @@ HRESULT CInventory::get_ReceiptDescription(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     std::string text;
     if (HasCurrentItem()) {
       text = VariantToString(items_->GetField("receipt_description"));
@@ -357,7 +361,7 @@ HRESULT CInventory::GetVendorItem(BSTR VendorID, BSTR* Value) {
   *Value = nullptr;
   if (!StationDatabase() || !items_ || !vendors_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     const Variant params[] = {items_->GetField("id"), items_->GetField("pack_size"),
                               Variant::FromString(BstrView(VendorID))};
     if (vendors_->FindFirst("id = ? AND pack_size = ? AND vendor_id = ?", params))
@@ -384,7 +388,9 @@ HRESULT CInventory::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT U
                                SHORT Dept, SHORT SubDept, BSTR Description) {
   if (!items_) return ReportStationNotSetup();
   const std::string id = Utf8FromBstr(InvID);
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(List, "List");
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     // The id is stored as given, also when empty, so that FindID finds it.
@@ -414,7 +420,8 @@ HRESULT CInventory::AddExpenseItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHO
                                    SHORT ExpenseAccount, BSTR Description, BSTR bVendorID, BSTR bVendorItem) {
   if (!items_) return ReportStationNotSetup();
   const std::string id = Utf8FromBstr(InvID);
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     items_->SetField("inv_type", Variant::FromString("X"));
@@ -451,7 +458,13 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
   const std::string id = Upper(given);
   if (id.empty()) return S_OK;
   // A database failure is the engine's error, as in every other member.
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    for (const auto& [value, what] : {std::pair{UnitCost, "UnitCost"}, std::pair{AveCost, "AveCost"},
+                                      std::pair{UnappliedCost, "UnappliedCost"}, std::pair{UnitList, "UnitList"},
+                                      std::pair{OpenQty, "OpenQty"}, std::pair{MinReorderLevel, "MinReorderLevel"},
+                                      std::pair{MaxReorderLevel, "MaxReorderLevel"},
+                                      std::pair{MinReorderQty, "MinReorderQty"}})
+      CheckFinite(value, what);
     WriteLevel level(*StationDatabase());
     items_->AddNew();
     SetTextField(*items_, "id", id, kIdWidth);
@@ -490,7 +503,9 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
 HRESULT CInventory::EditInvItem(BSTR UPCCode, SHORT UPCPackSize, DOUBLE List, DOUBLE Cost, SHORT Dept, SHORT SubDept,
                                 BSTR Description) {
   if (!items_) return ReportStationNotSetup();
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
+    CheckFinite(List, "List");
+    CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->Edit();
     SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode), kUpcWidth);
@@ -540,7 +555,7 @@ ItemValues ReadItemValues(dao::Recordset& items, bool upcField) {
 HRESULT CInventory::AddChange(IUnknown* Hist, VARIANT_BOOL UPCField, LONG POSDept) {
   if (!Hist) return S_OK;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IZovInventoryHistory> history;
     if (SUCCEEDED(Hist->QueryInterface(IID_IZovInventoryHistory, history.PutVoid())) && history) {
       const ItemValues v = ReadItemValues(*items_, UPCField != 0);
@@ -565,7 +580,7 @@ HRESULT CInventory::AddChange2(IUnknown* Hist, VARIANT_BOOL UPCField, LONG POSDe
   if (FAILED(looked) || !found) return S_OK;
   ComPtr<IZovImportHistory> imports;
   if (FAILED(Hist->QueryInterface(IID_IZovImportHistory, imports.PutVoid())) || !imports) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
     WriteLevel level(*StationDatabase());
     const ItemValues v = ReadItemValues(*items_, UPCField != 0);
     if (!DontFlip) {
@@ -598,7 +613,8 @@ HRESULT CInventory::AdjustCurrentItem(double amount) {
 
 HRESULT CInventory::AdjustQtyOnHand(DOUBLE AdjustAmount) {
   if (!items_) return ReportStationNotSetup();
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(AdjustAmount, "AdjustAmount");
     WriteLevel level(*StationDatabase());
     const HRESULT adjusted = AdjustCurrentItem(AdjustAmount);
     if (FAILED(adjusted)) return adjusted;
@@ -613,7 +629,7 @@ HRESULT CInventory::get_QtyOnHand(DOUBLE* Value) {
   if (!Value) return E_POINTER;
   *Value = 0;
   if (!items_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!HasCurrentItem() || VariantToLong(items_->GetField("pack_size")) != 1) return S_OK;
     double quantity = VariantToDouble(items_->GetField("open_qty"));
     try {
@@ -629,7 +645,8 @@ HRESULT CInventory::get_QtyOnHand(DOUBLE* Value) {
 HRESULT CInventory::put_QtyOnHand(DOUBLE newVal) {
   if (!items_) return ReportStationNotSetup();
   if (!HasCurrentItem()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(newVal, "QtyOnHand");
     if (VariantToLong(items_->GetField("pack_size")) != 1) return S_OK;
     WriteLevel level(*StationDatabase());
     if (VariantToDouble(items_->GetField("open_qty")) != 0) {
@@ -654,7 +671,7 @@ HRESULT CInventory::GetHistoricalQtyOnHand(BSTR InvID, SHORT PackSize, DOUBLE* V
   if (!Value) return E_POINTER;
   *Value = 0;
   if (!StationDatabase()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     *Value = HistoricalQuantity(*StationDatabase(), Utf8FromBstr(InvID), PackSize, asOfDate_);
     return S_OK;
   });
@@ -664,7 +681,7 @@ HRESULT CInventory::GetOpenQuantityOnHand(BSTR InvID, SHORT PackSize, DATE DateT
   if (!Value) return E_POINTER;
   *Value = 0;
   if (!StationDatabase()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     *Value = HistoricalQuantity(*StationDatabase(), Utf8FromBstr(InvID), PackSize,
                                 OleDateTime{DateTime, OleDateTime::Status::Valid});
     return S_OK;
@@ -673,7 +690,7 @@ HRESULT CInventory::GetOpenQuantityOnHand(BSTR InvID, SHORT PackSize, DATE DateT
 
 HRESULT CInventory::ZeroInventoryOpenQty() {
   if (!StationDatabase()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     if (!ZeroOpenQuantities(*StationDatabase(), StationNumber(), asOfDate_))
       return SetComErrorInfoText(kSource, msg::kUnableToZeroOpenQty, kErrNotFound);
     return S_OK;

@@ -108,7 +108,8 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
                          const LinkIndex* links);
   // Reads one "ITEM" and its "LINKEDITEM"s.
   void ImportItemElement(IXMLDOMNode* item, dao::Recordset* links);
-  // Adds or updates the item (id upper-cased, key seek), records the change
+  // Adds or updates the item (id upper-cased and cut to its column, key
+  // seek), records the change
   // and, for a new item only, adds its open quantity to its quantity on
   // hand. False, with nothing written, for an empty id or a pack size or
   // department of 0 or less. Database failures are thrown.
@@ -120,8 +121,8 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
   // A master's stored links while its item is read: where each linked item
   // and pack size stands in the link list.
   using MasterLinks = std::unordered_map<std::string, dao::Bookmark>;
-  // Adds or updates one link (linked id upper-cased, the master's as given),
-  // found among known (when given: the master's links, kept up to date) or
+  // Adds or updates one link (linked id upper-cased, the master's as given,
+  // both cut to their columns), found among known (when given: the master's links, kept up to date) or
   // else by a find in the link list. False for an empty linked id or a
   // linked pack size below 1. Database failures are thrown.
   bool SaveLinkRow(dao::Recordset& links, std::string_view masterId, long masterPackSize, std::string_view linkedId,

@@ -1,8 +1,10 @@
 // "Ledgrin.InventoryAdjust".
 #include "ledgrin/masterdata/inventory_adjust.h"
 
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 namespace {
@@ -30,7 +32,7 @@ HRESULT CInventoryAdjust::GetHistoricalQtyOnHand(BSTR InvID, SHORT PackSize, DOU
   if (!Value) return E_POINTER;
   *Value = 0;
   if (!StationDatabase()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     *Value = HistoricalQuantity(*StationDatabase(), Utf8FromBstr(InvID), PackSize, asOfDate_);
     return S_OK;
   });
@@ -39,7 +41,8 @@ HRESULT CInventoryAdjust::GetHistoricalQtyOnHand(BSTR InvID, SHORT PackSize, DOU
 HRESULT CInventoryAdjust::AdjustQtyOnHand(BSTR ID, SHORT PackSize, SHORT Department, DOUBLE AdjustAmount) {
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(AdjustAmount, "AdjustAmount");
     WriteLevel level(*db);
     if (!adjustor_) {
       adjustor_ = InventoryAdjustor::Make(*db, StationNumber());
@@ -58,7 +61,7 @@ HRESULT CInventoryAdjust::AdjustQtyOnHand(BSTR ID, SHORT PackSize, SHORT Departm
 HRESULT CInventoryAdjust::ZeroInventoryOpenQty() {
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     if (!ZeroOpenQuantities(*db, StationNumber(), asOfDate_))
       return SetComErrorInfoText(kSource, msg::kUnableToZeroOpenQty, kErrNotFound);
     adjustor_.reset();

@@ -6,10 +6,11 @@
 #include <cctype>
 #include <vector>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/history_common.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -72,7 +73,7 @@ void CInventoryHistory::OnReset() {
 HRESULT CInventoryHistory::Close() {
   EndChanges();
   timeZone_.Reset();
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&changes_);
     CloseRecordset(&sets_);
     return S_OK;
@@ -101,7 +102,7 @@ HRESULT CInventoryHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
   EndChanges();
   if (ID) *ID = 0;
   if (!sets_ || !timeZone_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     const DATE now = SiteNow(timeZone_.Get());
     if (ReadItemHistoryDays(Station(), Version()).Enabled()) {
       // Compared as they are stored: cut to their widths, empty as Null.
@@ -178,7 +179,7 @@ HRESULT CInventoryHistory::AddChange2(BSTR ID, SHORT PackSize, SHORT ZovDept, SH
   const std::string id = Utf8FromBstr(ID);
   const bool always = action == "A" || action == "D";
   if (!always && id.empty()) return S_OK;
-  const HRESULT hr = GuardDatabase(kSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
     if (!always) {
       Change newest;
       if (NewestChange(id, PackSize, &newest) && newest.list == List && newest.dept == ZovDept &&
@@ -207,7 +208,7 @@ HRESULT CInventoryHistory::AddChange2(BSTR ID, SHORT PackSize, SHORT ZovDept, SH
 
 HRESULT CInventoryHistory::StartBatch() {
   if (!changes_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     changes_->Requery();
     newest_.clear();
     // Every change newest first: the first row of an item is its newest.
@@ -238,7 +239,7 @@ HRESULT CInventoryHistory::get_BatchMode(VARIANT_BOOL* Value) { return VariantBo
 HRESULT CInventoryHistory::Purge(DATE HardDate, DATE SoftDate) {
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     const std::string hard = JetDateTimeLiteral(HardDate);
     db->Execute("DELETE FROM td_inv_history WHERE dttm < " + hard);
 

@@ -1,8 +1,9 @@
 // "Ledgrin.InventoryLinks".
 #include "ledgrin/masterdata/inventory_links.h"
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -18,7 +19,7 @@ HRESULT ListFindBound(bool first, VARIANT_BOOL* success, dao::Recordset* rs, std
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     const bool found = first ? rs->FindFirst(criteria, params) : rs->FindNext(criteria, params);
     return VariantBoolOut(found, success);
   });
@@ -35,7 +36,7 @@ HRESULT CInventoryLinks::OnOpen(IZovStation*) {
 }
 
 HRESULT CInventoryLinks::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&links_);
     return S_OK;
   });

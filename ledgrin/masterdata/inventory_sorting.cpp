@@ -3,9 +3,10 @@
 
 #include <span>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 namespace {
@@ -26,7 +27,7 @@ HRESULT CInventorySorting::OnOpen(IZovStation*) {
 }
 
 HRESULT CInventorySorting::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -36,7 +37,7 @@ HRESULT CInventorySorting::Close() {
 
 HRESULT CInventorySorting::Clear(BSTR InvSortingID) {
   if (!list_ || !Station()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     // Cut as AddItem stores it, so that the full id clears its rows.
     const Variant id = Variant::FromString(CutToCharacters(Utf8FromBstr(InvSortingID), kSortListIdWidth));
     StationDatabase()->Execute(kClearSql, std::span<const Variant>(&id, 1));
@@ -47,7 +48,7 @@ HRESULT CInventorySorting::Clear(BSTR InvSortingID) {
 
 HRESULT CInventorySorting::AddItem(BSTR InvSortingID, LONG SortNumber, BSTR ID, SHORT PackSize) {
   if (!list_ || !Station()) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     try {
       list_->AddNew();
       SetTextField(*list_, "inv_sorting_id", Utf8FromBstr(InvSortingID), static_cast<int>(kSortListIdWidth));

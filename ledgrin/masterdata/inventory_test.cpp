@@ -1,11 +1,12 @@
 // "Ledgrin.Inventory" through the registered libledgrin.so on the standard
 // station: the list orders and key lookups, the finds, the change flag,
 // adding and editing items with the change each records, the properties of
-// the current item, quantities on hand and their corrections, and
-// "Ledgrin.InventoryAdjust" beside it.
+// the current item, quantities on hand and their corrections, amounts that
+// are no numbers refused, and "Ledgrin.InventoryAdjust" beside it.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "ledgrin/masterdata/inventory_test_support.h"
 
@@ -431,6 +432,51 @@ TEST_F(InventoryTest, WithoutACarrierSaleAdjustingFailsAndWritesNothing) {
   EXPECT_EQ(Station3("SELECT COUNT(*) FROM td_inv_history INNER JOIN t_inv_history ON "
                      "td_inv_history.inv_history_id = t_inv_history.inv_history_id"),
             "1");
+}
+
+// Amounts and quantities that are no finite numbers are refused before
+// anything is written: no item, no change, no adjustment line.
+TEST_F(InventoryTest, AmountsThatAreNoNumbersAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  IZovInventory* inventory = Inventory();
+  auto adjust = OpenObject<IZovInventoryAdjust>(u"Ledgrin.InventoryAdjust", IID_IZovInventoryAdjust, station_.Get());
+  ASSERT_TRUE(FindID(inventory, "COLA"));
+  const std::string items = Station3("SELECT COUNT(*) & ':' & SUM(unit_list) & ':' & SUM(unit_cost) FROM t_inv");
+  Bstr cola("COLA"), text("Text"), upc("");
+  const struct {
+    const char* what;
+    std::function<HRESULT()> call;
+    const char* source;
+    const char* description;
+  } cases[] = {
+      {"AddInvItem", [&] { return Add("NEW1", 1, nan); }, "Ledgrin.Inventory", "List is not a number."},
+      {"AddInvItem2", [&] { return Add2("NEW2", inf); }, "Ledgrin.Inventory", "OpenQty is not a number."},
+      {"AddExpenseItem",
+       [&] {
+         return inventory->AddExpenseItem(text.Get(), 1, upc.Get(), 1, -inf, 5, text.Get(), text.Get(), text.Get());
+       },
+       "Ledgrin.Inventory", "Cost is not a number."},
+      {"EditInvItem", [&] { return inventory->EditInvItem(upc.Get(), 1, 1.5, nan, 2, 3, text.Get()); },
+       "Ledgrin.Inventory", "Cost is not a number."},
+      {"UnitList", [&] { return inventory->put_UnitList(nan); }, "Ledgrin.Inventory", "UnitList is not a number."},
+      {"QtyOnHand", [&] { return inventory->put_QtyOnHand(inf); }, "Ledgrin.Inventory", "QtyOnHand is not a number."},
+      {"AdjustQtyOnHand", [&] { return inventory->AdjustQtyOnHand(-inf); }, "Ledgrin.Inventory",
+       "AdjustAmount is not a number."},
+      {"InventoryAdjust", [&] { return adjust->AdjustQtyOnHand(cola.Get(), 1, 1, nan); }, "Ledgrin.InventoryAdjust",
+       "AdjustAmount is not a number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CallError e = ErrorOf(c.call());
+    EXPECT_EQ(e.hr, E_INVALIDARG) << e;
+    EXPECT_EQ(e.source, c.source);
+    EXPECT_EQ(e.description, c.description);
+  }
+  EXPECT_EQ(Station3("SELECT COUNT(*) & ':' & SUM(unit_list) & ':' & SUM(unit_cost) FROM t_inv"), items);
+  EXPECT_EQ(History(), "");
+  EXPECT_EQ(CarrierLines(), "0:-");
+  adjust->CloseStation();
 }
 
 TEST_F(InventoryTest, AClosedInventoryIsNotSetUp) {

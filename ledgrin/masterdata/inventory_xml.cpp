@@ -8,10 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/inventory.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
 
@@ -46,6 +49,12 @@ std::string Upper(std::string_view text) {
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
+
+// An item id of a document as its column holds it: cut to the column's
+// width before it is looked up, so that a longer id finds the row it was
+// stored as instead of adding it (or its link) again.
+constexpr size_t kItemIdWidth = 19;
+std::string ItemIdOf(std::string_view text) { return CutToCharacters(text, kItemIdWidth); }
 
 constexpr char kLinkKey[] = "master_inv_id = ? AND master_pack_size = ?";
 
@@ -130,7 +139,7 @@ HRESULT CInventory::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!items_ || !Station()) return ReportStationNotSetup();
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IZovSequence> sequence;
     HRESULT hr = OpenSequenceObject(Station(), Version(), &sequence);
     if (FAILED(hr)) return hr;
@@ -203,7 +212,7 @@ HRESULT CInventory::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     if (StationNumber() <= 0) return S_OK;
     dao::Database& db = *StationDatabase();
     size_t stored = 0;
@@ -240,7 +249,7 @@ HRESULT CInventory::putref_XML(IUnknown* Data) {
 void CInventory::ImportItemElement(IXMLDOMNode* item, dao::Recordset* links) {
   XMLFieldTable fields(XMLMapInventoryItem);
   fields.LoadFromNode(item);
-  const std::string id = VariantToString(fields.Value("ID"));
+  const std::string id = ItemIdOf(VariantToString(fields.Value("ID")));
   const long packSize = VariantToLong(fields.Value("PACKSIZE"));
   const bool stored = AddOrUpdateFromXML(
       id, packSize, VariantToString(fields.Value("DESCRIPTION")), VariantToString(fields.Value("VENDORID")),
@@ -278,7 +287,7 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
                                     double minReorderLevel, double maxReorderLevel, double minReorderQty,
                                     std::string_view upc, long upcPackSize, std::string_view vendorItem,
                                     long redemptionId) {
-  const std::string id = Upper(givenId);
+  const std::string id = ItemIdOf(Upper(givenId));
   if (id.empty() || packSize <= 0 || department <= 0) return false;
   const SHORT pack = ShortValue(packSize);
   const SHORT dept = ShortValue(department);
@@ -322,10 +331,12 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
   return true;
 }
 
-bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view masterId, long masterPackSize,
+bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view givenMasterId, long masterPackSize,
                              std::string_view givenLinkedId, long linkedPackSize, double qty, MasterLinks* known) {
-  const std::string linkedId = Upper(givenLinkedId);
+  const std::string masterId = ItemIdOf(givenMasterId);
+  const std::string linkedId = ItemIdOf(Upper(givenLinkedId));
   if (linkedId.empty() || linkedPackSize < 1) return false;
+  CheckFinite(qty, "QTY");
   bool found = false;
   if (known) {
     const auto it = known->find(LinkKey(linkedId, linkedPackSize));

@@ -2,7 +2,8 @@
 // "INVENTORY" collection written for all items or for the items of a
 // shift's purchases, and read into the same station's books kept elsewhere
 // (head office's copy): upper-cased ids, skipped items, repeated links, a
-// document read twice, another site's data, and failures halfway.
+// document read twice, ids longer than their columns, another site's data,
+// and failures halfway.
 #include <gtest/gtest.h>
 
 #include "ledgrin/masterdata/inventory_test_support.h"
@@ -162,6 +163,27 @@ TEST_F(InventoryXmlTest, ReadingRules) {
   EXPECT_EQ(Office()->putref_XML(nullptr), E_POINTER);
 }
 
+// Ids longer than their columns are cut before they are looked up: a second
+// read finds the item and its link stored the first time instead of adding
+// them again (a failure on the item's key that dropped the rest of the
+// document, one more link row, a kit expanded twice).
+TEST_F(InventoryXmlTest, IdsLongerThanTheirColumnsAreReadAgainAsStored) {
+  const std::string kit = "<ID>LONG-KIT-ID-OF-25-CHARS!!</ID><PACKSIZE>1</PACKSIZE><DEPT>2</DEPT><LIST>9.5</LIST>";
+  const std::string part = "<ID>long-part-id-of-25-chars!</ID><PACKSIZE>1</PACKSIZE><QTY>2</QTY>";
+  const std::string items = "<ITEM>" + kit + "<LINKEDITEM>" + part + "</LINKEDITEM></ITEM>" +
+                            "<ITEM><ID>AFTER</ID><DEPT>3</DEPT></ITEM>";
+  for (int read = 1; read <= 2; ++read) {
+    SCOPED_TRACE(read);
+    const HRESULT hr = Read(Document(items));
+    ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
+    EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv"), "2");
+    EXPECT_EQ(Other("SELECT unit_list FROM t_inv WHERE id = 'LONG-KIT-ID-OF-25-C'"), "9.5");
+    EXPECT_EQ(Other("SELECT department FROM t_inv WHERE id = 'AFTER'"), "3");
+    EXPECT_EQ(Other("SELECT COUNT(*) & ':' & MIN(master_inv_id) & ':' & MIN(linked_inv_id) FROM t_inv_links"),
+              "1:LONG-KIT-ID-OF-25-C:LONG-PART-ID-OF-25-");
+  }
+}
+
 TEST_F(InventoryXmlTest, AFailureHalfwayKeepsTheItemsBeforeIt) {
   const std::string items =
       "<ITEM><ID>FIRST</ID><DEPT>1</DEPT><OPENQTY>4</OPENQTY></ITEM>"
@@ -179,6 +201,14 @@ TEST_F(InventoryXmlTest, AFailureHalfwayKeepsTheItemsBeforeIt) {
   const HRESULT bad = Read(Document("<ITEM><ID>TEXT</ID><DEPT>one</DEPT></ITEM>"));
   EXPECT_EQ(bad, static_cast<HRESULT>(0x80040000));
   EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv"), "1");
+  // So is a link's quantity that is no finite number: it is refused, not
+  // stored as Null.
+  const CallError nan = ErrorOf(Read(Document("<ITEM><ID>KIT2</ID><DEPT>1</DEPT><LINKEDITEM><ID>FIRST</ID>"
+                                              "<PACKSIZE>1</PACKSIZE><QTY>NaN</QTY></LINKEDITEM></ITEM>")));
+  EXPECT_EQ(nan.hr, E_INVALIDARG) << nan;
+  EXPECT_EQ(nan.description, "QTY is not a number.");
+  EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv"), "1");
+  EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv_links"), "0");
 }
 
 TEST_F(InventoryXmlTest, AClosedInventoryWritesNothing) {

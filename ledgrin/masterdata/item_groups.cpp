@@ -1,10 +1,11 @@
 // Item groups, their members, promotions and the groups of promotions.
 #include "ledgrin/masterdata/item_groups.h"
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 namespace {
@@ -40,7 +41,7 @@ Variant IdValue(BSTR id) { return Variant::FromString(Utf8FromBstr(id)); }
 
 template <class I>
 HRESULT CGroupList<I>::Close() {
-  const HRESULT hr = GuardDatabase(this->OwnerProgId(), [&] {
+  const HRESULT hr = GuardMember(this->OwnerProgId(), [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -62,7 +63,7 @@ HRESULT CGroupList<I>::TextColumn(const char* column, BSTR* result) {
   if (!result) return E_POINTER;
   *result = nullptr;
   if (!Ready()) return this->ReportStationNotSetup();
-  return GuardDatabase(this->OwnerProgId(),
+  return GuardMember(this->OwnerProgId(),
                        [&] { return GetStringProperty(VariantToString(list_->GetField(column)), result); });
 }
 
@@ -97,7 +98,7 @@ HRESULT CItemGroup::put_ChangeFlag(BSTR Data) { return PutChangeFlag(Data); }
 
 HRESULT CItemGroup::Delete() {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kGroupSource, [&] {
+  return GuardMember(kGroupSource, [&] {
     list_->Delete();
     if (list_->RecordCount() > 0) list_->MoveFirst();
     return S_OK;
@@ -106,7 +107,7 @@ HRESULT CItemGroup::Delete() {
 
 HRESULT CItemGroup::Create(BSTR ItemGroupID, BSTR Description) {
   if (!Ready()) return ReportStationNotSetup();
-  return GuardDatabase(kGroupSource, [&] {
+  return GuardMember(kGroupSource, [&] {
     try {
       list_->AddNew();
       SetTextField(*list_, "item_group_id", Utf8FromBstr(ItemGroupID), 16);
@@ -163,7 +164,7 @@ HRESULT CItemGroupItems::FindNext(BSTR ID, VARIANT_BOOL* Success) {
 
 HRESULT CItemGroupItems::AddItem(BSTR ItemGroupID, BSTR ID, SHORT PackSize) {
   if (!Ready()) return ReportStationNotSetup();
-  return GuardDatabase(kItemsSource, [&] {
+  return GuardMember(kItemsSource, [&] {
     const Variant values[] = {IdValue(ItemGroupID), IdValue(ID), Variant::FromShort(PackSize)};
     StationDatabase()->Execute(kAddMemberSql, values);
     list_->Requery();
@@ -173,7 +174,7 @@ HRESULT CItemGroupItems::AddItem(BSTR ItemGroupID, BSTR ID, SHORT PackSize) {
 
 HRESULT CItemGroupItems::Clear(BSTR InvSortingID) {
   if (!Ready()) return ReportStationNotSetup();
-  return GuardDatabase(kItemsSource, [&] {
+  return GuardMember(kItemsSource, [&] {
     const Variant group = IdValue(InvSortingID);
     StationDatabase()->Execute(kClearGroupSql, std::span<const Variant>(&group, 1));
     list_->Requery();
@@ -184,7 +185,7 @@ HRESULT CItemGroupItems::Clear(BSTR InvSortingID) {
 HRESULT CItemGroupItems::FindGroupOfItem(bool first, BSTR plu, SHORT packSize, BSTR* result) {
   if (!result) return E_POINTER;
   if (!Ready()) return ReportStationNotSetup();
-  return GuardDatabase(kItemsSource, [&] {
+  return GuardMember(kItemsSource, [&] {
     const Variant key[] = {IdValue(plu), Variant::FromShort(packSize)};
     const bool found = first ? list_->FindFirst(kMemberItemCriteria, key) : list_->FindNext(kMemberItemCriteria, key);
     // Not found: the caller's value stays, which is how a client walking an
@@ -204,7 +205,7 @@ HRESULT CItemGroupItems::FindNextItemGroup(BSTR PLU, SHORT PackSize, BSTR* Resul
 
 HRESULT CItemGroupItems::put_MappedItemGroups(BSTR newVal) {
   if (!StationDatabase()) return ReportStationNotSetup();
-  return GuardDatabase(kItemsSource, [&] {
+  return GuardMember(kItemsSource, [&] {
     // The list in force goes first: after a text that is no list the
     // object has none.
     CloseRecordset(&list_);

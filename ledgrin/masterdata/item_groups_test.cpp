@@ -3,12 +3,11 @@
 // 3: walks and finds with ids matched as values, groups created, flagged
 // and deleted, members added and cleared, an item's groups, and the list
 // restricted to mapped groups (one, several, a quote inside an id, text
-// that is no list); and the parser of mapped lists in process.
+// that is no list).
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/masterdata/masterdata_test_support.h"
 
 namespace zov::testing {
@@ -291,36 +290,6 @@ TEST_F(ItemGroupsTest, PromotionsAndTheirGroups) {
   EXPECT_EQ(promos->get_PromoID(text.Put()), E_POINTER);
   promoGroups->CloseStation();
   EXPECT_EQ(promoGroups->FindFirst(p1.Get(), &found), E_POINTER);
-}
-
-TEST(MappedItemGroupList, QuotedIdsSeparatedByCommas) {
-  const struct {
-    const char* text;
-    bool valid;
-    std::vector<std::string> ids;
-  } cases[] = {
-      {"'A'", true, {"A"}},
-      {"'A','B'", true, {"A", "B"}},
-      {"  'A' ,\t'B'  ", true, {"A", "B"}},
-      {"'O''Neil'", true, {"O'Neil"}},
-      {"''''", true, {"'"}},
-      {"''", true, {""}},
-      {"'a,b'", true, {"a,b"}},
-      {"", false, {}},
-      {"   ", false, {}},
-      {"A", false, {}},
-      {"'A", false, {}},
-      {"'A'B'", false, {}},
-      {"'A',", false, {}},
-      {",'A'", false, {}},
-      {"'A' 'B'", false, {}},
-      {"\"A\"", false, {}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> ids = {"left over"};
-    EXPECT_EQ(ParseQuotedIdList(c.text, &ids), c.valid) << c.text;
-    EXPECT_EQ(ids, c.ids) << c.text;
-  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <strings.h>
 
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/clock.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
 namespace zov {

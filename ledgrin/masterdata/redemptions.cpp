@@ -5,11 +5,13 @@
 #include <string>
 
 #include "builders_idl.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
 
 namespace zov {
@@ -34,7 +36,7 @@ HRESULT CRedemptions::OnOpen(IZovStation*) {
 }
 
 HRESULT CRedemptions::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -46,7 +48,7 @@ HRESULT CRedemptions::GetLinkedID(INT RedemptionID, BSTR* Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     std::string id;
     if (FindFirstValue(*list_, kNumberCriteria, Variant::FromLong(RedemptionID)))
       id = VariantToString(list_->GetField("inv_id"));
@@ -58,7 +60,7 @@ HRESULT CRedemptions::GetAmount(INT RedemptionID, double* Data) {
   if (!Data) return E_POINTER;
   *Data = 0.0;
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (FindFirstValue(*list_, kNumberCriteria, Variant::FromLong(RedemptionID)))
       *Data = VariantToDouble(list_->GetField("amount"));
     return S_OK;
@@ -70,7 +72,7 @@ HRESULT CRedemptions::FindID(LONG RedemptionID, VARIANT_BOOL* Success) {
 }
 
 HRESULT CRedemptions::FindAmount(double Amount, VARIANT_BOOL* Success) {
-  return ListFindFirst(Success, list_.get(), "amount = " + DoubleText(Amount), kSource);
+  return ListFindFirstAmount(Success, list_.get(), "amount = " + DoubleText(Amount), Amount, "Amount", kSource);
 }
 
 HRESULT CRedemptions::FindLinkedID(BSTR LinkedID, VARIANT_BOOL* Success) {
@@ -79,7 +81,8 @@ HRESULT CRedemptions::FindLinkedID(BSTR LinkedID, VARIANT_BOOL* Success) {
 
 HRESULT CRedemptions::AddRedemption(BSTR Name, double Amount, BSTR InvID) {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
+    CheckFinite(Amount, "Amount");
     try {
       list_->AddNew();
       const LONG next = VariantToLong(LookupSingleValue(*StationDatabase(), "MAX(crv_id)", "t_crv", "")) + 1;
@@ -101,7 +104,7 @@ HRESULT CRedemptions::get_ID(LONG* Value) {
   if (!Value) return E_POINTER;
   *Value = 0;
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     *Value = VariantToLong(list_->GetField("crv_id"));
     return S_OK;
   });

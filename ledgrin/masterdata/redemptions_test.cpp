@@ -6,55 +6,11 @@
 
 #include <functional>
 
-#include "builders_idl.h"
+#include "ledgrin/builders/recording_builder_test_support.h"
 #include "ledgrin/masterdata/masterdata_test_support.h"
 
 namespace zov::testing {
 namespace {
-
-// A hierarchy builder that writes every call down: "List{a=1;Detail{...}}".
-class RedemptionRecorder final : public IZovHierarchyDataBuilder {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovHierarchyDataBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovHierarchyDataBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override {
-    if (++calls == failAt) return SetComErrorInfoText(u"Recorder", "The recorder is full.", 0);
-    log += Utf8FromBstr(ObjectName) + "{";
-    *Result = VARIANT_FALSE;  // the sender does not look
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE AddValue(BSTR Parameter, BSTR Value) override {
-    if (++calls == failAt) return SetComErrorInfoText(u"Recorder", "The recorder is full.", 0);
-    log += Utf8FromBstr(Parameter) + "=" + Utf8FromBstr(Value) + ";";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Done() override {
-    if (++calls == failAt) return SetComErrorInfoText(u"Recorder", "The recorder is full.", 0);
-    log += "}";
-    return S_OK;
-  }
-
-  std::string log;
-  int calls = 0;
-  int failAt = 0;
-  ULONG refs = 1;
-};
 
 class RedemptionsTest : public MasterDataTest {
  protected:
@@ -174,7 +130,7 @@ TEST_F(RedemptionsTest, TheRedemptionListSendsOneRedemptionAsAnItemList) {
   Rows("s3/station.db", {"INSERT INTO t_crv (crv_id, name, amount, inv_id) VALUES (12, 'Bottle & can', 0.05, 'DEP05')",
                          "INSERT INTO t_crv (crv_id, name, amount, inv_id) VALUES (13, NULL, 0.1, NULL)"});
   auto list = Create<IZovRedemptionList>(u"Ledgrin.RedemptionList", IID_IZovRedemptionList);
-  RedemptionRecorder builder;
+  RecordingBuilder builder;
   ASSERT_EQ(list->put_CRVID(12), S_OK);
   // Before Open there is no station to read.
   HRESULT hr = list->Build(&builder);
@@ -207,14 +163,14 @@ TEST_F(RedemptionsTest, TheRedemptionListSendsOneRedemptionAsAnItemList) {
       {99, ""},
   };
   for (const auto& c : cases) {
-    RedemptionRecorder recorder;
+    RecordingBuilder recorder;
     ASSERT_EQ(list->put_CRVID(c.crvId), S_OK);
     ASSERT_EQ(list->Build(&recorder), S_OK) << c.crvId;
     EXPECT_EQ(recorder.log, c.log) << c.crvId;
   }
 
   // A builder that fails ends the sending with its error (8213).
-  RedemptionRecorder failing;
+  RecordingBuilder failing;
   failing.failAt = 4;  // "Detail"
   ASSERT_EQ(list->put_CRVID(12), S_OK);
   hr = list->Build(&failing);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_document.h"
 
 namespace zov {
@@ -76,7 +78,7 @@ std::string SubdepartmentNameText(const std::string& deptName, const std::string
 
 template <class I>
 HRESULT CSmallList<I>::Close() {
-  const HRESULT hr = GuardDatabase(this->OwnerProgId(), [&] {
+  const HRESULT hr = GuardMember(this->OwnerProgId(), [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -112,7 +114,8 @@ HRESULT CRates::FindNext(BSTR RateID, VARIANT_BOOL* Success) {
 
 HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kRatesSource, [&] {
+  return GuardMember(kRatesSource, [&] {
+    CheckFinite(RateAmount, "RateAmount");
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
       SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
@@ -124,8 +127,10 @@ HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
 
 HRESULT CRates::FindFirstRateAmount(double RateAmount, VARIANT_BOOL* Success) {
   // The amount is written into the criteria with six decimals, so a rate
-  // stored with more decimals is not found by its own value.
-  return ListFindFirst(Success, list_.get(), "rate = " + DoubleText(RateAmount), kRatesSource);
+  // stored with more decimals is not found by its own value; NaN and the
+  // infinities have no such text and are refused.
+  return ListFindFirstAmount(Success, list_.get(), "rate = " + DoubleText(RateAmount), RateAmount, "RateAmount",
+                             kRatesSource);
 }
 
 // ---- Services ----------------------------------------------------------------------
@@ -149,7 +154,7 @@ HRESULT CServices::FindNext(BSTR ServiceID, VARIANT_BOOL* Success) {
 
 HRESULT CServices::AddService(BSTR ServiceID, SHORT Dept, BSTR RateID, BSTR Description, BSTR Memo) {
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kServicesSource, [&] {
+  return GuardMember(kServicesSource, [&] {
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(ServiceID)));
       list_->SetField("dept_no", Variant::FromShort(Dept));
@@ -192,7 +197,7 @@ HRESULT CSubdepartments::GetFieldValue(BSTR Field, VARIANT* Value) {
   const bool name = !number && ElementNameEquals(Field, "dept_subdept_name", true);
   if (!number && !name) return ListGetFieldValue(list_.get(), Field, Value, kSubdepartmentsSource);
   if (!list_) return ReportStationNotSetup();
-  return GuardDatabase(kSubdepartmentsSource, [&] {
+  return GuardMember(kSubdepartmentsSource, [&] {
     const std::string text =
         number ? SubdepartmentNumberText(VariantToLong(list_->GetField("dept_no")),
                                          VariantToLong(list_->GetField("subdepartment")))

@@ -1,7 +1,11 @@
 // The small setup lists through the registered libledgrin.so on station 3:
 // employees (of the corporate database), rates, services, subdepartments,
-// the supplies-fee table and the sales taxes.
+// the supplies-fee table and the sales taxes; amounts that are no numbers
+// refused by the rates and the redemptions.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 #include "ledgrin/masterdata/masterdata_test_support.h"
 
@@ -122,6 +126,47 @@ TEST_F(SmallListsTest, RatesAreFoundByTheirIdAsAValueAndByTheirAmountToSixDecima
   rates->CloseStation();
   EXPECT_EQ(ErrorOf(rates->AddRate(third.Get(), empty.Get(), 0)).description, "Station not setup.");
   EXPECT_EQ(rates->FindFirstRateAmount(1, &found), E_POINTER);
+}
+
+// Amounts that are no finite numbers are refused as input by the finds
+// that write an amount into their criteria (the database would read "nan"
+// as a column) and by the additions; nothing is found or written.
+TEST_F(SmallListsTest, AmountsThatAreNoNumbersAreRefusedByFindsAndAdditions) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Rows("s3/station.db", {"INSERT INTO t_rates (id, description, rate) VALUES ('R1', 'Labor', 45.5)"});
+  auto rates = OpenObject<IZovRates>(u"Ledgrin.Rates", IID_IZovRates, station_.Get());
+  auto redemptions = OpenObject<IZovRedemptions>(u"Ledgrin.Redemptions", IID_IZovRedemptions, station_.Get());
+  VARIANT_BOOL found = VARIANT_TRUE;
+  Bstr id("R9"), text("Text"), empty("");
+  const struct {
+    const char* what;
+    std::function<HRESULT()> call;
+    const char* source;
+    const char* description;
+  } cases[] = {
+      {"rate find NaN", [&] { return rates->FindFirstRateAmount(nan, &found); }, "Ledgrin.Rates",
+       "RateAmount is not a number."},
+      {"rate find infinite", [&] { return rates->FindFirstRateAmount(-inf, &found); }, "Ledgrin.Rates",
+       "RateAmount is not a number."},
+      {"rate added NaN", [&] { return rates->AddRate(id.Get(), text.Get(), nan); }, "Ledgrin.Rates",
+       "RateAmount is not a number."},
+      {"redemption find NaN", [&] { return redemptions->FindAmount(nan, &found); }, "Ledgrin.Redemptions",
+       "Amount is not a number."},
+      {"redemption added infinite", [&] { return redemptions->AddRedemption(text.Get(), inf, empty.Get()); },
+       "Ledgrin.Redemptions", "Amount is not a number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CallError e = ErrorOf(c.call());
+    EXPECT_EQ(e.hr, E_INVALIDARG) << e;
+    EXPECT_EQ(e.source, c.source);
+    EXPECT_EQ(e.description, c.description);
+  }
+  EXPECT_EQ(Table("s3/station.db", "SELECT COUNT(*) FROM t_rates"), "1");
+  EXPECT_EQ(Table("s3/station.db", "SELECT COUNT(*) FROM t_crv"), "0");
+  rates->CloseStation();
+  redemptions->CloseStation();
 }
 
 TEST_F(SmallListsTest, ServicesAreAddedWithTheirTextsCutAndFoundByTheirId) {

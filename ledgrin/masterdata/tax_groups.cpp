@@ -2,10 +2,11 @@
 #include "ledgrin/masterdata/tax_groups.h"
 
 #include "builders_idl.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -45,7 +46,7 @@ HRESULT CTaxGroups::OnOpen(IZovStation*) {
 }
 
 HRESULT CTaxGroups::Close() {
-  const HRESULT hr = GuardDatabase(kGroupsSource, [&] {
+  const HRESULT hr = GuardMember(kGroupsSource, [&] {
     CloseRecordset(&groups_);
     return S_OK;
   });
@@ -61,7 +62,7 @@ HRESULT CTaxGroups::TextColumn(const char* column, BSTR* result) {
   if (!result) return E_POINTER;
   *result = nullptr;
   if (!groups_) return ReportStationNotSetup();
-  return GuardDatabase(kGroupsSource, [&] { return GetStringProperty(VariantToString(groups_->GetField(column)), result); });
+  return GuardMember(kGroupsSource, [&] { return GetStringProperty(VariantToString(groups_->GetField(column)), result); });
 }
 
 HRESULT CTaxGroups::get_TaxGroupID(BSTR* Result) { return TextColumn("id", Result); }
@@ -80,7 +81,7 @@ HRESULT CTaxGroupTaxes::OnOpen(IZovStation*) {
 }
 
 HRESULT CTaxGroupTaxes::Close() {
-  const HRESULT hr = GuardDatabase(kTaxesSource, [&] {
+  const HRESULT hr = GuardMember(kTaxesSource, [&] {
     CloseRecordset(&taxes_);
     return S_OK;
   });
@@ -100,7 +101,7 @@ HRESULT CTaxGroupTaxes::Column(const char* column, bool textOrNull, VARIANT* res
   if (!result) return E_POINTER;
   VariantInit(result);
   if (!taxes_) return ReportStationNotSetup();
-  return GuardDatabase(kTaxesSource, [&] {
+  return GuardMember(kTaxesSource, [&] {
     Variant value = taxes_->GetField(column);
     if (textOrNull) {
       const std::string text = VariantToString(value);

@@ -1,62 +1,13 @@
 // "Ledgrin.TaxGroups", "Ledgrin.TaxGroupTaxes" and "Ledgrin.TaxGroupReader"
 // through the registered libledgrin.so on station 3; the reader drives a
-// recording builder of the test's own.
+// recording builder (recording_builder_test_support.h).
 #include <gtest/gtest.h>
 
-#include "builders_idl.h"
+#include "ledgrin/builders/recording_builder_test_support.h"
 #include "ledgrin/masterdata/masterdata_test_support.h"
 
 namespace zov::testing {
 namespace {
-
-// A builder that writes down every call: "TaxGroup{id=G1;Detail{account_no=ST;}}".
-// With failAt set, that call (counting from 1) fails with error info.
-class RecordingBuilder final : public IZovHierarchyDataBuilder {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovHierarchyDataBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovHierarchyDataBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override {
-    if (Fails()) return Failure();
-    log += Utf8FromBstr(ObjectName) + "{";
-    *Result = VARIANT_FALSE;  // the reader does not look
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE AddValue(BSTR Parameter, BSTR Value) override {
-    if (Fails()) return Failure();
-    log += Utf8FromBstr(Parameter) + "=" + Utf8FromBstr(Value) + ";";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Done() override {
-    if (Fails()) return Failure();
-    log += "}";
-    return S_OK;
-  }
-
-  std::string log;
-  int failAt = 0;
-  ULONG refs = 1;
-
- private:
-  bool Fails() { return ++calls_ == failAt; }
-  HRESULT Failure() { return SetComErrorInfoText(u"Recorder", "The recorder is full.", 0); }
-  int calls_ = 0;
-};
 
 class TaxGroupsTest : public MasterDataTest {
  protected:

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <map>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 
 namespace zov {
@@ -108,7 +109,7 @@ HRESULT CVendors::OnOpen(IZovStation*) {
 }
 
 HRESULT CVendors::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&vendors_);
     return S_OK;
   });
@@ -164,7 +165,7 @@ bool CVendors::WriteVendor(bool overwrite, const VendorContact& v) {
 
 HRESULT CVendors::Add(BSTR ID, BSTR BusinessName) {
   if (!vendors_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     VendorContact vendor;
     vendor.id = Utf8FromBstr(ID);
     vendor.companyName = Utf8FromBstr(BusinessName);
@@ -191,7 +192,7 @@ HRESULT CVendors::get_Remark(BSTR* Remark) {
   if (!Remark) return E_POINTER;
   *Remark = nullptr;
   if (!vendors_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] { return GetStringProperty(VariantToString(vendors_->GetField("remark")), Remark); });
+  return GuardMember(kSource, [&] { return GetStringProperty(VariantToString(vendors_->GetField("remark")), Remark); });
 }
 
 HRESULT CVendors::GetDueDate(DATE InvDate, DATE* DueDate) {
@@ -221,7 +222,7 @@ HRESULT CVendors::get_PrintCheck(VARIANT_BOOL* Value) {
   if (!Value) return E_POINTER;
   *Value = VARIANT_FALSE;
   if (!vendors_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] { return VariantBoolOut(VariantToLong(vendors_->GetField("print_check")) != 0, Value); });
+  return GuardMember(kSource, [&] { return VariantBoolOut(VariantToLong(vendors_->GetField("print_check")) != 0, Value); });
 }
 
 // ---- XML -------------------------------------------------------------------------------
@@ -265,7 +266,7 @@ HRESULT CVendors::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!vendors_ || !Station()) return ReportStationNotSetup();
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
     const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), options_, &document, &seq);
@@ -317,7 +318,7 @@ HRESULT CVendors::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   const bool overwrite = !XMLOptionBool(options_, kXmlOptionCorpImport, false) &&
                          !XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     // The vendors before a failing one stay.
     WriteLevel all(*StationDatabase());
     XMLFieldTable fields(XMLMapVendor);

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <map>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/list_finds.h"
 #include "ledgrin/posting/receivables_level.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "ledgrin/xmldata/xml_process.h"
@@ -132,7 +133,7 @@ HRESULT CAR::OnOpen(IZovStation*) {
 }
 
 HRESULT CAR::Close() {
-  const HRESULT hr = GuardDatabase(kARSource, [&] {
+  const HRESULT hr = GuardMember(kARSource, [&] {
     CloseRecordset(&list_);
     return S_OK;
   });
@@ -211,7 +212,7 @@ HRESULT CAR::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!list_ || !Station()) return ReportStationNotSetup();
-  return GuardXML(kARSource, [&]() -> HRESULT {
+  return GuardMember(kARSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
     const HRESULT hr = OpenShiftDocument(kARSource, Station(), Version(), options_, &document, &seq);
@@ -433,7 +434,7 @@ HRESULT CAR::putref_XML(IUnknown* Data) {
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return E_NOINTERFACE;
   std::string refused;
-  const HRESULT hr = GuardXML(kARSource, [&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kARSource, [&]() -> HRESULT {
     BothDatabasesLevel level(*StationDatabase(), *CorporateDatabase());
     Import(document.Get(), &refused);
     level.Commit();

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {

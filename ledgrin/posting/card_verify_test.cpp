@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "ledgrin/base/com_test_support.h"
 #include "ledgrin/posting/receivables_test_support.h"
 #include "platform/comserver/com_error.h"
 #include "zovstringmap_idl.h"
@@ -18,25 +19,9 @@ namespace {
 constexpr HRESULT kVerifyBuilderError = static_cast<HRESULT>(0x80040000 | 8213);
 
 // A string mapper that answers from its pairs and records every look-up.
-class RecordingStringMap final : public IZovStringBuilder {
+class RecordingStringMap final : public TestObject<IZovStringBuilder> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) && !IsEqualIID(riid, IID_IZovStringBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovStringBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
+  RecordingStringMap() : TestObject(IID_IZovStringBuilder) {}
   HRESULT STDMETHODCALLTYPE Add(BSTR source, BSTR destination) override {
     pairs[Utf8FromBstr(source)] = Utf8FromBstr(destination);
     return S_OK;
@@ -65,7 +50,6 @@ class RecordingStringMap final : public IZovStringBuilder {
     return E_NOTIMPL;
   }
 
-  ULONG refs = 1;
   bool failing = false;
   std::map<std::string, std::string> pairs;
   std::vector<std::string> asked;

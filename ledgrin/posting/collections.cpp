@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/receivables_level.h"
 #include "ledgrin/posting/sale_internal.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 
 namespace zov {
@@ -40,22 +41,6 @@ long long Cents(double value) { return std::llround(value * 100.0); }
 // A client's amount: a finite number, else refused before anything is written.
 double CheckedAmount(double value) { return CheckFinite(value, "Amount"); }
 
-template <class F>
-HRESULT CollectionsGuard(F&& body) {
-  try {
-    return body();
-  } catch (const CollectionsError& e) {
-    return SetComErrorInfoText(kCollectionsSource, e.what(), e.code());
-  } catch (const SaleInputError& e) {
-    SetComErrorInfoText(kCollectionsSource, e.what(), kErrGeneral);
-    return E_INVALIDARG;
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kCollectionsSource);
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, kCollectionsSource);
-  }
-}
-
 }  // namespace
 
 CCollections::CCollections(IUnknown* outer) : GenericZovSite(outer, kCollectionsSource, IID_IZovCollections) {}
@@ -82,7 +67,7 @@ void CCollections::OnReset() {
 }
 
 HRESULT CCollections::Close() {
-  HRESULT hr = GuardDatabase(kCollectionsSource, [&] {
+  HRESULT hr = GuardMember(kCollectionsSource, [&] {
     CloseRecordset(&invoices_);
     CloseRecordset(&collections_);
     CloseRecordset(&applications_);
@@ -112,7 +97,7 @@ IZovCustomers* CCollections::GetCustomers() {
 
 HRESULT CCollections::Unit(const std::function<HRESULT()>& body) {
   const InvoiceState saved = invoice_;
-  const HRESULT hr = CollectionsGuard([&] {
+  const HRESULT hr = GuardMember(kCollectionsSource, [&] {
     BothDatabasesLevel level(*StationDatabase(), *CorporateDatabase());
     const HRESULT result = body();
     if (SUCCEEDED(result)) level.Commit();
@@ -262,7 +247,7 @@ HRESULT CCollections::CreateInvoice(BSTR RefNo, DATE InvoiceDate, BSTR CustID, B
   }
   if (!invoices_) return ReportStationNotSetup();
   SYSTEMTIME day{};
-  const HRESULT checked = CollectionsGuard([&] {
+  const HRESULT checked = GuardMember(kCollectionsSource, [&] {
     day = sale::DateParts(InvoiceDate, "InvoiceDate");
     return S_OK;
   });
@@ -307,7 +292,7 @@ HRESULT CCollections::put_ID(LONG newVal) {
     if (FAILED(closed)) return closed;
   }
   if (!invoices_) return ReportStationNotSetup();
-  return CollectionsGuard([&]() -> HRESULT {
+  return GuardMember(kCollectionsSource, [&]() -> HRESULT {
     const Variant params[] = {Variant::FromLong(newVal)};
     if (!invoices_->FindFirst("id = ? AND sale_closed_seq_no is null", params))
       return SetComErrorInfoFormat(kCollectionsSource, kErrNotFound, msg::kOpenCollectionInvoiceNotFound,
@@ -345,7 +330,7 @@ HRESULT CCollections::get_Total(DOUBLE* pTotal) {
 
 HRESULT CCollections::TotalInvoice() {
   if (!StationDatabase() || invoice_.id == 0) return ReportStationNotSetup();
-  return CollectionsGuard([&] {
+  return GuardMember(kCollectionsSource, [&] {
     const LONG row = EnsureCollectionRow();
     const Variant sum =
         LookupSingleValue(*CorporateDatabase(), "SUM(amount)", "txd_ar_collections", "id = " + std::to_string(row));
@@ -419,7 +404,7 @@ void CCollections::AddChargeWork(LONG row, LONG chargeId, double amount) {
     if (!exists) {
       char text[96];
       std::snprintf(text, sizeof text, msg::kChargeWithOpenAmountNotFound, std::to_string(chargeId).c_str());
-      throw CollectionsError(kErrChargeNotFound, text);
+      throw CodedError(kErrChargeNotFound, text);
     }
     ApplyToCharge(row, chargeId, amount);
     return;
@@ -434,13 +419,13 @@ void CCollections::AddChargeWork(LONG row, LONG chargeId, double amount) {
 
 HRESULT CCollections::AddCharge(LONG ChargeID, DOUBLE Amount) {
   if (!CanApply()) return ReportStationNotSetup();
-  const HRESULT checked = CollectionsGuard([&] {
+  const HRESULT checked = GuardMember(kCollectionsSource, [&] {
     CheckedAmount(Amount);
     return S_OK;
   });
   if (FAILED(checked)) return checked;
   LONG row = 0;
-  const HRESULT made = CollectionsGuard([&] {
+  const HRESULT made = GuardMember(kCollectionsSource, [&] {
     row = EnsureCollectionRow();
     return S_OK;
   });
@@ -453,13 +438,13 @@ HRESULT CCollections::AddCharge(LONG ChargeID, DOUBLE Amount) {
 
 HRESULT CCollections::AddChargeReferenceNumber(BSTR ReferenceNumber, DOUBLE Amount) {
   if (!CanApply()) return ReportStationNotSetup();
-  const HRESULT checked = CollectionsGuard([&] {
+  const HRESULT checked = GuardMember(kCollectionsSource, [&] {
     CheckedAmount(Amount);
     return S_OK;
   });
   if (FAILED(checked)) return checked;
   LONG row = 0;
-  const HRESULT made = CollectionsGuard([&] {
+  const HRESULT made = GuardMember(kCollectionsSource, [&] {
     row = EnsureCollectionRow();
     return S_OK;
   });
@@ -477,10 +462,10 @@ HRESULT CCollections::AddChargeReferenceNumber(BSTR ReferenceNumber, DOUBLE Amou
       char text[160];
       if (r < Amount) {
         std::snprintf(text, sizeof text, msg::kChargeOverpaid, reference.c_str(), r);
-        throw CollectionsError(kErrOverpaid, text);
+        throw CodedError(kErrOverpaid, text);
       }
       std::snprintf(text, sizeof text, msg::kChargeWithOpenAmountNotFound, reference.c_str());
-      throw CollectionsError(kErrChargeNotFound, text);
+      throw CodedError(kErrChargeNotFound, text);
     }
     IZovCustomers* customers = GetCustomers();
     VARIANT_BOOL found = VARIANT_FALSE, autoLink = VARIANT_FALSE;
@@ -512,7 +497,7 @@ HRESULT CCollections::get_ChargeAmountOwed(BSTR ReferenceNumber, DOUBLE* Amount)
   if (!Amount) return E_POINTER;
   *Amount = 0;
   const std::string reference = CutToCharacters(sale::Text(ReferenceNumber), 20);
-  return CollectionsGuard([&] {
+  return GuardMember(kCollectionsSource, [&] {
     Money owed;
     auto charges = UnpaidChargesQuery(&reference);
     for (; !charges->IsEOF(); charges->MoveNext())

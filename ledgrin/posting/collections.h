@@ -14,25 +14,14 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"
 #include "posting_idl.h"
 
 namespace zov {
-
-// A refusal of the collections with its error code and text (8232, 8233).
-class CollectionsError : public std::runtime_error {
- public:
-  CollectionsError(ULONG code, const std::string& text) : std::runtime_error(text), code_(code) {}
-  ULONG code() const { return code_; }
-
- private:
-  ULONG code_;
-};
 
 class CCollections final : public GenericZovSite<IZovCollections> {
  public:

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ledgrin/masterdata/list_finds.h"
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/posting/sale_money.h"
-#include "ledgrin/station/clock.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/station/station.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "ledgrin/xmldata/zovdata_names.h"
@@ -28,23 +29,6 @@ constexpr char kDeleteTransferredSql[] =
     "DELETE FROM tx_current_asset_addition WHERE site_no = ? AND transferred_seq_no = ?";
 constexpr size_t kAccountWidth = 16;
 constexpr int kBatchWidth = 12;
-
-// Runs body and turns what it throws into the deposits' error info: refused
-// input E_INVALIDARG with its text, a database exception the engine's code
-// and text, another exception its text with code 0.
-template <class F>
-HRESULT DepositGuard(F&& body) {
-  try {
-    return body();
-  } catch (const std::invalid_argument& e) {
-    SetComErrorInfoText(kSource, e.what(), kErrGeneral);
-    return E_INVALIDARG;
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kSource);
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, kSource);
-  }
-}
 
 bool IsCash(std::string_view account) { return FoldedKey(account) == "CASH"; }
 
@@ -101,7 +85,7 @@ HRESULT CDeposits::OnOpen(IZovStation* station) {
     Bstr column("shift_no");
     sequence->GetFieldValue(column.Get(), shift.Put());
   }
-  hr = DepositGuard([&] {
+  hr = GuardMember(kSource, [&] {
     seqNumber_ = seq.Type() == VT_EMPTY || seq.Type() == VT_NULL ? 0 : VariantToLong(seq);
     currentShift_ =
         static_cast<SHORT>(shift.Type() == VT_EMPTY || shift.Type() == VT_NULL ? 0 : VariantToLong(shift));
@@ -148,7 +132,7 @@ HRESULT CDeposits::Close() {
     sequence_->CloseStation();
     sequence_.Reset();
   }
-  const HRESULT hr = DepositGuard([&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&additions_);
     CloseRecordset(&totals_);
     // The current assets' and over/short totals are worked out again.
@@ -199,7 +183,7 @@ HRESULT CDeposits::put_SeqNumber(LONG Data) {
   // the open sets the station's current shift.
   seqNumber_ = Data;
   if (!StationDatabase()) return S_OK;
-  return DepositGuard([&] {
+  return GuardMember(kSource, [&] {
     OpenSets();
     return S_OK;
   });
@@ -284,7 +268,7 @@ HRESULT CDeposits::AddDeposit(BSTR Account, DATE DepositDate, SHORT Shift, BSTR 
   row.batch = Utf8FromBstr(Batch);
   row.amount = Amount;
   row.site = StationNumber();
-  const HRESULT hr = DepositGuard([&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     WriteLevel level(*StationDatabase());
     WriteAddition(row, true);
     level.Commit();
@@ -405,7 +389,7 @@ HRESULT CDeposits::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   // The import is one unit: a deposit that fails takes back every row the
   // document wrote, the replaced ones come back.
-  HRESULT hr = DepositGuard([&] {
+  HRESULT hr = GuardMember(kSource, [&] {
     WriteLevel level(*StationDatabase());
     ImportDeposits(document.Get());
     level.Commit();
@@ -416,7 +400,7 @@ HRESULT CDeposits::putref_XML(IUnknown* Data) {
     return hr;
   }
   // Rows deleted by statement leave the object's set; it is read again.
-  return DepositGuard([&] {
+  return GuardMember(kSource, [&] {
     additions_->Requery();
     return S_OK;
   });

@@ -11,9 +11,9 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "posting_idl.h"
@@ -22,9 +22,9 @@ namespace zov {
 
 // A deposit the object refuses (an account longer than its column, a date
 // that is none): E_INVALIDARG with the text as error info, nothing written.
-class DepositInputError : public std::invalid_argument {
+class DepositInputError : public InputError {
  public:
-  using std::invalid_argument::invalid_argument;
+  using InputError::InputError;
 };
 
 // One addition as CDeposits::WriteAddition writes it.

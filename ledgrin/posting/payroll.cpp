@@ -1,8 +1,9 @@
 // "Ledgrin.Payroll" and "Ledgrin.PayrollCheck".
 #include "ledgrin/posting/payroll.h"
 
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/station/station.h"
 
 namespace zov {
@@ -20,14 +21,14 @@ CPayroll::CPayroll(IUnknown* outer) : GenericZovSite(outer, kPayrollSource, IID_
 CPayroll::~CPayroll() { CZovStationData::CloseStation(); }
 
 HRESULT CPayroll::OnOpen(IZovStation*) {
-  return GuardDatabase(kPayrollSource, [&] {
+  return GuardMember(kPayrollSource, [&] {
     times_ = StationDatabase()->OpenRecordset("SELECT * FROM t_contact_times", dao::RecordsetType::Dynaset);
     return S_OK;
   });
 }
 
 HRESULT CPayroll::Close() {
-  const HRESULT hr = GuardDatabase(kPayrollSource, [&] {
+  const HRESULT hr = GuardMember(kPayrollSource, [&] {
     CloseRecordset(&times_);
     return S_OK;
   });

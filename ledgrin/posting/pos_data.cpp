@@ -1,8 +1,8 @@
 // "Ledgrin.POSData", and the list bodies it shares with "Ledgrin.PromotionData".
 #include "ledgrin/posting/pos_data.h"
 
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/posting/pos_data_types.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "platform/com/string_list.h"
 
 namespace zov {
@@ -210,7 +210,7 @@ HRESULT CPOSData::get_ID(BSTR* pVal) {
   return GetStringProperty(none ? std::string() : VariantToString(id), pVal);
 }
 
-HRESULT CPOSData::put_Amount(VARIANT newVal) { return PutColumn("amount", newVal); }
+HRESULT CPOSData::put_Amount(VARIANT newVal) { return PutAmountColumn("amount", newVal, "Amount"); }
 
 HRESULT CPOSData::get_Amount(VARIANT* pVal) {
   if (!pVal) return E_POINTER;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "ledgrin/posting/pos_data_types.h"
 #include "ledgrin/posting/shift_money_test_support.h"
@@ -159,6 +160,21 @@ TEST_F(POSDataFixture, RowsOfTheShiftRegisterAndPoll) {
   ASSERT_EQ(object_->DeleteCurrentTotals(), S_OK);  // every poll of register 2
   EXPECT_EQ(Rows("SELECT register_number, type, id FROM tx_pos_data ORDER BY register_number, type, id"),
             "1|59|;1|178|A;1|178|O'B");
+}
+
+// An amount that is no finite number is refused, whatever number type
+// carries it; the row keeps what it held.
+TEST_F(POSDataFixture, AmountsThatAreNoNumbersAreRefused) {
+  ASSERT_EQ(Total("VoidsCount", "", Variant::FromLong(3)), S_OK);
+  VARIANT single;
+  VariantInit(&single);
+  single.vt = VT_R4;
+  single.fltVal = -std::numeric_limits<float>::infinity();
+  const VARIANT cases[] = {*Variant::FromDouble(std::numeric_limits<double>::quiet_NaN()).Get(),
+                           *Variant::FromDouble(std::numeric_limits<double>::infinity()).Get(), single};
+  for (const VARIANT& amount : cases)
+    EXPECT_EQ(Failure(object_->put_Amount(amount)), "0x80070057 Ledgrin.POSData: Amount is not a number.");
+  EXPECT_EQ(Rows("SELECT type, amount FROM tx_pos_data"), "59|3");
 }
 
 TEST_F(POSDataFixture, UnknownTypesAndTheCurrentRow) {

@@ -2,7 +2,7 @@
 // (register_totals_list.h); here only the promotion's own columns.
 #include "ledgrin/posting/promotion_data.h"
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -48,17 +48,17 @@ HRESULT CPromotionData::get_PromotionID(BSTR* pVal) {
   return GetStringProperty(none ? std::string() : VariantToString(id), pVal);
 }
 
-HRESULT CPromotionData::put_ExtendedList(VARIANT newVal) { return PutColumn("ex_list", newVal); }
+HRESULT CPromotionData::put_ExtendedList(VARIANT newVal) { return PutAmountColumn("ex_list", newVal, "ExtendedList"); }
 HRESULT CPromotionData::get_ExtendedList(VARIANT* pVal) {
   if (!pVal) return E_POINTER;
   return GetColumn("ex_list", pVal);
 }
-HRESULT CPromotionData::put_Discount(VARIANT newVal) { return PutColumn("discount", newVal); }
+HRESULT CPromotionData::put_Discount(VARIANT newVal) { return PutAmountColumn("discount", newVal, "Discount"); }
 HRESULT CPromotionData::get_Discount(VARIANT* pVal) {
   if (!pVal) return E_POINTER;
   return GetColumn("discount", pVal);
 }
-HRESULT CPromotionData::put_Quantity(VARIANT newVal) { return PutColumn("qty", newVal); }
+HRESULT CPromotionData::put_Quantity(VARIANT newVal) { return PutAmountColumn("qty", newVal, "Quantity"); }
 HRESULT CPromotionData::get_Quantity(VARIANT* pVal) {
   if (!pVal) return E_POINTER;
   return GetColumn("qty", pVal);

@@ -3,6 +3,8 @@
 // apostrophe in it too) and the register's removal.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ledgrin/posting/shift_money_test_support.h"
 
 namespace zov::testing {
@@ -63,6 +65,26 @@ TEST_F(PromotionDataFixture, RowsOfTheShiftRegisterAndPoll) {
   EXPECT_EQ(any, VARIANT_FALSE);
   ASSERT_EQ(object_->DeleteCurrentTotals(), S_OK);  // the register's rows of every poll
   EXPECT_EQ(Count("tx_promotion_sales_totals"), 0);
+}
+
+// Quantities and amounts that are no finite numbers are refused; the row
+// keeps what it held.
+TEST_F(PromotionDataFixture, AmountsThatAreNoNumbersAreRefused) {
+  ASSERT_EQ(Promotion("2FOR3", 2, 0.5, 5.98), S_OK);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    HRESULT (IZovPromotionData::*put)(VARIANT);
+    double value;
+    const char* failure;
+  } cases[] = {
+      {&IZovPromotionData::put_Quantity, nan, "0x80070057 Ledgrin.PromotionData: Quantity is not a number."},
+      {&IZovPromotionData::put_ExtendedList, inf, "0x80070057 Ledgrin.PromotionData: ExtendedList is not a number."},
+      {&IZovPromotionData::put_Discount, -inf, "0x80070057 Ledgrin.PromotionData: Discount is not a number."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Failure((object_.Get()->*c.put)(*Variant::FromDouble(c.value).Get())), c.failure);
+  EXPECT_EQ(Rows("SELECT qty, ex_list, discount FROM tx_promotion_sales_totals"), "2|5.98|0.5");
 }
 
 TEST_F(PromotionDataFixture, DeleteAndTheClosedObject) {

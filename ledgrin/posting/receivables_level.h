@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/write_level.h"
 
 namespace zov {
 

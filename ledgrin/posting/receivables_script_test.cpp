@@ -2,12 +2,12 @@
 // demo's databases, with the servers registered by zovreg in a registry of
 // the test's own, as scripts/demo runs it; then what the corporate books,
 // head office's books and the card work database hold.
-#include "ledgrin/posting/posting_script_test_support.h"
+#include "ledgrin/base/script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class ReceivablesScriptTest : public PostingScriptFixture {};
+class ReceivablesScriptTest : public ScriptFixture {};
 
 TEST_F(ReceivablesScriptTest, ThePaymentTheShiftsARAndTheCardBatch) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));

@@ -12,8 +12,10 @@
 #include <span>
 #include <string>
 
-#include "ledgrin/masterdata/write_level.h"
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/station/station_data.h"
 
 namespace zov {
@@ -59,14 +61,14 @@ class RegisterTotalsList : public GenericZovList<I> {
   // Deletes the shift's rows of the register (whatever their poll).
   HRESULT STDMETHODCALLTYPE DeleteCurrentTotals() override {
     if (!list_) return this->ReportStationNotSetup();
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       register_totals::DeleteShiftRows(*this->StationDatabase(), *list_, table_, seq_, register_);
       return S_OK;
     });
   }
   HRESULT STDMETHODCALLTYPE Delete() override {
     if (!list_) return this->ReportStationNotSetup();
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       register_totals::DeleteCurrentRow(*list_);
       return S_OK;
     });
@@ -77,7 +79,7 @@ class RegisterTotalsList : public GenericZovList<I> {
   virtual std::string ListSql(std::vector<Variant>* params) const = 0;
 
   HRESULT OnOpen(IZovStation*) override {
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       seq_ = GetCurrentSeqNo(*this->StationDatabase());
       OpenList();
       return S_OK;
@@ -90,7 +92,7 @@ class RegisterTotalsList : public GenericZovList<I> {
     poll_ = 0;
   }
   HRESULT Close() override {
-    const HRESULT hr = Guard([&] {
+    const HRESULT hr = GuardMember(this->OwnerProgId(), [&] {
       CloseRecordset(&list_);
       return S_OK;
     });
@@ -100,22 +102,27 @@ class RegisterTotalsList : public GenericZovList<I> {
   }
   dao::Recordset* MainRecordset() override { return list_.get(); }
 
-  template <class F>
-  HRESULT Guard(F&& body) {
-    return GuardDatabase(this->OwnerProgId(), std::forward<F>(body));
-  }
-
   // A new row on the current filters (fill sets the row's own columns).
   HRESULT CreateRow(const std::function<void(dao::Recordset&)>& fill) {
     if (!list_) return this->ReportStationNotSetup();
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       register_totals::AddRow(*list_, seq_, register_, poll_, fill);
       return S_OK;
     });
   }
   HRESULT PutColumn(const char* column, const VARIANT& value) {
     if (!list_) return this->ReportStationNotSetup();
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
+      register_totals::SetCurrentColumn(*list_, column, value);
+      return S_OK;
+    });
+  }
+  // PutColumn for an amount or a quantity: a number must be a finite one
+  // (E_INVALIDARG naming what otherwise, nothing written).
+  HRESULT PutAmountColumn(const char* column, const VARIANT& value, const char* what) {
+    if (!list_) return this->ReportStationNotSetup();
+    return GuardMember(this->OwnerProgId(), [&] {
+      CheckFiniteValue(value, what);
       register_totals::SetCurrentColumn(*list_, column, value);
       return S_OK;
     });
@@ -127,7 +134,7 @@ class RegisterTotalsList : public GenericZovList<I> {
     if (!result) return E_POINTER;
     *result = FALSE;
     if (!list_) return this->ReportStationNotSetup();
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       register_totals::FindRow(*list_, first, criteria, params, result);
       return S_OK;
     });
@@ -157,7 +164,7 @@ class RegisterTotalsList : public GenericZovList<I> {
     if (*field == value) return S_OK;
     *field = value;
     if (!this->StationDatabase()) return S_OK;
-    return Guard([&] {
+    return GuardMember(this->OwnerProgId(), [&] {
       try {
         CloseRecordset(&list_);
       } catch (const std::exception&) {

@@ -5,7 +5,8 @@
 // import is one unit: a failure leaves the books as they were.
 #include <set>
 
-#include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/xmldata/xml_process.h"
@@ -91,7 +92,7 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
   // the running sale: an open sale's state is kept aside meanwhile.
   const SaleState saved = sale_;
   ImportSets sets;
-  const HRESULT hr = sale::GuardXMLMember([&]() -> HRESULT {
+  const HRESULT hr = GuardMember(sale::kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
     WriteLevel level(db);
     ZovXMLProcess walk(document, xmlOptions_, StationNumber(), Station());
@@ -135,7 +136,7 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
   sale_ = saved;
   // The sales set goes back to the object's own shift, also after a failure
   // (whose rows the rollback took back).
-  const HRESULT back = sale::GuardXMLMember([&] {
+  const HRESULT back = GuardMember(sale::kSource, [&] {
     ReturnToOwnShift();
     return S_OK;
   });

@@ -1,13 +1,15 @@
-// What the sale posting's sources share: the error source, the guard that
-// turns a member's failures into error info, and small text helpers.
+// What the sale posting's sources share: the error source (the members run
+// their work inside GuardMember with it), column widths and small text
+// helpers.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/db_helpers.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov::sale {
@@ -22,24 +24,6 @@ inline constexpr int kEmployeeWidth = 10;
 inline constexpr int kLocationWidth = 10;
 inline constexpr int kSizeDescriptionWidth = 10;
 inline constexpr int kWideTextWidth = 255;  // a text column without a width of its own
-
-// Runs body (returning HRESULT) and turns what it throws into error info of
-// the sales object: refused input gives E_INVALIDARG with its text, a
-// database exception the engine's code and text, any other exception its
-// text with code 0.
-template <class F>
-HRESULT Guard(F&& body) {
-  try {
-    return body();
-  } catch (const SaleInputError& e) {
-    SetComErrorInfoText(kSource, e.what(), kErrGeneral);
-    return E_INVALIDARG;
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kSource);
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, kSource);
-  }
-}
 
 // A client's text as UTF-8, cut to width characters (the whole text for 0).
 inline std::string Text(BSTR value, size_t width = 0) {

@@ -3,14 +3,14 @@
 // the supplies fee) and the department cost they use.
 #include <cstdio>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 
-using sale::Guard;
 using sale::kSource;
 using sale::Text;
 
@@ -78,7 +78,7 @@ HRESULT CA::AddLaborSale(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discoun
 
 HRESULT CA::AddLaborSale2(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discount, BSTR EmployeeID) {
   if (!sales_ || !services_ || !HasSale()) return ReportStationNotSetup();
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     CheckFinite(List, "List");
     return S_OK;
   });
@@ -128,7 +128,7 @@ HRESULT CA::GetDeptCost(SHORT Dept, DOUBLE List, DOUBLE* pCost) {
   if (!pCost) return E_POINTER;
   *pCost = 0;
   if (!departments_) return ReportStationNotSetup();
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     CheckFinite(List, "List");
     return S_OK;
   });
@@ -148,7 +148,7 @@ HRESULT CA::GetDeptCost(SHORT Dept, DOUBLE List, DOUBLE* pCost) {
 HRESULT CA::AddDepartmentSale(SHORT Dept, DOUBLE Amount) {
   if (!sales_ || !departments_ || !HasSale()) return ReportStationNotSetup();
   Money rounded;
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     rounded = Money::Of(calc::RoundTo(CheckFinite(Amount, "Amount"), 2), "Amount");
     return S_OK;
   });
@@ -208,7 +208,7 @@ HRESULT CA::AddGradeTimeChargeSale(BSTR RefNumber, BSTR PONumber, DOUBLE Amount,
 HRESULT CA::AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
                                       BSTR Grade, DATE Time) {
   SYSTEMTIME parts{};
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     parts = sale::DateParts(Time, "Time");
     return S_OK;
   });
@@ -274,7 +274,7 @@ HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
 
 HRESULT CA::TotalSuppliesFee() {
   if (!sales_ || !HasSale()) return ReportStationNotSetup();
-  return Guard([&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     if (!HeaderFlag(Header(), "supplies_fee"))
       return SetComErrorInfoText(kSource, msg::kSuppliesFeeNotEnabled, kErrSuppliesFeeNotEnabled);
     SetComErrorInfoText(kSource, msg::kUnimplemented, kErrGeneral);

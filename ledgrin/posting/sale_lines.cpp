@@ -3,18 +3,21 @@
 // search order and the expansion of kits into their components.
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
-#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 
-using sale::Guard;
 using sale::kSource;
 using sale::Text;
 
@@ -70,15 +73,21 @@ const std::string kInsertLine =
 const std::string kInsertLineWithTax =
     std::string(kLineColumns) + ", included_tax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-double ListNumber(IZovList* list, const char* column) {
+// A number column of a list object's current row into *out (Null reads 0).
+// A value that cannot be read fails the line (the list object's own failure,
+// or one naming the column), so that no line goes out with a cost or a
+// department of 0 in place of what the books hold.
+HRESULT ListNumber(IZovList* list, const char* column, double* out) {
   Bstr name(column);
   Variant value;
-  if (FAILED(list->GetFieldValue(name.Get(), value.Put()))) return 0;
+  const HRESULT hr = list->GetFieldValue(name.Get(), value.Put());
+  if (FAILED(hr)) return hr;
   try {
-    return VariantToDouble(value);
-  } catch (const std::exception&) {
-    return 0;
+    *out = VariantToDouble(value);
+  } catch (const VariantConversionError&) {
+    return SetComErrorInfoText(kSource, "The item's " + std::string(column) + " is not a number.", kErrGeneral);
   }
+  return S_OK;
 }
 
 }  // namespace
@@ -90,19 +99,19 @@ double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount)
   // A department's setup is read once per sale.
   auto found = includedTaxRates_.find(dept);
   if (found == includedTaxRates_.end()) {
+    // A setup that cannot be read fails the line rather than include no tax.
     IncludedTaxRates rates;
-    try {
-      const Variant key[] = {Variant::FromShort(dept)};
-      if (deptTax_->FindFirst(kIncludedDeptCriteria, key)) {
+    const Variant key[] = {Variant::FromShort(dept)};
+    if (deptTax_->FindFirst(kIncludedDeptCriteria, key)) {
+      try {
         for (const char* column : {"tax1_unit_tax", "tax2_unit_tax", "tax3_unit_tax", "tax4_unit_tax"})
           rates.rates += VariantToDouble(deptTax_->GetField(column));
         for (const char* column : {"tax1_amount", "tax2_amount", "tax3_amount", "tax4_amount"})
           rates.amounts += VariantToDouble(deptTax_->GetField(column));
-        rates.included = true;
+      } catch (const VariantConversionError&) {
+        throw std::runtime_error("The taxes of department " + std::to_string(dept) + " are not numbers.");
       }
-    } catch (const std::exception&) {
-      // A setup that cannot be read includes no tax.
-      rates = IncludedTaxRates{};
+      rates.included = true;
     }
     found = includedTaxRates_.emplace(dept, rates).first;
   }
@@ -283,7 +292,7 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
                                DOUBLE ItemSizeDescriptionAmount) {
   if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
   double extended = 0;
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     CheckFinite(Qty, "Qty");
     CheckFinite(List, "List");
     CheckFinite(ItemSizeDescriptionAmount, "ItemSizeDescriptionAmount");
@@ -322,15 +331,21 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
   IZovList* item = inventory_.Get();
   if (ListText(item, "inv_type") == "X")
     return SetComErrorInfoText(kSource, msg::kExpenseItem + id, kErrExpenseItem);
+  double packSize = 0, dept = 0, subdept = 0, cost = 0;
+  for (const auto& [column, value] : {std::pair{"pack_size", &packSize}, std::pair{"department", &dept},
+                                      std::pair{"subdepartment", &subdept}, std::pair{"ave_cost", &cost}}) {
+    const HRESULT hr = ListNumber(item, column, value);
+    if (FAILED(hr)) return hr;
+  }
   SaleLineRow line;
   line.type = "I";
   line.code = "N";
   line.invId = ListText(item, "id");
-  line.packSize = static_cast<SHORT>(ListNumber(item, "pack_size"));
-  line.dept = static_cast<SHORT>(ListNumber(item, "department"));
-  line.subdept = static_cast<SHORT>(ListNumber(item, "subdepartment"));
+  line.packSize = static_cast<SHORT>(packSize);
+  line.dept = static_cast<SHORT>(dept);
+  line.subdept = static_cast<SHORT>(subdept);
   line.description = ListText(item, "description");
-  line.cost = ListNumber(item, "ave_cost");
+  line.cost = cost;
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;

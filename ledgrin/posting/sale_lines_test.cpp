@@ -210,5 +210,39 @@ TEST_F(SaleLinesTest, AmountsThatAreNoNumbersAreRefused) {
   EXPECT_EQ(One("SELECT MIN(line_id) FROM tx_sales_line_items"), "1");
 }
 
+// A cost or an included tax the books hold as no number fails the line; it
+// is never posted as 0.
+TEST_F(SaleLinesTest, BooksValuesThatAreNoNumbersFailTheLine) {
+  Bstr type("N"), code("N"), id("X"), text("Line");
+  const struct {
+    const char* what;
+    const char* sql;
+    std::function<HRESULT()> post;
+    const char* description;
+  } cases[] = {
+      {"an item's cost", "UPDATE t_inv SET ave_cost = 'n/a' WHERE id = 'COLA'", [&] { return Item("COLA", 1, 1.29); },
+       "The item's ave_cost is not a number."},
+      {"a department's included tax", "UPDATE t_taxes SET unit_tax = 'eight' WHERE tax_no = 5",
+       [&] {
+         return sales_->AddSaleLineItem(type.Get(), code.Get(), id.Get(), 1, text.Get(), 5, 0, 1, 10.80, 0, 0,
+                                        nullptr, nullptr);
+       },
+       "The taxes of department 5 are not numbers."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raw(c.sql);
+    // The object reads the changed books from its next open on.
+    ASSERT_EQ(sales_->CloseStation(), S_OK);
+    ASSERT_EQ(sales_->Open(station_.Get()), S_OK);
+    ASSERT_EQ(NewSale(), S_OK);
+    const HRESULT hr = c.post();
+    EXPECT_EQ(hr, ComErrorResult(kErrGeneral)) << Failure(hr);
+    const CallError e = ErrorOf(hr);
+    EXPECT_EQ(e.description, c.description);
+    EXPECT_EQ(Lines(SaleId()), "");
+  }
+}
+
 }  // namespace
 }  // namespace zov::testing

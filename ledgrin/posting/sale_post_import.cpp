@@ -4,6 +4,7 @@
 // remarks, the totals worked out, the sale closed without a shift), and is
 // one unit: a sale that fails leaves nothing, the sales before it stay
 // posted, and the first failure ends the import.
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 
@@ -28,7 +29,7 @@ XMLFieldTable Fields(IXMLDOMNode* element, XMLColumnMap map) {
 
 HRESULT CA::PostSalesElement(IXMLDOMNode* sales) {
   ComPtr<IXMLDOMNode> sale;
-  const HRESULT found = sale::GuardXMLMember([&] {
+  const HRESULT found = GuardMember(sale::kSource, [&] {
     sale = SelectChild(sales, ZovName(Zd::kSALE));
     return S_OK;
   });
@@ -36,7 +37,7 @@ HRESULT CA::PostSalesElement(IXMLDOMNode* sales) {
   while (sale) {
     const HRESULT hr = PostSaleElement(sale.Get());
     if (FAILED(hr)) return hr;
-    const HRESULT next = sale::GuardXMLMember([&] {
+    const HRESULT next = GuardMember(sale::kSource, [&] {
       sale = NextSiblingNamed(sale.Get(), ZovName(Zd::kSALE));
       return S_OK;
     });

@@ -2,12 +2,12 @@
 // databases, with Ledgrin, Wirrow and the DOM class registered by zovreg in
 // a registry of the test's own, as scripts/demo runs it; then the rows the
 // sale left in the station's books.
-#include "ledgrin/posting/posting_script_test_support.h"
+#include "ledgrin/base/script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class SaleScriptTest : public PostingScriptFixture {
+class SaleScriptTest : public ScriptFixture {
  protected:
   // Rows of a query on station 101's books, columns joined by "|", rows by ";".
   std::string Books(const std::string& sql) { return RowsOf("vorn/DATA/S101/STATION.DB", sql); }

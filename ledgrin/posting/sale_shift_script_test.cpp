@@ -2,12 +2,12 @@
 // demo's databases after examples/sale.vbs, as scripts/demo runs them: live
 // sales posted from a "SALES" element, and the shift's sales carried to head
 // office's copy of the station twice (one copy stays).
-#include "ledgrin/posting/posting_script_test_support.h"
+#include "ledgrin/base/script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class ShiftDataScriptTest : public PostingScriptFixture {};
+class ShiftDataScriptTest : public ScriptFixture {};
 
 TEST_F(ShiftDataScriptTest, LiveSalesArePostedAndTheShiftReachesHeadOfficeOnce) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));

@@ -4,14 +4,14 @@
 // the sale imports share.
 #include <cctype>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sales.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 
-using sale::Guard;
 using sale::kSource;
 using sale::Text;
 
@@ -240,7 +240,7 @@ HRESULT CA::get_DepartmentTotal(SHORT Dept, DOUBLE* Total) {
   if (!Total) return E_POINTER;
   *Total = 0;
   if (!deptTotals_) return ReportHeaderNotSetup(kSource);
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     const Variant key[] = {Variant::FromShort(Dept)};
     if (deptTotals_->FindFirst("dept_no = ?", key)) *Total = VariantToDouble(deptTotals_->GetField("amount"));
     return S_OK;
@@ -251,7 +251,7 @@ HRESULT CA::MoveFirstDeptTotal(BOOL* Success) {
   if (!Success) return E_POINTER;
   *Success = 0;
   if (!deptTotals_) return ReportHeaderNotSetup(kSource);
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     if (!(deptTotals_->IsBOF() && deptTotals_->IsEOF())) {
       deptTotals_->MoveFirst();
       *Success = -1;
@@ -264,7 +264,7 @@ HRESULT CA::MoveNextDeptTotal(BOOL* Success) {
   if (!Success) return E_POINTER;
   *Success = 0;
   if (!deptTotals_) return ReportHeaderNotSetup(kSource);
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     if (!deptTotals_->IsEOF()) {
       deptTotals_->MoveNext();
       if (!deptTotals_->IsEOF()) *Success = -1;
@@ -277,7 +277,7 @@ HRESULT CA::FindFirstDeptTotal(SHORT Dept, BOOL* Success) {
   if (!Success) return E_POINTER;
   *Success = 0;
   if (!deptTotals_) return ReportHeaderNotSetup(kSource);
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     const Variant key[] = {Variant::FromShort(Dept)};
     if (deptTotals_->FindFirst("dept_no = ?", key)) *Success = -1;
     return S_OK;
@@ -290,7 +290,7 @@ HRESULT CA::GetDepartmentTotals(SHORT* Dept, DOUBLE* List, DOUBLE* Cost) {
   *List = 0;
   *Cost = 0;
   if (!deptTotals_) return ReportHeaderNotSetup(kSource);
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     if (!deptTotals_->IsBOF() && !deptTotals_->IsEOF()) {
       *Dept = static_cast<SHORT>(VariantToLong(deptTotals_->GetField("dept_no")));
       *List = VariantToDouble(deptTotals_->GetField("amount"));
@@ -342,7 +342,7 @@ HRESULT CA::get_AdjustmentType(BSTR* Data) {
   if (Data) *Data = nullptr;
   if (!sales_ || !HasSale()) return ReportNoHeader();
   if (!Data) return E_POINTER;
-  return Guard([&] { return GetStringProperty(VariantToString(Header().GetField("adjust_type")), Data); });
+  return GuardMember(kSource, [&] { return GetStringProperty(VariantToString(Header().GetField("adjust_type")), Data); });
 }
 
 HRESULT CA::put_AdjustmentType(BSTR Data) {

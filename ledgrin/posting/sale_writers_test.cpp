@@ -1,34 +1,13 @@
-// The sale posting's plain C++ in process, as the sale imports use it: money
-// without drift and the amounts it refuses, the row writers (on record sets
-// the caller opened, the lines on the station's books), and the removal of
-// a whole sale, all or nothing.
+// The sale posting's plain C++ in process, as the sale imports use it: the
+// row writers (on record sets the caller opened, the lines on the station's
+// books), and the removal of a whole sale, all or nothing.
 #include <gtest/gtest.h>
-
-#include <limits>
 
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/posting/sales_test_support.h"
 
 namespace zov::testing {
 namespace {
-
-TEST(SaleMoneyTest, SumsKeepNoDriftAndRefuseWhatIsNoAmount) {
-  Money cents;
-  for (int i = 0; i < 10000; ++i) cents += Money::Of(0.01);
-  EXPECT_EQ(cents.Stored(), 100.0);
-  EXPECT_EQ((Money::Of(0.1) + Money::Of(0.2)).Stored(), 0.3);
-  EXPECT_EQ((Money::Of(0.1) + Money::Of(0.2)).ToDouble(), 0.3);
-  EXPECT_EQ((Money::Of(10) - Money::Of(10.005)).ToDouble(), -0.005);
-  EXPECT_EQ((Money::Of(10) - Money::Of(10.005)).Stored(), -0.01);  // half away from zero
-  EXPECT_TRUE(Money::Of(-0.0).IsZero());
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(), 1e15, -1e300})
-    EXPECT_THROW(Money::Of(bad, "PayAmount"), SaleInputError) << bad;
-  Money big = Money::Of(900000000000000.0);
-  EXPECT_THROW(big += big, SaleInputError);
-  EXPECT_THROW(CheckFinite(std::numeric_limits<double>::quiet_NaN(), "Qty"), SaleInputError);
-  EXPECT_EQ(CheckFinite(2.5, "Qty"), 2.5);
-}
 
 // "Ledgrin.Sales" of the COM server for the members, and the same class in
 // process (its master-data objects made by the server) for the writers.

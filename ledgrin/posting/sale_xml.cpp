@@ -2,6 +2,7 @@
 // IZovXML), the "SALES" collection of a shift, and the choice between the
 // posting import of a bare "SALES" element and the replacement import of a
 // day's document.
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/xmldata/zov_xml.h"
@@ -156,7 +157,7 @@ HRESULT CA::putref_XML(IUnknown* Data) {
   // this station's "SITEDATA") holds live sales to post; anything else is a
   // day's data that replaces the shifts it names.
   ComPtr<IXMLDOMNode> sales;
-  const HRESULT found = sale::GuardXMLMember([&]() -> HRESULT {
+  const HRESULT found = GuardMember(sale::kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMElement> root;
     ThrowIfFailed(document->get_documentElement(root.Put()));
     if (!root) return S_OK;

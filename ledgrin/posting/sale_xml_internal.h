@@ -1,9 +1,8 @@
-// What the sale XML sources share: the guard of the XML members (refused
-// input, database, DOM and conversion failures as error info of the sales
-// object) and the readers of a record element's values.
+// What the sale XML sources share: the readers of a record element's values
+// and the walk over its children (the XML members run inside GuardMember
+// with the sales object's source, which reports DOM failures too).
 #pragma once
 
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,29 +12,6 @@
 #include "platform/com/dispatch_driver.h"
 
 namespace zov::sale {
-
-// Runs body (returning HRESULT): refused input gives E_INVALIDARG with its
-// text, a database exception the engine's code and text, a DOM failure its
-// description with code 0, any other exception its text with code 0.
-template <class F>
-HRESULT GuardXMLMember(F&& body) {
-  try {
-    return body();
-  } catch (const SaleInputError& e) {
-    SetComErrorInfoText(kSource, e.what(), kErrGeneral);
-    return E_INVALIDARG;
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kSource);
-  } catch (const ComError& e) {
-    std::string text = e.description();
-    if (text.size() > 255) text.resize(255);
-    return SetComErrorInfoText(kSource, text, kErrGeneral);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, kSource);
-  }
-}
 
 // A field of a record element as text ("" for a missing field).
 inline std::string FieldText(const XMLFieldTable& fields, std::string_view name) {

@@ -5,15 +5,15 @@
 
 #include <cmath>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/station/station.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 
-using sale::Guard;
 using sale::kSource;
 using sale::Text;
 
@@ -140,7 +140,7 @@ HRESULT CA::OpenMasterData(IZovStation* station) {
 HRESULT CA::OnOpen(IZovStation* station) {
   HRESULT hr = OpenMasterData(station);
   if (SUCCEEDED(hr)) {
-    hr = Guard([&] {
+    hr = GuardMember(kSource, [&] {
       OpenShiftSales(seqNumber_);
       dao::Database& db = *StationDatabase();
       // Lines are only ever appended (a prepared insert): what the table
@@ -193,7 +193,7 @@ void CA::ReleaseObjects() {
 }
 
 HRESULT CA::Close() {
-  const HRESULT hr = Guard([&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&sales_);
     CloseRecordset(&deptTax_);
     CloseRecordset(&deptTotals_);
@@ -299,7 +299,7 @@ bool CA::HeaderFlag(dao::Recordset& header, const char* column) {
 HRESULT CA::Write(Rows rows, const std::function<HRESULT()>& body, bool keepCodedFailure) {
   const SaleState saved = sale_;
   bool kept = false;
-  const HRESULT hr = Guard([&]() -> HRESULT {
+  const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
     std::unique_ptr<WriteLevel> level;
     if (rows == Rows::kSeveral) level = std::make_unique<WriteLevel>(*StationDatabase());
     const HRESULT result = body();
@@ -352,7 +352,7 @@ HRESULT CA::put_SeqNumber(LONG Data) {
   }
   // A sale still open goes on: the header members edit its own row, not
   // the current row of the shift's sales.
-  return Guard([&] {
+  return GuardMember(kSource, [&] {
     OpenShiftSales(Data);
     seqNumber_ = Data;
     if (sale_.saleId != 0 && !header_) {
@@ -499,7 +499,7 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   row.dateOut = DateOut;
   row.taxable = Taxable != 0;
   row.taxOverride = TaxOverride != 0;
-  const HRESULT checked = Guard([&] {
+  const HRESULT checked = GuardMember(kSource, [&] {
     sale::DateParts(DateIn, "DateIn");
     sale::DateParts(DateOut, "DateOut");
     return S_OK;

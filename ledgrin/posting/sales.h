@@ -15,7 +15,7 @@
 // AddTaxAmount, WritePayment, WriteFollowUp, WriteRemark) and DeleteSale are
 // plain C++, on record sets the caller opened where a row is found or
 // edited, for the members here and the sale imports; they throw database
-// failures and SaleInputError.
+// failures and InputError (SaleInputError among them).
 #pragma once
 
 #include <functional>
@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/posting/sale_money.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "masterdata_idl.h"
@@ -35,12 +35,12 @@ namespace zov {
 
 class WriteLevel;
 
-// Input a member refuses (an amount that is not a finite number within the
-// currency range, a date without calendar parts): E_INVALIDARG with the text
-// as error info, nothing written.
-class SaleInputError : public std::invalid_argument {
+// Input the sale's members refuse (a date without calendar parts, a value
+// out of its column's range); amounts are refused by Money with the base
+// room's InputError, which this is one of.
+class SaleInputError : public InputError {
  public:
-  using std::invalid_argument::invalid_argument;
+  using InputError::InputError;
 };
 
 // One header row as CA::WriteSaleHeader writes it.

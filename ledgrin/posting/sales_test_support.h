@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/station_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "masterdata_idl.h"
 #include "posting_idl.h"
 

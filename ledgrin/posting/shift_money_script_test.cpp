@@ -2,12 +2,12 @@
 // demo's databases (the station and head office's copy of it), with
 // Ledgrin, Wirrow and the DOM class registered by zovreg in a registry of
 // the test's own, as scripts/demo runs it; then the rows left in both books.
-#include "ledgrin/posting/posting_script_test_support.h"
+#include "ledgrin/base/script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-class ShiftMoneyScriptTest : public PostingScriptFixture {};
+class ShiftMoneyScriptTest : public ScriptFixture {};
 
 TEST_F(ShiftMoneyScriptTest, TheExamplePostsAndCarriesTheShiftsMoney) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));

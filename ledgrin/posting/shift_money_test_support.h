@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/station_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "posting_idl.h"
 
 namespace zov::testing {

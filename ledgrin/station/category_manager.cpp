@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "ledgrin/class_table.h"
-#include "platform/comserver/com_error.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/dao_engine.h"
-#include "ledgrin/station/db_helpers.h"
 #include "ledgrin/station/station_data.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "platform/comserver/com_error.h"
 
 namespace zov {
 namespace {
@@ -69,7 +70,7 @@ HRESULT CCategoryManager::CloseAll() {
   // fails to; the first failure is reported.
   HRESULT result = S_OK;
   auto guarded = [&](auto&& step) {
-    const HRESULT hr = GuardDatabase(kSource, [&] {
+    const HRESULT hr = GuardMember(kSource, [&] {
       step();
       return S_OK;
     });
@@ -140,7 +141,7 @@ HRESULT CCategoryManager::put_UserID(LONG newVal) {
   // The user stays for the life of one Open.
   if (userSet_) return E_POINTER;
   if (!sites_ || !users_) return SetupNotOpened();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!users_->FindFirst("uid = " + std::to_string(newVal)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kUserIdNotSetup, newVal);
     userId_ = newVal;
@@ -157,7 +158,7 @@ HRESULT CCategoryManager::put_UserName(BSTR newVal) {
   if (userSet_) return E_POINTER;
   if (!sites_ || !users_ || !newVal) return SetupNotOpened();
   const std::string name = Utf8FromBstr(newVal);
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!users_->FindFirst("user_name = " + JetQuoteText(name)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kUserNameNotSetup, name.c_str());
     userId_ = VariantToLong(users_->GetField("uid"));
@@ -182,7 +183,7 @@ HRESULT CCategoryManager::LoadSite(SHORT SiteNumber) {
   // A load that fails leaves nothing loaded: answering from a half-made
   // (or empty) set would let the user see every department.
   loaded_ = false;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!sites_->FindFirst("site_no = " + std::to_string(SiteNumber)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kSiteNotSetup, SiteNumber);
     site_ = SiteNumber;
@@ -207,7 +208,7 @@ HRESULT CCategoryManager::LoadZone(SHORT ZoneNumber) {
   if (!zones_) return SetupNotOpened();
   departments_.clear();
   loaded_ = false;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!zones_->FindFirst("t_zones.zone_num = " + std::to_string(ZoneNumber)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kZoneNotSetup, ZoneNumber);
     zone_ = ZoneNumber;

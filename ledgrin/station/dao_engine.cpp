@@ -8,7 +8,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "ledgrin/station/path_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/path_helpers.h"
 
 namespace zov {
 namespace {
@@ -108,6 +109,18 @@ DaoEngineState CurrentDaoEngineState() {
   Engine& engine = TheEngine();
   std::lock_guard<std::mutex> hold(engine.lock);
   return engine.state;
+}
+
+std::string WorkgroupPathFor(std::string_view setupPath) { return PathFolder(setupPath) + kWorkgroupFileName; }
+
+HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
+                          std::unique_ptr<dao::Database>* db) {
+  engine.Acquire(path, version);
+  std::string engineText;
+  *db = OpenDaoDatabase(path, &engineText);
+  if (*db) return S_OK;
+  engine.Release();
+  return SetComErrorInfoText(source, std::string(msg::kUnableToOpen) + path + ". " + engineText, kErrUnableToOpen);
 }
 
 }  // namespace zov

@@ -9,11 +9,19 @@
 // and are otherwise inert.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/com/types.h"
+#include "platform/dao/dao.h"
 
 namespace zov {
+
+// The workgroup file's name, beside the setup database.
+inline constexpr char kWorkgroupFileName[] = "VORN.MDW";
+// PathFolder(setupPath) + "VORN.MDW".
+std::string WorkgroupPathFor(std::string_view setupPath);
 
 // The default account for the workgroup file, from the deliverable's
 // configuration: the environment (ZOV_WORKGROUP_USER, ZOV_WORKGROUP_PASSWORD)
@@ -62,6 +70,13 @@ class DaoEngineUse {
  private:
   bool held_ = false;
 };
+
+// The open of the setup database shared by the objects that hold an engine
+// use of their own: takes the use (unless held), opens path; when it cannot
+// be opened the use is given back and the result is 8193 "Unable to open " +
+// path + ". " + the engine's text, with source as the error source.
+HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
+                          std::unique_ptr<dao::Database>* db);
 
 // What the engine holds now (for tests).
 struct DaoEngineState {

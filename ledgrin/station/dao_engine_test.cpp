@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ledgrin/station/drive_override.h"
 #include "platform/com/test_support.h"
 
 namespace zov {
@@ -67,6 +68,13 @@ TEST(DaoEngine, WorkgroupAccountFromFileAndEnvironment) {
   EXPECT_EQ(account.password, "s3cret");
   unsetenv("ZOV_WORKGROUP_USER");
   unsetenv("ZOV_WORKGROUP_PASSWORD");
+}
+
+// The workgroup file beside the setup database, and a stored path without
+// an overrider left as it is.
+TEST(DaoEngine, WorkgroupFileAndUnmappedPaths) {
+  EXPECT_EQ(WorkgroupPathFor("/srv/vorn/setup.db"), "/srv/vorn/VORN.MDW");
+  EXPECT_EQ(ApplyDriveOverride(nullptr, "C:\\x"), "C:\\x");
 }
 
 }  // namespace

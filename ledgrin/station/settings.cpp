@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -25,7 +26,7 @@ HRESULT CSettings::OnOpen(IZovStation*) {
 }
 
 HRESULT CSettings::Close() {
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&settings_);
     return S_OK;
   });
@@ -44,7 +45,7 @@ HRESULT CSettings::FindNext(BSTR SettingID, VARIANT_BOOL* Success) {
 
 HRESULT CSettings::put_Setting(BSTR SettingID, BSTR newVal) {
   if (!settings_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     WriteSettingRow(*settings_, Utf8FromBstr(SettingID), Utf8FromBstr(newVal));
     return S_OK;
   });
@@ -54,7 +55,7 @@ HRESULT CSettings::get_Setting(BSTR SettingID, BSTR* Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!settings_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     std::string text;
     if (settings_->FindFirst(KeyCriteria(SettingID))) text = VariantToString(settings_->GetField("data"));
     return GetStringProperty(text, Data);
@@ -65,7 +66,7 @@ HRESULT CSettings::get_TableVersion(SHORT* Version) {
   if (!Version) return E_POINTER;
   *Version = 0;
   if (!settings_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (settings_->FindFirst("key_setting = 'TableVersion'"))
       *Version = static_cast<SHORT>(std::atoi(VariantToString(settings_->GetField("data")).c_str()));
     return S_OK;
@@ -86,7 +87,7 @@ HRESULT CSettings::put_SettingValue(BSTR SettingID, VARIANT newVal) {
       return hr;
     }
   }
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     WriteSettingValue(*settings_, Utf8FromBstr(SettingID), data);
     return S_OK;
   });
@@ -97,7 +98,7 @@ HRESULT CSettings::get_SettingValue(BSTR SettingID, VARIANT* Data) {
   VariantClear(Data);
   Data->vt = VT_NULL;
   if (!settings_) return ReportStationNotSetup();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!settings_->FindFirst(KeyCriteria(SettingID))) return S_OK;
     Variant data = settings_->GetField("data");
     if (data.Type() == VT_NULL || data.Type() == VT_EMPTY) return S_OK;

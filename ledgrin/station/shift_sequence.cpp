@@ -1,7 +1,7 @@
 // The shift sequences of a station database.
 #include "ledgrin/station/shift_sequence.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 namespace zov {
 

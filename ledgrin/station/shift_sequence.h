@@ -1,8 +1,9 @@
 // The shift sequences of a station database as plain C++: the t_sequence
 // rows in start order and the t_current row that points at the open shift
 // and at the first shifts of the month, year and prior year. The sequence
-// object (sequence.h) browses them; its document reader writes shifts and
-// advances t_current through WriteSequence and AdvanceCurrentColumn.
+// object of the ZOVDATA layer browses them; its document reader writes
+// shifts and advances t_current through WriteSequence and
+// AdvanceCurrentColumn.
 // Database failures are DaoExceptions.
 #pragma once
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
 namespace zov {

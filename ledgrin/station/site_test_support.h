@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
 #include "ledgrin/station/station_test_support.h"
 #include "ledgrin/station/time_zone.h"
 

@@ -3,13 +3,15 @@
 
 #include <cstdlib>
 
-#include "ledgrin/class_table.h"
-#include "platform/comserver/com_error.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/dao_engine.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/path_helpers.h"
+#include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/station_data.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "platform/comserver/com_error.h"
 
 namespace zov {
 namespace {
@@ -57,7 +59,7 @@ HRESULT CSites::put_Version(LONG newVal) {
 
 HRESULT CSites::CloseSetup() {
   site_ = 0;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     // The database closes even when the query fails to.
     struct CloseDb {
       std::unique_ptr<dao::Database>* db;
@@ -123,7 +125,7 @@ HRESULT CSites::Close() {
 HRESULT CSites::AfterMove(HRESULT moved, VARIANT_BOOL* success) {
   if (SUCCEEDED(moved) && success && *success) {
     LONG site = 0;
-    const HRESULT hr = GuardDatabase(kSource, [&] {
+    const HRESULT hr = GuardMember(kSource, [&] {
       site = VariantToLong(sites_->GetField("site_no"));
       return S_OK;
     });
@@ -161,7 +163,7 @@ HRESULT CSites::put_Site(SHORT newVal) {
   site_ = 0;
   setupVersion_ = 0;
   if (!sites_) return SetupNotOpened();
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!sites_->FindFirst("site_no = " + std::to_string(newVal)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kSiteNotSetup, newVal);
     site_ = newVal;
@@ -177,7 +179,7 @@ HRESULT CSites::put_LocationNumber(BSTR newVal) {
   setupVersion_ = 0;
   if (!sites_) return SetupNotOpened();
   const std::string location = Utf8FromBstr(newVal);
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     if (!sites_->FindFirst("location_num = " + JetQuoteText(location)))
       return SetComErrorInfoFormat(kSource, kErrSetup, msg::kLocationNotSetup, location.c_str());
     site_ = static_cast<SHORT>(VariantToLong(sites_->GetField("site_no")));
@@ -197,7 +199,7 @@ std::string CSites::MappedPath(const char* column) { return ApplyDriveOverride(o
 template <class Body>
 HRESULT CSites::SiteColumn(Body body) {
   if (!sites_ || site_ <= 0) return SetupNotOpened();
-  return GuardDatabase(kSource, body);
+  return GuardMember(kSource, body);
 }
 
 HRESULT CSites::get_SiteDatabase(BSTR* pVal) {
@@ -252,7 +254,7 @@ HRESULT CSites::get_CorporateSite(SHORT* pVal) {
 HRESULT CSites::get_EMailAddress(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
-  HRESULT hr = GuardDatabase(kSource, [&] { return SetupVersion() < kEMailVersion ? S_FALSE : S_OK; });
+  HRESULT hr = GuardMember(kSource, [&] { return SetupVersion() < kEMailVersion ? S_FALSE : S_OK; });
   if (FAILED(hr)) return hr;
   if (hr == S_FALSE) return GetStringProperty("", pVal);
   return SiteColumn([&] { return GetStringProperty(Text("email"), pVal); });

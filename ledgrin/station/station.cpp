@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <exception>
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/late_bound.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/dao_engine.h"
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/late_bound.h"
-#include "ledgrin/station/path_helpers.h"
+#include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/station/station_mail.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "platform/com/dispatch_driver.h"
 
 namespace zov {
@@ -129,7 +131,7 @@ HRESULT CStation::OpenDatabases(SHORT station) {
 
 HRESULT CStation::CloseDatabases() {
   stationNumber_ = 0;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     corpDb_ = nullptr;
     // Each handle closes even when the other fails; the first failure wins.
     std::exception_ptr failure;
@@ -182,7 +184,7 @@ HRESULT CStation::get_CorpStationDAODB(VARIANT* DB) {
 template <class Step>
 HRESULT CStation::OnBothDatabases(Step step) {
   if (!stationDb_ || !corpDb_) return S_OK;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     step(*stationDb_);
     if (corpDb_ != stationDb_.get()) step(*corpDb_);
     return S_OK;

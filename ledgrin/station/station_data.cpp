@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -60,7 +61,7 @@ HRESULT CZovStationData::Open(IUnknown* stationUnknown) {
     return ReportNotOpen(station_.Get(), &IZovStation::get_CorporateDatabase, ownerProgId_);
   }
 
-  const HRESULT hr = GuardDatabase(ownerProgId_, [&] { return OnOpen(station_.Get()); });
+  const HRESULT hr = GuardMember(ownerProgId_, [&] { return OnOpen(station_.Get()); });
   if (SUCCEEDED(hr)) station_->get_Station(&stationNumber_);
   return hr;
 }
@@ -99,14 +100,14 @@ HRESULT CZovStationData::Close() {
 }
 
 HRESULT CZovStationData::StationObjectClose() {
-  return GuardDatabase(ownerProgId_, [&] { return CZovStationData::Close(); });
+  return GuardMember(ownerProgId_, [&] { return CZovStationData::Close(); });
 }
 
 HRESULT ListMoveFirst(dao::Recordset* rs, VARIANT_BOOL* success, const char16_t* ownerProgId) {
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     if (!(rs->IsBOF() && rs->IsEOF())) rs->MoveFirst();
     return VariantBoolOut(!rs->IsEOF(), success);
   });
@@ -116,7 +117,7 @@ HRESULT ListMoveNext(dao::Recordset* rs, VARIANT_BOOL* success, const char16_t* 
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     if (!rs->IsEOF()) rs->MoveNext();
     return VariantBoolOut(!rs->IsEOF(), success);
   });
@@ -126,7 +127,7 @@ HRESULT ListMovePrev(dao::Recordset* rs, VARIANT_BOOL* success, const char16_t* 
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     if (!rs->IsBOF()) rs->MovePrevious();
     return VariantBoolOut(!rs->IsBOF(), success);
   });

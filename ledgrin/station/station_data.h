@@ -12,12 +12,12 @@
 // byref is the dao::Database; VariantClear leaves such a VARIANT alone.
 #pragma once
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/module.h"
+#include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "platform/comserver/com_frame.h"
-#include "station_idl.h"
-#include "platform/com/ptr.h"
 #include "platform/dao/dao.h"
+#include "station_idl.h"
 
 namespace zov {
 

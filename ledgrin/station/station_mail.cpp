@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/settings.h"
-#include "ledgrin/station/variant_helpers.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "station_mail_idl.h"

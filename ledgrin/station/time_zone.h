@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/station/clock.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

@@ -1,10 +1,10 @@
 // "Ledgrin.TimeZoneSetup".
 #include "ledgrin/station/time_zone_setup.h"
 
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/time_zone.h"
-#include "ledgrin/station/variant_helpers.h"
 
 namespace zov {
 namespace {

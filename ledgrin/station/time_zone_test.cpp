@@ -1,6 +1,6 @@
 // Zones by Windows name through ICU, the hours between a site and the
 // machine at fixed instants (daylight saving and half-hour zones included),
-// dates moved by hours, and the server's clock slot, all in process.
+// and dates moved by hours, all in process.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -147,51 +147,6 @@ TEST(TimeZoneTest, AdjustedDateTime) {
     SCOPED_TRACE(::testing::Message() << c.date << " + " << c.hours << " hours");
     EXPECT_EQ(Text(AdjustedDateTime(c.date, c.hours)), c.result);
   }
-}
-
-TEST(TimeZoneTest, MachineLocalNowIsTheMachinesTimeToTheSecond) {
-  const FixedClock clock(Utc(2009, 3, 1, 12, 0, 5, 700), "America/New_York");
-  EXPECT_EQ(Text({MachineLocalNow(clock), OleDateTime::Status::Valid}), "2009-03-01 07:00:05");
-  EXPECT_EQ(Text({OleDateFromTimePoint(Utc(2009, 3, 1, 12, 0, 5, 999)), OleDateTime::Status::Valid}),
-            "2009-03-01 12:00:05");
-}
-
-TEST(TimeZoneTest, TheServersClockIsTheSystemsUnlessATestSetsOne) {
-  EXPECT_EQ(&CurrentClock(), &SystemClock());
-  const FixedClock fixed(kWinter, "Etc/UTC");
-  SetClockForTesting(&fixed);
-  EXPECT_EQ(&CurrentClock(), &fixed);
-  SetClockForTesting(nullptr);
-  EXPECT_EQ(&CurrentClock(), &SystemClock());
-  const auto skew = SystemClock().Now() - std::chrono::system_clock::now();
-  EXPECT_LT(std::chrono::abs(skew), seconds(5));
-}
-
-// The system clock reads the machine's zone from TZ each time.
-TEST(TimeZoneTest, TheSystemClockFollowsTZ) {
-  const char* saved = getenv("TZ");
-  const std::string before = saved ? saved : "";
-  const struct {
-    const char* tz;
-    Clock::TimePoint at;
-    seconds offset;
-  } cases[] = {
-      {"UTC", kWinter, hours(0)},
-      {"Asia/Kolkata", kWinter, hours(5) + minutes(30)},
-      {"America/New_York", kWinter, hours(-5)},
-      {"America/New_York", kSummer, hours(-4)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tz);
-    setenv("TZ", c.tz, 1);
-    EXPECT_EQ(SystemClock().MachineUtcOffset(c.at), c.offset);
-  }
-  if (saved) {
-    setenv("TZ", before.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 TEST(TimeZoneTest, SiteAndMachineInOneZoneShareTheirLocalTime) {

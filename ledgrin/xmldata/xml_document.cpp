@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <cstdio>
 
-#include "ledgrin/calc/calc.h"
+#include "ledgrin/base/round_to.h"
 #include "platform/comserver/com_error.h"
 #include "platform/dao/dao.h"
 
@@ -289,7 +289,7 @@ std::string LongText(LONG value) {
 std::string DoubleText(double value, int decimals) {
   int precision = 6;
   if (decimals != -1) {
-    value = calc::RoundTo(value, decimals);
+    value = RoundTo(value, decimals);
     if (decimals >= 0) precision = decimals;
   }
   // Fixed notation of the largest double needs 309 digits before the point.

@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/zovdata_names.h"
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/ptr.h"

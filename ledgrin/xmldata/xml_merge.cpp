@@ -3,8 +3,9 @@
 
 #include <vector>
 
-#include "ledgrin/class_table.h"
-#include "ledgrin/station/late_bound.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/late_bound.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov {
@@ -130,7 +131,7 @@ HRESULT CXMLMerge::putref_XML(IUnknown* Data) {
   if (!document_) return E_POINTER;
   ComPtr<IXMLDOMDocument> incoming;
   if (!Data || FAILED(Data->QueryInterface(IID_IXMLDOMDocument, incoming.PutVoid())) || !incoming) return S_OK;
-  return GuardXML(kSource, [&] {
+  return GuardMember(kSource, [&] {
     MergeXMLDocument(document_.Get(), incoming.Get());
     return S_OK;
   });
@@ -138,7 +139,7 @@ HRESULT CXMLMerge::putref_XML(IUnknown* Data) {
 
 HRESULT CXMLMerge::Clear() {
   document_.Reset();
-  return GuardXML(kSource, [&] {
+  return GuardMember(kSource, [&] {
     ComPtr<IXMLDOMDocument> document = NewXMLDocument();
     AddXMLDeclaration(document.Get(), true);
     document_ = std::move(document);
@@ -154,7 +155,7 @@ HRESULT CXMLMerge::AddObject(IUnknown* StationUnknown, BSTR ProgID) {
   } catch (const ComError&) {
     return SetComErrorInfoFormat(kSource, kErrCreateObject, msg::kUnableToCreateObject, progId.c_str());
   }
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     PutVersionAndOpen(object.Get(), kAddedObjectVersion, StationUnknown, /*openNeedsVersion=*/false);
     if (options_.BeginIteration()) {
       while (!options_.IterationDone()) {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 

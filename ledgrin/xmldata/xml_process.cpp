@@ -1,7 +1,7 @@
 // The item walk of a ZOVDATA document and the shift mapping by start time.
 #include "ledgrin/xmldata/xml_process.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "platform/dao/dao.h"
 

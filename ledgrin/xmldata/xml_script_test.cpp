@@ -1,59 +1,21 @@
 // End to end: examples/xml_merge.vbs run by the real zovscript on the demo's
 // databases, with Ledgrin, Wirrow and the DOM class registered by zovreg in
 // a registry of the test's own, as scripts/demo runs it.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "platform/com/test_support.h"
+#include "ledgrin/base/script_test_support.h"
 
 namespace zov::testing {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class XmlScriptTest : public ::testing::Test {
- protected:
-  // Runs a command with the test's registry; its output, and whether it
-  // ended with code 0.
-  bool Shell(const std::string& command, std::string* out = nullptr) {
-    const std::string file = dir_.File("out.txt");
-    const std::string line =
-        "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (out) *out = ReadAll(file);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
-  bool MakeDatabase(const std::string& file, const char* schema, const char* rows) {
-    std::filesystem::create_directories(std::filesystem::path(dir_.File(file)).parent_path());
-    return Shell("'" MAKE_DATABASE_PROGRAM "' '" + dir_.File(file) + "' '" ZOV_SCHEMA_DIR "/" + schema + "' '" +
-                 ZOV_EXAMPLES_DIR "/demo/" + rows + "'");
-  }
-
-  TempDir dir_;
-};
+class XmlScriptTest : public ScriptFixture {};
 
 TEST_F(XmlScriptTest, TheExampleCarriesAShiftAndMergesTwoStations) {
-  ASSERT_TRUE(MakeDatabase("vorn/setup.db", "setup.sql", "setup_rows.sql"));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));
   for (const char* db : {"S101/STATION.DB", "S102/STATION.DB", "CORP/CORP.DB"})
-    ASSERT_TRUE(MakeDatabase(std::string("vorn/DATA/") + db, "station.sql", "station_rows.sql"));
-  ASSERT_TRUE(MakeDatabase("vorn/office-setup.db", "setup.sql", "office_setup_rows.sql"));
-  ASSERT_TRUE(MakeDatabase("vorn/OFFICE/S101.DB", "station.sql", "office_station_rows.sql"));
+    ASSERT_TRUE(MakeDemoDatabase(std::string("vorn/DATA/") + db, "station.sql", {"station_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/office-setup.db", "setup.sql", {"office_setup_rows.sql"}));
+  ASSERT_TRUE(MakeDemoDatabase("vorn/OFFICE/S101.DB", "station.sql", {"office_station_rows.sql"}));
   std::string out;
-  ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY "'",
-                    &out))
-      << out;
+  ASSERT_TRUE(RegisterServers(&out)) << out;
   const std::string vorn = dir_.File("vorn");
   ASSERT_TRUE(Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/xml_merge.vbs' '" + vorn + "/setup.db' '" + vorn +
                         "/office-setup.db' 101 102 '" + vorn + "/'",

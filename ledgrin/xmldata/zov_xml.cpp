@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
-#include "ledgrin/class_table.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/module.h"
 #include "platform/comserver/com_error.h"
-#include "ledgrin/station/db_helpers.h"
 
 namespace zov {
 
@@ -70,28 +71,12 @@ HRESULT OpenSequenceObject(IZovStation* station, LONG version, ComPtr<IZovSequen
   return S_OK;
 }
 
-HRESULT GuardXML(const char16_t* source, const std::function<HRESULT()>& body) {
-  try {
-    return body();
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, source);
-  } catch (const ComError& e) {
-    std::string text = e.description();
-    if (text.size() > 255) text.resize(255);
-    return SetComErrorInfoText(source, text, kErrGeneral);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, source);
-  }
-}
-
 HRESULT WriteObjectXML(const char16_t* source, IZovStation* station, LONG version, const XMLOptions& options,
                        const ObjectXMLWriter& writer, IDispatch** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!station) return ReportStationNotSetup(source);
-  return GuardXML(source, [&]() -> HRESULT {
+  return GuardMember(source, [&]() -> HRESULT {
     ComPtr<IZovSequence> sequence;
     HRESULT hr = OpenSequenceObject(station, version, &sequence);
     if (FAILED(hr)) return hr;

@@ -14,9 +14,9 @@
 
 #include <functional>
 
-#include "platform/comserver/com_frame.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "ledgrin/xmldata/xml_options.h"
+#include "platform/comserver/com_frame.h"
 #include "station_idl.h"
 #include "xmldata_idl.h"
 
@@ -107,10 +107,5 @@ struct ObjectXMLWriter {
 // exception its text with code 0.
 HRESULT WriteObjectXML(const char16_t* source, IZovStation* station, LONG version, const XMLOptions& options,
                        const ObjectXMLWriter& writer, IDispatch** out);
-
-// Runs body (returning HRESULT) and turns the exceptions of the XML code into
-// error info with source: a database exception keeps the engine's code; a
-// COM error and any other exception give their text with code 0.
-HRESULT GuardXML(const char16_t* source, const std::function<HRESULT()>& body);
 
 }  // namespace zov

@@ -1,13 +1,12 @@
 // Stored paths and file names.
-#include "ledgrin/station/path_helpers.h"
+#include "ledgrin/base/path_helpers.h"
 
 #include <filesystem>
 
+#include "platform/com/com.h"
+
 namespace zov {
 namespace {
-
-// "Wirrow.DriveOverrider"
-const CLSID kClsidDriveOverrider = {0x45A44DB1, 0x63B7, 0x45EB, {0xAD, 0x47, 0x62, 0x2D, 0xE2, 0xB3, 0xBA, 0xB1}};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -29,8 +28,6 @@ std::string PathFolder(std::string_view path) {
   while (i > 0 && !IsSeparator(path[i - 1])) --i;
   return std::string(path.substr(0, i));
 }
-
-std::string WorkgroupPathFor(std::string_view setupPath) { return PathFolder(setupPath) + kWorkgroupFileName; }
 
 std::string ToLocalPath(std::string_view path) {
   std::string local(path);
@@ -54,18 +51,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < wa.size(); ++i)
     if (FoldCase(wa[i]) != FoldCase(wb[i])) return false;
   return true;
-}
-
-std::string ApplyDriveOverride(IZovDriveOverrider* overrider, const std::string& path) {
-  if (!overrider) return path;
-  Bstr in(path), out;
-  if (FAILED(overrider->OverridePath(in.Get(), out.Put()))) return path;
-  return out.Utf8();
-}
-
-HRESULT CreateDefaultDriveOverrider(ComPtr<IZovDriveOverrider>* out) {
-  return CoCreateInstance(kClsidDriveOverrider, nullptr, CLSCTX_INPROC_SERVER, IID_IZovDriveOverrider,
-                          out->PutVoid());
 }
 
 std::optional<std::string> UniqueFileName(const std::string& fileName) {

@@ -1,6 +1,7 @@
-// Money of the posting objects' running totals: the runtime's currency type
-// (a 64-bit count of ten-thousandths), so that sums of many amounts keep no
-// binary drift, and the checks that refuse amounts a sale cannot hold.
+// Money of the objects' running totals: the runtime's currency type (a
+// 64-bit count of ten-thousandths), so that sums of many amounts keep no
+// binary drift, and the checks that refuse amounts the books cannot hold
+// (InputError, which the error boundary reports as E_INVALIDARG).
 //
 //   Money total;
 //   total += Money::Of(0.10);
@@ -11,6 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ledgrin/base/error_boundary.h"
+#include "platform/com/com.h"
+
 namespace zov {
 
 class Money {
@@ -18,7 +22,7 @@ class Money {
   constexpr Money() = default;
 
   // The amount as currency (rounded to 4 decimal places); throws
-  // SaleInputError naming what for NaN, infinities and amounts beyond the
+  // InputError naming what for NaN, infinities and amounts beyond the
   // currency range.
   static Money Of(double value, std::string_view what = "Amount");
 
@@ -28,7 +32,7 @@ class Money {
   double Stored() const;
   bool IsZero() const { return units_ == 0; }
 
-  // Sums that leave the currency range throw SaleInputError.
+  // Sums that leave the currency range throw InputError.
   Money& operator+=(Money other);
   Money& operator-=(Money other);
   friend Money operator+(Money a, Money b) { return a += b; }
@@ -40,7 +44,11 @@ class Money {
 };
 
 // A quantity, price or cost that must be a finite number; throws
-// SaleInputError naming what otherwise.
+// InputError naming what otherwise.
 double CheckFinite(double value, std::string_view what);
+// The same for a client's VARIANT: a value that is a number, or that
+// automation converts to one, must be finite; Null, Empty and values that
+// are no number pass unchecked (the column takes or refuses them).
+void CheckFiniteValue(const VARIANT& value, std::string_view what);
 
 }  // namespace zov

@@ -1,7 +1,11 @@
-// The fixture of the folder's end-to-end tests: the demo's databases made by
-// make_database from the schema and example rows, the servers registered by
-// zovreg in a registry of the test's own, examples run by the real
-// zovscript, and the rows they leave read back, as scripts/demo runs them.
+// The fixture of the end-to-end tests of every Ledgrin folder: the demo's
+// databases made by make_database from the schema and example rows, the
+// servers registered by zovreg in a registry of the test's own, examples run
+// by the real zovscript, and the rows they leave read back, as scripts/demo
+// runs them. Test programs only; a program that includes it defines
+// MAKE_DATABASE_PROGRAM, ZOVREG_PROGRAM, ZOV_SCHEMA_DIR, ZOV_EXAMPLES_DIR and
+// the three server libraries (ZOV_LEDGRIN_LIBRARY, ZOV_WIRROW_LIBRARY,
+// ZOV_XML_LIBRARY).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,14 +18,12 @@
 #include <sstream>
 #include <string>
 
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_test_support.h"
 #include "platform/com/test_support.h"
-#include "ledgrin/station/station_test_support.h"
-#include "platform/dao/dao.h"
 
 namespace zov::testing {
 
-class PostingScriptFixture : public ::testing::Test {
+class ScriptFixture : public ::testing::Test {
  protected:
   // Runs a shell command with the test's registry; `out` gets what it
   // printed on both streams. True when it exits with 0.

@@ -1,5 +1,5 @@
 // The VARIANT, flag, date and text helpers.
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // "Ledgrin.Sequence".
-#include "ledgrin/station/sequence.h"
+#include "ledgrin/xmldata/sequence.h"
 
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/xmldata/sequence_xml.h"
 
 namespace zov {
@@ -33,7 +34,7 @@ HRESULT CSequence::OnOpen(IZovStation*) {
 
 HRESULT CSequence::Close() {
   headerDate_ = OleDateTime::Invalid();
-  const HRESULT hr = GuardDatabase(kSource, [&] {
+  const HRESULT hr = GuardMember(kSource, [&] {
     std::unique_ptr<ShiftSequences> books = std::move(books_);
     if (books) books->Close();
     return S_OK;
@@ -52,7 +53,7 @@ HRESULT CSequence::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!books_) return ReportStationNotSetup();
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     const LONG seq = SeqOption(options_);
     if (seq != 0) {
       VARIANT_BOOL found = VARIANT_FALSE;
@@ -68,7 +69,7 @@ HRESULT CSequence::get_XML(IDispatch** Data) {
 HRESULT CSequence::putref_XML(IUnknown* Data) {
   if (!books_) return ReportStationNotSetup();
   if (!Data) return E_POINTER;
-  return GuardXML(kSource, [&]() -> HRESULT {
+  return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     const HRESULT hr = Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid());
     if (FAILED(hr) || !document) {
@@ -101,7 +102,7 @@ HRESULT CSequence::CurrentColumn(const char* column, LONG* seq) {
   Variant value;
   const HRESULT hr = GetListFieldValue(column, value.Put(), &books_->Current(), kSource);
   if (FAILED(hr)) return hr;
-  return GuardDatabase(kSource, [&] {
+  return GuardMember(kSource, [&] {
     *seq = VariantToLong(value);
     return S_OK;
   });

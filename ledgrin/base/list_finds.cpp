@@ -1,12 +1,14 @@
 // Bound-value finds, the leading number of a text, texts cut to a width,
 // quoted id lists.
-#include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/base/list_finds.h"
 
 #include <cstdint>
 #include <span>
 
-#include "ledgrin/station/db_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
 
 namespace zov {
@@ -24,7 +26,18 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(FindFirstValue(*rs, criteria, value), success); });
+}
+
+HRESULT ListFindFirstAmount(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria, double amount,
+                            std::string_view what, const char16_t* ownerProgId) {
+  if (!success) return E_POINTER;
+  *success = VARIANT_FALSE;
+  if (!rs) return ReportStationNotSetup(ownerProgId);
+  return GuardMember(ownerProgId, [&] {
+    CheckFinite(amount, what);
+    return VariantBoolOut(rs->FindFirst(criteria), success);
+  });
 }
 
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
@@ -32,7 +45,7 @@ HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(FindNextValue(*rs, criteria, value), success); });
 }
 
 std::string FoldedKey(std::string_view text) {

@@ -1,4 +1,4 @@
-// Small helpers shared by the master-data objects: finds by one value bound
+// Small helpers shared by the list objects: finds by one value bound
 // as a parameter (so quotes, apostrophes and Jet wildcards in an id are only
 // characters of it, and the criteria text stays the same for every id), the
 // leading number of a text, a text cut to a column's width, and the ids of
@@ -31,6 +31,14 @@ HRESULT ListFindFirstValue(VARIANT_BOOL* success, dao::Recordset* rs, std::strin
                            const Variant& value, const char16_t* ownerProgId);
 HRESULT ListFindNextValue(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
                           const Variant& value, const char16_t* ownerProgId);
+// The guarded FindFirst of criteria that hold an amount written as text: an
+// amount that is no finite number has no text the criteria could hold and is
+// refused as input (E_INVALIDARG, "what is not a number."), after the checks
+// above:
+//
+//   ListFindFirstAmount(Success, rates, "rate = " + DoubleText(r), r, "RateAmount", kSource);
+HRESULT ListFindFirstAmount(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria, double amount,
+                            std::string_view what, const char16_t* ownerProgId);
 
 // A text as the database compares text columns (ASCII letters without
 // regard to case), for keys of maps that stand in for repeated finds.

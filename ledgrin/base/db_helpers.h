@@ -1,8 +1,8 @@
 // Database and record-set helpers of the station-bound objects: opening a
 // database, reading one value, writing text columns within their widths,
 // guarded edits, moves and finds on a list record set, settings rows,
-// account rows, Jet SQL literals, and turning database exceptions into error
-// info at a method boundary.
+// account rows, Jet SQL literals, and the error info of a database exception
+// (GuardMember in error_boundary.h reports it with every other failure).
 //
 // Client text reaches criteria only through JetQuoteText:
 //
@@ -17,10 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/comserver/com_error.h"
-#include "ledgrin/station/dao_engine.h"
-#include "station_idl.h"
 #include "platform/com/ptr.h"
+#include "platform/comserver/com_error.h"
 #include "platform/dao/dao.h"
 
 namespace zov {
@@ -30,20 +28,6 @@ namespace zov {
 // Installs the engine's text with the given source and returns the
 // exception's SCODE (0x800A0000 | Jet number).
 HRESULT SetComErrorFromDaoException(const dao::DaoException& e, const char16_t* source);
-
-// Runs body (returning HRESULT) and turns what it throws into error info:
-// a database exception keeps the engine's SCODE, any other exception gives
-// its text with code 0.
-template <class F>
-HRESULT GuardDatabase(const char16_t* source, F&& body) {
-  try {
-    return body();
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, source);
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, source);
-  }
-}
 
 // ---- Databases and record sets ---------------------------------------------
 
@@ -55,12 +39,6 @@ std::unique_ptr<dao::Database> OpenDaoDatabase(const std::string& path, std::str
 // Close and free; nothing when already null. Closing may throw DaoException.
 void CloseRecordset(std::unique_ptr<dao::Recordset>* rs);
 void CloseDatabase(std::unique_ptr<dao::Database>* db);
-// The open of the setup database shared by the objects that hold an engine
-// use of their own: takes the use (unless held), opens path; when it cannot
-// be opened the use is given back and the result is 8193 "Unable to open " +
-// path + ". " + the engine's text, with source as the error source.
-HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
-                          std::unique_ptr<dao::Database>* db);
 
 // The first column of the first row of "SELECT column FROM table" with
 // " WHERE " + filter when the filter is not empty; an empty VARIANT when
@@ -131,8 +109,6 @@ bool SetSequenceAccountRow(dao::Recordset& rs, std::string_view accountNo, std::
 // seq_no of the first t_current row; a database exception (also for an
 // empty table) goes to the caller.
 LONG GetCurrentSeqNo(dao::Database& db);
-// GetFieldValue("seq_no") of a list object as long; 0 when it fails.
-LONG GetListSeqNo(IZovList* list);
 
 // ---- Jet SQL literals --------------------------------------------------------
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ledgrin/calc/calc.h"
+#include "ledgrin/base/round_to.h"
 
-namespace zov::calc {
+namespace zov {
 
 namespace {
 
@@ -89,4 +89,4 @@ double RoundTo(double value, int decimals) {
   return value < 0 ? -result : result;
 }
 
-}  // namespace zov::calc
+}  // namespace zov

@@ -1,15 +1,15 @@
 // The database and path helpers on small databases of their own: Jet
 // literals that read back as what they quote, text widths, address blocks,
 // settings and account rows, guarded list calls, and file names.
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "ledgrin/station/path_helpers.h"
-#include "ledgrin/station/station_test_support.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/db_test_support.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov::testing {
 namespace {
@@ -230,7 +230,6 @@ TEST(PathHelpers, FoldersAndSeparators) {
       {"setup.db", ""},
   };
   for (const auto& c : folders) EXPECT_EQ(PathFolder(c.path), c.folder) << c.path;
-  EXPECT_EQ(WorkgroupPathFor("/srv/vorn/setup.db"), "/srv/vorn/VORN.MDW");
   EXPECT_EQ(WithFinalSeparator("C:\\XFER"), "C:\\XFER\\");
   EXPECT_EQ(WithFinalSeparator("/srv/xfer"), "/srv/xfer/");
   EXPECT_EQ(WithFinalSeparator("/srv/xfer\\"), "/srv/xfer\\");
@@ -238,7 +237,6 @@ TEST(PathHelpers, FoldersAndSeparators) {
   EXPECT_EQ(ToLocalPath("C:\\VORN\\a.db"), "C:\\VORN\\a.db");
   EXPECT_TRUE(EqualNoCase("C:\\Vorn\\ÄB.db", "c:\\VORN\\äb.DB"));
   EXPECT_FALSE(EqualNoCase("a.db", "a.dbx"));
-  EXPECT_EQ(ApplyDriveOverride(nullptr, "C:\\x"), "C:\\x");
 }
 
 TEST(PathHelpers, UniqueFileName) {

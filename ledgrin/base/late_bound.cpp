@@ -1,5 +1,5 @@
 // The late-bound "version and open" step.
-#include "ledgrin/station/late_bound.h"
+#include "ledgrin/base/late_bound.h"
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/ptr.h"

@@ -1,12 +1,13 @@
 // Database and record-set helpers.
-#include "ledgrin/station/db_helpers.h"
+#include "ledgrin/base/db_helpers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "ledgrin/station/path_helpers.h"
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/path_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 namespace {
@@ -90,7 +91,7 @@ HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address
                          std::string_view state, std::string_view zip, std::string_view phone,
                          std::string_view extension, const char16_t* ownerProgId) {
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     rs->Edit();
     SetTextField(*rs, Numbered("add", block), address, 128);
     SetTextField(*rs, Numbered("city", block), city, 50);
@@ -106,7 +107,7 @@ HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address
 HRESULT SetListFieldValue(std::string_view column, const VARIANT& value, dao::Recordset* rs,
                           const char16_t* ownerProgId) {
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     rs->Edit();
     rs->SetField(column, value);
     rs->Update();
@@ -117,7 +118,7 @@ HRESULT SetListFieldValue(std::string_view column, const VARIANT& value, dao::Re
 HRESULT SetListTextField(std::string_view column, std::string_view text, int width, dao::Recordset* rs,
                          const char16_t* ownerProgId) {
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     rs->Edit();
     SetTextField(*rs, column, text, width);
     rs->Update();
@@ -130,7 +131,7 @@ HRESULT ListFindFirst(VARIANT_BOOL* success, dao::Recordset* rs, std::string_vie
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(rs->FindFirst(criteria), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(rs->FindFirst(criteria), success); });
 }
 
 HRESULT ListFindNext(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view criteria,
@@ -138,7 +139,7 @@ HRESULT ListFindNext(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view
   if (!success) return E_POINTER;
   *success = VARIANT_FALSE;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] { return VariantBoolOut(rs->FindNext(criteria), success); });
+  return GuardMember(ownerProgId, [&] { return VariantBoolOut(rs->FindNext(criteria), success); });
 }
 
 HRESULT ListFindFirstText(VARIANT_BOOL* success, dao::Recordset* rs, std::string_view column,
@@ -150,7 +151,7 @@ HRESULT GetListFieldValue(std::string_view column, VARIANT* value, dao::Recordse
                           const char16_t* ownerProgId) {
   if (!value) return E_POINTER;
   if (!rs) return ReportStationNotSetup(ownerProgId);
-  return GuardDatabase(ownerProgId, [&] {
+  return GuardMember(ownerProgId, [&] {
     Variant field = rs->GetField(column);
     VariantClear(value);
     *value = field.Detach();
@@ -245,18 +246,6 @@ LONG GetCurrentSeqNo(dao::Database& db) {
   return seq;
 }
 
-LONG GetListSeqNo(IZovList* list) {
-  if (!list) return 0;
-  Bstr column("seq_no");
-  Variant value;
-  if (FAILED(list->GetFieldValue(column.Get(), value.Put()))) return 0;
-  try {
-    return VariantToLong(value);
-  } catch (const VariantConversionError&) {
-    return 0;
-  }
-}
-
 std::string JetDateTimeLiteral(DATE date, bool isNull) {
   int month = -1, day = -1, year = -1, hour = -1, minute = -1, second = -1;
   SYSTEMTIME st{};
@@ -303,16 +292,6 @@ std::string JetQuoteText(std::string_view text) {
 int ReadSetupVersion(dao::Database& setup) {
   return std::atoi(
       VariantToString(LookupSingleValue(setup, "data", "t_zovsetup_settings", "key_setting = 'Version'")).c_str());
-}
-
-HRESULT OpenSetupDatabase(DaoEngineUse& engine, const std::string& path, LONG version, const char16_t* source,
-                          std::unique_ptr<dao::Database>* db) {
-  engine.Acquire(path, version);
-  std::string engineText;
-  *db = OpenDaoDatabase(path, &engineText);
-  if (*db) return S_OK;
-  engine.Release();
-  return SetComErrorInfoText(source, std::string(msg::kUnableToOpen) + path + ". " + engineText, kErrUnableToOpen);
 }
 
 }  // namespace zov

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "ledgrin/calc/calc.h"
+#include "ledgrin/base/round_to.h"
 
-namespace zov::calc {
+namespace zov {
 namespace {
 
 struct RoundCase {
@@ -91,4 +91,4 @@ TEST(RoundTo, ExtremePlacesDoNotOverflow) {
 }
 
 }  // namespace
-}  // namespace zov::calc
+}  // namespace zov

@@ -1,5 +1,5 @@
 // The system clock and the slot that tests can fill with their own.
-#include "ledgrin/station/clock.h"
+#include "ledgrin/base/clock.h"
 
 #include <time.h>
 

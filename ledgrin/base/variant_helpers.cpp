@@ -1,5 +1,5 @@
 // VARIANT, flag, date and text conversions.
-#include "ledgrin/station/variant_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
 
 #include <cctype>
 #include <cmath>

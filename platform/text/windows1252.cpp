@@ -1,5 +1,5 @@
-// Windows-1252 <-> UTF-8 for the record files, and UTF-8 character counting.
-#include "ledgrin/records/record_file_text.h"
+// Windows-1252 <-> UTF-8, strict and lossy, and UTF-8 character counting.
+#include "platform/text/windows1252.h"
 
 #include <cstdint>
 #include <cstring>
@@ -156,6 +156,22 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
     i += length;
   }
   return true;
+}
+
+void Utf8ToWindows1252Lossy(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t run = EndOfAscii(text, i);
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
+    char32_t c = 0;
+    const std::size_t length = DecodeSequence(text, i, &c);
+    const int b = length == 0 ? -1 : EncodeHigh(c);
+    out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    i += length == 0 ? 1 : length;
+  }
 }
 
 bool Utf8ToWindows1252(std::string_view text, char* out, std::size_t* written) {

@@ -33,13 +33,12 @@ ComPtr<IXMLDOMNode> NextSibling(IXMLDOMNode* node) {
   return next;
 }
 
-// The node's name when it is an element; "" otherwise.
-std::u16string ElementName(IXMLDOMNode* node) {
-  LONG type = 0;
-  if (FAILED(node->get_nodeType(&type)) || type != 1) return {};
+// The node's name. Only elements have names without a leading "#" ("#text",
+// "#comment"), so comparing a name with an element's name needs no type.
+Bstr NodeName(IXMLDOMNode* node) {
   Bstr name;
   node->get_nodeName(name.Put());
-  return std::u16string(BstrView(name.Get()));
+  return name;
 }
 
 bool NameEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -56,14 +55,14 @@ bool NameEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 // The first child element named exactly `name`.
 ComPtr<IXMLDOMNode> SelectChild(IXMLDOMNode* node, std::u16string_view name) {
   for (ComPtr<IXMLDOMNode> child = FirstChild(node); child; child = NextSibling(child.Get()))
-    if (ElementName(child.Get()) == name) return child;
+    if (NodeName(child.Get()).View() == name) return child;
   return {};
 }
 
 // The next sibling element named `name`, ignoring case.
 ComPtr<IXMLDOMNode> NextSiblingNamed(IXMLDOMNode* node, std::u16string_view name) {
   for (ComPtr<IXMLDOMNode> next = NextSibling(node); next; next = NextSibling(next.Get()))
-    if (NameEqualsIgnoringCase(ElementName(next.Get()), name)) return next;
+    if (NameEqualsIgnoringCase(NodeName(next.Get()).View(), name)) return next;
   return {};
 }
 
@@ -161,13 +160,13 @@ void TransferRules::GetRules(ListKind kind, char separator, FileInfoList* list) 
   const std::string siteSuffix = FormatText(".%03d", site_);
   int mode = 1;  // carried from one IMPORT rule to the next
   for (ComPtr<IXMLDOMNode> file = FirstChild(poller.Get()); file; file = NextSibling(file.Get())) {
-    if (ElementName(file.Get()) != u"FILE") continue;
+    if (NodeName(file.Get()).View() != u"FILE") continue;
     // One walk over the FILE's children finds the first of each field.
     ComPtr<IXMLDOMNode> fields[kFieldCount];
     for (ComPtr<IXMLDOMNode> child = FirstChild(file.Get()); child; child = NextSibling(child.Get())) {
-      const std::u16string name = ElementName(child.Get());
+      const Bstr name = NodeName(child.Get());
       for (int f = 0; f < kFieldCount; ++f)
-        if (!fields[f] && name == kFieldNames[f]) fields[f] = child;
+        if (!fields[f] && name.View() == kFieldNames[f]) fields[f] = child;
     }
     FileInfo rule;
     rule.name = NodeText(fields[kName].Get());

@@ -28,8 +28,8 @@ inline void LockAppendCloseLines(const std::string& path, int lines, const char*
     char line[160];
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &t);
-    const int n = std::snprintf(line, sizeof line, "%-6s %s Transferred file POLL%d.DAT to the server\r\n", site,
-                                stamp, i);
+    const int n =
+        std::snprintf(line, sizeof line, "%-6s %s Transferred file POLL%d.DAT to the server\r\n", site, stamp, i);
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     (void)!write(fd, line, n);
     close(fd);

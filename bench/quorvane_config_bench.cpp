@@ -23,13 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
+#include "bench/lock_append_close.h"
 #include "platform/com/com.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/quorvane_app.h"
 #include "quorvane/engine/transfer_rules.h"
-
-#include "bench/bench_summary.h"
-#include "bench/lock_append_close.h"
 
 namespace {
 
@@ -109,7 +108,8 @@ void BM_StreamSaveLoad(benchmark::State& state) {
       std::ifstream in(path, std::ios::binary);
       for (std::string line; std::getline(in, line);) {
         const size_t equals = line.find('=');
-        if (equals != std::string::npos) table[line.substr(0, equals)] = line.substr(equals + 1, line.size() - equals - 2);
+        if (equals != std::string::npos)
+          table[line.substr(0, equals)] = line.substr(equals + 1, line.size() - equals - 2);
       }
       benchmark::DoNotOptimize(table);
     }
@@ -159,9 +159,10 @@ void WriteRuleFile() {
   out << "<?xml version=\"1.0\"?>\n<POLLERS>\n<POLLER><NAME>POLL03</NAME><FILE><NAME>X</NAME></FILE></POLLER>\n"
       << "<POLLER><NAME>POLL07</NAME><ADDDESTBASEPATH>Sites\\###</ADDDESTBASEPATH>\n";
   for (int i = 0; i < kRules; ++i) {
-    out << "<FILE><NAME>F" << i << ".###</NAME><PATH>DATA\\SUB" << i % 10 << "\\</PATH><TRANSFER>"
-        << kTransfers[i % 5] << "</TRANSFER>";
-    if (i % 5 == 1) out << "<EXISTING>OVERWRITE</EXISTING><SOURCEREQUIRED>" << (i % 2 ? "TRUE" : "FALSE") << "</SOURCEREQUIRED>";
+    out << "<FILE><NAME>F" << i << ".###</NAME><PATH>DATA\\SUB" << i % 10 << "\\</PATH><TRANSFER>" << kTransfers[i % 5]
+        << "</TRANSFER>";
+    if (i % 5 == 1)
+      out << "<EXISTING>OVERWRITE</EXISTING><SOURCEREQUIRED>" << (i % 2 ? "TRUE" : "FALSE") << "</SOURCEREQUIRED>";
     out << "</FILE>\n";
   }
   out << "</POLLER>\n</POLLERS>\n";
@@ -242,8 +243,8 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  PrintRatio(t, "Settings file save and load / stream write and read, 10,000 times",
-             "BM_SettingsSaveLoad/iterations:3", "BM_StreamSaveLoad/iterations:3", "aim: at most 2x");
+  PrintRatio(t, "Settings file save and load / stream write and read, 10,000 times", "BM_SettingsSaveLoad/iterations:3",
+             "BM_StreamSaveLoad/iterations:3", "aim: at most 2x");
   PrintRatio(t, "Log-and-screen sink / lock-append-close, 100,000 lines", "BM_LogScreenSink/iterations:3",
              "BM_LockAppendClose/iterations:3", "aim: at most 1.5x");
   PrintRatio(t, "GetRules / libxml2, 1,000 rules", "BM_GetRules", "BM_Libxml2Rules", "aim: at most 3x");

@@ -114,8 +114,8 @@ class ProgramTest : public ::testing::Test {
     const std::string poller = dir_.path() + "/poller/";
     mkdir(Folder().c_str(), 0700);
     mkdir(poller.c_str(), 0700);
-    WriteFile(Folder() + "QUORVANE.004", "Site=4\r\nPollerPath=" + poller + "\r\nDestinationPath=" + dir_.path() +
-                                             "/dest\r\n");
+    WriteFile(Folder() + "QUORVANE.004",
+              "Site=4\r\nPollerPath=" + poller + "\r\nDestinationPath=" + dir_.path() + "/dest\r\n");
     WriteFile(poller + "TARNSET.004", poller + "data // the poller's data\r\n" + poller + "second\r\n");
     WriteFile(poller + "POLL02.EXE", "");
     WriteFile(Folder() + "Quorvane.xml",

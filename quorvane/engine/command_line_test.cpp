@@ -14,9 +14,8 @@ CMainInfo Parse(const std::vector<std::string>& words) {
 }
 
 TEST(CommandLine, WordsBecomeSwitchesOrParameters) {
-  const CMainInfo info =
-      Parse({"/AUTO", "--sitesetup=5", "-ACTIVEFTP", "AUTO", "/srv/poller", "/SETUP=/srv/q/Quorvane.dat", "/", "/=",
-             "7", "--"});
+  const CMainInfo info = Parse({"/AUTO", "--sitesetup=5", "-ACTIVEFTP", "AUTO", "/srv/poller",
+                                "/SETUP=/srv/q/Quorvane.dat", "/", "/=", "7", "--"});
   EXPECT_EQ(info.switches,
             (std::vector<std::string>{"AUTO", "sitesetup=5", "ACTIVEFTP", "SETUP=/srv/q/Quorvane.dat", "", "=", ""}));
   ASSERT_EQ(info.parameters.size(), 4u);
@@ -41,7 +40,9 @@ TEST(CommandLine, OptionWordsSetTheirBits) {
       {{"/AUTO"}, true, 0},  // Shift held: an interactive run
       {{"AUTO"}, false, 0},  // no switch mark: a parameter
       {{"/AUTO=1", "/AUTOMATIC"}, false, 0},
-      {{"-ActiveFTP", "/TRANSFER_UNCHANGED", "/do_not_transfer_sub", "/TRANSFER_HIDDEN"}, false, 0x2 | 0x4 | 0x8 | 0x10},
+      {{"-ActiveFTP", "/TRANSFER_UNCHANGED", "/do_not_transfer_sub", "/TRANSFER_HIDDEN"},
+       false,
+       0x2 | 0x4 | 0x8 | 0x10},
       {{"/DELETE_AFTER_TRANSFER", "/DO_NOT_GET_IMPORT", "/DO_NOT_GET_SALES"}, false, 0x20 | 0x40 | 0x80},
       {{"/IEFTP", "/SFTP", "/DO_NOT_CHANGE_FILENAME_CASE", "/POLL07", "/unknown"}, false, 0x100 | 0x200 | 0x400},
   };

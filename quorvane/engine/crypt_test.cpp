@@ -14,9 +14,7 @@ TEST(StoredPasswordCipher, KnownAnswersAndEdges) {
     std::string plain;
   };
   const Case cases[] = {
-      {"37F9D09B5868", "secret"},
-      {"", ""},
-      {"37F9D09B58685", "secret"},  // an odd last digit is ignored
+      {"37F9D09B5868", "secret"}, {"", ""}, {"37F9D09B58685", "secret"},  // an odd last digit is ignored
   };
   for (const Case& c : cases) EXPECT_EQ(crypt.Decrypt(c.stored), c.plain) << c.stored;
   EXPECT_EQ(crypt.Encrypt("secret"), "37F9D09B5868");

@@ -27,8 +27,8 @@ inline bool RegisterServers() {
   static const bool registered = [] {
     const std::string registry = dir.File("registry.db");
     setenv("ZOV_REGISTRY", registry.c_str(), 1);
-    const std::string command = "ZOV_REGISTRY='" + registry + "' '" ZOVREG_PROGRAM "' -q '" ZOV_XML_LIBRARY
-                                "' '" ZOV_WIRROW_LIBRARY "'";
+    const std::string command =
+        "ZOV_REGISTRY='" + registry + "' '" ZOVREG_PROGRAM "' -q '" ZOV_XML_LIBRARY "' '" ZOV_WIRROW_LIBRARY "'";
     return std::system(command.c_str()) == 0;
   }();
   setenv("ZOV_REGISTRY", dir.File("registry.db").c_str(), 1);

@@ -55,15 +55,18 @@ bool FindRow(const std::vector<PollerKind>& rows, Fits fits, PollerKind* kind) {
 }  // namespace
 
 bool PollerKindList::FindById(int id, PollerKind* kind) const {
-  return FindRow(rows_, [&](const PollerKind& row) { return row.id == id; }, kind);
+  return FindRow(
+      rows_, [&](const PollerKind& row) { return row.id == id; }, kind);
 }
 
 bool PollerKindList::FindByName(std::string_view name, PollerKind* kind) const {
-  return FindRow(rows_, [&](const PollerKind& row) { return EqualsIgnoringCase(row.baseName, name); }, kind);
+  return FindRow(
+      rows_, [&](const PollerKind& row) { return EqualsIgnoringCase(row.baseName, name); }, kind);
 }
 
 bool PollerKindList::FindByDisplayName(std::string_view name, PollerKind* kind) const {
-  return FindRow(rows_, [&](const PollerKind& row) { return EqualsIgnoringCase(row.displayName, name); }, kind);
+  return FindRow(
+      rows_, [&](const PollerKind& row) { return EqualsIgnoringCase(row.displayName, name); }, kind);
 }
 
 PollerKind PollerKindList::GetAt(size_t index) const { return index < rows_.size() ? rows_[index] : PollerKind(); }

@@ -74,9 +74,11 @@ TEST_F(PollerSetupTest, TheConfigurationToolRunsOnlyWhereSomeoneCanAnswerIt) {
 
 TEST_F(PollerSetupTest, ShortcutArgumentsVersionAndSetupFiles) {
   PollerSetup setup("UNKNOWN", 3, dir_.path());
-  const std::pair<unsigned, const char*> cases[] = {
-      {4, "3 /AUTO /GETSALES"}, {2 | 8, "3 /AUTO /SENDITEMS /SENDFUELPRICES"}, {1, "3 /AUTODIAL"},
-      {1 | 4, "3 /AUTO /GETSALES"}, {0, "3"}};
+  const std::pair<unsigned, const char*> cases[] = {{4, "3 /AUTO /GETSALES"},
+                                                    {2 | 8, "3 /AUTO /SENDITEMS /SENDFUELPRICES"},
+                                                    {1, "3 /AUTODIAL"},
+                                                    {1 | 4, "3 /AUTO /GETSALES"},
+                                                    {0, "3"}};
   for (const auto& [flags, arguments] : cases) EXPECT_EQ(setup.GetShortcutArguments(flags), arguments);
 
   WriteFile(dir_.File("TARNSET.003"), "/srv/data\n/srv/second\n" + Folder() + "\n");

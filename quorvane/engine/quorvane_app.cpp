@@ -146,8 +146,8 @@ void CQuorvaneApp::CreateSinks(ShellFrontEnd& frontEnd) {
                                               [&frontEnd](const std::string& text) { frontEnd.ShowMessageBox(text); });
   screenSink_ = std::make_unique<ScreenMessage>(pipe_.get());
   logScreenSink_ = std::make_unique<LogScreenMessage>(kLogMaxSize, kLogShrink, pipe_.get());
-  statusSink_ = std::make_unique<StatusMessage>(
-      [&frontEnd](const std::string& text) { frontEnd.SetStatusText(text); }, echo);
+  statusSink_ =
+      std::make_unique<StatusMessage>([&frontEnd](const std::string& text) { frontEnd.SetStatusText(text); }, echo);
   const std::string log = programFolder_ + "SYNCH.LOG";
   errorSink_->SetFile(log);
   logScreenSink_->SetFile(log);

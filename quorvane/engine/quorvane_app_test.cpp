@@ -112,9 +112,9 @@ TEST_F(ShellTest, AnFtpDestinationOnTheCommandLine) {
 }
 
 TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndEnds) {
-  WriteFile(Folder() + "QUORVANE.005",
-            "Site=5\r\nPollerPath=" + Poller() + "\r\nPassiveFTP=TRUE\r\nDestinationFTPServer=files.example.net\r\n"
-            "DestinationUserName=synch005\r\nDestinationPassword=37F9D09B5868\r\n");
+  WriteFile(Folder() + "QUORVANE.005", "Site=5\r\nPollerPath=" + Poller() +
+                                           "\r\nPassiveFTP=TRUE\r\nDestinationFTPServer=files.example.net\r\n"
+                                           "DestinationUserName=synch005\r\nDestinationPassword=37F9D09B5868\r\n");
   CQuorvaneApp app(Folder());
   testing::RecordingFrontEnd front(&app);
   app.SetClock([] { return LocalTime(10, 16); });

@@ -90,22 +90,38 @@ void QuorvaneSetupBuilder::Value(const std::string& key, const std::string& valu
   for (const Key& k : kKeys) {
     if (!EqualsIgnoringCase(key, k.name)) continue;
     switch (k.kind) {
-      case KeyKind::kText: s.*k.text = value; break;
-      case KeyKind::kBool: s.*k.flag = EqualsIgnoringCase(value, "TRUE"); break;
-      case KeyKind::kInt: s.*k.number = AsciiToInt(value); break;
-      case KeyKind::kPassword: s.*k.text = Decrypt(value); break;
+      case KeyKind::kText:
+        s.*k.text = value;
+        break;
+      case KeyKind::kBool:
+        s.*k.flag = EqualsIgnoringCase(value, "TRUE");
+        break;
+      case KeyKind::kInt:
+        s.*k.number = AsciiToInt(value);
+        break;
+      case KeyKind::kPassword:
+        s.*k.text = Decrypt(value);
+        break;
       case KeyKind::kDestinationPath:
         s.destinationPath = value;
         s.workingDestinationPath = value;
         break;
-      case KeyKind::kFolder: s.*k.text = value.empty() || value.back() == '/' ? value : value + "/"; break;
+      case KeyKind::kFolder:
+        s.*k.text = value.empty() || value.back() == '/' ? value : value + "/";
+        break;
       case KeyKind::kPollerOverride:
         s.pollerOverride = AsciiToInt(value);
         if (s.pollerOverride != 0) app_->setDetectedPollerKind(s.pollerOverride);
         break;
-      case KeyKind::kSite: s.site = static_cast<short>(AsciiToInt(value)); break;
-      case KeyKind::kAlwaysFalse: s.*k.flag = false; break;
-      case KeyKind::kAlwaysTrue: s.*k.flag = true; break;
+      case KeyKind::kSite:
+        s.site = static_cast<short>(AsciiToInt(value));
+        break;
+      case KeyKind::kAlwaysFalse:
+        s.*k.flag = false;
+        break;
+      case KeyKind::kAlwaysTrue:
+        s.*k.flag = true;
+        break;
       case KeyKind::kServerList: {
         const std::vector<std::string> hosts = app_->installation().DefaultServerList();
         s.*k.text = value;
@@ -129,14 +145,24 @@ bool QuorvaneSetupReader::Read(Settings::Builder& builder) {
     switch (k.kind) {
       case KeyKind::kText:
       case KeyKind::kFolder:
-      case KeyKind::kServerList: value = s.*k.text; break;
+      case KeyKind::kServerList:
+        value = s.*k.text;
+        break;
       case KeyKind::kBool:
       case KeyKind::kAlwaysFalse:
-      case KeyKind::kAlwaysTrue: value = s.*k.flag ? "TRUE" : "FALSE"; break;
+      case KeyKind::kAlwaysTrue:
+        value = s.*k.flag ? "TRUE" : "FALSE";
+        break;
       case KeyKind::kInt:
-      case KeyKind::kPollerOverride: value = std::to_string(s.*k.number); break;
-      case KeyKind::kSite: value = std::to_string(s.site); break;
-      case KeyKind::kDestinationPath: value = destinationPath; break;
+      case KeyKind::kPollerOverride:
+        value = std::to_string(s.*k.number);
+        break;
+      case KeyKind::kSite:
+        value = std::to_string(s.site);
+        break;
+      case KeyKind::kDestinationPath:
+        value = destinationPath;
+        break;
       case KeyKind::kPassword:
         value = Encrypt(k.text == &S::destinationPassword ? destinationPassword : s.*k.text);
         break;

@@ -164,10 +164,9 @@ TEST_F(SettingsFileTest, FilesThatCannotBeOpenedAreReported) {
   CQuorvaneApp app(Folder());
   EXPECT_FALSE(app.LoadSettingsFile(dir_.path()));
   EXPECT_FALSE(app.SaveSettingsFile(dir_.File("no/such/folder/QUORVANE.001")));
-  EXPECT_EQ(sinks_.error.lines,
-            (std::vector<std::string>{"Unable to open settings file " + dir_.path() + ".",
-                                      "Unable to open settings file " + dir_.File("no/such/folder/QUORVANE.001") +
-                                          "."}));
+  EXPECT_EQ(sinks_.error.lines, (std::vector<std::string>{
+                                    "Unable to open settings file " + dir_.path() + ".",
+                                    "Unable to open settings file " + dir_.File("no/such/folder/QUORVANE.001") + "."}));
 }
 
 TEST_F(SettingsFileTest, TheSiteFileOfSiteMinusOne) {

@@ -4,8 +4,8 @@
 
 namespace zov::quorvane {
 
-inline constexpr int kIdsStatusHeading = 61206;        // "Status"
-inline constexpr int kIdsSiteTitle = 61209;            // "Site %d"
+inline constexpr int kIdsStatusHeading = 61206;  // "Status"
+inline constexpr int kIdsSiteTitle = 61209;      // "Site %d"
 inline constexpr int kIdsCannotProcessCommandLine = 61213;
 inline constexpr int kIdsUnableToInitCom = 61214;
 inline constexpr int kIdsInvalidTarnsetDir = 61216;

@@ -36,9 +36,16 @@ TEST(TextUtilities, KeyValueSplit) {
 
 TEST(TextUtilities, IntegersReadAsAtoiReadsThem) {
   const std::pair<const char*, int> cases[] = {
-      {"5", 5},        {"  -12x", -12}, {"+7", 7},           {"abc", 0},
-      {"", 0},         {"007", 7},      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-      {"40000", 40000}, {"\t3 4", 3},
+      {"5", 5},
+      {"  -12x", -12},
+      {"+7", 7},
+      {"abc", 0},
+      {"", 0},
+      {"007", 7},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
+      {"40000", 40000},
+      {"\t3 4", 3},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(AsciiToInt(text), value) << text;
 }
@@ -64,7 +71,9 @@ TEST(TextUtilities, PasswordsLeaveAddresses) {
 TEST(TextUtilities, LastLogLineOfAPollerLog) {
   zov::testing::TempDir dir;
   const std::string header = "Site # Date       Time          Message\r\n" + std::string(79, '-') + "\r\n";
-  const auto line = [](const char* message) { return std::string("3      Tue Mar  3 06:00:00 2009 ") + message + "\r\n"; };
+  const auto line = [](const char* message) {
+    return std::string("3      Tue Mar  3 06:00:00 2009 ") + message + "\r\n";
+  };
   const std::pair<std::string, const char*> cases[] = {
       {header + line("POS 4.2"), ""},
       {header + line("one") + line("two") + line("three"), "two"},

@@ -85,11 +85,16 @@ TransferType ClassifyTransfer(const std::string& text) {
 
 bool TypeFitsList(TransferType type, bool sourceRequired, TransferRules::ListKind list) {
   switch (list) {
-    case TransferRules::kExcluded: return type == kNever || type == kImportType;
-    case TransferRules::kImport: return type == kImportType && !sourceRequired;
-    case TransferRules::kImportSourceRequired: return type == kImportType && sourceRequired;
-    case TransferRules::kPurge: return type == kPurgeType;
-    case TransferRules::kNeverOverwrite: return type == kNeverOverwriteType;
+    case TransferRules::kExcluded:
+      return type == kNever || type == kImportType;
+    case TransferRules::kImport:
+      return type == kImportType && !sourceRequired;
+    case TransferRules::kImportSourceRequired:
+      return type == kImportType && sourceRequired;
+    case TransferRules::kPurge:
+      return type == kPurgeType;
+    case TransferRules::kNeverOverwrite:
+      return type == kNeverOverwriteType;
   }
   return false;
 }
@@ -114,8 +119,7 @@ TransferRules::TransferRules() {
   if (SUCCEEDED(CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid())) && unknown &&
       SUCCEEDED(OleRun(unknown.Get())))
     unknown.As(IID_IXMLDOMDocument, &document_);
-  if (!document_)
-    WriteMessage(ErrorSink(), "Unable to create XML object.  Make sure IE 5.0 or greater is installed.");
+  if (!document_) WriteMessage(ErrorSink(), "Unable to create XML object.  Make sure IE 5.0 or greater is installed.");
 }
 
 void TransferRules::SetProgramFolder(const std::string& folder) { programFolder_ = EnsureTrailingChar(folder, '/'); }
@@ -138,7 +142,8 @@ bool TransferRules::Load() {
     WriteMessageId(ErrorSink(), kIdsUnableToLoadRulesFrom, path.c_str(), where.c_str());
     return false;
   }
-  if (ComPtr<IXMLDOMNode> poller = FindPollerElement()) SetDestinationSubPath(ChildText(poller.Get(), u"ADDDESTBASEPATH"));
+  if (ComPtr<IXMLDOMNode> poller = FindPollerElement())
+    SetDestinationSubPath(ChildText(poller.Get(), u"ADDDESTBASEPATH"));
   return true;
 }
 

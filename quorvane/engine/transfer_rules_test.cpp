@@ -48,7 +48,8 @@ class TransferRulesTest : public ::testing::Test {
   }
   static std::vector<std::string> Names(const FileInfoList& list) {
     std::vector<std::string> names;
-    for (const FileInfo& rule : list) names.push_back(rule.directory + "|" + rule.name + "|" + std::to_string(rule.mode));
+    for (const FileInfo& rule : list)
+      names.push_back(rule.directory + "|" + rule.name + "|" + std::to_string(rule.mode));
     return names;
   }
   zov::testing::TempDir dir_;

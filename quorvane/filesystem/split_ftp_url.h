@@ -11,11 +11,11 @@
 namespace zov::quorvane {
 
 struct FtpUrlParts {
-  std::string scheme;    // up to and including "://"; empty when there is none
-  std::string user;      // before the first "@", up to its first ":"
-  std::string password;  // between that ":" and the "@"
-  std::string host;      // up to the first separator
-  std::string path;      // from that separator on; "~" after it means the home folder
+  std::string scheme;        // up to and including "://"; empty when there is none
+  std::string user;          // before the first "@", up to its first ":"
+  std::string password;      // between that ":" and the "@"
+  std::string host;          // up to the first separator
+  std::string path;          // from that separator on; "~" after it means the home folder
   bool hasPassword = false;  // the user part held a ":"
 };
 

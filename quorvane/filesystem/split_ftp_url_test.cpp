@@ -18,8 +18,8 @@ TEST(SplitFtpUrl, AddressFormsTakenApart) {
     bool hasPassword;
   };
   const Case cases[] = {
-      {"ftp://bob:s3cret@synch.example.com/~/SITE001/", '/', "ftp://", "bob", "s3cret", "synch.example.com",
-       "SITE001/", true},
+      {"ftp://bob:s3cret@synch.example.com/~/SITE001/", '/', "ftp://", "bob", "s3cret", "synch.example.com", "SITE001/",
+       true},
       {"ftp://synch.example.com/dir", '/', "ftp://", "", "", "synch.example.com", "/dir", false},
       {"ftp://bob@synch.example.com", '/', "ftp://", "bob", "", "synch.example.com", "", false},
       {"FTP://bob:@host/~", '/', "FTP://", "bob", "", "host", "", true},

@@ -100,11 +100,11 @@ std::string WinCryptAlgorithm::Run(std::string_view bytes, bool final) {
   std::string out(bytes.size(), '\0');
   int written = 0;
   bool ok = true;
-  // EVP takes lengths as int: long input goes in pieces of the same stream.
+  // EVP takes lengths as int: long input goes in parts of the same stream.
   for (size_t done = 0; ok && done < bytes.size();) {
-    const int piece = static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 30));
+    const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 30));
     ok = EVP_CipherUpdate(stream_, reinterpret_cast<unsigned char*>(out.data()) + done, &written,
-                          reinterpret_cast<const unsigned char*>(bytes.data()) + done, piece) == 1 &&
+                          reinterpret_cast<const unsigned char*>(bytes.data()) + done, chunk) == 1 &&
          written > 0;
     done += static_cast<size_t>(written);
   }

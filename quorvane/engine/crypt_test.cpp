@@ -41,9 +41,9 @@ TEST(StoredPasswordCipher, ZeroBytesAndLongTextsTravel) {
   const std::string text(5000, 'p');
   EXPECT_EQ(crypt.Decrypt(crypt.Encrypt(text)), text);
   // Without `final` the key stream runs on.
-  std::string pieces = rc4.Encrypt("sec", false);
-  pieces += rc4.Encrypt("ret", true);
-  EXPECT_EQ(pieces, rc4.Encrypt("secret", true));
+  std::string parts = rc4.Encrypt("sec", false);
+  parts += rc4.Encrypt("ret", true);
+  EXPECT_EQ(parts, rc4.Encrypt("secret", true));
   EXPECT_FALSE(rc4.DeriveKey("x", kCalgMd5, 0x6602));  // only RC4
   EXPECT_EQ(rc4.Encrypt("secret", true), "");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/engine/engine_test_support.h"
+#include "quorvane/engine/installation.h"
 #include "quorvane/engine/quorvane_app.h"
 #include "quorvane/engine/quorvane_setup.h"
 
@@ -180,6 +181,51 @@ TEST_F(SettingsFileTest, TheSiteFileOfSiteMinusOne) {
   EXPECT_EQ(app.GetSiteSettingsFileName(-1), Folder() + "quorvane.003");
   EXPECT_EQ(app.GetSiteSettingsFileName(7), Folder() + "QUORVANE.007");
   EXPECT_EQ(app.GetSiteSettingsFileName(40000), Folder() + "QUORVANE.40000");
+}
+
+TEST_F(SettingsFileTest, TheInstallationsSettingsAndItsFolder) {
+  const std::string other = CryptSetup("other phrase").Encrypt("setup-pass");
+  WriteFile(dir_.File("quorvane.conf"),
+            "CipherPassPhrase=other phrase\r\nDefaultServers= a.example ; b.example;c.example\r\n"
+            "setupdefaultusername=synch\r\nSetupDefaultPassword=" +
+                other + "\r\n");
+  const InstallationSettings installation = LoadInstallationSettings(Folder());
+  EXPECT_EQ(installation.cipherPassPhrase, "other phrase");
+  EXPECT_EQ(installation.DefaultServerList(), (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+  EXPECT_EQ(installation.setupDefaultUserName, "synch");
+  EXPECT_EQ(installation.setupDefaultPassword, "setup-pass");
+  EXPECT_EQ(installation.whatsMyIpPage, InstallationSettings().whatsMyIpPage);
+
+  // The site's files use the installation's pass phrase and servers.
+  CQuorvaneApp app(Folder(), installation);
+  app.settings().destinationPassword = "pw";
+  ASSERT_TRUE(app.SaveSettingsFile(dir_.File("QUORVANE.002")));
+  EXPECT_NE(ReadFile(dir_.File("QUORVANE.002")).find("DestinationPassword=" + CryptSetup("other phrase").Encrypt("pw")),
+            std::string::npos);
+  WriteFile(dir_.File("QUORVANE.003"), "DestinationFTPServer=A.EXAMPLE\r\n");
+  ASSERT_TRUE(app.LoadSettingsFile(dir_.File("QUORVANE.003")));
+  EXPECT_EQ(app.settings().destinationFtpServer, "A.EXAMPLE;b.example;c.example");
+  EXPECT_EQ(LoadInstallationSettings(Folder() + "none/").cipherPassPhrase, "Tq8wYz4bRn");
+
+  // The program folder: ZOV_QUORVANE_DIR, else XDG_DATA_HOME/quorvane; made 0700.
+  const char* own = getenv("ZOV_QUORVANE_DIR");
+  const std::string saved = own ? own : "";
+  setenv("ZOV_QUORVANE_DIR", dir_.File("own/q").c_str(), 1);
+  std::string error;
+  EXPECT_EQ(ResolveProgramFolder(&error), dir_.File("own/q") + "/");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(testing::FileMode(dir_.File("own/q")), 0700u);
+  unsetenv("ZOV_QUORVANE_DIR");
+  const char* data = getenv("XDG_DATA_HOME");
+  const std::string savedData = data ? data : "";
+  setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+  EXPECT_EQ(ResolveProgramFolder(&error), dir_.File("data/quorvane/"));
+  WriteFile(dir_.File("file"), "");
+  setenv("ZOV_QUORVANE_DIR", dir_.File("file").c_str(), 1);
+  ResolveProgramFolder(&error);
+  EXPECT_FALSE(error.empty());
+  saved.empty() ? unsetenv("ZOV_QUORVANE_DIR") : setenv("ZOV_QUORVANE_DIR", saved.c_str(), 1);
+  savedData.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "wirrow/log/log_message.h"
 
 #include "bench/bench_summary.h"
+#include "bench/lock_append_close.h"
 
 namespace {
 
@@ -65,23 +66,8 @@ void BM_LockAppendClose(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string path = Fresh("raw.log");
-    zov::ipc::NamedLock lock;
-    lock.Open(zov::ipc::LockPath(zov::LogMutexName(path)));
     state.ResumeTiming();
-    for (int i = 0; i < kLines; ++i) {
-      zov::ipc::NamedLockGuard guard(lock);
-      const std::time_t now = std::time(nullptr);
-      struct tm t;
-      localtime_r(&now, &t);
-      char line[160];
-      char stamp[32];
-      std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &t);
-      const int n = std::snprintf(line, sizeof line, "%-6s %s Transferred file POLL%d.DAT to the server\r\n", "12",
-                                  stamp, i);
-      const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-      (void)!write(fd, line, n);
-      close(fd);
-    }
+    zov::bench::LockAppendCloseLines(path, kLines, "12");
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }

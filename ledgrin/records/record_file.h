@@ -6,4 +6,4 @@
 #include "ledgrin/records/record_file_format.h"
 #include "ledgrin/records/record_file_record.h"
 #include "ledgrin/records/record_file_stepper.h"
-#include "ledgrin/records/record_file_text.h"
+#include "platform/text/windows1252.h"

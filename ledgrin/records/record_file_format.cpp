@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ledgrin/records/record_file_plan.h"
-#include "ledgrin/records/record_file_text.h"
+#include "platform/text/windows1252.h"
 
 namespace zov {
 

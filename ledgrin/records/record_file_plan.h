@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "ledgrin/records/record_file_format.h"
-#include "ledgrin/records/record_file_text.h"
+#include "platform/text/windows1252.h"
 
 namespace zov::records {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "ledgrin/records/record_file_text.h"
+#include "platform/text/windows1252.h"
 
 namespace zov {
 

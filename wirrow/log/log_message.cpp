@@ -10,59 +10,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/text/windows1252.h"
 #include "wirrow/util/text_helpers.h"
 
 namespace zov {
 
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned codes, which
-// stand for the C1 control of the same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-char Cp1252Byte(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] == 0 ? c == static_cast<char32_t>(0x80 + i) : c == kCp1252High[i])
-      return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
-// Decodes one UTF-8 sequence at text[i]; an invalid one gives U+FFFD and
-// advances one byte.
-char32_t NextCodePoint(std::string_view text, size_t& i) {
-  const unsigned char b = static_cast<unsigned char>(text[i]);
-  const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra == 0) {
-    ++i;
-    return b;
-  }
-  if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  i += extra + 1;
-  return c;
-}
-
+// The Windows-1252 form of a header or a line, before line ends are added.
 std::string Cp1252(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) out += Cp1252Byte(NextCodePoint(utf8, i));
+  Utf8ToWindows1252Lossy(utf8, out);
   return out;
 }
 

@@ -1,7 +1,13 @@
-// Text at the edge of the record files. The files outside programs exchange
-// with us hold Windows-1252; inside the program a record's text is UTF-8 and
-// field widths count characters (one Windows-1252 byte is one character).
-// This room converts between the two and counts characters; nothing else.
+// Windows-1252 text at the edge of the files exchanged with outside programs
+// (record files, logs, settings and rule files, poller files): inside the
+// programs text is UTF-8, and widths count characters (one Windows-1252 byte
+// is one character). This room converts between the two and counts
+// characters; nothing else.
+//
+//   std::string utf8;
+//   zov::Windows1252ToUtf8("Caf\xE9", utf8);              // "Café"
+//   std::string bytes;
+//   zov::Utf8ToWindows1252Lossy("caf\u00E9 \u65E5", bytes); // "caf\xE9 ?"
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,12 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out);
 // The same into `out`, which has room for text.size() bytes (a character
 // never takes more bytes in Windows-1252); `*written` gets the length.
 bool Utf8ToWindows1252(std::string_view text, char* out, std::size_t* written);
+
+// Appends the Windows-1252 form of any text to `out`, for files that must
+// take whatever they are given (a log line, a settings value): a character
+// Windows-1252 cannot write becomes "?", and so does each byte that does not
+// begin a UTF-8 sequence.
+void Utf8ToWindows1252Lossy(std::string_view text, std::string& out);
 
 // The number of characters of UTF-8 text: bytes that do not continue a
 // sequence. A stray continuation byte counts for nothing; such text can

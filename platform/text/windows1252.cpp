@@ -1,5 +1,5 @@
-// Windows-1252 <-> UTF-8 for the record files, and UTF-8 character counting.
-#include "ledgrin/records/record_file_text.h"
+// Windows-1252 <-> UTF-8, strict and lossy, and UTF-8 character counting.
+#include "platform/text/windows1252.h"
 
 #include <cstdint>
 #include <cstring>
@@ -138,7 +138,12 @@ std::size_t Windows1252ToUtf8(std::string_view bytes, char* out) {
   return static_cast<std::size_t>(at - out);
 }
 
-bool Utf8ToWindows1252(std::string_view text, std::string& out) {
+namespace {
+
+// Appends the Windows-1252 form of UTF-8 text. A character without one (or
+// a byte that begins no sequence) stops the text with false, or, when
+// lossy, becomes "?" (one per byte for a byte that begins no sequence).
+bool AppendWindows1252(std::string_view text, std::string& out, bool lossy) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
@@ -148,15 +153,20 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
     i = run;
     if (i == text.size()) break;
     char32_t c = 0;
-    std::size_t length = DecodeSequence(text, i, &c);
-    if (length == 0) return false;
-    int b = EncodeHigh(c);
-    if (b < 0) return false;
-    out.push_back(static_cast<char>(b));
-    i += length;
+    const std::size_t length = DecodeSequence(text, i, &c);
+    const int b = length == 0 ? -1 : EncodeHigh(c);
+    if (b < 0 && !lossy) return false;
+    out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    i += length == 0 ? 1 : length;
   }
   return true;
 }
+
+}  // namespace
+
+bool Utf8ToWindows1252(std::string_view text, std::string& out) { return AppendWindows1252(text, out, false); }
+
+void Utf8ToWindows1252Lossy(std::string_view text, std::string& out) { AppendWindows1252(text, out, true); }
 
 bool Utf8ToWindows1252(std::string_view text, char* out, std::size_t* written) {
   const char* p = text.data();

@@ -1,5 +1,6 @@
-// Windows-1252 at the file's edge and UTF-8 character counting.
-#include "ledgrin/records/record_file_text.h"
+// Windows-1252 at the file's edge, strict and lossy, and UTF-8 character
+// counting.
+#include "platform/text/windows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ struct CodeCase {
   std::string utf8;
 };
 
-TEST(RecordFileText, BytesAndCharactersCorrespond) {
+TEST(Windows1252Text, BytesAndCharactersCorrespond) {
   const CodeCase cases[] = {
       {"plain ASCII, 42", "plain ASCII, 42"},
       {"Caf\xE9", "Caf\u00E9"},
@@ -33,7 +34,7 @@ TEST(RecordFileText, BytesAndCharactersCorrespond) {
   }
 }
 
-TEST(RecordFileText, EveryByteComesBackUnchanged) {
+TEST(Windows1252Text, EveryByteComesBackUnchanged) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   std::string utf8, back;
@@ -42,7 +43,7 @@ TEST(RecordFileText, EveryByteComesBackUnchanged) {
   EXPECT_EQ(back, all);
 }
 
-TEST(RecordFileText, TextWindows1252CannotHoldIsRefused) {
+TEST(Windows1252Text, TextWindows1252CannotHoldIsRefused) {
   const std::string refused[] = {
       "\u4E2D",           // no Windows-1252 form
       "ok \U0001F600",    // outside the basic plane
@@ -60,7 +61,25 @@ TEST(RecordFileText, TextWindows1252CannotHoldIsRefused) {
   }
 }
 
-TEST(RecordFileText, AsciiIsRecognisedWholeWordsAndTails) {
+TEST(Windows1252Text, LossyFormWritesAQuestionMarkForWhatItCannotHold) {
+  const CodeCase cases[] = {
+      {"plain", "plain"},
+      {"caf\xE9 \x80 ? a", "caf\u00E9 \u20AC \u65E5 a"},
+      {"\x81", "\u0081"},
+      {"ok ?", "ok \U0001F600"},
+      {"??(", "\xC1\x81("},  // overlong: each byte
+      {"?", "\xC3"},          // cut short
+      {"???x", "\xED\xA0\x80x"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const CodeCase& c : cases) {
+    std::string bytes = ">";
+    Utf8ToWindows1252Lossy(c.utf8, bytes);
+    EXPECT_EQ(bytes, ">" + c.windows1252) << c.utf8;
+  }
+}
+
+TEST(Windows1252Text, AsciiIsRecognisedWholeWordsAndTails) {
   EXPECT_TRUE(IsAsciiText(""));
   EXPECT_TRUE(IsAsciiText("0123456789abcdefXYZ"));
   EXPECT_FALSE(IsAsciiText("0123456789abcde\xE9XYZ"));
@@ -68,7 +87,7 @@ TEST(RecordFileText, AsciiIsRecognisedWholeWordsAndTails) {
   EXPECT_FALSE(IsAsciiText("\xC3\xA9"));
 }
 
-TEST(RecordFileText, CharactersAreCountedAndStepped) {
+TEST(Windows1252Text, CharactersAreCountedAndStepped) {
   const std::string text = "a\u00E9\u20ACb";  // 1 + 2 + 3 + 1 bytes
   EXPECT_EQ(CountTextChars(text), 4u);
   EXPECT_EQ(CountTextChars(""), 0u);

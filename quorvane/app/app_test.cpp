@@ -1,0 +1,215 @@
+// The program run unattended in program folders of the test's own: exit
+// codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
+// object writing the same log meanwhile; and the shell without windows
+// turning SIGUSR1 into the wait's end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/com/dispatch_driver.h"
+#include "quorvane/app/headless_shell.h"
+#include "quorvane/engine/engine_test_support.h"
+
+extern char** environ;
+
+namespace zov::quorvane {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+// One run of the program: its standard output line by line, its exit.
+class ProgramRun {
+ public:
+  ProgramRun(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{QUORVANE_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn(&pid_, QUORVANE_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = fdopen(out[0], "r");
+  }
+  ~ProgramRun() { Wait(); }
+
+  // The next line of standard output; false at its end.
+  bool ReadLine(std::string* line) {
+    char buffer[4096];
+    if (!out_ || !fgets(buffer, sizeof buffer, out_)) return false;
+    *line = buffer;
+    if (!line->empty() && line->back() == '\n') line->pop_back();
+    lines_.push_back(*line);
+    return true;
+  }
+  // Reads up to the wait's line; false when the output ended first.
+  bool ReadUpToTheWait() {
+    std::string line;
+    while (ReadLine(&line))
+      if (line.rfind("Checking server load, waiting ", 0) == 0) return true;
+    return false;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The exit status; the rest of standard output is read first.
+  int Wait() {
+    if (pid_ > 0) {
+      std::string line;
+      while (ReadLine(&line)) {
+      }
+      while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = 0;
+      if (out_) fclose(out_);
+      out_ = nullptr;
+    }
+    return status_;
+  }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  std::string Errors() { return ReadFile(errorFile_); }
+
+ private:
+  zov::testing::TempDir dir_;
+  std::string errorFile_ = dir_.File("stderr");
+  pid_t pid_ = 0;
+  FILE* out_ = nullptr;
+  int status_ = -1;
+  std::vector<std::string> lines_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::RegisterServers());
+    setenv("ZOV_LOCK_DIR", dir_.File("locks").c_str(), 1);
+  }
+  std::string Folder() const { return dir_.path() + "/q/"; }
+  std::vector<std::string> Environment() const {
+    return {"ZOV_QUORVANE_DIR=" + Folder(), "ZOV_REGISTRY=" + std::string(getenv("ZOV_REGISTRY")),
+            "ZOV_LOCK_DIR=" + dir_.File("locks")};
+  }
+  // A site of its own: settings, TARNSET.004, the poller's program, rules.
+  void MakeSite() {
+    const std::string poller = dir_.path() + "/poller/";
+    mkdir(Folder().c_str(), 0700);
+    mkdir(poller.c_str(), 0700);
+    WriteFile(Folder() + "QUORVANE.004",
+              "Site=4\r\nPollerPath=" + poller + "\r\nDestinationPath=" + dir_.path() + "/dest\r\n");
+    WriteFile(poller + "TARNSET.004", poller + "data // the poller's data\r\n" + poller + "second\r\n");
+    WriteFile(poller + "POLL02.EXE", "");
+    WriteFile(Folder() + "Quorvane.xml",
+              "<POLLERS><POLLER><NAME>POLL02</NAME><ADDDESTBASEPATH>S###</ADDDESTBASEPATH></POLLER></POLLERS>");
+  }
+  zov::testing::TempDir dir_;
+};
+
+TEST_F(ProgramTest, WithoutAutoTheProgramCannotStartYet) {
+  ProgramRun run({"/SITESETUP=4"}, Environment());
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Errors(), "Can not process command line.\n");
+  EXPECT_TRUE(run.Lines().empty());
+}
+
+TEST_F(ProgramTest, AnUnattendedRunWaitsUntilSignalledAndLogs) {
+  MakeSite();
+  ProgramRun run({"--auto", "/SITESETUP=4"}, Environment());
+  ASSERT_TRUE(run.ReadUpToTheWait()) << run.Errors();
+  // Wirrow's log object writes the same log while the program waits.
+  {
+    DispatchDriver log;
+    log.CreateDispatch("Wirrow.LogMessage");
+    log.Put("Site", Variant::FromString("4"));
+    log.Put("LogFile", Variant::FromString(Folder() + "SYNCH.LOG"));
+    log.Call("Output", {Variant::FromString("a line of the poller's own")});
+  }
+  run.Signal(SIGUSR1);
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+  EXPECT_EQ(run.Lines().size(), 1u);
+  EXPECT_EQ(run.Errors(), "");
+
+  const std::string log = ReadFile(Folder() + "SYNCH.LOG");
+  const std::string header = "Site # Date       Time          Message\r\n" + std::string(79, '-') + "\r\n";
+  ASSERT_EQ(log.rfind(header, 0), 0u) << log;
+  const size_t wait = log.find(" " + run.Lines()[0] + "\r\n");
+  const size_t theirs = log.find(" a line of the poller's own\r\n");
+  ASSERT_NE(wait, std::string::npos) << log;
+  ASSERT_NE(theirs, std::string::npos) << log;
+  EXPECT_LT(wait, theirs);
+  EXPECT_EQ(log.substr(header.size(), 7), "4      ");
+}
+
+TEST_F(ProgramTest, ErrorsEndTheRunWithOne) {
+  // A program folder with nothing in it: no TARNSET.001.
+  ProgramRun run({"-AUTO"}, Environment());
+  if (run.ReadUpToTheWait()) run.Signal(SIGUSR1);
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<std::string>& lines = run.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Cannot open " + Folder() + "TARNSET.001.");
+  EXPECT_EQ(lines[lines.size() - 2], "Invalid tarnsetig dir.");
+  const std::string log = ReadFile(Folder() + "SYNCH.LOG");
+  EXPECT_NE(log.find(" Invalid tarnsetig dir.\r\n"), std::string::npos);
+  EXPECT_EQ(testing::FileMode(Folder().substr(0, Folder().size() - 1)), 0700u);
+}
+
+// The shell without windows: a SIGUSR1 that arrives during the wait ends it
+// at the next look. Here it is raised as the wait's line goes out.
+class CountingShell : public HeadlessShell {
+ public:
+  using HeadlessShell::HeadlessShell;
+  bool PumpMessages() override {
+    ++pumps;
+    return HeadlessShell::PumpMessages();
+  }
+  LineEcho Echo() override {
+    return [](const std::string& line) {
+      if (line.rfind("Checking server load", 0) == 0) raise(SIGUSR1);
+    };
+  }
+  int pumps = 0;
+};
+
+TEST_F(ProgramTest, SigUsr1IsTheDoubleClickThatEndsTheWait) {
+  CQuorvaneApp app(Folder());
+  CountingShell shell(&app);
+  HeadlessShell::CatchSkipSignal();
+  app.SetClock([] {
+    struct tm t {};
+    t.tm_year = 126, t.tm_mday = 1, t.tm_hour = 10, t.tm_min = 16, t.tm_isdst = -1;
+    return mktime(&t);
+  });
+  app.SetRandom([] { return 59; });
+  EXPECT_FALSE(app.InitInstance(shell, {"/AUTO"}));
+  EXPECT_EQ(shell.pumps, 1);
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace zov::quorvane

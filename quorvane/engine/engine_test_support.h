@@ -1,0 +1,107 @@
+// Test support of the engine's rooms: the DOM class and Wirrow registered
+// once per test program in a registry of its own, sinks that keep what they
+// are given, a front end that records what the shell asks of the windows,
+// and small file helpers. Header only; for tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/com/test_support.h"
+#include "quorvane/engine/message_sinks.h"
+#include "quorvane/engine/quorvane_app.h"
+
+namespace zov::quorvane::testing {
+
+// Registers libzovxml.so and libwirrow.so with zovreg in a registry of the
+// program's own (once) and points ZOV_REGISTRY at it; false when zovreg failed.
+inline bool RegisterServers() {
+  static zov::testing::TempDir dir;
+  static const bool registered = [] {
+    const std::string registry = dir.File("registry.db");
+    setenv("ZOV_REGISTRY", registry.c_str(), 1);
+    const std::string command =
+        "ZOV_REGISTRY='" + registry + "' '" ZOVREG_PROGRAM "' -q '" ZOV_XML_LIBRARY "' '" ZOV_WIRROW_LIBRARY "'";
+    return std::system(command.c_str()) == 0;
+  }();
+  setenv("ZOV_REGISTRY", dir.File("registry.db").c_str(), 1);
+  return registered;
+}
+
+// A sink that keeps its lines.
+class KeptMessage : public Message {
+ public:
+  void Write(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+// The four sinks as KeptMessages, installed for the scope.
+class KeptSinks {
+ public:
+  KeptSinks() : previous_(SetSinks({&error, &logScreen, &screen, &status})) {}
+  ~KeptSinks() { SetSinks(previous_); }
+  KeptMessage error, logScreen, screen, status;
+
+ private:
+  Sinks previous_;
+};
+
+// Records what the shell asks of the windows; PumpMessages ends the wait.
+class RecordingFrontEnd : public ShellFrontEnd {
+ public:
+  explicit RecordingFrontEnd(CQuorvaneApp* app = nullptr) : app(app) {}
+  bool IsShiftHeld() override { return shiftHeld; }
+  bool CreateMainWindow(uint32_t) override { return windowMade; }
+  void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
+  void SetDocumentTitle(const std::string& text) override { title = text; }
+  void EnableCommands(bool enable) override { commands.push_back(enable); }
+  bool PumpMessages() override {
+    ++pumps;
+    if (app) app->SkipWait();
+    return true;
+  }
+  LineEcho Echo() override {
+    return [this](const std::string& line) { echoed.push_back(line); };
+  }
+
+  CQuorvaneApp* app;
+  bool shiftHeld = false;
+  bool windowMade = true;
+  int pumps = 0;
+  std::string title;
+  std::vector<std::string> boxes, echoed;
+  std::vector<bool> commands;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline mode_t FileMode(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Whether the lines hold one equal to text.
+inline bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line == text) return true;
+  return false;
+}
+
+}  // namespace zov::quorvane::testing

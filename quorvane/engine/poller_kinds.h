@@ -1,0 +1,66 @@
+// The poller kinds: which point-of-sale poller fills a site's poller folder,
+// found from the command line, from the programs in the folder, or as the
+// table's last kind.
+//
+//   PollerKindList kinds;
+//   PollerKind kind;
+//   kinds.FindByName("poll07", &kind);   // id 7, "POLL07", "POLL07.EXE", "Poller 07"
+//
+// The table has 24 rows, one per id, in a fixed order that matters: both
+// detections prefer the last row that fits. A poller's program is found in
+// the folder without regard to the case of its name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zov::quorvane {
+
+class CMainInfo;
+
+struct PollerKind {
+  int id = 0;  // 0: no kind
+  std::string baseName;
+  std::string programFile;
+  std::string displayName;
+};
+
+class PollerKindList {
+ public:
+  PollerKindList();
+  bool FindById(int id, PollerKind* kind) const;
+  // The base name, ignoring case.
+  bool FindByName(std::string_view name, PollerKind* kind) const;
+  // The display name, ignoring case.
+  bool FindByDisplayName(std::string_view name, PollerKind* kind) const;
+  // A copy of the row at the index, or the empty row past the end.
+  PollerKind GetAt(size_t index) const;
+  size_t GetCount() const { return rows_.size(); }
+
+ private:
+  std::vector<PollerKind> rows_;
+};
+
+// The id of the kind with that base name (ignoring case); 0 when none.
+int FindPollerKindIdByName(std::string_view name);
+
+// The id named by the last switch that is a kind's base name; 0 without one
+// or without a command line.
+int FindNamedPollerKind(const CMainInfo* info);
+
+class PollerInterfaceGuesser {
+ public:
+  virtual ~PollerInterfaceGuesser() = default;
+  // The id of the last row whose program is in the folder; 0 when none is.
+  virtual int Guess(const PollerKindList& list, const std::string& folder);
+};
+
+// The site's kind: the one the command line names; else, for a site of 1 or
+// more whose TARNSET.nnn reads, the last kind whose program is in the
+// folder, or the table's last kind. 0 with "Invalid station #." or "Unable
+// to open tarnset." in *errorText otherwise.
+int FindPollerKindForSite(const CMainInfo* info, short site, const std::string& folder, std::string* errorText);
+int FindPollerKindForSiteQuiet(const CMainInfo* info, short site, const std::string& folder);
+
+}  // namespace zov::quorvane

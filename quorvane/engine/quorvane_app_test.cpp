@@ -1,0 +1,214 @@
+// The application shell: the command line's choice of settings, a site's
+// loading with its poller configuration and rules, the unattended wait, the
+// start in its three forms and the exit code.
+#include "quorvane/engine/quorvane_app.h"
+
+#include <gtest/gtest.h>
+
+#include "quorvane/engine/engine_test_support.h"
+
+namespace zov::quorvane {
+namespace {
+
+using testing::HasLine;
+using testing::ReadFile;
+using testing::WriteFile;
+
+const char kSiteRules[] = R"(<POLLERS><POLLER><NAME>POLL07</NAME><ADDDESTBASEPATH>Sites\###</ADDDESTBASEPATH>
+<FILE><NAME>SALES.###</NAME><TRANSFER>NEVER</TRANSFER></FILE></POLLER></POLLERS>)";
+
+std::time_t LocalTime(int hour, int minute) {
+  struct tm t {};
+  t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 17, t.tm_hour = hour, t.tm_min = minute, t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+// A program folder and a poller folder: site files, TARNSET.005 and the
+// poller's program, the rule file.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::RegisterServers());
+    setenv("ZOV_LOCK_DIR", dir_.File("locks").c_str(), 1);
+    mkdir(Poller().c_str(), 0700);
+    WriteFile(Poller() + "TARNSET.005", "/srv/poller/data\n/srv/poller/second\n");
+    WriteFile(Poller() + "POLL07.EXE", "");
+    WriteFile(Folder() + "Quorvane.xml", kSiteRules);
+  }
+  std::string Folder() const { return dir_.path() + "/"; }
+  std::string Poller() const { return dir_.path() + "/poller/"; }
+  CMainInfo Words(const std::vector<std::string>& words) const {
+    CMainInfo info(Folder());
+    info.ParseCommandLine(words);
+    return info;
+  }
+  zov::testing::TempDir dir_;
+};
+
+TEST_F(ShellTest, TheCommandLinePicksTheSettings) {
+  WriteFile(Folder() + "QUORVANE.005", "Site=8\r\nPollerPath=" + Poller() + "\r\n");
+  WriteFile(Folder() + "QUORVANE.007", "Site=7\r\n");
+  WriteFile(Folder() + "QUORVANE.003", "Site=3\r\n");
+  WriteFile(Folder() + "Quorvane.dat", "Site=2\r\nPassiveFTP=TRUE\r\n");
+  struct Case {
+    std::vector<std::string> words;
+    std::string settingsFile;  // "" when none is chosen
+    short site;
+    bool pollerSource;
+  };
+  const Case cases[] = {
+      {{"/SITESETUP=5"}, "QUORVANE.005", 8, true},  // the file's Site key sets the site
+      {{"5"}, "QUORVANE.005", 5, true},             // the parameter sets it
+      {{}, "QUORVANE.003", 3, true},                // the lowest site file
+      {{"/SETUP=" + Folder() + "Quorvane.dat", "9"}, "Quorvane.dat", 9, true},
+      {{"/SETUP=", "7"}, "QUORVANE.007", 7, true},
+      {{"/SITESETUP=abc"}, "QUORVANE.000", 1, true},
+      {{"40000"}, "QUORVANE.003", -25536, true},
+      {{"/DESTBASEPATH=/srv/dest"}, "", 1, true},
+      {{"/SOURCEFILEMASK=*.DAT"}, "", 0, false},
+      {{"/SETUPSHORTCUTS", "/SITESETUP=5", "5"}, "", 0, true},
+  };
+  for (const Case& c : cases) {
+    testing::KeptSinks sinks;  // what a missing TARNSET.nnn says is not looked at here
+    CQuorvaneApp app(Folder());
+    CMainInfo info = Words(c.words);
+    app.ProcessCommandLine(info);
+    std::string words;
+    for (const std::string& word : c.words) words += word + " ";
+    const std::string expected = c.settingsFile.empty() ? "" : Folder() + c.settingsFile;
+    EXPECT_EQ(app.settingsFilePath(), expected) << words;
+    EXPECT_EQ(app.settings().site, c.site) << words;
+    EXPECT_EQ(app.settings().pollerSource, c.pollerSource) << words;
+  }
+  CQuorvaneApp shortcuts(Folder());
+  CMainInfo info = Words({"/setupshortcuts"});
+  shortcuts.ProcessCommandLine(info);
+  EXPECT_TRUE(shortcuts.setupShortcuts());
+}
+
+TEST_F(ShellTest, AnFtpDestinationOnTheCommandLine) {
+  testing::KeptSinks sinks;
+  WriteFile(Folder() + "QUORVANE.003", "DestinationPath=/entered\r\nDestinationUserName=file-user\r\n");
+  CQuorvaneApp app(Folder());
+  CMainInfo info = Words({"/DESTPATH=ftp://synch005:s3cret@synch1.example.com/~/SITE005/", "/SOURCEPATH=/srv/in"});
+  app.ProcessCommandLine(info);
+  const SiteSettings& s = app.settings();
+  EXPECT_EQ(app.settingsFilePath(), "");  // the default site file is not loaded
+  EXPECT_EQ(s.destinationFtpServer, "synch1.example.com");
+  EXPECT_EQ(s.destinationUserName, "synch005");
+  EXPECT_EQ(s.destinationPassword, "s3cret");
+  EXPECT_EQ(s.workingDestinationPath, "SITE005/");
+  EXPECT_EQ(s.destinationPath, "");
+  EXPECT_EQ(app.sourcePath(), "/srv/in");
+  EXPECT_FALSE(s.pollerSource);
+
+  // A user without a password keeps the one stored; a plain path has no server.
+  app.SetDestinationPath("ftp://other@host2/dir/");
+  EXPECT_EQ(s.destinationUserName, "other");
+  EXPECT_EQ(s.destinationPassword, "s3cret");
+  app.SetDestinationPath("/srv/dest/");
+  EXPECT_EQ(s.destinationFtpServer, "");
+  EXPECT_EQ(app.GetDestinationUrl(), "/srv/dest/");
+}
+
+TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndEnds) {
+  WriteFile(Folder() + "QUORVANE.005", "Site=5\r\nPollerPath=" + Poller() +
+                                           "\r\nPassiveFTP=TRUE\r\nDestinationFTPServer=files.example.net\r\n"
+                                           "DestinationUserName=synch005\r\nDestinationPassword=37F9D09B5868\r\n");
+  CQuorvaneApp app(Folder());
+  testing::RecordingFrontEnd front(&app);
+  app.SetClock([] { return LocalTime(10, 16); });
+  app.SetRandom([] { return 1234; });
+  EXPECT_FALSE(app.InitInstance(front, {"--auto", "/SITESETUP=5", "/ACTIVEFTP", "/DO_NOT_GET_SALES"}));
+
+  const SiteSettings& s = app.settings();
+  EXPECT_EQ(s.site, 5);
+  EXPECT_EQ(app.detectedPollerKind(), 7);
+  EXPECT_EQ(app.sourcePath(), "/srv/poller/data/");
+  // No destination path: the server's address with the rules' sub-path.
+  EXPECT_EQ(app.destinationBasePath(), "ftp://synch005:secret@files.example.net");
+  EXPECT_EQ(s.destinationFtpServer, "files.example.net");
+  EXPECT_EQ(s.workingDestinationPath, "Sites/005/");
+  EXPECT_EQ(s.destinationPassword, "secret");
+  EXPECT_FALSE(s.passiveFtp);
+  EXPECT_TRUE(app.skipUploadPass());
+  EXPECT_EQ(front.title, "Site 5 - [" + Folder() + "QUORVANE.005]");
+  EXPECT_EQ(front.commands, (std::vector<bool>{false, true}));
+  EXPECT_EQ(front.pumps, 1);
+  const std::string wait =
+      "Checking server load, waiting 34 seconds before synching... (double-click here to skip wait time)";
+  EXPECT_EQ(front.echoed, std::vector<std::string>{wait});
+  EXPECT_TRUE(front.boxes.empty());
+  // The key pair for the destination's user.
+  EXPECT_TRUE(FileExists(Folder() + "id_ecdsa"));
+  EXPECT_EQ(app.ExitInstance(), 0);
+  const std::string log = ReadFile(Folder() + "SYNCH.LOG");
+  EXPECT_NE(log.find("\r\n5      "), std::string::npos);
+  EXPECT_NE(log.find(" " + wait + "\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
+TEST_F(ShellTest, ErrorsDecideTheExitCodeAndInteractiveRunsShowThem) {
+  // No TARNSET.001 in the program folder: two reports, exit code 1.
+  {
+    CQuorvaneApp app(Folder());
+    testing::RecordingFrontEnd front(&app);
+    app.SetRandom([] { return 0; });
+    EXPECT_FALSE(app.InitInstance(front, {"/AUTO"}));
+    EXPECT_TRUE(HasLine(front.echoed, "Cannot open " + Folder() + "TARNSET.001."));
+    EXPECT_TRUE(HasLine(front.echoed, "Invalid tarnsetig dir."));
+    EXPECT_TRUE(front.boxes.empty());
+    EXPECT_EQ(app.settings().site, 0);
+    EXPECT_EQ(app.ExitInstance(), 1);
+  }
+  // Shift held: interactive, no wait, errors in boxes, the program stays open.
+  {
+    CQuorvaneApp app(Folder());
+    testing::RecordingFrontEnd front(&app);
+    front.shiftHeld = true;
+    EXPECT_TRUE(app.InitInstance(front, {"/AUTO"}));
+    EXPECT_TRUE(front.commands.empty());
+    EXPECT_TRUE(HasLine(front.boxes, "Invalid tarnsetig dir."));
+    EXPECT_EQ(app.ExitInstance(), 1);
+  }
+  // No main window: a box when interactive, silence when unattended, no sinks.
+  for (const char* word : {"/SITESETUP=5", "/AUTO"}) {
+    CQuorvaneApp app(Folder());
+    testing::RecordingFrontEnd front(&app);
+    front.windowMade = false;
+    EXPECT_FALSE(app.InitInstance(front, {word}));
+    const std::vector<std::string> boxes =
+        word[1] == 'S' ? std::vector<std::string>{"Can not process command line."} : std::vector<std::string>{};
+    EXPECT_EQ(front.boxes, boxes);
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  // The rule file that does not load, with the site otherwise in place.
+  WriteFile(Folder() + "QUORVANE.005", "PollerPath=" + Poller() + "\r\n");
+  WriteFile(Folder() + "Quorvane.xml", "<POLLERS>");
+  CQuorvaneApp app(Folder());
+  testing::RecordingFrontEnd front(&app);
+  app.SetRandom([] { return 0; });
+  app.InitInstance(front, {"/AUTO", "/SITESETUP=5", "/DESTBASEPATH=/srv/dest", "5"});
+  EXPECT_EQ(app.settings().site, 5);
+  EXPECT_TRUE(HasLine(front.echoed, "Unable to load poller settings. "));
+  EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST_F(ShellTest, AMissingProgramFolderIsReported) {
+  const std::string missing = Folder() + "gone/";
+  CQuorvaneApp app(missing);
+  testing::RecordingFrontEnd front(&app);
+  app.SetRandom([] { return 0; });
+  app.InitInstance(front, {"/AUTO"});
+  EXPECT_TRUE(HasLine(front.echoed, "Unable to create the program folder " + missing + "."));
+  EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST(ServerLoadWait, RangesByTheQuarterHour) {
+  const std::pair<int, int> cases[] = {{0, 120}, {15, 120}, {30, 120}, {45, 120}, {16, 60}, {14, 60}, {59, 60}};
+  for (const auto& [minute, range] : cases)
+    EXPECT_EQ(CQuorvaneApp::ServerLoadWaitRange(LocalTime(10, minute)), range) << minute;
+}
+
+}  // namespace
+}  // namespace zov::quorvane

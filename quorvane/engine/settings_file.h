@@ -1,0 +1,101 @@
+// The settings-file framework: plain key=value text files, carried between a
+// file and whatever holds the values by a source (Reader) and a receiver
+// (Builder).
+//
+//   Settings::FileReader reader(path);
+//   if (reader.Open()) reader.Read(builder);       // builder.Value(key, value) per line
+//   Settings::FileBuilder file(path);
+//   if (file.Open()) { source.Read(file); file.Close(); }
+//
+// The file. One "key=value" per line, split at the first "=", key and value
+// stripped of blanks, tabs, CR and LF; a line "[name]" is a section; every
+// other line is skipped (there are no comments as such). Files are
+// Windows-1252 with CR LF line ends; the reader takes LF alone too. Values
+// cannot hold a line break, and blanks at their ends are lost.
+//
+// Settings files hold enciphered passwords under a pass phrase anyone can
+// read in the program, so the writer makes them readable by their owner only
+// (0600), an existing file too.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "quorvane/engine/crypt.h"
+
+namespace zov::quorvane::Settings {
+
+using CryptSetup = quorvane::CryptSetup;
+
+// Receives settings.
+class Builder {
+ public:
+  virtual void Section(const std::string& name) = 0;
+  virtual void Value(const std::string& key, const std::string& value) = 0;
+  virtual ~Builder() = default;
+};
+
+// Emits settings into a builder.
+class Reader {
+ public:
+  virtual bool Read(Builder& builder) = 0;
+  virtual ~Reader() = default;
+};
+
+// A builder that deciphers stored passwords.
+class CryptBuilder : public Builder {
+ public:
+  explicit CryptBuilder(std::string_view passPhrase) : crypt_(passPhrase) {}
+  virtual std::string Decrypt(const std::string& stored) { return crypt_.Decrypt(stored); }
+
+ private:
+  CryptSetup crypt_;
+};
+
+// A reader that enciphers passwords.
+class CryptReader : public Reader {
+ public:
+  explicit CryptReader(std::string_view passPhrase) : crypt_(passPhrase) {}
+  virtual std::string Encrypt(const std::string& value) { return crypt_.Encrypt(value); }
+
+ private:
+  CryptSetup crypt_;
+};
+
+// Writes what it receives into a file.
+class FileBuilder : public Builder {
+ public:
+  explicit FileBuilder(std::string fileName) : fileName_(std::move(fileName)) {}
+  FileBuilder(const FileBuilder&) = delete;
+  FileBuilder& operator=(const FileBuilder&) = delete;
+  ~FileBuilder() override;
+
+  // Creates or empties the file (0600); false when it cannot be opened.
+  bool Open();
+  // Nothing for an empty name; else an empty line and "[name]".
+  void Section(const std::string& name) override;
+  void Value(const std::string& key, const std::string& value) override;
+  // Writes what is pending and closes the file; false when a write failed.
+  virtual bool Close();
+
+ private:
+  std::string fileName_;
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// Reads a file into a builder.
+class FileReader : public Reader {
+ public:
+  explicit FileReader(std::string fileName) : fileName_(std::move(fileName)) {}
+  // Reads the file; false when it cannot be opened or read.
+  bool Open();
+  // Emits the file's sections and values in order; always true.
+  bool Read(Builder& builder) override;
+
+ private:
+  std::string fileName_;
+  std::string text_;  // the file as UTF-8
+};
+
+}  // namespace zov::quorvane::Settings

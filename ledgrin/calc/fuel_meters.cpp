@@ -118,8 +118,8 @@ double MeterVolume(double /*base*/, double difference, double divisor) {
   return difference / (divisor == 0.0 ? 1.0 : divisor);
 }
 
-double SalesMoney(double /*base*/, double difference, double pumpTestMoney, double discountMoney,
-                  double offRoadMoney, double unit) {
+double SalesMoney(double /*base*/, double difference, double pumpTestMoney, double discountMoney, double offRoadMoney,
+                  double unit) {
   const double meter = difference / (unit == 0.0 ? 1.0 : unit);
   return RoundTo(meter - pumpTestMoney - offRoadMoney - discountMoney, kMoneyDecimals);
 }

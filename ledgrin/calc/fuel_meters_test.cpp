@@ -27,11 +27,11 @@ struct RollOverCase {
 TEST(FuelMeterReadings, RollOverAndAdvance) {
   const RollOverCase cases[] = {
       {"00012345", "00012400", false, 55},
-      {"99999950", "00000120", true, 170},               // 8 digits: 10^8 - 99999950 + 120
-      {"99999999990", "00000000005", true, 15},          // 11 digits
-      {"99999990", "100000010", false, 20},              // the base text widened to 9
-      {"00000000000", "00000000000", false, 0},          // no reading: nothing sold
-      {"00000500", "00000400", true, 100000000 - 100},   // a lower closing counts as a roll-over
+      {"99999950", "00000120", true, 170},              // 8 digits: 10^8 - 99999950 + 120
+      {"99999999990", "00000000005", true, 15},         // 11 digits
+      {"99999990", "100000010", false, 20},             // the base text widened to 9
+      {"00000000000", "00000000000", false, 0},         // no reading: nothing sold
+      {"00000500", "00000400", true, 100000000 - 100},  // a lower closing counts as a roll-over
   };
   for (const RollOverCase& c : cases) {
     EXPECT_EQ(MeterRollOver(c.opening, c.closing), c.rolled) << c.opening << " " << c.closing;
@@ -135,16 +135,17 @@ TEST_F(FuelClosingReadings, EveryBasePumpGetsItsLastReading) {
   // Run again: nothing more to add.
   EXPECT_EQ(InitialClosingReadings(9, *base, *shift, previous), 0);
   EXPECT_EQ(InitialClosingReadings(-1, *base, *shift, previous), 1);
-  auto rows = Open("SELECT level_no, grade_no, pump_no, money, volume FROM tx_meter WHERE seq_no = 9 "
-                   "ORDER BY level_no, grade_no, pump_no",
-                   dao::RecordsetType::Snapshot);
+  auto rows = Open(
+      "SELECT level_no, grade_no, pump_no, money, volume FROM tx_meter WHERE seq_no = 9 "
+      "ORDER BY level_no, grade_no, pump_no",
+      dao::RecordsetType::Snapshot);
   std::vector<std::string> got;
   for (; !rows->IsEOF(); rows->MoveNext())
     got.push_back(Text(*rows, "level_no") + "/" + Text(*rows, "grade_no") + "/" + Text(*rows, "pump_no") + " " +
                   Text(*rows, "money") + " " + Text(*rows, "volume"));
   // Pump 1: the earlier shift's reading; pump 2: kept; grade 2: its base.
-  EXPECT_EQ(got, (std::vector<std::string>{"1/1/1 00000150 00000060", "1/1/2 00000777 00000333",
-                                           "1/2/1 00000300 00000090"}));
+  EXPECT_EQ(
+      got, (std::vector<std::string>{"1/1/1 00000150 00000060", "1/1/2 00000777 00000333", "1/2/1 00000300 00000090"}));
 }
 
 }  // namespace

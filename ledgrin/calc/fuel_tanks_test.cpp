@@ -51,18 +51,16 @@ class FuelTankChart : public testing::CalcTest {
 TEST_F(FuelTankChart, InterpolatesBetweenTheStepRows) {
   Make(kCharts);
   const ChartCase cases[] = {
-      {1, 1.0, 1.5, 175},   // halfway from 100 to 250
-      {1, 1.0, 2.0, 250},   // on a row
-      {1, 1.0, 0.25, 25},   // from the row at 0
-      {1, 1.0, 2.75, 400},  // 250 + 0.75 x 200
-      {1, 1.0, 3.5, 450},   // past the deepest row: full
-      {1, 1.0, 40, 450},    // far past it
-      {1, 1.0, 0, 0},       // nothing in the tank
-      {1, 1.0, -3, 0},
-      {1, 1.0, NAN, 0},
-      {1, 0.0, 1.5, 0},     // a chart without steps
-      {2, 1.0, 1.5, 0},     // a chart without rows
-      {3, 1.0, 0.5, 40},    // below the first row: from (0, 0)
+      {1, 1.0, 1.5, 175},                                       // halfway from 100 to 250
+      {1, 1.0, 2.0, 250},                                       // on a row
+      {1, 1.0, 0.25, 25},                                       // from the row at 0
+      {1, 1.0, 2.75, 400},                                      // 250 + 0.75 x 200
+      {1, 1.0, 3.5, 450},                                       // past the deepest row: full
+      {1, 1.0, 40, 450},                                        // far past it
+      {1, 1.0, 0, 0},                                           // nothing in the tank
+      {1, 1.0, -3, 0},     {1, 1.0, NAN, 0}, {1, 0.0, 1.5, 0},  // a chart without steps
+      {2, 1.0, 1.5, 0},                                         // a chart without rows
+      {3, 1.0, 0.5, 40},                                        // below the first row: from (0, 0)
       {3, 1.0, 1.25, 110},
   };
   for (const ChartCase& c : cases) EXPECT_DOUBLE_EQ(VolumeAt(c), c.volume) << c.chart << " at " << c.depth;
@@ -104,7 +102,8 @@ TEST(FuelProductTotals, GradesGoToTheirTanksByTheBlend) {
   const GradeBlend blends[] = {{1, 1, 1, 100}, {3, 1, 2, 60}};
   // Regular 150 units for 300.00 costing 225.00; mid-grade 100 units for
   // 250.00 with 5.00 discounts, costing 162.00 and on commission at 0.05.
-  const GradeSales totals[] = {{1, 1, 150, 300, 0, 225, 0, false}, {1, 3, 100, 250, 5, 162, 0.05, true},
+  const GradeSales totals[] = {{1, 1, 150, 300, 0, 225, 0, false},
+                               {1, 3, 100, 250, 5, 162, 0.05, true},
                                {2, 7, 10, 20, 0, 15, 0, false}};  // a grade without a blend
   std::vector<TankTotals> tanks = {{2}, {1}};
   ProductTotalsStep1(tanks, blends, totals);

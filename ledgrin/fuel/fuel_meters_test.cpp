@@ -35,7 +35,7 @@ class FuelMetersTest : public FuelFixture<ILedgrinFuelMeters> {
 struct ReadingTextCase {
   const char* base;  // the pump's base texts
   double money;
-  const char* stored;    // "" when refused
+  const char* stored;  // "" when refused
   const char* baseAfter;
 };
 
@@ -128,14 +128,15 @@ TEST_F(FuelMetersTest, RefusedReadingsChangeNothing) {
 }
 
 TEST_F(FuelMetersTest, AShiftStartsFromThePreviousShiftsClosingReadings) {
-  Given({"INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (0, 1, 1, 1, '00100000', "
-         "'00500000')",
-         "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (0, 1, 1, 2, '00200000', "
-         "'01000000')",
-         "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (55, 1, 1, 1, "
-         "'00110000', '00550000')",
-         "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (56, 1, 1, 1, "
-         "'00130000', '00650000')"});
+  Given(
+      {"INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (0, 1, 1, 1, '00100000', "
+       "'00500000')",
+       "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (0, 1, 1, 2, '00200000', "
+       "'01000000')",
+       "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (55, 1, 1, 1, "
+       "'00110000', '00550000')",
+       "INSERT INTO tx_meter (seq_no, level_no, grade_no, pump_no, money, volume) VALUES (56, 1, 1, 1, "
+       "'00130000', '00650000')"});
   // Pump 1 closed shift 56 at 1,300.00; pump 2 has no reading since its base.
   EXPECT_EQ(Meters(), "1|1|1|00130000|00650000;1|1|2|00200000|01000000");
   // Totalled without a reading, the shift sold nothing.
@@ -189,9 +190,10 @@ TEST_F(FuelMetersTest, AShiftsTotalsLevelByLevelAndGradeByGrade) {
   // Cost at the shift's own tank costs: 1.50, and 0.6 x 1.50 + 0.4 x 1.80.
   EXPECT_EQ(Totals("sales_cost", "AND sales_cost <> 0"), "1|1|187.5;1|3|162;2|1|22.5");
   // The shift's sales per tank.
-  EXPECT_EQ(Rows("SELECT tank_no, Round(sale_volume, 4), sale_money, sale_cost FROM tx_product_totals WHERE seq_no = 57 "
-                 "ORDER BY tank_no"),
-            "1|199.88|397.5|307.2;2|39.92|80|64.8");
+  EXPECT_EQ(
+      Rows("SELECT tank_no, Round(sale_volume, 4), sale_money, sale_cost FROM tx_product_totals WHERE seq_no = 57 "
+           "ORDER BY tank_no"),
+      "1|199.88|397.5|307.2;2|39.92|80|64.8");
   EXPECT_EQ(Rows("SELECT key_setting, data FROM t_settings WHERE key_setting LIKE 'UpdateTotal*' "
                  "ORDER BY key_setting"),
             "UpdateTotalLiab|1;UpdateTotalOverShort|1");

@@ -12,6 +12,7 @@
 //   premium at level 1 on commission at 0.05 a unit.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ class FuelFixture : public ShiftMoneyFixture<I> {
     this->CloseAll();
     this->Run(statements);
     this->Reopen();
+  }
+
+  // Head office's copy of station 3's books: the books of station 7's
+  // file, opened as station 3 through a setup database of their own.
+  ComPtr<IZovStation> OpenOffice() {
+    if (!std::filesystem::exists(this->Path("office-setup.db")))
+      MakeDatabase(this->Path("office-setup.db"), "setup.sql",
+                   {"INSERT INTO t_zovsetup_settings (key_setting, data) VALUES ('Version', '40')",
+                    "INSERT INTO t_sites (site_no, location_num, data_location) VALUES (3, 'L-003', '" +
+                        this->Path("s7/station.db") + "')"});
+    auto station = this->template Create<IZovStation>(u"Ledgrin.Station", IID_IZovStation);
+    Bstr setup(this->Path("office-setup.db"));
+    const HRESULT hr = station->OpenStation(setup.Get(), 3);
+    EXPECT_EQ(hr, S_OK) << ErrorOf(hr);
+    return station;
   }
 
   std::string XMLText() {

@@ -4,7 +4,11 @@
 // finds: its totals and readings are deleted and written from the document,
 // all in one nested level.
 #include <cctype>
+#include <set>
+#include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/fuel/fuel_errors.h"
@@ -79,8 +83,23 @@ std::string ImportedReading(IXMLDOMNode* meter, Zd element, SHORT pump) {
   return text;
 }
 
+// The rows an import wrote into the shift it replaces: the shift's rows
+// were deleted first, so a row not written yet is added straight away.
+struct WrittenRows {
+  std::set<std::pair<SHORT, SHORT>> totals;
+  std::set<std::tuple<SHORT, SHORT, SHORT>> meters;
+};
+
+// Edits the row the statements name, or adds it: added at once when the
+// import has not written it yet.
+void WriteRow(dao::Database& db, bool written, const char* update, const char* insert,
+              std::span<const Variant> params) {
+  if (written && db.Execute(update, params) != 0) return;
+  db.Execute(insert, params);
+}
+
 // One GRADE of a LEVEL of shift seq.
-void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade) {
+void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade, WrittenRows& written) {
   const SHORT gradeNo = ShortId(GetChildLong(grade, Name(Zd::kID)), "Grade");
   double salesTax = 0.0, roadTax = 0.0;
   std::string account;
@@ -113,7 +132,7 @@ void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade) {
                               keys[0],
                               keys[1],
                               keys[2]};
-    if (db.Execute(kUpdateTotalsSql, params) == 0) db.Execute(kInsertTotalsSql, params);
+    WriteRow(db, !written.totals.insert({level, gradeNo}).second, kUpdateTotalsSql, kInsertTotalsSql, params);
   }
   // The level and grade's commission, when it has a setup row (none is added).
   const Variant commission[] = {Variant::FromDouble(GetChildDouble(grade, Name(Zd::kCOMMISSION))), keys[1], keys[2]};
@@ -131,7 +150,7 @@ void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade) {
                               keys[1],
                               keys[2],
                               Variant::FromShort(pump)};
-    if (db.Execute(kUpdateReadingSql, params) == 0) db.Execute(kInsertReadingSql, params);
+    WriteRow(db, !written.meters.insert({level, gradeNo, pump}).second, kUpdateReadingSql, kInsertReadingSql, params);
   }
 }
 
@@ -193,6 +212,7 @@ bool MeterPosting::Import(ZovXMLProcess& walk) {
   WriteLevel write(db);
   bool any = false;
   LONG seq = 0;
+  WrittenRows written;
   for (ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(Name(Zd::kFUELMETERS), Name(Zd::kLEVEL)); item;
        item = walk.NextShiftItem()) {
     if (!any || walk.ShiftSequence() != seq) {
@@ -201,13 +221,14 @@ bool MeterPosting::Import(ZovXMLProcess& walk) {
       const Variant key[] = {Variant::FromLong(seq)};
       db.Execute(kDeleteTotalsSql, key);
       db.Execute(kDeleteReadingsSql, key);
+      written = WrittenRows();
     }
     any = true;
     if (walk.EmptyCollection()) continue;
     const SHORT level = ShortId(GetChildLong(item.Get(), Name(Zd::kID)), "Level");
     for (ComPtr<IXMLDOMNode> grade = SelectChild(item.Get(), Name(Zd::kGRADE)); grade;
          grade = NextSiblingNamed(grade.Get(), Name(Zd::kGRADE)))
-      ImportGrade(db, seq, level, grade.Get());
+      ImportGrade(db, seq, level, grade.Get(), written);
   }
   if (!any && walk.LastCollectionFileSequence() != 0) return false;
   write.Commit();

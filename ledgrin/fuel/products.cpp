@@ -45,12 +45,15 @@ CProducts::~CProducts() { CZovStationData::CloseStation(); }
 // ---- Opening and closing ---------------------------------------------------------
 
 HRESULT CProducts::OnOpen(IZovStation*) {
-  return Guard(kSource, [&] {
+  const HRESULT hr = Guard(kSource, [&] {
     products_ = StationDatabase()->OpenRecordset(kProductsSql, dao::RecordsetType::Dynaset);
     seq_ = GetCurrentSeqNo(*StationDatabase());
     OpenShift(seq_);
     return S_OK;
   });
+  // Half open is not open: without a current shift the object stays closed.
+  if (FAILED(hr)) Close();
+  return hr;
 }
 
 void CProducts::OpenShift(LONG seq) {

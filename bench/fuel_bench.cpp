@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -30,6 +29,7 @@
 
 #include "bench/bench_station.h"
 #include "bench/bench_summary.h"
+#include "bench/bench_xml.h"
 #include "fuel_idl.h"
 #include "ledgrin/calc/fuel.h"
 #include "platform/com/ptr.h"
@@ -388,32 +388,6 @@ void BM_FuelMetersExportImport(benchmark::State& state) {
 }
 BENCHMARK(BM_FuelMetersExportImport)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// libxml2 writes a copy of a tree element by element (names and texts).
-void CopyElements(xmlNodePtr from, xmlNodePtr to) {
-  for (xmlNodePtr child = from->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    xmlNodePtr text = child->children;
-    const bool leaf = text && text->type == XML_TEXT_NODE && !text->next;
-    xmlNodePtr made = xmlNewChild(to, nullptr, child->name, leaf ? text->content : nullptr);
-    if (!leaf) CopyElements(child, made);
-  }
-}
-
-// Reads every text of a tree, as the import reads the values.
-size_t ReadTexts(xmlNodePtr node) {
-  size_t n = 0;
-  for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (child->type == XML_TEXT_NODE) {
-      xmlChar* content = xmlNodeGetContent(child);
-      n += static_cast<size_t>(xmlStrlen(content));
-      xmlFree(content);
-    } else if (child->type == XML_ELEMENT_NODE) {
-      n += ReadTexts(child);
-    }
-  }
-  return n;
-}
-
 void BM_LibxmlAndRawRows(benchmark::State& state) {
   Stations& s = TheStations();
   xmlDocPtr source = xmlReadMemory(s.fuelMeters.data(), static_cast<int>(s.fuelMeters.size()), nullptr, nullptr,
@@ -435,19 +409,7 @@ void BM_LibxmlAndRawRows(benchmark::State& state) {
                         Reading(r[4]));
   size_t read = 0;
   for (auto _ : state) {
-    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
-    xmlNodePtr root = xmlNewNode(nullptr, xmlDocGetRootElement(source)->name);
-    xmlDocSetRootElement(doc, root);
-    CopyElements(xmlDocGetRootElement(source), root);
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &bytes, &size);
-    xmlFreeDoc(doc);
-    xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    xmlFree(bytes);
-    read += ReadTexts(xmlDocGetRootElement(parsed));
-    xmlFreeDoc(parsed);
+    read += zov::bench::LibxmlRoundTrip(source);
     raw.Exec("BEGIN IMMEDIATE");
     raw.Exec("DELETE FROM tx_meter_totals WHERE seq_no = 2");
     raw.Exec("DELETE FROM tx_meter WHERE seq_no = 2");

@@ -13,8 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ledgrin/station/db_helpers.h"
-#include "platform/com/dispatch_driver.h"
+#include "ledgrin/xmldata/zov_xml.h"
 #include "platform/comserver/com_error.h"
 
 namespace zov {
@@ -39,28 +38,21 @@ class FuelInputError : public std::invalid_argument {
 // Runs body (returning HRESULT) and turns what it throws into error info
 // with source: refused input (any std::invalid_argument, the posting
 // money's among them) E_INVALIDARG with its text; a FuelError its code and
-// text; a database exception the engine's code and text; a DOM failure its
-// description with code 0; any other exception its text with code 0.
+// text; the rest as the XML objects' guard maps it (a database exception the
+// engine's code and text, a DOM failure its description with code 0, any
+// other exception its text with code 0).
 template <class F>
 HRESULT Guard(const char16_t* source, F&& body) {
-  try {
-    return body();
-  } catch (const std::invalid_argument& e) {
-    SetComErrorInfoText(source, e.what(), kErrGeneral);
-    return E_INVALIDARG;
-  } catch (const FuelError& e) {
-    return SetComErrorInfoText(source, e.what(), e.code());
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, source);
-  } catch (const ComError& e) {
-    std::string text = e.description();
-    if (text.size() > 255) text.resize(255);
-    return SetComErrorInfoText(source, text, kErrGeneral);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::exception& e) {
-    return SetComErrorFromException(e, source);
-  }
+  return GuardXML(source, [&]() -> HRESULT {
+    try {
+      return body();
+    } catch (const std::invalid_argument& e) {
+      SetComErrorInfoText(source, e.what(), kErrGeneral);
+      return E_INVALIDARG;
+    } catch (const FuelError& e) {
+      return SetComErrorInfoText(source, e.what(), e.code());
+    }
+  });
 }
 
 }  // namespace zov

@@ -4,6 +4,7 @@
 #include "ledgrin/fuel/fuel_errors.h"
 #include "ledgrin/fuel/fuel_list_xml.h"
 #include "ledgrin/masterdata/write_level.h"
+#include "ledgrin/station/db_helpers.h"
 #include "ledgrin/xmldata/xml_process.h"
 
 namespace zov {

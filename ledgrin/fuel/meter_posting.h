@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "ledgrin/calc/fuel.h"
 #include "ledgrin/fuel/fuel_setup.h"
 #include "ledgrin/posting/sale_money.h"
 #include "platform/com/types.h"
@@ -71,6 +72,9 @@ void TotalMeterShift(dao::Database& db, const FuelSetup& setup, LONG seq, const 
 // The shift that a shift's readings count from: the latest earlier shift
 // (by start) that has readings, 0 (the base readings) when none.
 LONG PreviousReadingShift(dao::Database& db, LONG seq);
+// The readings of shift seq (0: the base readings) in (level, grade, pump)
+// order.
+std::vector<calc::MeterReading> ReadShiftReadings(dao::Database& db, LONG seq);
 
 class MeterPosting {
  public:

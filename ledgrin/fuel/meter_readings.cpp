@@ -41,18 +41,6 @@ constexpr char kSetPriceSql[] =
 // A new pump's base readings.
 const std::string kZeroReading(kReadingWidth, '0');
 
-std::vector<calc::MeterReading> ReadShift(dao::Database& db, LONG seq) {
-  std::vector<calc::MeterReading> rows;
-  const Variant params[] = {Variant::FromLong(seq)};
-  auto rs = db.OpenRecordset(kReadingsSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, params);
-  for (; !rs->IsEOF(); rs->MoveNext())
-    rows.push_back({static_cast<short>(VariantToLong(rs->GetField(0))),
-                    static_cast<short>(VariantToLong(rs->GetField(1))),
-                    static_cast<short>(VariantToLong(rs->GetField(2))), VariantToString(rs->GetField(3)),
-                    VariantToString(rs->GetField(4))});
-  return rows;
-}
-
 // Writes the reading of one pump of the shift, adding its row when the
 // shift has none (only this pump's row is touched).
 void WriteReading(dao::Database& db, LONG seq, SHORT level, SHORT grade, SHORT pump, const std::string& money,
@@ -85,6 +73,18 @@ LONG PreviousReadingShift(dao::Database& db, LONG seq) {
   const Variant before[] = {start};
   auto earlier = db.OpenRecordset(kPreviousShiftSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, before);
   return earlier->IsEOF() ? 0 : VariantToLong(earlier->GetField(0));
+}
+
+std::vector<calc::MeterReading> ReadShiftReadings(dao::Database& db, LONG seq) {
+  std::vector<calc::MeterReading> rows;
+  const Variant params[] = {Variant::FromLong(seq)};
+  auto rs = db.OpenRecordset(kReadingsSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, params);
+  for (; !rs->IsEOF(); rs->MoveNext())
+    rows.push_back({static_cast<short>(VariantToLong(rs->GetField(0))),
+                    static_cast<short>(VariantToLong(rs->GetField(1))),
+                    static_cast<short>(VariantToLong(rs->GetField(2))), VariantToString(rs->GetField(3)),
+                    VariantToString(rs->GetField(4))});
+  return rows;
 }
 
 // ---- Opening and shifts -------------------------------------------------------------
@@ -120,7 +120,7 @@ bool MeterPosting::InitShift(LONG seq) {
   auto shift = db.OpenRecordset(kShiftRowsSql, dao::RecordsetType::Dynaset, 0, shiftKey);
   const LONG previous = seq > 0 ? PreviousReadingShift(db, seq) : 0;
   const std::vector<calc::MeterReading> earlier =
-      previous > 0 ? ReadShift(db, previous) : std::vector<calc::MeterReading>{};
+      previous > 0 ? ReadShiftReadings(db, previous) : std::vector<calc::MeterReading>{};
   const int result = calc::InitialClosingReadings(seq, *base, *shift, earlier);
   shift->Close();
   base->Close();
@@ -131,7 +131,7 @@ bool MeterPosting::InitShift(LONG seq) {
 
 void MeterPosting::LoadBasePumps() {
   std::map<GradeKey, std::vector<BasePump>> pumps;
-  for (const calc::MeterReading& r : ReadShift(*db_, 0))
+  for (const calc::MeterReading& r : ReadShiftReadings(*db_, 0))
     pumps[{r.level, r.grade}].push_back({r.pump, r.money.size(), r.volume.size()});
   base_ = std::move(pumps);
 }

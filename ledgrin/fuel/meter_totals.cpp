@@ -25,9 +25,6 @@ using calc::MeterReading;
 constexpr char kSalesTaxAccount[] = "SALES TAX";  // when the grade's tax is not found
 constexpr double kPriceVolumeFloor = 0.00001;
 
-constexpr char kReadingsSql[] =
-    "SELECT level_no, grade_no, pump_no, money, volume FROM tx_meter WHERE seq_no = ? "
-    "ORDER BY level_no, grade_no, pump_no";
 constexpr char kTaxesSql[] = "SELECT tax_no, unit_tax, amount, account_no FROM t_taxes";
 constexpr char kProductsSql[] = "SELECT tank_no, sales_adj FROM t_products ORDER BY tank_no";
 constexpr char kCommissionSql[] = "SELECT level_no, grade_no, commission, commission_applies FROM t_level_grade_setup";
@@ -81,25 +78,13 @@ struct ShiftInput {
   std::vector<calc::TankCost> tankCosts;
 };
 
-std::vector<MeterReading> ReadReadings(dao::Database& db, LONG seq) {
-  std::vector<MeterReading> rows;
-  const Variant key[] = {Variant::FromLong(seq)};
-  auto rs = db.OpenRecordset(kReadingsSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, key);
-  for (; !rs->IsEOF(); rs->MoveNext())
-    rows.push_back({static_cast<short>(VariantToLong(rs->GetField(0))),
-                    static_cast<short>(VariantToLong(rs->GetField(1))),
-                    static_cast<short>(VariantToLong(rs->GetField(2))), VariantToString(rs->GetField(3)),
-                    VariantToString(rs->GetField(4))});
-  return rows;
-}
-
 // Each pump's opening readings: the previous shift's, else its base ones.
 std::vector<MeterReading> OpeningReadings(dao::Database& db, LONG seq) {
   std::map<std::tuple<short, short, short>, MeterReading> byPump;
-  for (MeterReading& r : ReadReadings(db, 0)) byPump[{r.level, r.grade, r.pump}] = std::move(r);
+  for (MeterReading& r : ReadShiftReadings(db, 0)) byPump[{r.level, r.grade, r.pump}] = std::move(r);
   const LONG previous = PreviousReadingShift(db, seq);
   if (previous > 0)
-    for (MeterReading& r : ReadReadings(db, previous)) byPump[{r.level, r.grade, r.pump}] = std::move(r);
+    for (MeterReading& r : ReadShiftReadings(db, previous)) byPump[{r.level, r.grade, r.pump}] = std::move(r);
   std::vector<MeterReading> rows;
   rows.reserve(byPump.size());
   for (auto& [key, r] : byPump) rows.push_back(std::move(r));
@@ -113,7 +98,7 @@ std::unique_ptr<dao::Recordset> Rows(dao::Database& db, const char* sql, std::sp
 ShiftInput ReadShiftInput(dao::Database& db, LONG seq, bool needsOpening) {
   ShiftInput in;
   if (needsOpening) in.opening = OpeningReadings(db, seq);
-  in.closing = ReadReadings(db, seq);
+  in.closing = ReadShiftReadings(db, seq);
   for (auto rs = Rows(db, kTaxesSql); !rs->IsEOF(); rs->MoveNext())
     in.taxes[VariantToLong(rs->GetField(0))] = {VariantToDouble(rs->GetField(1)), VariantToDouble(rs->GetField(2)),
                                                 VariantToString(rs->GetField(3))};

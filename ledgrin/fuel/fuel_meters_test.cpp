@@ -202,6 +202,35 @@ TEST_F(FuelMetersTest, AShiftsTotalsLevelByLevelAndGradeByGrade) {
   EXPECT_EQ(Totals("discount_money, sales_money", "AND level_no = 1 AND grade_no = 1"), "1|1|0|250");
 }
 
+TEST_F(FuelMetersTest, BlendsOfMissingTanksAndTheSmallestVolumeThatPrices) {
+  const struct {
+    std::vector<std::string> given;
+    double money, volume;
+    const char* row;  // sales volume, price
+  } cases[] = {
+      // Tank 8 has no product row: it is not adjusted (0.6 x 0.99 + 0.4).
+      {{"UPDATE t_grades SET high_product = 8 WHERE grade_no = 3"}, 200, 100, "1|3|99.4|2.012072"},
+      // 50/50 from two tanks of 0.01: 0.001 metered is 0.00001 sold.
+      {{"UPDATE t_grades SET low_percent = 50 WHERE grade_no = 3", "UPDATE t_products SET sales_adj = 0.01"},
+       0.01, 0.001, "1|3|1E-05|1000"},
+      // Below 0.00001 a volume prices nothing.
+      {{"UPDATE t_grades SET low_percent = 50 WHERE grade_no = 3", "UPDATE t_products SET sales_adj = 0.009"},
+       0.01, 0.001, "1|3|9E-06|0"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rows = {"DELETE FROM tx_meter", "DELETE FROM tx_meter_totals"};
+    rows.insert(rows.end(), c.given.begin(), c.given.end());
+    Given(rows);
+    ASSERT_EQ(Reading(1, 3, c.money, c.volume), S_OK);
+    ASSERT_EQ(object_->TotalMeterReadings(), S_OK);
+    EXPECT_EQ(Totals("Round(sales_volume, 9), Round(price, 6)", "AND level_no = 1 AND grade_no = 3"), c.row);
+    CloseAll();
+    RunOn("s3/station.db", {"UPDATE t_grades SET high_product = 2, low_percent = 60 WHERE grade_no = 3",
+                            "UPDATE t_products SET sales_adj = 0.99 WHERE tank_no = 1",
+                            "UPDATE t_products SET sales_adj = 1.01 WHERE tank_no = 2"});
+  }
+}
+
 TEST_F(FuelMetersTest, AChangeOfShiftTotalsTheOldOneAndKeepsItsDiscounts) {
   ASSERT_EQ(Reading(1, 1, 100, 50, 2.50), S_OK);
   ASSERT_EQ(object_->TotalMeterReadings(), S_OK);

@@ -7,7 +7,7 @@
 ' its own copy of the station's books), the station number, and the local
 ' folder that stands for C:\VORN\ in the stored paths.
 Dim overrider, station, office, meters, products, levels, grades, sequence, officeSequence, text, at, upto
-Dim officeMeters, officeProducts, officeLevels, officeGrades, tanks, tank, level, grade, more
+Dim officeMeters, officeProducts, officeLevels, officeGrades, tanks, tank, more
 
 Set overrider = CreateObject("Wirrow.DriveOverrider")
 overrider.Add "C:\VORN\", Arg(3)
@@ -42,15 +42,7 @@ On Error GoTo 0
 ' The shift's totals as its FUELMETERS collection.
 text = meters.XMLText
 Echo "FUELMETERS of shift", meters.SeqNumber & ":"
-at = InStr(text, "<LEVEL>")
-Do While at > 0
-  upto = InStr(at + 1, text, "<LEVEL>")
-  If upto = 0 Then upto = Len(text)
-  level = Mid(text, at, upto - at)
-  Echo "  level", Field(level, "ID")
-  ShowGrades Mid(level, InStr(level, "<GRADE>"))
-  at = InStr(at + 1, text, "<LEVEL>")
-Loop
+ShowLevels text
 
 ' The tanks' stick readings: a tank with a chart is read by depth, the
 ' others by volume (cut to whole gallons).
@@ -130,7 +122,7 @@ Do While more
 Loop
 text = officeMeters.XMLText
 Echo "Head office's FUELMETERS of its shift", officeMeters.SeqNumber, "(started the same hour):"
-ShowGrades Mid(text, InStr(text, "<GRADE>"))
+ShowLevels text
 
 officeMeters.CloseStation
 officeProducts.CloseStation
@@ -145,7 +137,22 @@ products.CloseStation
 meters.CloseStation
 station.CloseStation
 
-' One line per GRADE of a text: its money, volume, price, taxes and pumps.
+'' Each LEVEL of a FUELMETERS text with its grades.
+Sub ShowLevels(text)
+  Dim at, upto, level
+  at = InStr(text, "<LEVEL>")
+  Do While at > 0
+    upto = InStr(at + 1, text, "<LEVEL>")
+    If upto = 0 Then upto = Len(text)
+    level = Mid(text, at, upto - at)
+    Echo "  level", Field(level, "ID")
+    ShowGrades level
+    at = InStr(at + 1, text, "<LEVEL>")
+  Loop
+End Sub
+
+' One line per GRADE sold of a text: its money, volume, price, taxes and
+' pumps.
 Sub ShowGrades(text)
   Dim at, upto, grade
   at = InStr(text, "<GRADE>")

@@ -81,7 +81,7 @@ TEST_F(FuelScriptTest, TheExampleTotalsTheShiftAndCarriesItsFuelToHeadOffice) {
            "A grade metered in 250ths: 8004200A Invalid grade divisor 250.\n",
            "  level 2 Full serve sold by grade: True\n  level 3 Fleet sold by grade: True\n",
            "  grade 3 Plus in 1/1000 from tank 1 60%, tank 2\n",
-           "(started the same hour):\n    grade 1 sold 320 for 733.00 at 2.3 tax 16.13 cost 592.00 pumps 2\n",
+           "(started the same hour):\n  level 1\n    grade 1 sold 320 for 733.00 at 2.3 tax 16.13 cost 592.00 pumps 2\n",
        })
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }

@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -31,6 +30,7 @@
 
 #include "bench/bench_station.h"
 #include "bench/bench_summary.h"
+#include "bench/bench_xml.h"
 
 namespace {
 
@@ -291,32 +291,6 @@ std::unique_ptr<ImportedRows> ReadImported(const std::string& path) {
   return rows;
 }
 
-// libxml2 writes a copy of a tree element by element (names and texts).
-void CopyTree(xmlNodePtr from, xmlNodePtr to) {
-  for (xmlNodePtr child = from->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    xmlNodePtr text = child->children;
-    const bool leaf = text && text->type == XML_TEXT_NODE && !text->next;
-    xmlNodePtr made = xmlNewChild(to, nullptr, child->name, leaf ? text->content : nullptr);
-    if (!leaf) CopyTree(child, made);
-  }
-}
-
-// Reads every text of a tree (what a reader of the document does).
-size_t ReadTree(xmlNodePtr node) {
-  size_t n = 0;
-  for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (child->type == XML_TEXT_NODE) {
-      xmlChar* content = xmlNodeGetContent(child);
-      n += static_cast<size_t>(xmlStrlen(content));
-      xmlFree(content);
-    } else if (child->type == XML_ELEMENT_NODE) {
-      n += ReadTree(child);
-    }
-  }
-  return n;
-}
-
 void BM_LibxmlAndRawInserts(benchmark::State& state) {
   Stations& s = TheStations();
   // The document as the layer wrote it, and the rows the import wrote.
@@ -338,19 +312,7 @@ void BM_LibxmlAndRawInserts(benchmark::State& state) {
     state.PauseTiming();
     s.Fresh(s.Raws(), s.HqTemplate());
     state.ResumeTiming();
-    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
-    xmlNodePtr root = xmlNewNode(nullptr, xmlDocGetRootElement(source)->name);
-    xmlDocSetRootElement(doc, root);
-    CopyTree(xmlDocGetRootElement(source), root);
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &bytes, &size);
-    xmlFreeDoc(doc);
-    xmlDocPtr parsed =
-        xmlReadMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    xmlFree(bytes);
-    read += ReadTree(xmlDocGetRootElement(parsed));
-    xmlFreeDoc(parsed);
+    read += zov::bench::LibxmlRoundTrip(source);
     Raw raw(s.Raws());
     raw.Exec("BEGIN IMMEDIATE");
     for (const ImportedRows::Table& table : imported->tables) {

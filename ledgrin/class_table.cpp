@@ -1,7 +1,7 @@
 // Ledgrin's class table, module description and exports. Rows are added in
 // table order as their classes are built; the classes built so far keep
-// their relative order in the full table (Sales, Deposits, Departments,
-// Station, Inventory, Services, Rates, Settings, Liabilities, Redemptions,
+// their relative order in the full table (Sales, FuelMeters, Deposits,
+// Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
 // InventoryAdjust, Sites, PayrollCheck, Taxes, POSData, Subdepartments,
@@ -13,6 +13,9 @@
 
 #include "ledgrin/base/clock.h"
 #include "ledgrin/builders/map_reader.h"
+#include "ledgrin/fuel/fuel_lists.h"
+#include "ledgrin/fuel/fuel_meters.h"
+#include "ledgrin/fuel/products.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -53,10 +56,14 @@ namespace {
 
 const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_LedgrinSales, CreateSales, "ZOV Sales Posting", "Ledgrin.Sales"),
+    LEDGRIN_ROW(CLSID_LedgrinFuelMeters, CreateFuelMeters, "ZOV Fuel Meters Posting", "Ledgrin.FuelMeters"),
     LEDGRIN_ROW(CLSID_LedgrinDeposits, CreateDeposits, "ZOV Deposit Posting", "Ledgrin.Deposits"),
     LEDGRIN_ROW(CLSID_ZovDepartments, CreateDepartments, "ZOV Departments", "Ledgrin.Departments"),
     LEDGRIN_ROW(CLSID_ZovStation, CreateStation, "ZOV Station", "Ledgrin.Station"),
     LEDGRIN_ROW(CLSID_ZovInventory, CreateInventory, "ZOV Inventory", "Ledgrin.Inventory"),
+    LEDGRIN_ROW(CLSID_ZovGrades, CreateGrades, "ZOV Grades", "Ledgrin.Grades"),
+    LEDGRIN_ROW(CLSID_ZovLevels, CreateLevels, "ZOV Levels", "Ledgrin.Levels"),
+    LEDGRIN_ROW(CLSID_ZovProducts, CreateProducts, "ZOV Products", "Ledgrin.Products"),
     LEDGRIN_ROW(CLSID_ZovServices, CreateServices, "ZOV Services", "Ledgrin.Services"),
     LEDGRIN_ROW(CLSID_ZovRates, CreateRates, "ZOV Rates", "Ledgrin.Rates"),
     LEDGRIN_ROW(CLSID_ZovSettings, CreateSettings, "ZOV Settings", "Ledgrin.Settings"),

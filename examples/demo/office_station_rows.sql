@@ -7,3 +7,7 @@ INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, 
 
 INSERT INTO t_current (seq_no, beg_month_seq_no, beg_year_seq_no, beg_prior_year_seq_no)
   VALUES (501, 501, 501, NULL);
+
+-- The meter divisors of the station's grades.
+INSERT INTO t_divisors (divisor_no, divisor) VALUES (1, 100);
+INSERT INTO t_divisors (divisor_no, divisor) VALUES (2, 1000);

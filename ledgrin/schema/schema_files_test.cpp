@@ -110,6 +110,17 @@ TEST_P(SchemaFilesTest, LookupKeysAreIndexed) {
       {"station", "SELECT * FROM t_settings WHERE key_setting = 'TableVersion'"},
       {"station", "SELECT * FROM td_maps WHERE map_id = 'm'"},
       {"station", "SELECT * FROM t_sequence WHERE seq_dttm >= 1"},
+      {"station", "SELECT * FROM tx_meter WHERE seq_no = 1 AND level_no = 1 AND grade_no = 1 AND pump_no = 1"},
+      {"station", "SELECT * FROM tx_meter_totals WHERE seq_no = 1 AND level_no = 1 AND grade_no = 1"},
+      {"station", "SELECT * FROM t_levels WHERE level_no = 1"},
+      {"station", "SELECT * FROM t_grades WHERE grade_no = 1"},
+      {"station", "SELECT * FROM t_divisors WHERE divisor = 100"},
+      {"station", "SELECT * FROM t_level_grade_setup WHERE level_no = 1 AND grade_no = 1"},
+      {"station", "SELECT * FROM t_products WHERE tank_no = 1"},
+      {"station", "SELECT * FROM tx_fuel_inventory WHERE seq_no = 1 AND tank_no = 1"},
+      {"station", "SELECT * FROM tx_product_totals WHERE seq_no = 1 AND tank_no = 1"},
+      {"station", "SELECT * FROM t_charts WHERE chart_no = 1"},
+      {"station", "SELECT * FROM td_charts WHERE chart_no = 1 AND increment = 1 AND depth > 2"},
   };
   auto db = dao::OpenDatabase(Make());
   for (const auto& l : lookups) {

@@ -685,3 +685,165 @@ CREATE TABLE tx_promotion_sales_totals (
 );
 CREATE INDEX ix_promotion_sales_totals_seq ON tx_promotion_sales_totals (seq_no, register_number, poller_seq_no,
   promotion_id);
+
+-- ---- Fuel: meter readings and totals, levels, grades, tanks ----
+
+-- Service (price) levels; a grade-sales level's meter readings are the
+-- shift's sales themselves.
+CREATE TABLE t_levels (
+  level_no SHORT PRIMARY KEY,
+  description TEXT(25) COLLATE NOCASE,
+  grade_sales YESNO,
+  tab_down YESNO,
+  cc_fee DOUBLE,
+  credit_percent DOUBLE
+);
+
+-- Meter divisors: a grade's volume readings are in units of 1/divisor.
+CREATE TABLE t_divisors (
+  divisor_no SHORT PRIMARY KEY,
+  divisor SHORT
+);
+CREATE INDEX ix_divisors_divisor ON t_divisors (divisor);
+
+-- Fuel grades, each drawn low_percent from the low product's tank and the
+-- rest from the high one's (the same tank for a grade that is not blended).
+CREATE TABLE t_grades (
+  grade_no SHORT PRIMARY KEY,
+  description TEXT(25) COLLATE NOCASE,
+  divisor_no SHORT,
+  exempt_amount DOUBLE,
+  discount DOUBLE,
+  road_tax DOUBLE,
+  sales_tax_no SHORT,
+  diff_fixed_amt DOUBLE,
+  diff_percent DOUBLE,
+  "WAM?" YESNO,
+  low_product SHORT,
+  low_percent DOUBLE,
+  high_product SHORT
+);
+
+-- Per level and grade: the commission paid on fuel sold on commission.
+CREATE TABLE t_level_grade_setup (
+  level_no SHORT,
+  grade_no SHORT,
+  commission DOUBLE,
+  commission_applies YESNO
+);
+CREATE UNIQUE INDEX ix_level_grade_setup ON t_level_grade_setup (level_no, grade_no);
+
+-- Pump meter readings, one row per shift, level, grade and pump: money in
+-- hundredths and volume in divisor units, as decimal text with leading
+-- zeros ("00123" stays text). The rows of sequence 0 are the base readings.
+CREATE TABLE tx_meter (
+  seq_no LONG,
+  level_no SHORT,
+  grade_no SHORT,
+  pump_no SHORT,
+  money TEXT(11) COLLATE NOCASE,
+  volume TEXT(11) COLLATE NOCASE
+);
+CREATE UNIQUE INDEX ix_meter_pump ON tx_meter (seq_no, level_no, grade_no, pump_no);
+
+-- A shift's totals per level and grade.
+CREATE TABLE tx_meter_totals (
+  seq_no LONG,
+  level_no SHORT,
+  grade_no SHORT,
+  pump_test_money DOUBLE,
+  pump_test_volume DOUBLE,
+  off_road_money DOUBLE,
+  off_road_volume DOUBLE,
+  discount_money DOUBLE,
+  discount_volume DOUBLE,
+  price DOUBLE,
+  meter_money DOUBLE,
+  meter_volume DOUBLE,
+  sales_money DOUBLE,
+  sales_volume DOUBLE,
+  sales_adjust_volume DOUBLE,
+  sales_cost DOUBLE,
+  sales_tax DOUBLE,
+  road_tax DOUBLE,
+  sales_tax_account_no TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX ix_meter_totals_grade ON tx_meter_totals (seq_no, level_no, grade_no);
+
+-- Tanks (one row per tank, keyed by tank_no) with the product they hold,
+-- its accounts, variance limits and the charts of up to two sticks.
+CREATE TABLE t_products (
+  tank_no SHORT PRIMARY KEY,
+  product_no SHORT,
+  description TEXT(25) COLLATE NOCASE,
+  position_no SHORT,
+  gl_sales TEXT(16) COLLATE NOCASE,
+  gl_cogs TEXT(16) COLLATE NOCASE,
+  gl_inventory TEXT(16) COLLATE NOCASE,
+  daily_vol DOUBLE,
+  daily_percent DOUBLE,
+  fed_vol_variance DOUBLE,
+  fed_percent_variance DOUBLE,
+  oilco_vol_variance DOUBLE,
+  oilco_percent_variance DOUBLE,
+  local_vol_variance DOUBLE,
+  local_percent_variance DOUBLE,
+  vol DOUBLE,
+  oilco_max_water_vol DOUBLE,
+  oilco_max_water_depth DOUBLE,
+  depth DOUBLE,
+  chart_no SHORT,
+  chart_no2 SHORT,
+  sales_adj DOUBLE
+);
+
+-- A shift's stick readings per tank.
+CREATE TABLE tx_fuel_inventory (
+  seq_no LONG,
+  tank_no SHORT,
+  fuel_depth DOUBLE,
+  fuel_depth2 DOUBLE,
+  fuel_vol DOUBLE,
+  water_depth DOUBLE,
+  water_depth2 DOUBLE,
+  water_vol DOUBLE,
+  inv_dttm DATETIME
+);
+CREATE UNIQUE INDEX ix_fuel_inventory_tank ON tx_fuel_inventory (seq_no, tank_no);
+
+-- A shift's book totals per tank.
+CREATE TABLE tx_product_totals (
+  seq_no LONG,
+  tank_no SHORT,
+  open_volume DOUBLE,
+  sale_volume DOUBLE,
+  open_ave_cost DOUBLE,
+  ave_cost DOUBLE,
+  gross_add_volume DOUBLE,
+  net_add_volume DOUBLE,
+  sale_money DOUBLE,
+  sale_cost DOUBLE,
+  add_cost DOUBLE,
+  net_pay_volume DOUBLE,
+  commission DOUBLE,
+  product_price DOUBLE
+);
+CREATE UNIQUE INDEX ix_product_totals_tank ON tx_product_totals (seq_no, tank_no);
+
+-- One row: whether the station pays for fuel on gross volume.
+CREATE TABLE t_fuel_setup (
+  use_gross YESNO
+);
+
+-- Tank charts: a chart's depth step, and its volume at each step.
+CREATE TABLE t_charts (
+  chart_no SHORT PRIMARY KEY,
+  increment DOUBLE
+);
+CREATE TABLE td_charts (
+  chart_no SHORT,
+  increment DOUBLE,
+  depth DOUBLE,
+  volume DOUBLE
+);
+CREATE INDEX ix_charts_depth ON td_charts (chart_no, increment, depth);

@@ -91,6 +91,7 @@ inline constexpr char kPumpNoMissing[] = "Previously used pump_no missing.";
 inline constexpr char kUnknownGrade[] = "Unknown grade #.";
 inline constexpr char kInvalidGradeDivisor[] = "Invalid grade divisor.";
 inline constexpr char kNoLevelsToTotal[] = "No levels to total.";
+inline constexpr char kNoGradesToTotal[] = "No grades to total.";
 inline constexpr char kUnknownLevel[] = "Unknown level #.";
 // 8205
 inline constexpr char kUnableToGetStationInterface[] = "Unable to get station interface.";

@@ -110,7 +110,7 @@ bool CFuelDelivery::Unit(Body&& body, bool keepOnFalse) {
       level.Rollback();
     return done;
   } catch (...) {
-    level.Rollback();
+    purchase::RollbackQuietly(level);
     state_ = saved;
     // Rows taken back may stay listed in the sets they were added through.
     for (auto* set : {&invoices_, &details_, &charges_, &adjust_}) {
@@ -142,8 +142,14 @@ LONG CFuelDelivery::StartInvoice(std::string_view invoiceNum, DATE invoiceDate, 
                                   bool printCheck) {
   if (!invoices_) throw MessageException(msg::kStationNotSetup);
   const DATE day = purchase::DayOf(invoiceDate, "InvoiceDate");
-  // The open invoice first; when that fails, nothing new is written.
-  if (HasInvoice()) FinishInvoice();
+  // The open invoice is finished first; when that fails, nothing new is
+  // written. One whose header a client's rollback took is only forgotten.
+  if (HasInvoice()) {
+    if (FindInvoice(*invoices_, state_.invoiceId))
+      FinishInvoice();
+    else
+      ForgetInvoice();
+  }
 
   VendorTerms terms;
   const bool found = vendors_.Find(vendorId, invoiceDate, &terms);

@@ -236,6 +236,15 @@ TEST_F(FuelDeliveryTest, AFailedCloseFailsTheCreate) {
   Raw("DROP TRIGGER no_close");
   MustCreate("FUELCO", "D-2");
   EXPECT_EQ(Rows("SELECT invoice, total FROM tx_invoices ORDER BY id"), "D-1|777;D-2|0");
+
+  // An invoice whose header a client's rollback took is forgotten.
+  ASSERT_EQ(delivery_->CloseInvoice(), S_OK);
+  ASSERT_EQ(station_->BeginTrans(), S_OK);
+  MustCreate("FUELCO", "gone");
+  Product(1, 10, 10, 1);
+  ASSERT_EQ(station_->Rollback(), S_OK);
+  MustCreate("FUELCO", "D-3");
+  EXPECT_EQ(Rows("SELECT invoice FROM tx_invoices ORDER BY id"), "D-1;D-2;D-3");
 }
 
 // A product line and its charges go together; an additional cost's shares

@@ -193,7 +193,7 @@ void FuelInvoiceBuilderImp::PostInvoice(const FuelInvoice& invoice) {
     PostFuelInvoice(*delivery, invoice, mapper, owner_->Settings());
     level.Commit();
   } catch (...) {
-    level.Rollback();
+    purchase::RollbackQuietly(level);
     delivery->ForgetInvoice();
     throw;
   }

@@ -129,7 +129,7 @@ void CPaidouts::Unit(const std::function<void()>& body) {
     body();
     level.Commit();
   } catch (...) {
-    level.Rollback();
+    purchase::RollbackQuietly(level);
     state_ = saved;
     if (invoices_) {
       CancelPendingEdit(invoices_.get());
@@ -166,8 +166,14 @@ LONG CPaidouts::CreatePaidout(const PaidoutHeader& header) {
     row.reference = header.referenceText;
   }
   row.remark = header.remark;
-  // The open paid-out first; when that fails, nothing new is written.
-  if (HasInvoice()) FinishPaidout(false);
+  // The open paid-out is finished first; when that fails, nothing new is
+  // written. One whose header a client's rollback took is only forgotten.
+  if (HasInvoice()) {
+    if (FindInvoice(*invoices_, state_.invoiceId))
+      FinishPaidout(false);
+    else
+      state_ = PaidoutState{};
+  }
   if (header.printCheck) {
     row.printCheck = *header.printCheck ? -1 : 0;
   } else if (!header.vendorId.empty()) {

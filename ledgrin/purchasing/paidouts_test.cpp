@@ -181,6 +181,16 @@ TEST_F(PaidoutsTest, AFailedCloseFailsTheCreate) {
   EXPECT_EQ(Rows("SELECT invoice, total FROM tx_invoices"), "P-1|0");
   EXPECT_EQ(Id(), id);
   EXPECT_DOUBLE_EQ(Total(), 7.77);
+
+  // A paid-out whose header a client's rollback took is forgotten.
+  Raw("DROP TRIGGER no_close");
+  ASSERT_EQ(paidouts_->CloseInvoice(FALSE), S_OK);
+  ASSERT_EQ(station_->BeginTrans(), S_OK);
+  NewPaidout("SNACKS", "gone");
+  ASSERT_EQ(paidouts_->AddLiability(Bstr("2400").Get(), 1), S_OK);
+  ASSERT_EQ(station_->Rollback(), S_OK);
+  NewPaidout("SNACKS", "P-3");
+  EXPECT_EQ(Rows("SELECT invoice FROM tx_invoices ORDER BY id"), "P-1;P-3");
 }
 
 // An expense's account row and its line go together.

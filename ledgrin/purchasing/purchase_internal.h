@@ -8,6 +8,7 @@
 
 #include "ledgrin/builders/message_exception.h"
 #include "ledgrin/masterdata/list_finds.h"
+#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/posting/sales.h"
 #include "ledgrin/station/db_helpers.h"
 #include "platform/comserver/com_error.h"
@@ -50,6 +51,15 @@ inline std::string Text(BSTR value, size_t width = 0) {
 // The day of a client's date at midnight; throws SaleInputError naming what
 // for a date that has no calendar parts (NaN, out of range).
 DATE DayOf(DATE date, std::string_view what);
+
+// Undoes a unit's level on its way out with a failure; a level the closed
+// database took with it has nothing left to undo.
+inline void RollbackQuietly(WriteLevel& level) {
+  try {
+    level.Rollback();
+  } catch (...) {
+  }
+}
 
 // "Header not setup." (code 0) with E_POINTER.
 HRESULT HeaderNotSetup(const char16_t* source);

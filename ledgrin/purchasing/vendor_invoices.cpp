@@ -80,17 +80,13 @@ void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type,
   row->Update();
 }
 
-void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
+bool FindInvoice(dao::Recordset& invoices, LONG invoiceId) {
   const Variant key[] = {Variant::FromLong(invoiceId)};
-  // The set usually stands on the invoice already.
-  if (!invoices.IsEOF() && !invoices.IsBOF()) {
-    try {
-      if (VariantToLong(invoices.GetField("id")) == invoiceId) return;
-    } catch (const dao::DaoException&) {
-      // The current row is gone: look again.
-    }
-  }
-  if (!invoices.FindFirst("id = ?", key)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
+  return invoices.FindFirst("id = ?", key);
+}
+
+void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
+  if (!FindInvoice(invoices, invoiceId)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }
 
 void CloseVendorInvoice(dao::Recordset& invoices, LONG invoiceId, double total, ClosingShift stamp) {

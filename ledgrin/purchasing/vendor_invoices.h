@@ -76,7 +76,10 @@ struct ClosingShift {
 // that is gone (a client's rollback took it) is the engine's 3021.
 void CloseVendorInvoice(dao::Recordset& invoices, LONG invoiceId, double total, ClosingShift stamp);
 
-// Makes the invoice's header the current row of invoices; 3021 when gone.
+// Makes the invoice's header the current row of invoices; false when it is
+// gone (a client's rollback took it).
+bool FindInvoice(dao::Recordset& invoices, LONG invoiceId);
+// The same, with 3021 when it is gone.
 void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId);
 
 // A vendor's terms as an invoice takes them.

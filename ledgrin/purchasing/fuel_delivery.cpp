@@ -299,7 +299,7 @@ void CFuelDelivery::PostPayment(std::string_view account, double amount, std::st
 void CFuelDelivery::FinishInvoice() {
   dao::Database& db = *StationDatabase();
   Unit([&] {
-    CloseVendorInvoice(*invoices_, state_.invoiceId, state_.total.ToDouble(), ClosingShift::Null());
+    CloseVendorInvoice(db, state_.invoiceId, state_.total.ToDouble(), ClosingShift::Null());
     // Every closed invoice has its adjustment row.
     auto extra = Snapshot(db, kExtraTotalSql, state_.invoiceId);
     EditAdjustment();

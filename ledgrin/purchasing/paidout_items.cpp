@@ -10,6 +10,7 @@
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/class_table.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/masterdata/write_level.h"
 #include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/purchasing/purchase_internal.h"
 #include "ledgrin/station/variant_helpers.h"
@@ -127,7 +128,9 @@ bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG mas
   for (const LinkedItemLine& line : lines) any = any || IsInventoryType(line.invType);
   if (n == 0 || !any) return false;
 
-  // The master's line id stays unused; the components follow it.
+  // The master's line id stays unused; the components follow it, all
+  // written or none.
+  WriteLevel level(*StationDatabase());
   state_.nextLine = master + 1;
   Money components;
   for (const LinkedItemLine& component : lines) {
@@ -148,6 +151,7 @@ bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG mas
     if (state_.nextLine <= component.lineId) state_.nextLine = component.lineId + 1;
   }
   state_.total += components;
+  level.Commit();
   return true;
 }
 
@@ -157,7 +161,8 @@ void CPaidouts::PostItemPurchase(std::string_view invId, SHORT packSize, const s
   CheckFinite(cost, "Cost");
   const std::string id = CutToCharacters(invId, kItemIdWidth);
   const FoundItem item = FindItem(id, packSize);
-  Unit([&] {
+  // One line, or a kit's components in a level of their own.
+  Unit(Rows::kOne, [&] {
     const LONG master = state_.nextLine;
     if (ExpandLinkedPurchase(item, qty, master)) return;
     PurchaseLineRow line;
@@ -181,7 +186,7 @@ void CPaidouts::PostNewItemPurchase(std::string_view invId, SHORT packSize, doub
   CheckFinite(qty, "Qty");
   CheckFinite(cost, "Cost");
   const FoundItem item = FindItem(CutToCharacters(invId, kItemIdWidth), packSize);
-  Unit([&] {
+  Unit(Rows::kOne, [&] {
     PurchaseLineRow line;
     line.type = item.invType;
     line.invId = item.id;

@@ -49,6 +49,9 @@ constexpr char kExpenseSumsSql[] =
     "sum(qty*list) as tot_list, account_no FROM tx_purchases_line_items INNER JOIN t_accounts ON "
     "tx_purchases_line_items.dept_no = Val(t_accounts.account_no) WHERE t_accounts.type = 'EX' AND [purchase_id] = "
     "? AND tx_purchases_line_items.type = 'X' GROUP BY [account_no])  GROUP BY [account_no]";
+// The same columns, no rows.
+constexpr char kNoExpenseSumsSql[] =
+    "SELECT 0 AS total_cost, 0 AS total_list, account_no FROM t_accounts WHERE 1 = 0";
 
 // Column widths of a purchase line.
 constexpr size_t kLineTypeWidth = 1;
@@ -122,14 +125,15 @@ HRESULT CPaidouts::Close() {
 
 // ---- Units of work ---------------------------------------------------------------------
 
-void CPaidouts::Unit(const std::function<void()>& body) {
+void CPaidouts::Unit(Rows rows, const std::function<void()>& body) {
   const PaidoutState saved = state_;
-  WriteLevel level(*StationDatabase());
+  std::unique_ptr<WriteLevel> level;
+  if (rows == Rows::kSeveral) level = std::make_unique<WriteLevel>(*StationDatabase());
   try {
     body();
-    level.Commit();
+    if (level) level->Commit();
   } catch (...) {
-    purchase::RollbackQuietly(level);
+    if (level) purchase::RollbackQuietly(*level);
     state_ = saved;
     if (invoices_) {
       CancelPendingEdit(invoices_.get());
@@ -216,13 +220,16 @@ double CPaidouts::WritePurchaseLine(const PurchaseLineRow& line) {
   StationDatabase()->Execute(kInsertLineSql, values);
   if (line.lineId == 0) ++state_.nextLine;
   state_.hasPurchaseLines = true;
+  const std::string type = FoldedKey(line.type);
+  if (type == "E" || type == "X") state_.hasExpenseLines = true;
   return exCost;
 }
 
 void CPaidouts::PostAccountAmount(std::string_view account, double amount, bool expense) {
   const Money money = Money::Of(amount, "Amount");
   dao::Database& db = *StationDatabase();
-  Unit([&] {
+  // An expense's account row and its line go together.
+  Unit(expense ? Rows::kSeveral : Rows::kOne, [&] {
     AddInvoiceAccountAmount(db, state_.invoiceId, account, amount);
     state_.total += money;
     if (!expense) return;
@@ -251,14 +258,14 @@ void CPaidouts::PostAccountAmount(std::string_view account, double amount, bool 
 
 void CPaidouts::PostPayment(std::string_view account, double amount, std::string_view checkNumber) {
   const Money money = Money::Of(amount, "PayAmount");
-  Unit([&] {
+  Unit(Rows::kOne, [&] {
     AddInvoicePayment(*StationDatabase(), state_.invoiceId, "P", account, amount, checkNumber);
     state_.payments += money;
   });
 }
 
 void CPaidouts::PostNonStock(double qty, double cost, double list, SHORT dept, std::string_view description) {
-  Unit([&] {
+  Unit(Rows::kOne, [&] {
     PurchaseLineRow line;
     line.type = "N";
     line.invId = "NON STOCK";
@@ -275,13 +282,17 @@ void CPaidouts::TotalPaidout() {
   // Expense and liability rows are written as they are added.
   if (!state_.hasPurchaseLines) return;
   dao::Database& db = *StationDatabase();
-  Unit([&] {
+  Unit(Rows::kSeveral, [&] {
     const Variant id = Variant::FromLong(state_.invoiceId);
     const Variant one[] = {id};
     const Variant two[] = {id, id};
     auto accounts = db.OpenRecordset(kAccountRowsSql, dao::RecordsetType::Dynaset, 0, one);
     auto departments = db.OpenRecordset(kDepartmentSumsSql, dao::RecordsetType::Snapshot, 0, one);
-    auto expenses = db.OpenRecordset(kExpenseSumsSql, dao::RecordsetType::Snapshot, 0, two);
+    // Without expense or account-item lines the expense sums have no row:
+    // an empty set answers the same without their union of two groupings.
+    auto expenses = state_.hasExpenseLines
+                        ? db.OpenRecordset(kExpenseSumsSql, dao::RecordsetType::Snapshot, 0, two)
+                        : db.OpenRecordset(kNoExpenseSumsSql, dao::RecordsetType::Snapshot);
     calc::PostPaidoutAccounts(*accounts, *departments, *expenses, state_.invoiceId);
   });
 }
@@ -298,8 +309,8 @@ void CPaidouts::FinishPaidout(bool reserved) {
       stamp = ClosingShift::Keep();
     if (sequence) sequence->CloseStation();
   }
-  Unit([&] {
-    CloseVendorInvoice(*invoices_, state_.invoiceId, state_.total.ToDouble(), stamp);
+  Unit(Rows::kOne, [&] {
+    CloseVendorInvoice(*StationDatabase(), state_.invoiceId, state_.total.ToDouble(), stamp);
     state_ = PaidoutState{};
   });
 }

@@ -169,6 +169,7 @@ class CPaidouts final : public GenericZovSite<IZovPaidouts> {
     Money total;
     Money payments;
     bool hasPurchaseLines = false;
+    bool hasExpenseLines = false;  // lines of type "E" or "X", which expense accounts sum
   };
   // What a purchase reads of the item it found.
   struct FoundItem {
@@ -183,9 +184,13 @@ class CPaidouts final : public GenericZovSite<IZovPaidouts> {
     std::string vendorItem;
   };
 
-  // Runs body in a level of its own; when it throws, the level is rolled
-  // back, the state put back and the sets' edits dropped, and it rethrows.
-  void Unit(const std::function<void()>& body);
+  // How many rows a unit writes: one row is written or not by itself;
+  // several go in a level of their own.
+  enum class Rows { kOne, kSeveral };
+  // Runs body as one unit (a level of its own for several rows); when it
+  // throws, the level is rolled back, the state put back and the sets'
+  // edits dropped, and it rethrows.
+  void Unit(Rows rows, const std::function<void()>& body);
   // The members' shared check (an open paid-out) and boundary.
   HRESULT Member(const std::function<void()>& body);
   HRESULT CreateMember(const PaidoutHeader& header);

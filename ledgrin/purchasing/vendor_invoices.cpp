@@ -12,6 +12,9 @@ namespace zov {
 namespace {
 
 constexpr char kAccountRowSql[] = "SELECT * FROM tx_invoice_accounts WHERE id = ? AND account_no = ?";
+constexpr char kCloseSql[] =
+    "UPDATE tx_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
+constexpr char kCloseKeepingShiftsSql[] = "UPDATE tx_invoices SET total = ? WHERE id = ?";
 constexpr char kPaymentRowSql[] = "SELECT * FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ?";
 
 // A text for a column: Null when empty, else its first width characters.
@@ -38,7 +41,6 @@ LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeade
   invoices.SetField("inv_closed_seq_no", Variant::Null());
   const LONG id = VariantToLong(invoices.GetField("id"));
   invoices.Update();
-  invoices.SetBookmark(invoices.LastModified());
   return id;
 }
 
@@ -89,16 +91,17 @@ void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
   if (!FindInvoice(invoices, invoiceId)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }
 
-void CloseVendorInvoice(dao::Recordset& invoices, LONG invoiceId, double total, ClosingShift stamp) {
-  MoveToInvoice(invoices, invoiceId);
-  invoices.Edit();
-  invoices.SetField("total", Variant::FromDouble(total));
-  if (stamp.kind != ClosingShift::Kind::kKeep) {
+void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp) {
+  long changed;
+  if (stamp.kind == ClosingShift::Kind::kKeep) {
+    const Variant values[] = {Variant::FromDouble(total), Variant::FromLong(invoiceId)};
+    changed = db.Execute(kCloseKeepingShiftsSql, values);
+  } else {
     const Variant shift = stamp.kind == ClosingShift::Kind::kShift ? Variant::FromLong(stamp.shift) : Variant::Null();
-    invoices.SetField("pay_closed_seq_no", shift);
-    invoices.SetField("inv_closed_seq_no", shift);
+    const Variant values[] = {Variant::FromDouble(total), shift, shift, Variant::FromLong(invoiceId)};
+    changed = db.Execute(kCloseSql, values);
   }
-  invoices.Update();
+  if (changed != 1) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }
 
 // ---- Vendors ---------------------------------------------------------------------

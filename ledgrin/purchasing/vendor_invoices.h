@@ -46,8 +46,8 @@ struct VendorInvoiceHeader {
 };
 
 // Adds the header to invoices (a dynaset over tx_invoices), with total 0.0
-// and both closing shifts Null, makes it the set's current row and returns
-// its id.
+// and both closing shifts Null, and returns its id (the set's
+// LastModified).
 LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeader& header);
 
 // Adds amount to the invoice's row of the account in tx_invoice_accounts:
@@ -71,10 +71,10 @@ struct ClosingShift {
   static ClosingShift Keep() { return {Kind::kKeep, 0}; }
 };
 
-// Edits the invoice's header, found by id in invoices and left current:
-// total, and pay_closed_seq_no and inv_closed_seq_no as stamp says. A header
-// that is gone (a client's rollback took it) is the engine's 3021.
-void CloseVendorInvoice(dao::Recordset& invoices, LONG invoiceId, double total, ClosingShift stamp);
+// Writes the invoice header's total, and pay_closed_seq_no and
+// inv_closed_seq_no as stamp says. A header that is gone (a client's
+// rollback took it) is the engine's 3021.
+void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp);
 
 // Makes the invoice's header the current row of invoices; false when it is
 // gone (a client's rollback took it).

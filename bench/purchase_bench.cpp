@@ -213,48 +213,9 @@ bool PostPaidout(IZovPaidouts* paidouts, int i) {
   return ok;
 }
 
-// The rows a run posted, as they were stored, per table.
-struct PostedRows {
-  struct Table {
-    std::string insert;                              // a prepared INSERT of every column
-    std::vector<std::vector<sqlite3_value*>> rows;  // owned copies
-  };
-  std::vector<Table> tables;
-  ~PostedRows() {
-    for (Table& t : tables)
-      for (auto& row : t.rows)
-        for (sqlite3_value* v : row) sqlite3_value_free(v);
-  }
-};
-std::unique_ptr<PostedRows>& Posted() {
-  static std::unique_ptr<PostedRows> posted;
+std::unique_ptr<zov::bench::PostedRows>& Posted() {
+  static std::unique_ptr<zov::bench::PostedRows> posted;
   return posted;
-}
-
-void ReadBack(const std::string& path) {
-  auto rows = std::make_unique<PostedRows>();
-  Raw raw(path);
-  for (const char* table : {"tx_invoices", "tx_purchases_line_items", "tx_invoice_accounts", "tx_payments"}) {
-    PostedRows::Table t;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(raw.get(), (std::string("SELECT * FROM ") + table + " ORDER BY rowid").c_str(), -1, &stmt,
-                       nullptr);
-    const int n = sqlite3_column_count(stmt);
-    std::string names, marks;
-    for (int c = 0; c < n; ++c) {
-      names += std::string(c ? ", " : "") + "\"" + sqlite3_column_name(stmt, c) + "\"";
-      marks += std::string(c ? ", " : "") + "?" + std::to_string(c + 1);
-    }
-    t.insert = std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")";
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::vector<sqlite3_value*> row;
-      for (int c = 0; c < n; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, c)));
-      t.rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
-    rows->tables.push_back(std::move(t));
-  }
-  Posted() = std::move(rows);
 }
 
 // Posts the paid-outs of a run into fresh books; false when one failed.
@@ -276,7 +237,10 @@ bool PostPaidouts(benchmark::State* state) {
   if (!ok) std::fprintf(stderr, "purchase_bench: a paid-out member failed: %s\n", LastError().c_str());
   paidouts->CloseStation();
   station->CloseStation();
-  if (ok) ReadBack(s.Books());
+  if (ok)
+    Posted() = zov::bench::ReadPostedRows(
+        s.Books(), {{"tx_invoices", ""}, {"tx_purchases_line_items", ""}, {"tx_invoice_accounts", ""},
+                    {"tx_payments", ""}});
   if (state) state->ResumeTiming();
   return ok;
 }
@@ -295,24 +259,13 @@ void BM_RawPaidouts(benchmark::State& state) {
     state.SkipWithError("cannot post");
     return;
   }
-  const PostedRows& posted = *Posted();
+  const zov::bench::PostedRows& posted = *Posted();
   for (auto _ : state) {
     state.PauseTiming();
     s.Fresh(s.Copy());
     state.ResumeTiming();
     Raw raw(s.Copy());
-    raw.Exec("BEGIN IMMEDIATE");
-    for (const PostedRows::Table& table : posted.tables) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(raw.get(), table.insert.c_str(), -1, &stmt, nullptr);
-      for (const auto& row : table.rows) {
-        for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(stmt, static_cast<int>(c + 1), row[c]);
-        if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError("insert failed");
-        sqlite3_reset(stmt);
-      }
-      sqlite3_finalize(stmt);
-    }
-    raw.Exec("COMMIT");
+    if (!zov::bench::InsertPostedRows(raw, posted)) state.SkipWithError("insert failed");
   }
   state.SetItemsProcessed(state.iterations() * kPaidouts);
 }

@@ -39,8 +39,12 @@ TEST_F(PaidoutItemsTest, ItemLinesTakeTheItemsDataAndMarkTheCostChange) {
                    "description, subdepartment FROM tx_purchases_line_items WHERE purchase_id = " +
                    std::to_string(id)),
               c.line);
-    EXPECT_DOUBLE_EQ(Total(), std::stod(One("SELECT ex_cost FROM tx_purchases_line_items WHERE purchase_id = " +
-                                            std::to_string(id))));
+    const std::string exCost = One("SELECT ex_cost FROM tx_purchases_line_items WHERE purchase_id = " +
+                                   std::to_string(id));
+    EXPECT_DOUBLE_EQ(Total(), std::stod(exCost));
+    // Item lines only: the department's row alone.
+    ASSERT_EQ(paidouts_->TotalInvoice(), S_OK);
+    EXPECT_EQ(Accounts(id), std::string(c.item[0] == 'O' ? "D3|" : "D2|") + exCost);
   }
   // The inventory item itself is not changed.
   EXPECT_EQ(One("SELECT unit_cost FROM t_inv WHERE id = 'COLA'"), "1.23");

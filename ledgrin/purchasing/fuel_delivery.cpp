@@ -83,13 +83,12 @@ HRESULT CFuelDelivery::Close() {
       state_ = InvoiceState{};
     }
   }
+  CloseSets();
   const HRESULT hr = purchase::Guard(kFuelDeliverySource, [&] {
-    CloseSets();
     if (StationDatabase())
       FlagTotalsForUpdate(*StationDatabase(), kUpdateTotalAssets | kUpdateTotalLiab | kUpdateTotalOverShort);
     return S_OK;
   });
-  CloseSets();
   vendors_.Release();
   vendors_.Bind(nullptr, 0);
   CZovStationData::Close();

@@ -14,7 +14,7 @@ TEST_F(PurchasesScriptTest, TwoDeliveriesAndAPaidout) {
   ASSERT_TRUE(MakeDemoDatabase("vorn/setup.db", "setup.sql", {"setup_rows.sql"}));
   ASSERT_TRUE(MakeDemoDatabase("vorn/DATA/S101/STATION.DB", "station.sql",
                                {"station_rows.sql", "accounts_rows.sql", "inventory_rows.sql", "contacts_rows.sql",
-                                "purchase_rows.sql"}));
+                                "sales_rows.sql", "purchase_rows.sql"}));
   ASSERT_TRUE(MakeDemoDatabase("vorn/DATA/CORP/CORP.DB", "station.sql", {"station_rows.sql"}));
   std::string out;
   ASSERT_TRUE(Shell("'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "' '" ZOV_WIRROW_LIBRARY "' '" ZOV_XML_LIBRARY

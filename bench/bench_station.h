@@ -1,12 +1,16 @@
 // What the station benchmarks share: raw SQLite over a database file (the
-// baseline they measure against), and an object created by ProgID.
+// baseline they measure against), the rows a posting run left read back and
+// inserted again, and an object created by ProgID.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/com/ptr.h"
@@ -45,6 +49,73 @@ class RawDb {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// The rows a posting run left in its books, per table, as they were stored:
+// what the raw baseline inserts again.
+struct PostedRows {
+  struct Table {
+    std::string insert;                              // a prepared INSERT of every column
+    std::vector<std::vector<sqlite3_value*>> rows;  // owned copies
+  };
+  std::vector<Table> tables;
+  PostedRows() = default;
+  PostedRows(const PostedRows&) = delete;
+  PostedRows& operator=(const PostedRows&) = delete;
+  ~PostedRows() {
+    for (Table& t : tables)
+      for (auto& row : t.rows)
+        for (sqlite3_value* v : row) sqlite3_value_free(v);
+  }
+};
+
+// The rows of each table of a database file in rowid order; a table's
+// condition (SQL after WHERE) picks its rows, an empty one takes all.
+inline std::unique_ptr<PostedRows> ReadPostedRows(
+    const std::string& path, const std::vector<std::pair<std::string, std::string>>& tables) {
+  auto rows = std::make_unique<PostedRows>();
+  RawDb raw(path);
+  for (const auto& [table, condition] : tables) {
+    PostedRows::Table t;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql =
+        "SELECT * FROM " + table + (condition.empty() ? "" : " WHERE " + condition) + " ORDER BY rowid";
+    sqlite3_prepare_v2(raw.get(), sql.c_str(), -1, &stmt, nullptr);
+    const int n = sqlite3_column_count(stmt);
+    std::string names, marks;
+    for (int c = 0; c < n; ++c) {
+      names += std::string(c ? ", " : "") + "\"" + sqlite3_column_name(stmt, c) + "\"";
+      marks += std::string(c ? ", " : "") + "?" + std::to_string(c + 1);
+    }
+    t.insert = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<sqlite3_value*> row;
+      for (int c = 0; c < n; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, c)));
+      t.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    rows->tables.push_back(std::move(t));
+  }
+  return rows;
+}
+
+// Inserts the rows again, one prepared statement per table, in a
+// transaction of its own; false when an insert failed.
+inline bool InsertPostedRows(RawDb& raw, const PostedRows& posted) {
+  bool ok = true;
+  raw.Exec("BEGIN IMMEDIATE");
+  for (const PostedRows::Table& table : posted.tables) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw.get(), table.insert.c_str(), -1, &stmt, nullptr);
+    for (const auto& row : table.rows) {
+      for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(stmt, static_cast<int>(c + 1), row[c]);
+      if (sqlite3_step(stmt) != SQLITE_DONE) ok = false;
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+  }
+  raw.Exec("COMMIT");
+  return ok;
+}
 
 inline void BindText(sqlite3_stmt* s, int n, const std::string& text) {
   sqlite3_bind_text(s, n, text.c_str(), -1, SQLITE_TRANSIENT);

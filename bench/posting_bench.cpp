@@ -229,57 +229,20 @@ bool PostSale(ILedgrinSales* sales, int i) {
   return ok;
 }
 
-// The rows of the sales a run posted, as they were stored, per table.
-struct PostedRows {
-  struct Table {
-    std::string insert;                              // a prepared INSERT of every column
-    std::vector<std::vector<sqlite3_value*>> rows;  // owned copies
-  };
-  std::vector<Table> tables;
-  ~PostedRows() {
-    for (Table& t : tables)
-      for (auto& row : t.rows)
-        for (sqlite3_value* v : row) sqlite3_value_free(v);
-  }
-};
-std::map<bool, std::unique_ptr<PostedRows>>& Posted() {
-  static std::map<bool, std::unique_ptr<PostedRows>> posted;
+// The rows of the sales a run posted, as they were stored: on the empty
+// station and on the full one.
+std::map<bool, std::unique_ptr<zov::bench::PostedRows>>& Posted() {
+  static std::map<bool, std::unique_ptr<zov::bench::PostedRows>> posted;
   return posted;
 }
 
 void ReadBack(const std::string& path, bool full) {
-  auto rows = std::make_unique<PostedRows>();
-  const long first = full ? kHeldSales : 0;
-  Raw raw(path);
-  const char* tables[][2] = {{"tx_sales", "id"},
-                             {"tx_sales_line_items", "sale_id"},
-                             {"tx_sales_invoice_accounts", "id"},
-                             {"tx_sales_invoice_taxes", "id"},
-                             {"tx_customer_payments", "id"}};
-  for (const auto& t : tables) {
-    PostedRows::Table table;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(raw.get(),
-                       (std::string("SELECT * FROM ") + t[0] + " WHERE " + t[1] + " > " + std::to_string(first) +
-                        " ORDER BY rowid")
-                           .c_str(),
-                       -1, &stmt, nullptr);
-    const int n = sqlite3_column_count(stmt);
-    std::string names, marks;
-    for (int c = 0; c < n; ++c) {
-      names += std::string(c ? ", " : "") + "\"" + sqlite3_column_name(stmt, c) + "\"";
-      marks += std::string(c ? ", " : "") + "?" + std::to_string(c + 1);
-    }
-    table.insert = std::string("INSERT INTO ") + t[0] + " (" + names + ") VALUES (" + marks + ")";
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::vector<sqlite3_value*> row;
-      for (int c = 0; c < n; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, c)));
-      table.rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
-    rows->tables.push_back(std::move(table));
-  }
-  Posted()[full] = std::move(rows);
+  const std::string after = std::to_string(full ? kHeldSales : 0);
+  Posted()[full] = zov::bench::ReadPostedRows(path, {{"tx_sales", "id > " + after},
+                                                     {"tx_sales_line_items", "sale_id > " + after},
+                                                     {"tx_sales_invoice_accounts", "id > " + after},
+                                                     {"tx_sales_invoice_taxes", "id > " + after},
+                                                     {"tx_customer_payments", "id > " + after}});
 }
 
 // ---- The sales through the vtable ----------------------------------------------------
@@ -332,24 +295,13 @@ void BM_RawSales(benchmark::State& state) {
     o.Close();
     ReadBack(s.Books(full), full);
   }
-  const PostedRows& posted = *Posted()[full];
+  const zov::bench::PostedRows& posted = *Posted()[full];
   for (auto _ : state) {
     state.PauseTiming();
     s.Fresh(s.Copy(full), full);
     state.ResumeTiming();
     Raw raw(s.Copy(full));
-    raw.Exec("BEGIN IMMEDIATE");
-    for (const PostedRows::Table& table : posted.tables) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(raw.get(), table.insert.c_str(), -1, &stmt, nullptr);
-      for (const auto& row : table.rows) {
-        for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(stmt, static_cast<int>(c + 1), row[c]);
-        if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError("insert failed");
-        sqlite3_reset(stmt);
-      }
-      sqlite3_finalize(stmt);
-    }
-    raw.Exec("COMMIT");
+    if (!zov::bench::InsertPostedRows(raw, posted)) state.SkipWithError("insert failed");
   }
   state.SetItemsProcessed(state.iterations() * kSales);
 }

@@ -4,11 +4,11 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Taxes, POSData, Subdepartments,
-// CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
-// CreditCardVerificationTemp, MapReader, Employees, Payroll, TaxGroupReader,
-// ItemGroup, ItemGroupItems, InventorySorting, Promo, PromoItemGroups,
-// PromotionData, RedemptionList).
+// InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, POSData,
+// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
+// Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
+// InventorySorting, Promo, PromoItemGroups, PromotionData, RedemptionList).
 #include "ledgrin/base/module.h"
 
 #include "ledgrin/base/clock.h"
@@ -38,6 +38,9 @@
 #include "ledgrin/posting/pos_data.h"
 #include "ledgrin/posting/promotion_data.h"
 #include "ledgrin/posting/sales.h"
+#include "ledgrin/purchasing/fuel_delivery.h"
+#include "ledgrin/purchasing/fuel_invoice_builder.h"
+#include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -85,6 +88,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
+    LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
     LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
@@ -95,6 +99,9 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
                 "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
+    LEDGRIN_ROW(CLSID_ZovFuelDelivery, CreateFuelDelivery, "ZOV FuelDelivery", "Ledgrin.FuelDelivery"),
+    LEDGRIN_ROW(CLSID_ZovFuelInvoiceBuilder, CreateFuelInvoiceBuilder, "ZOV Fuel Invoice Builder",
+                "Ledgrin.FuelInvoiceBuilder"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_LedgrinPayroll, CreatePayroll, "ZOV Payroll Posting", "Ledgrin.Payroll"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),

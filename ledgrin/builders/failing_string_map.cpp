@@ -1,7 +1,8 @@
-// A stand-in string-map server for the map reader's tests, registered in
-// place of ZovStringMapper: its objects refuse to Add the source "bad" (with
-// error info), so that a failing Add can be seen from Build. Nothing else of
-// the interface is used by the map reader.
+// A stand-in string-map server for the tests of the map reader and the
+// builders, registered in place of ZovStringMapper: its objects refuse to Add
+// the source "bad" and to Lookup it (with error info), so that a failing Add
+// can be seen from Build and a failing Lookup from a builder's Done; any
+// other Lookup finds no pair. Nothing else of the interface is used.
 #include "platform/comserver/com_error.h"
 #include "platform/comserver/com_frame.h"
 #include "zovstringmap_idl.h"
@@ -35,9 +36,10 @@ class CFailingMap final : public CUnknown, public IZovStringBuilder {
     if (Utf8FromBstr(Source) == "bad") return SetComErrorInfoText(u"Failing.Map", "no room", 0x1234);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Lookup(BSTR, BSTR* Destination) override {
+  HRESULT STDMETHODCALLTYPE Lookup(BSTR Source, BSTR* Destination) override {
     if (!Destination) return E_POINTER;
     *Destination = nullptr;
+    if (Utf8FromBstr(Source) == "bad") return SetComErrorInfoText(u"Failing.Map", "no such map", 0x1235);
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE LookupAll(BSTR, VARIANT*) override { return E_NOTIMPL; }

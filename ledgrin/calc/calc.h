@@ -1,8 +1,9 @@
 // The calculation library: the money arithmetic and keyed item seeks that the
 // station objects share (rounding, a department's included tax and cost, a
-// sale's department and tax totals). Plain functions over the database
-// layer's record sets; no state of its own. The formulas are written down in
-// README.md beside this file; the fuel operations will join this header.
+// sale's department and tax totals, a paid-out's account rows). Plain
+// functions over the database layer's record sets; no state of its own. The
+// formulas are written down in README.md beside this file; the fuel
+// operations will join this header.
 #pragma once
 
 #include <string_view>
@@ -88,5 +89,20 @@ inline constexpr int kSaleTaxPerAccount = 1;
 // kSaleTaxUnknownTax. Database errors are thrown.
 int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
                   double& includedTax, int mode);
+
+// ---- A paid-out's accounts --------------------------------------------------------
+
+// Writes a paid-out's account rows from the sums of its purchase lines.
+// accounts is the writable set of the invoice's `tx_invoice_accounts` rows
+// (`id`, `account_no`, `amount`; other columns, such as the account's type,
+// are left alone); deptSums holds one row per department account of the
+// lines and expenseSums one per expense account (`account_no`,
+// `total_cost`, `total_list`; Null reads 0); both are walked from their first
+// row. The invoice's row of each account is replaced (found by `id` and
+// `account_no`, without regard to case) with `amount` = RoundTo(total_cost,
+// 2), or added; rows of other accounts (liabilities) are left as they are.
+// Returns the sum of the amounts written. Database errors are thrown.
+double PostPaidoutAccounts(dao::Recordset& accounts, dao::Recordset& deptSums, dao::Recordset& expenseSums,
+                           long invoiceId);
 
 }  // namespace zov::calc

@@ -34,6 +34,8 @@ std::string TextField(const dao::Recordset& rs, std::string_view name) {
 }
 
 bool MoveToFirstRow(dao::Recordset& rs) {
+  // An empty set says so without the move's exception.
+  if (rs.IsBOF() && rs.IsEOF()) return false;
   try {
     rs.MoveFirst();
     return true;

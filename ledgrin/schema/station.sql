@@ -228,14 +228,35 @@ CREATE TABLE tx_sales_line_items (
 CREATE INDEX ix_sales_lines_sale ON tx_sales_line_items (sale_id, line_id);
 CREATE INDEX ix_sales_lines_item ON tx_sales_line_items (inv_id);
 
--- Vendor invoices (the quantity engine reads only their closing shift).
+-- Vendor invoices: paid-outs (type "P") and fuel deliveries ("F"). date and
+-- due_date are days at midnight; pay_on_gross_or_net "G" or "N";
+-- print_check -1/0; ref_no a reference number kept as text; the two closing
+-- shifts are Null while the payables side has not closed the invoice (the
+-- quantity engine counts purchases only once pay_closed_seq_no is set).
 CREATE TABLE tx_invoices (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   type TEXT COLLATE NOCASE,
-  pay_closed_seq_no LONG
+  invoice TEXT(25) COLLATE NOCASE,
+  "date" DATETIME,
+  due_date DATETIME,
+  vendor_id TEXT(10) COLLATE NOCASE,
+  pay_on_gross_or_net TEXT(1) COLLATE NOCASE,
+  print_check SHORT,
+  ref_no TEXT(20) COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  po TEXT COLLATE NOCASE,
+  total DOUBLE,
+  pay_closed_seq_no LONG,
+  inv_closed_seq_no LONG,
+  adjust_type TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_invoices_closed ON tx_invoices (pay_closed_seq_no);
+-- A shift's closed invoices of one type (the fuel deliveries' export).
+CREATE INDEX ix_invoices_inv_closed ON tx_invoices (type, inv_closed_seq_no);
 
+-- Purchase lines of an invoice (purchase_id): type "I" or "X" an item, "E" an
+-- expense (inv_id: the expense account), "N" non-stock; ex_cost is
+-- RoundTo(qty x cost, 2); change a cost-change mark ("+", "-", "*").
 CREATE TABLE tx_purchases_line_items (
   purchase_id LONG,
   line_id LONG,
@@ -243,10 +264,76 @@ CREATE TABLE tx_purchases_line_items (
   inv_id TEXT(19) COLLATE NOCASE,
   pack_size SHORT,
   qty DOUBLE,
-  dept_no SHORT
+  list DOUBLE,
+  dept_no SHORT,
+  subdepartment SHORT,
+  description TEXT(35) COLLATE NOCASE,
+  vendor_item TEXT(12) COLLATE NOCASE,
+  inv_location_id TEXT(10) COLLATE NOCASE,
+  cost DOUBLE,
+  ex_cost DOUBLE,
+  margin DOUBLE,
+  change TEXT(1) COLLATE NOCASE
 );
 CREATE INDEX ix_purchase_lines_invoice ON tx_purchases_line_items (purchase_id, line_id);
 CREATE INDEX ix_purchase_lines_item ON tx_purchases_line_items (inv_id);
+
+-- Payments of vendor invoices (id: the invoice; type as the invoice's),
+-- one row per invoice and account; check_printed -1 once the check is out.
+CREATE TABLE tx_payments (
+  id LONG,
+  account_no TEXT COLLATE NOCASE,
+  type TEXT(1) COLLATE NOCASE,
+  check_no TEXT COLLATE NOCASE,
+  pymnt DOUBLE,
+  check_printed YESNO
+);
+CREATE INDEX ix_payments_invoice ON tx_payments (id, account_no, type);
+
+-- A fuel delivery's products: one row per invoice (id) and tank delivered
+-- into, with the volumes, the line total and its share of the additional
+-- cost; the extra charges of each tank (tax_no: a t_taxes row of type "X");
+-- and the invoice's adjustments (its additional cost, sales-tax rate and
+-- the sum of its extra charges), one row per invoice.
+CREATE TABLE txd_fuel_delivery (
+  id LONG,
+  tank_no SHORT,
+  gross DOUBLE,
+  net DOUBLE,
+  unit_cost DOUBLE,
+  total DOUBLE,
+  additional_cost DOUBLE
+);
+CREATE INDEX ix_fuel_delivery_invoice ON txd_fuel_delivery (id, tank_no);
+
+CREATE TABLE txd_fuel_delivery_taxes (
+  id LONG,
+  tank_no SHORT,
+  tax_no SHORT,
+  amount DOUBLE
+);
+CREATE INDEX ix_fuel_delivery_taxes_invoice ON txd_fuel_delivery_taxes (id, tank_no);
+
+CREATE TABLE tx_fuel_delivery_adjust (
+  id LONG,
+  additional_cost DOUBLE,
+  tax_rate DOUBLE,
+  extra_charge_total DOUBLE
+);
+CREATE INDEX ix_fuel_delivery_adjust_invoice ON tx_fuel_delivery_adjust (id);
+
+-- The extra charges each tank's deliveries carry: extra_no names a t_taxes
+-- row of type "X" (its unit_tax the rate); apply and pre_paid_tax are
+-- yes/no; calculate_using picks the base: 0 net volume, 1 gross volume, 2
+-- the line total (any other value: no charge).
+CREATE TABLE td_extra_charges (
+  extra_no SHORT,
+  tank_no SHORT,
+  apply YESNO,
+  pre_paid_tax YESNO,
+  calculate_using SHORT
+);
+CREATE INDEX ix_extra_charges_tank ON td_extra_charges (tank_no, extra_no);
 -- ---- Chart of accounts, taxes and the small setup lists ----------------------
 
 -- The chart of accounts. The first letter of type gives the kind: "DE" sales

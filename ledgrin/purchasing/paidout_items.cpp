@@ -1,0 +1,250 @@
+// "Ledgrin.Paidouts": items bought on a paid-out. An item is found in the
+// station's inventory (by UPC, then by id), its department, description,
+// list price and type taken from there, the vendor's own item code looked
+// up, the purchase cost compared with the item's unit cost (the line's
+// change mark), and the line written; with ExpandLinkedItems a kit is
+// bought as its components instead. The inventory item itself is not
+// changed.
+#include <vector>
+
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/base/write_level.h"
+#include "ledgrin/purchasing/paidouts.h"
+#include "ledgrin/purchasing/purchase_internal.h"
+#include "ledgrin/base/variant_helpers.h"
+
+namespace zov {
+
+using purchase::kPaidoutsSource;
+
+namespace {
+
+constexpr size_t kItemIdWidth = 19;
+constexpr size_t kItemLocationWidth = 10;
+
+// The item columns a purchase reads, made once.
+struct ItemColumns {
+  Bstr id{"id"};
+  Bstr packSize{"pack_size"};
+  Bstr department{"department"};
+  Bstr subdepartment{"subdepartment"};
+  Bstr description{"description"};
+  Bstr unitList{"unit_list"};
+  Bstr unitCost{"unit_cost"};
+  Bstr invType{"inv_type"};
+};
+
+const ItemColumns& Columns() {
+  static const ItemColumns columns;
+  return columns;
+}
+
+Variant ItemField(IZovInventory* inventory, const Bstr& column) {
+  Variant value;
+  if (FAILED(inventory->GetFieldValue(column.Get(), value.Put()))) return Variant();
+  return value;
+}
+
+// The line's mark for a purchase cost against the item's unit cost, both to
+// the cent: "+" dearer, "-" cheaper, blank the same.
+std::string CostChangeMark(double unitCost, double cost) {
+  const double was = calc::RoundTo(unitCost, 2);
+  const double now = calc::RoundTo(cost, 2);
+  if (was < now) return "+";
+  if (was > now) return "-";
+  return " ";
+}
+
+bool IsInventoryType(const std::string& type) { return FoldedKey(type) == "I"; }
+
+}  // namespace
+
+IZovInventory* CPaidouts::Inventory() {
+  if (inventory_) return inventory_.Get();
+  if (!Station()) return nullptr;
+  ComPtr<IZovInventory> inventory;
+  if (FAILED(CreateLedgrinObject(CLSID_ZovInventory, IID_IZovInventory, inventory.PutVoid())) || !inventory)
+    return nullptr;
+  inventory->put_Version(Version());
+  inventory->Open(Station());
+  inventory_ = std::move(inventory);
+  return inventory_.Get();
+}
+
+IZovInventoryLinks* CPaidouts::Links() {
+  if (links_) return links_.Get();
+  if (!Station()) return nullptr;
+  ComPtr<IZovInventoryLinks> links;
+  if (FAILED(CreateLedgrinObject(CLSID_ZovInventoryLinks, IID_IZovInventoryLinks, links.PutVoid())) || !links)
+    return nullptr;
+  links->put_Version(Version());
+  links->Open(Station());
+  links_ = std::move(links);
+  return links_.Get();
+}
+
+CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
+  IZovInventory* inventory = Inventory();
+  if (!inventory) throw CodedError(kErrBuilder, msg::kStationNotSetup);
+  Bstr key(id);
+  // The found flags decide, not the finds' results.
+  VARIANT_BOOL found = VARIANT_FALSE;
+  inventory->FindUPC(key.Get(), packSize, &found);
+  if (!found) inventory->FindID(key.Get(), packSize, &found);
+  if (!found) throw CodedError(kErrUnknownInventoryItem, msg::kUnknownInventoryItem + std::string(id));
+
+  const ItemColumns& c = Columns();
+  FoundItem item;
+  item.id = VariantToString(ItemField(inventory, c.id));
+  item.packSize = static_cast<SHORT>(VariantToLong(ItemField(inventory, c.packSize)));
+  item.department = VariantToString(ItemField(inventory, c.department));
+  item.subdepartment = VariantToLong(ItemField(inventory, c.subdepartment));
+  item.description = VariantToString(ItemField(inventory, c.description));
+  item.unitList = VariantToDouble(ItemField(inventory, c.unitList));
+  item.unitCost = VariantToDouble(ItemField(inventory, c.unitCost));
+  item.invType = VariantToString(ItemField(inventory, c.invType));
+  if (!state_.vendorId.empty()) {
+    Bstr vendor(state_.vendorId), code;
+    if (SUCCEEDED(inventory->GetVendorItem(vendor.Get(), code.Put()))) item.vendorItem = code.Utf8();
+  }
+  return item;
+}
+
+bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG master) {
+  if (!expandLinkedItems_) return false;
+  IZovInventoryLinks* links = Links();
+  LinkedItemExpander expander(Inventory(), links);
+  std::vector<LinkedItemLine> lines;
+  std::string message;
+  // An amount of 0: the components carry their average cost, not the
+  // purchase's.
+  const long n = expander.Expand(item.id, item.packSize, qty, 0.0, master, 0, &lines, &message);
+  if (n < 0) throw CodedError(kErrLinkedItemExpander, message);
+  // A kit none of whose components is an inventory item is bought as
+  // itself, so that the purchase always writes a line.
+  bool any = false;
+  for (const LinkedItemLine& line : lines) any = any || IsInventoryType(line.invType);
+  if (n == 0 || !any) return false;
+
+  // The master's line id stays unused; the components follow it, all
+  // written or none.
+  WriteLevel level(*StationDatabase());
+  state_.nextLine = master + 1;
+  Money components;
+  for (const LinkedItemLine& component : lines) {
+    if (IsInventoryType(component.invType)) {
+      PurchaseLineRow line;
+      line.lineId = component.lineId;
+      line.type = component.type;
+      line.invId = component.invId;
+      line.packSize = component.packSize;
+      line.description = component.description;
+      line.dept = component.department;
+      line.subdept = component.subdepartment;
+      line.qty = component.qty;
+      line.list = component.list;
+      line.cost = component.cost;
+      components += Money::Of(WritePurchaseLine(line), "The line's cost");
+    }
+    if (state_.nextLine <= component.lineId) state_.nextLine = component.lineId + 1;
+  }
+  state_.total += components;
+  level.Commit();
+  return true;
+}
+
+void CPaidouts::PostItemPurchase(std::string_view invId, SHORT packSize, const std::string* account,
+                                 const std::string* type, double qty, double cost, std::string_view location) {
+  CheckFinite(qty, "Qty");
+  CheckFinite(cost, "Cost");
+  const std::string id = CutToCharacters(invId, kItemIdWidth);
+  const FoundItem item = FindItem(id, packSize);
+  // One line, or a kit's components in a level of their own.
+  Unit(Rows::kOne, [&] {
+    const LONG master = state_.nextLine;
+    if (ExpandLinkedPurchase(item, qty, master)) return;
+    PurchaseLineRow line;
+    line.type = type ? *type : item.invType;
+    line.invId = item.id;
+    line.packSize = item.packSize;
+    line.description = item.description;
+    line.dept = LeadingInteger(account ? *account : item.department);
+    line.subdept = item.subdepartment;
+    line.qty = qty;
+    line.list = item.unitList;
+    line.cost = cost;
+    line.vendorItem = item.vendorItem;
+    line.change = CostChangeMark(item.unitCost, cost);
+    line.location = CutToCharacters(location, kItemLocationWidth);
+    state_.total += Money::Of(WritePurchaseLine(line), "The line's cost");
+  });
+}
+
+void CPaidouts::PostNewItemPurchase(std::string_view invId, SHORT packSize, double qty, double cost) {
+  CheckFinite(qty, "Qty");
+  CheckFinite(cost, "Cost");
+  const FoundItem item = FindItem(CutToCharacters(invId, kItemIdWidth), packSize);
+  Unit(Rows::kOne, [&] {
+    PurchaseLineRow line;
+    line.type = item.invType;
+    line.invId = item.id;
+    line.packSize = item.packSize;
+    line.description = item.description;
+    line.dept = LeadingInteger(item.department);
+    line.subdept = item.subdepartment;
+    line.qty = qty;
+    line.list = item.unitList;
+    line.cost = cost;
+    line.vendorItem = item.vendorItem;
+    line.change = "*";
+    state_.total += Money::Of(WritePurchaseLine(line), "The line's cost");
+  });
+}
+
+// ---- The members ------------------------------------------------------------------------
+
+HRESULT CPaidouts::ItemMember(BSTR InvID, SHORT PackSize, const std::string* account, const std::string* type,
+                              double qty, double cost, BSTR location) {
+  if (!Inventory()) return ReportStationNotSetup();
+  return Member([&] {
+    PostItemPurchase(purchase::Text(InvID), PackSize, account, type, qty, cost, purchase::Text(location));
+  });
+}
+
+HRESULT CPaidouts::AddItemPurchase(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost) {
+  return ItemMember(InvID, PackSize, nullptr, nullptr, Qty, Cost, nullptr);
+}
+
+HRESULT CPaidouts::AddItemPurchase2(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost, BSTR LocationID) {
+  return ItemMember(InvID, PackSize, nullptr, nullptr, Qty, Cost, LocationID);
+}
+
+HRESULT CPaidouts::AddItemAccountPurchase(BSTR InvID, SHORT PackSize, BSTR Account, BSTR Type, DOUBLE Qty,
+                                          DOUBLE Cost) {
+  // A null text is no account (or type); an empty one replaces the item's.
+  const std::string account = purchase::Text(Account), type = purchase::Text(Type);
+  return ItemMember(InvID, PackSize, Account ? &account : nullptr, Type ? &type : nullptr, Qty, Cost, nullptr);
+}
+
+HRESULT CPaidouts::AddNewItemPurchase(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost) {
+  if (!Inventory()) return ReportStationNotSetup();
+  return Member([&] { PostNewItemPurchase(purchase::Text(InvID), PackSize, Qty, Cost); });
+}
+
+HRESULT CPaidouts::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT UPCPackSize, DOUBLE List,
+                              DOUBLE Cost, SHORT Dept, SHORT SubDept, BSTR Description) {
+  IZovInventory* inventory = Inventory();
+  if (!inventory) return ReportStationNotSetup();
+  return inventory->AddInvItem(InvID, PackSize, UPCCode, UPCPackSize, List, Cost, Dept, SubDept, Description);
+}
+
+HRESULT CPaidouts::get_Object(BSTR ObjectName, IDispatch** Unknown) {
+  if (!Unknown) return E_POINTER;
+  *Unknown = nullptr;
+  if (!inventory_ || FoldedKey(purchase::Text(ObjectName)) != FoldedKey("Ledgrin.Inventory")) return S_OK;
+  return inventory_->QueryInterface(IID_IZovInventory, reinterpret_cast<void**>(Unknown));
+}
+
+}  // namespace zov

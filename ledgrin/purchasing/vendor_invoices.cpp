@@ -1,0 +1,148 @@
+// The rows every vendor invoice has: header, account rows, payments, close;
+// and the vendor's terms.
+#include "ledgrin/purchasing/vendor_invoices.h"
+
+#include "ledgrin/calc/calc.h"
+#include "ledgrin/base/module.h"
+#include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/variant_helpers.h"
+
+namespace zov {
+namespace {
+
+constexpr char kAccountRowSql[] = "SELECT * FROM tx_invoice_accounts WHERE id = ? AND account_no = ?";
+constexpr char kCloseSql[] =
+    "UPDATE tx_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
+constexpr char kCloseKeepingShiftsSql[] = "UPDATE tx_invoices SET total = ? WHERE id = ?";
+constexpr char kPaymentRowSql[] = "SELECT * FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ?";
+
+// A text for a column: Null when empty, else its first width characters.
+Variant TextOrNull(std::string_view text, size_t width) {
+  if (text.empty()) return Variant::Null();
+  return Variant::FromString(width ? CutToCharacters(text, width) : std::string(text));
+}
+
+}  // namespace
+
+LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeader& header) {
+  invoices.AddNew();
+  invoices.SetField("type", Variant::FromString(header.type));
+  invoices.SetField("invoice", TextOrNull(header.invoice, kInvoiceNumberWidth));
+  invoices.SetField("date", Variant::FromDate(header.date));
+  invoices.SetField("due_date", Variant::FromDate(header.dueDate));
+  invoices.SetField("vendor_id", TextOrNull(header.vendorId, kInvoiceVendorWidth));
+  if (header.payOnGrossOrNet) invoices.SetField("pay_on_gross_or_net", Variant::FromString(*header.payOnGrossOrNet));
+  if (header.printCheck) invoices.SetField("print_check", Variant::FromShort(*header.printCheck));
+  if (header.reference) invoices.SetField("ref_no", TextOrNull(*header.reference, kInvoiceReferenceWidth));
+  if (!header.remark.empty()) invoices.SetField("remark", Variant::FromString(header.remark));
+  invoices.SetField("total", Variant::FromDouble(0.0));
+  invoices.SetField("pay_closed_seq_no", Variant::Null());
+  invoices.SetField("inv_closed_seq_no", Variant::Null());
+  const LONG id = VariantToLong(invoices.GetField("id"));
+  invoices.Update();
+  return id;
+}
+
+double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_view account, double amount) {
+  const Variant key[] = {Variant::FromLong(invoiceId), Variant::FromString(account)};
+  auto row = db.OpenRecordset(kAccountRowSql, dao::RecordsetType::Dynaset, 0, key);
+  double stored;
+  if (row->IsEOF()) {
+    stored = calc::RoundTo(amount, 2);
+    row->AddNew();
+    row->SetField("id", key[0]);
+    row->SetField("account_no", key[1]);
+  } else {
+    stored = calc::RoundTo(VariantToDouble(row->GetField("amount")) + amount, 2);
+    row->Edit();
+  }
+  row->SetField("amount", Variant::FromDouble(stored));
+  row->Update();
+  return stored;
+}
+
+void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type, std::string_view account,
+                       double amount, std::string_view checkNumber) {
+  const Variant key[] = {Variant::FromLong(invoiceId), Variant::FromString(account), Variant::FromString(type)};
+  auto row = db.OpenRecordset(kPaymentRowSql, dao::RecordsetType::Dynaset, 0, key);
+  double stored;
+  if (row->IsEOF()) {
+    stored = calc::RoundTo(amount, 2);
+    row->AddNew();
+    row->SetField("account_no", key[1]);
+    row->SetField("type", key[2]);
+    row->SetField("id", key[0]);
+    row->SetField("check_no", TextOrNull(checkNumber, 0));
+  } else {
+    stored = calc::RoundTo(VariantToDouble(row->GetField("pymnt")) + amount, 2);
+    row->Edit();
+  }
+  row->SetField("pymnt", Variant::FromDouble(stored));
+  row->Update();
+}
+
+bool FindInvoice(dao::Recordset& invoices, LONG invoiceId) {
+  const Variant key[] = {Variant::FromLong(invoiceId)};
+  return invoices.FindFirst("id = ?", key);
+}
+
+void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
+  if (!FindInvoice(invoices, invoiceId)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
+}
+
+void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp) {
+  long changed;
+  if (stamp.kind == ClosingShift::Kind::kKeep) {
+    const Variant values[] = {Variant::FromDouble(total), Variant::FromLong(invoiceId)};
+    changed = db.Execute(kCloseKeepingShiftsSql, values);
+  } else {
+    const Variant shift = stamp.kind == ClosingShift::Kind::kShift ? Variant::FromLong(stamp.shift) : Variant::Null();
+    const Variant values[] = {Variant::FromDouble(total), shift, shift, Variant::FromLong(invoiceId)};
+    changed = db.Execute(kCloseSql, values);
+  }
+  if (changed != 1) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
+}
+
+// ---- Vendors ---------------------------------------------------------------------
+
+IZovVendors* VendorDirectory::Vendors() {
+  if (vendors_) return vendors_.Get();
+  if (!station_) return nullptr;
+  ComPtr<IZovVendors> vendors;
+  if (FAILED(CreateLedgrinObject(CLSID_ZovVendors, IID_IZovVendors, vendors.PutVoid())) || !vendors) return nullptr;
+  vendors->put_Version(version_);
+  vendors->Open(station_);
+  vendors_ = std::move(vendors);
+  return vendors_.Get();
+}
+
+bool VendorDirectory::Find(std::string_view vendorId, DATE invoiceDate, VendorTerms* terms) {
+  IZovVendors* vendors = Vendors();
+  if (!vendors) return false;
+  Bstr id(vendorId);
+  VARIANT_BOOL found = VARIANT_FALSE;
+  if (FAILED(vendors->FindID(id.Get(), &found)) || !found) return false;
+  *terms = VendorTerms{};
+  terms->dueDate = invoiceDate;
+  vendors->GetDueDate(invoiceDate, &terms->dueDate);
+  Bstr column("last_pay_on_gross_or_net");
+  Variant basis;
+  if (SUCCEEDED(vendors->GetFieldValue(column.Get(), basis.Put()))) {
+    try {
+      terms->paysOnGross = VariantToString(basis) == "G";
+    } catch (const VariantConversionError&) {
+      terms->paysOnGross = false;
+    }
+  }
+  VARIANT_BOOL printCheck = VARIANT_FALSE;
+  if (SUCCEEDED(vendors->get_PrintCheck(&printCheck))) terms->printCheck = printCheck != VARIANT_FALSE;
+  return true;
+}
+
+void VendorDirectory::Release() {
+  if (vendors_) vendors_->CloseStation();
+  vendors_.Reset();
+}
+
+}  // namespace zov

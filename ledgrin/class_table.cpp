@@ -4,7 +4,7 @@
 // Station, Inventory, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Taxes, POSData, Subdepartments,
+// InventoryAdjust, Sites, PayrollCheck, Taxes, RunInterfaces, RunInterfaces2, POSData, Subdepartments,
 // CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, Employees, Payroll, TaxGroupReader,
 // ItemGroup, ItemGroupItems, InventorySorting, Promo, PromoItemGroups,
@@ -36,6 +36,7 @@
 #include "ledgrin/posting/card_verify.h"
 #include "ledgrin/posting/collections.h"
 #include "ledgrin/posting/sales.h"
+#include "ledgrin/remote/run_interfaces.h"
 #include "ledgrin/station/sequence.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -79,6 +80,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
+    LEDGRIN_ROW(CLSID_ZovRunInterfaces, CreateRunInterfaces, "ZOV Run Interfaces", "Ledgrin.RunInterfaces"),
+    LEDGRIN_ROW(CLSID_ZovRunInterfaces2, CreateRunInterfaces2, "ZOV Run Interfaces 2", "Ledgrin.RunInterfaces2"),
     LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),

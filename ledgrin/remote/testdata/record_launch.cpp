@@ -2,8 +2,9 @@
 // was started (its working folder, then each argument) to the file named by
 // $ZOV_LAUNCH_RECORD, in one write:
 //   cwd=<folder>\n arg=<argument>\n ... end\n
-// With $ZOV_LAUNCH_HOLD set it then waits until that file exists, so that a
-// test can see a start that is not waited for.
+// With $ZOV_LAUNCH_HOLD set it then waits until that file exists (or its
+// folder has gone, or a minute has passed), so that a test can see a start
+// that is not waited for.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
   if (fd < 0) return 4;
   const bool written = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
   close(fd);
-  if (const char* hold = getenv("ZOV_LAUNCH_HOLD"))
-    while (access(hold, F_OK) != 0) usleep(10000);
+  if (const char* hold = getenv("ZOV_LAUNCH_HOLD")) {
+    const std::string folder = std::string(hold).substr(0, std::string(hold).find_last_of('/') + 1);
+    for (int i = 0; i < 6000 && access(hold, F_OK) != 0 && access(folder.c_str(), F_OK) == 0; ++i) usleep(10000);
+  }
   return written ? 0 : 5;
 }

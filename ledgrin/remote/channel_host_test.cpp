@@ -4,6 +4,8 @@
 // midway, the add-in keys, and the end on SIGTERM or SIGINT.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ledgrin/remote/remote_test_support.h"
 
 namespace zov {
@@ -154,6 +156,47 @@ TEST_F(ChannelHost, AddInsNamedInTheRegistry) {
   HostProcess wrong;
   EXPECT_FALSE(wrong.Start({ZOV_WIRROW_LIBRARY}, Path("wrong.err")));
   EXPECT_NE(wrong.Errors().find("has no VirtualChannelEntry"), std::string::npos) << wrong.Errors();
+}
+
+// examples/remote_command.vbs on the demo station's books, as scripts/demo
+// runs it.
+TEST_F(ChannelHost, TheExampleScript) {
+  const std::string vorn = Path("vorn/");
+  const std::string rows = std::string(ZOV_EXAMPLES_DIR) + "/demo/";
+  for (const auto& [file, schema, rowFile] : std::vector<std::tuple<std::string, const char*, const char*>>{
+           {"setup.db", "setup.sql", "setup_rows.sql"},
+           {"DATA/S101/STATION.DB", "station.sql", "station_rows.sql"},
+           {"DATA/CORP/CORP.DB", "station.sql", "station_rows.sql"}}) {
+    std::filesystem::create_directories(std::filesystem::path(vorn + file).parent_path());
+    const std::string command = std::string("'") + MAKE_DATABASE_PROGRAM + "' '" + vorn + file + "' '" +
+                                ZOV_SCHEMA_DIR + "/" + schema + "' '" + rows + rowFile + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  StartHost();
+  end_.Close();
+  const std::string pc = Path("pc/");
+  std::filesystem::create_directories(pc);
+  const std::string out = Path("example.out");
+  const std::string command = std::string(ZOVSCRIPT_PROGRAM) + " " + ZOV_EXAMPLES_DIR + "/remote_command.vbs '" +
+                              vorn + "setup.db' 101 '" + vorn + "' '" + pc + "' > '" + out + "' 2> '" + out + ".err'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testing::ReadWholeFile(out);
+  const std::string error2 = "Unable to run command no-such-poller /AUTO.  Error 2.  No such file or directory";
+  EXPECT_EQ(testing::ReadWholeFile(out),
+            "PING answered with PONG\n"
+            "FILETRANSFERRESULT: []\n"
+            "FILETRANSFERRESULT (appended): []\n"
+            "RUNCOMMANDRESULT: []\n"
+            "RUNCOMMANDRESULT: [" + error2 + "]\n"
+            "Register 1 interface C:\\VORN\\POLL\\POLLER.EXE over the channel: True\n"
+            "Launched: /usr/bin/touch " + pc + "interface-launched.txt\n"
+            "A launch that fails on the PC: 80042023 " + error2 + "\n"
+            "Files on the PC: 3\n");
+  // The launches' dialogs, on the console.
+  EXPECT_EQ(testing::ReadWholeFile(out + ".err"),
+            "Running Command: Launching interface...\nRunning Command: Starting a poller that is not there...\n");
+  EXPECT_EQ(testing::ReadWholeFile(pc + "PRICES.TXT"),
+            "Regular 3.459\r\nCr\xE8me br\xFBl\xE9" "e 2.99\r\nPremium 3.899\r\n");
+  EXPECT_EQ(host_.Stop(), 0);
 }
 
 }  // namespace

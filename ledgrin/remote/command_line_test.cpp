@@ -123,6 +123,12 @@ TEST(CommandLine, WhereLaunchedProgramsRun) {
       {"/opt/my.pos/poll 3", "/opt/my.pos/poll", "/opt/my.pos/"},
       {"  /opt/pos/poll", "/opt/pos/poll", "/opt/pos/"},
       {"poll 3", "poll", ""},
+      {"C:\\Program Files\\POS\\POLL.EXE 3", "C:\\Program Files\\POS\\POLL.EXE", "C:\\Program Files\\POS\\"},
+      {"C:\\POS\\POLL 3", "C:\\POS\\POLL", "C:\\POS\\"},
+      // Dots in a Linux line's arguments do not move its program's folder.
+      {"/usr/bin/touch /srv/a.b/f.txt", "/usr/bin/touch", "/usr/bin/"},
+      {"\"/opt/My POS/poll\" 3", "/opt/My POS/poll", "/opt/My POS/"},
+      {"\"/opt/unclosed", "/opt/unclosed", "/opt/"},
       // A line naming "ondemand" takes the folder of its first word, in its
       // own case.
       {"/Srv/OnDemand/Run.sh /Data/X", "/Srv/OnDemand/Run.sh", "/Srv/OnDemand/"},

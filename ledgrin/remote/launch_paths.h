@@ -10,10 +10,13 @@
 
 namespace zov {
 
-// The part of a command line that names the program: the text up to the
-// first blank after the first "." (trimmed); when that holds no ".", up to
-// the first blank. "C:\POS\POLL.EXE 3 /POST" gives "C:\POS\POLL.EXE",
-// "/opt/pos/poll 3 /POST" gives "/opt/pos/poll".
+// The part of a command line that names the program: a quoted name without
+// its quotes; in a line holding a "\" (a stored Windows path, which may
+// hold blanks) the text up to the first blank after the first "." (trimmed)
+// when that holds a "."; otherwise the first word.
+//   "C:\Program Files\POS\POLL.EXE 3 /POST"  C:\Program Files\POS\POLL.EXE
+//   "/usr/bin/touch /srv/a.b/f.txt"          /usr/bin/touch
+//   "\"/opt/My POS/poll\" 3"                 /opt/My POS/poll
 std::string ProgramPart(std::string_view line);
 
 }  // namespace zov

@@ -230,6 +230,11 @@ int32_t ChannelEntry(PCHANNEL_ENTRY_POINTS entryPoints);
 // The library's exit: deletes the manager and releases the queues.
 void ExitChannelAddin();
 
+// A new "Wirrow.SoftwareMessage", made in process through its class object,
+// which the add-in looks up once (each message and reply needs one) and
+// lets go of at exit.
+HRESULT NewSoftwareMessage(IZovSoftwareMessage** message);
+
 // The two queues the entry opened ("ZovMessageQueue" incoming,
 // "MitchellMessageQueue" outgoing); null when absent. Borrowed.
 IZovGlobalQueue* IncomingQueue();

@@ -28,6 +28,9 @@ void* g_initHandle = nullptr;
 IZovGlobalQueue* g_incoming = nullptr;
 IZovGlobalQueue* g_outgoing = nullptr;
 
+std::mutex g_messageClassLock;
+IClassFactory* g_messageClass = nullptr;
+
 void InitEventCallback(void* initHandle, uint32_t event, void* data, uint32_t dataLength) {
   if (WTSVirtualChannelsCom* manager = WTSVirtualChannelsCom::Current())
     manager->OnInitEvent(initHandle, event, data, dataLength);
@@ -135,8 +138,10 @@ void WTSVirtualChannels::OnOpenEvent(uint32_t openHandle, uint32_t event, void* 
     std::lock_guard<std::mutex> guard(copiesLock_);
     if (copies_.erase(data)) std::free(data);
   }
-  for (WTSVirtualChannel* channel : RegisteredChannels()) {
-    if (channel->OpenHandle() == openHandle) {
+  if (!g_currentRegistry) return;
+  for (size_t i = 0; i < g_currentRegistry->Count(); ++i) {
+    auto* channel = dynamic_cast<WTSVirtualChannel*>(g_currentRegistry->GetAt(i));
+    if (channel && channel->OpenHandle() == openHandle) {
       channel->OnOpenEvent(event, data, dataLength, totalLength, flags);
       return;
     }
@@ -213,6 +218,25 @@ void ExitChannelAddin() {
   WTSVirtualChannelsCom::DeleteInstance();
   ReleaseQueue(&g_incoming);
   ReleaseQueue(&g_outgoing);
+  std::lock_guard<std::mutex> guard(g_messageClassLock);
+  if (g_messageClass) g_messageClass->Release();
+  g_messageClass = nullptr;
+}
+
+HRESULT NewSoftwareMessage(IZovSoftwareMessage** message) {
+  if (!message) return E_POINTER;
+  *message = nullptr;
+  ComPtr<IClassFactory> factory;
+  {
+    std::lock_guard<std::mutex> guard(g_messageClassLock);
+    if (!g_messageClass) {
+      const HRESULT hr = CoGetClassObject(kClsidSoftwareMessage, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                          reinterpret_cast<void**>(&g_messageClass));
+      if (FAILED(hr)) return hr;
+    }
+    factory = ComPtr<IClassFactory>(g_messageClass);
+  }
+  return factory->CreateInstance(nullptr, IID_IZovSoftwareMessage, reinterpret_cast<void**>(message));
 }
 
 IZovGlobalQueue* IncomingQueue() { return g_incoming; }

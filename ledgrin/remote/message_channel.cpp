@@ -4,7 +4,6 @@
 
 #include "ledgrin/remote/channel_addin.h"
 #include "ledgrin/remote/message_box.h"
-#include "ledgrin/remote/wirrow_classes.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "remote_peers_idl.h"
@@ -31,11 +30,10 @@ void VornSoftwareMessageChannel::OnMessageComplete() {
 }
 
 void VornSoftwareMessageChannel::ProcessReceivedMessage(const std::string& bytes) {
-  // UTF-16LE text of length / 2 characters; an odd last byte is dropped.
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  // UTF-16LE text of length / 2 characters (an odd last byte is dropped),
+  // which is a BSTR's own layout on this little-endian machine.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  Bstr xml = Bstr::Attach(SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size() & ~size_t{1})));
 
   HRESULT hr = CoInitialize(nullptr);
   if (hr == RPC_E_CHANGED_MODE) hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -45,12 +43,10 @@ void VornSoftwareMessageChannel::ProcessReceivedMessage(const std::string& bytes
   }
   {
     ComPtr<IZovSoftwareMessage> message;
-    hr = CoCreateInstance(kClsidSoftwareMessage, nullptr, CLSCTX_INPROC_SERVER, IID_IZovSoftwareMessage,
-                          message.PutVoid());
+    hr = NewSoftwareMessage(message.Put());
     if (FAILED(hr)) {
       ShowResult("Unable to create ZovSoftwareMessage. Result = %x", hr);
     } else {
-      Bstr xml(std::u16string_view(text.data(), text.size()));
       SetErrorInfo(0, nullptr);  // only this message's failure may be shown
       if (FAILED(message->put_Message(xml.Get())) || !handler_) {
         ShowMessageBox(kErrorCaption, GetLastComErrorText());

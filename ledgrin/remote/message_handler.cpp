@@ -13,7 +13,6 @@
 #include "ledgrin/records/record_file_text.h"
 #include "ledgrin/remote/command_line.h"
 #include "ledgrin/remote/message_box.h"
-#include "ledgrin/remote/wirrow_classes.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "remote_peers_idl.h"
@@ -49,8 +48,7 @@ void SetText(IZovSoftwareMessage* message, const char* name, const std::string& 
 // quiet).
 ComPtr<IZovSoftwareMessage> CreateReply(const char* type, bool quiet = false) {
   ComPtr<IZovSoftwareMessage> reply;
-  if (FAILED(CoCreateInstance(kClsidSoftwareMessage, nullptr, CLSCTX_INPROC_SERVER, IID_IZovSoftwareMessage,
-                              reply.PutVoid()))) {
+  if (FAILED(NewSoftwareMessage(reply.Put()))) {
     if (!quiet) ShowMessageBox("Error", "Unable to create ZovSoftwareMessage.");
     return {};
   }

@@ -10,9 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,8 +41,13 @@ struct Channel {
   PCHANNEL_OPEN_EVENT_FN openEvent = nullptr;
 };
 
-// A callback to make on the host thread, outside the state lock.
-using Event = std::function<void()>;
+// A write's report, made on the host thread outside the state lock.
+struct WriteReport {
+  PCHANNEL_OPEN_EVENT_FN report;
+  uint32_t openHandle;
+  uint32_t event;
+  void* userData;
+};
 
 // The one host of the process (the client's functions carry no context).
 struct HostState {
@@ -51,8 +56,9 @@ struct HostState {
   std::vector<std::unique_ptr<Channel>> channels;
   AddIn* entering = nullptr;  // the add-in inside its VirtualChannelEntry
   uint32_t nextHandle = 1;
-  std::deque<Event> events;  // write reports waiting for the host thread
+  std::deque<WriteReport> reports;  // waiting for the host thread
   int wake = -1;
+  std::thread::id hostThread;
   bool stopping = false;
   std::thread thread;
 };
@@ -70,6 +76,30 @@ Channel* ChannelOfHandle(uint32_t handle) {
   for (auto& channel : g_host->channels)
     if (channel->openHandle == handle) return channel.get();
   return nullptr;
+}
+
+void PutLe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The message as chunks of the framing (vchannel::EncodeMessage's packets),
+// built in one buffer; false when the peer did not take them all.
+bool SendChunks(int fd, const char* data, uint32_t length) {
+  char packet[vchannel::kMaxPacket];
+  uint32_t at = 0;
+  do {
+    const uint32_t n = std::min<uint32_t>(vchannel::kChunkBody, length - at);
+    PutLe32(packet, length);
+    PutLe32(packet + 4, (at == 0 ? vchannel::kFlagFirst : 0) | (at + n == length ? vchannel::kFlagLast : 0));
+    std::memcpy(packet + vchannel::kHeaderSize, data + at, n);
+    ssize_t sent;
+    do {
+      sent = send(fd, packet, vchannel::kHeaderSize + n, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(vchannel::kHeaderSize + n)) return false;
+    at += n;
+  } while (at < length);
+  return true;
 }
 
 uint32_t VirtualChannelInit(void** initHandle, PCHANNEL_DEF channels, int32_t channelCount, uint32_t,
@@ -139,22 +169,13 @@ uint32_t VirtualChannelWrite(uint32_t openHandle, void* data, uint32_t dataLengt
   guard.unlock();
   // Sent on the caller's thread (the socket holds what the peer has not read
   // yet); the report comes on the host thread afterwards.
-  bool sent = fd >= 0;
-  for (const std::string& packet : vchannel::EncodeMessage(data, dataLength)) {
-    if (!sent) break;
-    ssize_t n;
-    do {
-      n = send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    sent = n == static_cast<ssize_t>(packet.size());
-  }
+  const bool sent = fd >= 0 && SendChunks(fd, static_cast<const char*>(data), dataLength);
   writing.unlock();
-  const uint32_t event = sent ? CHANNEL_EVENT_WRITE_COMPLETE : CHANNEL_EVENT_WRITE_CANCELLED;
   guard.lock();
-  g_host->events.push_back([report, openHandle, event, userData] {
-    if (report) report(openHandle, event, userData, sizeof(void*), sizeof(void*), 0);
-  });
-  Wake();
+  g_host->reports.push_back(
+      {report, openHandle, sent ? CHANNEL_EVENT_WRITE_COMPLETE : CHANNEL_EVENT_WRITE_CANCELLED, userData});
+  // The host thread itself delivers the report after its callback returns.
+  if (std::this_thread::get_id() != g_host->hostThread) Wake();
   return CHANNEL_RC_OK;
 }
 
@@ -175,17 +196,17 @@ uint32_t ReadLe32(const char* p) {
   return v;
 }
 
-// Runs the queued write reports.
+// Makes the queued write reports.
 void DeliverEvents() {
   for (;;) {
-    Event event;
+    WriteReport r;
     {
       std::lock_guard<std::mutex> guard(g_host->lock);
-      if (g_host->events.empty()) return;
-      event = std::move(g_host->events.front());
-      g_host->events.pop_front();
+      if (g_host->reports.empty()) return;
+      r = g_host->reports.front();
+      g_host->reports.pop_front();
     }
-    event();
+    if (r.report) r.report(r.openHandle, r.event, r.userData, sizeof(void*), sizeof(void*), 0);
   }
 }
 
@@ -220,12 +241,14 @@ void Accept(Channel* channel) {
 }
 
 void Receive(Channel* channel) {
-  std::string packet;
-  int error = 0;
-  const int r = channel->end.ReadPacket(&packet, 0, &error);
-  if (r == 0) return;
-  if (r < 0) return Disconnect(channel);
-  if (packet.size() < vchannel::kHeaderSize) return;  // not even a header
+  char packet[vchannel::kMaxPacket];
+  ssize_t size;
+  do {
+    size = recv(channel->end.fd(), packet, sizeof packet, MSG_DONTWAIT);
+  } while (size < 0 && errno == EINTR);
+  if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (size <= 0) return Disconnect(channel);  // closed (no packet is ever empty) or failed
+  if (static_cast<size_t>(size) < vchannel::kHeaderSize) return;  // not even a header
   PCHANNEL_OPEN_EVENT_FN report;
   uint32_t handle;
   {
@@ -234,10 +257,10 @@ void Receive(Channel* channel) {
     handle = channel->openHandle;
   }
   if (!report) return;  // the add-in has not opened the channel
-  const uint32_t total = ReadLe32(packet.data());
-  const uint32_t flags = ReadLe32(packet.data() + 4);
-  report(handle, CHANNEL_EVENT_DATA_RECEIVED, packet.data() + vchannel::kHeaderSize,
-         static_cast<uint32_t>(packet.size() - vchannel::kHeaderSize), total, flags);
+  const uint32_t total = ReadLe32(packet);
+  const uint32_t flags = ReadLe32(packet + 4);
+  report(handle, CHANNEL_EVENT_DATA_RECEIVED, packet + vchannel::kHeaderSize,
+         static_cast<uint32_t>(size - static_cast<ssize_t>(vchannel::kHeaderSize)), total, flags);
 }
 
 void Run() {
@@ -346,7 +369,9 @@ bool ChannelHost::Start(std::string* error) {
     }
   }
   for (auto& addIn : g_host->addIns) InitEvent(addIn.get(), CHANNEL_EVENT_INITIALIZED);
+  std::lock_guard<std::mutex> guard(g_host->lock);
   g_host->thread = std::thread(Run);
+  g_host->hostThread = g_host->thread.get_id();
   return true;
 }
 

@@ -173,7 +173,7 @@ uint32_t VirtualChannelWrite(uint32_t openHandle, void* data, uint32_t dataLengt
   writing.unlock();
   guard.lock();
   g_host->reports.push_back(
-      {report, openHandle, sent ? CHANNEL_EVENT_WRITE_COMPLETE : CHANNEL_EVENT_WRITE_CANCELLED, userData});
+      {report, openHandle, sent ? uint32_t{CHANNEL_EVENT_WRITE_COMPLETE} : uint32_t{CHANNEL_EVENT_WRITE_CANCELLED}, userData});
   // The host thread itself delivers the report after its callback returns.
   if (std::this_thread::get_id() != g_host->hostThread) Wake();
   return CHANNEL_RC_OK;

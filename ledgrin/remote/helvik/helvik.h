@@ -1,7 +1,8 @@
 // libhelvik.so, the utility library of remote operation: starting programs,
 // status lines and the cancel test for a caller's status object, and a
-// serial port with a Hayes modem. Callers load it at run time and look its
-// functions up by name (C linkage); texts are narrow (UTF-8).
+// serial port with a modem driven by AT commands. Callers load it at run
+// time and look its functions up by name (C linkage); texts are narrow
+// (UTF-8).
 //
 //   ExecuteCommandLine(line, folder, wait)      start a program (line split by
 //                                               the Windows rules, no shell)

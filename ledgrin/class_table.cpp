@@ -4,7 +4,7 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, POSData,
+// InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
 // Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
@@ -42,6 +42,7 @@
 #include "ledgrin/purchasing/fuel_invoice_builder.h"
 #include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/station/category_manager.h"
+#include "ledgrin/remote/run_interfaces.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
 #include "ledgrin/station/station.h"
@@ -90,6 +91,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
+    LEDGRIN_ROW(CLSID_ZovRunInterfaces, CreateRunInterfaces, "ZOV Run Interfaces", "Ledgrin.RunInterfaces"),
+    LEDGRIN_ROW(CLSID_ZovRunInterfaces2, CreateRunInterfaces2, "ZOV Run Interfaces 2", "Ledgrin.RunInterfaces2"),
     LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),

@@ -18,3 +18,9 @@ INSERT INTO t_current (seq_no, beg_month_seq_no, beg_year_seq_no, beg_prior_year
 INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "001", "1");
 INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "002", "2");
 INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "003", "3");
+
+-- The point-of-sale interface of register 1, run on the user's own PC over
+-- the remote-desktop channel (examples/remote_command.vbs gives it the
+-- command line for this machine).
+INSERT INTO t_interfaces (poller_program, register_number, over_virtual_channel, vc_command_line, vc_synch_send,
+  import_order) VALUES ("C:\VORN\POLL\POLLER.EXE", 1, True, NULL, NULL, 1);

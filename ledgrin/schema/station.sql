@@ -934,3 +934,16 @@ CREATE TABLE td_charts (
   volume DOUBLE
 );
 CREATE INDEX ix_charts_depth ON td_charts (chart_no, increment, depth);
+-- The point-of-sale interface programs, one row per register, launched in
+-- import_order: the program run on this machine (poller_program), or, when
+-- over_virtual_channel (yes/no) is set, the command lines run on the user's
+-- own PC over the remote-desktop channel (vc_command_line to launch the
+-- interface, vc_synch_send to synchronise and send).
+CREATE TABLE t_interfaces (
+  poller_program TEXT COLLATE NOCASE,
+  register_number LONG,
+  over_virtual_channel YESNO,
+  vc_command_line TEXT COLLATE NOCASE,
+  vc_synch_send TEXT COLLATE NOCASE,
+  import_order LONG
+);

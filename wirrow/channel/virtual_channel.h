@@ -106,6 +106,8 @@ class ChannelListener {
   ChannelEnd Accept(int timeoutMs);
   // Stops listening and removes the socket file.
   void Close();
+  // The listening socket, for a caller's own poll loop (-1 when closed).
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;

@@ -1,0 +1,188 @@
+// Command lines: splitting, finding the program, posix_spawn.
+#include "ledgrin/remote/command_line.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace zov {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The program name: quotes group and are dropped, nothing else is special.
+size_t SplitProgramName(std::string_view line, size_t at, std::string* name) {
+  bool quoted = false;
+  for (; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (IsBlank(c) && !quoted) {
+      break;
+    } else {
+      *name += c;
+    }
+  }
+  return at;
+}
+
+// One further argument by the backslash and quote rules.
+size_t SplitArgument(std::string_view line, size_t at, std::string* argument) {
+  bool quoted = false;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (IsBlank(c) && !quoted) break;
+    if (c == '\\') {
+      size_t count = 0;
+      while (at < line.size() && line[at] == '\\') ++count, ++at;
+      if (at < line.size() && line[at] == '"') {
+        argument->append(count / 2, '\\');
+        if (count % 2) {
+          *argument += '"';
+          ++at;
+        }
+      } else {
+        argument->append(count, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
+        *argument += '"';
+        at += 2;
+        continue;
+      }
+      quoted = !quoted;
+      ++at;
+      continue;
+    }
+    *argument += c;
+    ++at;
+  }
+  return at;
+}
+
+bool IsExecutableFile(const std::string& path, int* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
+    *error = EACCES;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> arguments;
+  size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at == line.size()) return arguments;
+  std::string name;
+  at = SplitProgramName(line, at, &name);
+  arguments.push_back(std::move(name));
+  for (;;) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size()) break;
+    std::string argument;
+    at = SplitArgument(line, at, &argument);
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+std::string FindProgram(const std::string& name, int* error) {
+  *error = 0;
+  if (name.empty()) {
+    *error = ENOENT;
+    return {};
+  }
+  if (name.find('/') != std::string::npos) {
+    // Relative to this process's folder, not the child's, as a start in
+    // another folder would otherwise find a different program.
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(name, ec).string();
+    if (ec) {
+      *error = ec.value();
+      return {};
+    }
+    return IsExecutableFile(path, error) ? path : std::string();
+  }
+  const char* pathVariable = getenv("PATH");
+  const std::string folders = pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+  int firstError = ENOENT;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = folders.find(':', start);
+    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (folder.empty()) folder = ".";
+    int found = 0;
+    const std::string candidate = folder + "/" + name;
+    if (IsExecutableFile(candidate, &found)) return std::filesystem::absolute(candidate).string();
+    if (found == EACCES) firstError = EACCES;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  *error = firstError;
+  return {};
+}
+
+int StartCommandLine(std::string_view line, const std::string& folder, pid_t* pid) {
+  const std::vector<std::string> arguments = SplitCommandLine(line);
+  if (arguments.empty()) return EINVAL;
+  int error = 0;
+  const std::string program = FindProgram(arguments[0], &error);
+  if (program.empty()) return error;
+
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // Nothing of this process but the standard streams goes to the program.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // The program starts with no signal blocked and the usual ones at their
+  // defaults, whatever its host has blocked or ignored for itself.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t child = 0;
+  const int result = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (result != 0) return result;
+  *pid = child;
+  return 0;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  return r == pid ? status : -1;
+}
+
+}  // namespace zov

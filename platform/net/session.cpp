@@ -73,6 +73,18 @@ SessionResult LineSession::ReadReply(Reply& reply) {
   }
 }
 
+SessionResult LineSession::ReadLine(std::string& line) {
+  switch (stream_.ReadLine(line)) {
+    case LineStatus::kLine:
+      return {};
+    case LineStatus::kEnd:
+      return SessionResult::Failure(SessionError::kClosed);
+    case LineStatus::kFailed:
+    default:
+      return StreamFailure(SessionError::kReceive);
+  }
+}
+
 SessionResult LineSession::Exchange(std::string_view command, Reply& reply) {
   SessionResult result = Send(command);
   if (!result) {

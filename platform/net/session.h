@@ -105,6 +105,8 @@ class LineSession {
   // One whole reply by the protocol's rule (`reply` replaced; after a
   // failure it holds the lines read before it).
   SessionResult ReadReply(Reply& reply);
+  // One line, without its line end.
+  SessionResult ReadLine(std::string& line);
   // Send, then ReadReply.
   SessionResult Exchange(std::string_view command, Reply& reply);
 

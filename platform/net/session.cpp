@@ -61,8 +61,8 @@ SessionResult LineSession::SendBytes(std::string_view bytes) {
   return {};
 }
 
-SessionResult LineSession::ReadReply(Reply& reply) {
-  switch (net::ReadReply(stream_, goesOn_, reply)) {
+SessionResult LineSession::ReadResult(LineStatus status) const {
+  switch (status) {
     case LineStatus::kLine:
       return {};
     case LineStatus::kEnd:
@@ -73,17 +73,9 @@ SessionResult LineSession::ReadReply(Reply& reply) {
   }
 }
 
-SessionResult LineSession::ReadLine(std::string& line) {
-  switch (stream_.ReadLine(line)) {
-    case LineStatus::kLine:
-      return {};
-    case LineStatus::kEnd:
-      return SessionResult::Failure(SessionError::kClosed);
-    case LineStatus::kFailed:
-    default:
-      return StreamFailure(SessionError::kReceive);
-  }
-}
+SessionResult LineSession::ReadReply(Reply& reply) { return ReadResult(net::ReadReply(stream_, goesOn_, reply)); }
+
+SessionResult LineSession::ReadLine(std::string& line) { return ReadResult(stream_.ReadLine(line)); }
 
 SessionResult LineSession::Exchange(std::string_view command, Reply& reply) {
   SessionResult result = Send(command);

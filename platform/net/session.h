@@ -126,7 +126,10 @@ class LineSession {
   static constexpr size_t kSendPiece = 256 * 1024;
 
  private:
+  // The failure the stream reports, with `socketError` for a socket's.
   SessionResult StreamFailure(SessionError socketError) const;
+  // What a line or reply read came to.
+  SessionResult ReadResult(LineStatus status) const;
 
   StreamConnection stream_;
   ReplyGoesOn goesOn_;

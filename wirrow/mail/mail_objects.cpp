@@ -122,7 +122,6 @@ HRESULT SendEMailObject<I>::get_To(BSTR* pVal) { return ReturnText(pVal, to_); }
 template <class I>
 HRESULT SendEMailObject<I>::put_To(BSTR newVal) { return Store(to_, newVal); }
 
-
 template class SendEMailObject<IZovSendEMailSMTP>;
 template class SendEMailObject<IZovSendEMailMAPI>;
 

@@ -126,6 +126,12 @@ struct FileCloser {
   }
 };
 
+// Whether a failure of the control connection came while a reply was read
+// (not while a command was written).
+bool FailedReading(const net::SessionResult& failure) {
+  return failure.error != net::SessionError::kSend && failure.error != net::SessionError::kNotConnected;
+}
+
 }  // namespace
 
 bool FtpReplyGoesOn(std::string_view first, std::string_view line) {
@@ -248,7 +254,7 @@ CFTPclient::ControlState CFTPclient::Fail(net::SessionError error, std::string t
 }
 
 CFTPclient::ControlState CFTPclient::OnControlFailure(ControlState, const net::SessionResult& failure) {
-  if (failure.error != net::SessionError::kSend) ReplyClass = 0;
+  if (FailedReading(failure)) ReplyClass = 0;
   failure_ = ControlFailure(failure);
   return ControlState::kFailed;
 }
@@ -417,7 +423,7 @@ CFTPclient::DataState CFTPclient::FailData(net::SessionError error, std::string 
 }
 
 CFTPclient::DataState CFTPclient::OnDataFailure(DataState, const net::SessionResult& failure) {
-  if (failure.error != net::SessionError::kSend) ReplyClass = 0;
+  if (FailedReading(failure)) ReplyClass = 0;
   failure_ = ControlFailure(failure);
   // A command that could not be written leaves the control connection out of step.
   if (failure.error == net::SessionError::kSend) CloseControlChannel();

@@ -1,7 +1,8 @@
-// The shared engine of line-based command/reply protocols (FTP's control
-// connection; SMTP and POP3 build on it too): a byte stream over one socket,
-// in the clear or through a TLS channel, with a buffered line reader, a
-// command writer and a reply collector whose shape the protocol gives.
+// The byte stream under the line-based command/reply protocols (the session
+// engine of session.h runs FTP's control connection, SMTP and POP3 over it;
+// FTP's data connections use it bare): one socket, in the clear or through a
+// TLS channel, with a buffered line reader, a command writer and a reply
+// collector whose shape the protocol gives.
 //
 //   StreamConnection c;
 //   c.socket().Connect(host, 21);

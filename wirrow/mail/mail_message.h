@@ -23,6 +23,11 @@
 // through a link, under its cleaned name made unique; with saving switched
 // off the parts are only named. A file that cannot be written is a failure
 // (SaveError), not a dropped part.
+//
+// One file per concern: mail_message.cpp (the model and its parts),
+// mail_address.cpp (recipient lists), mail_words.cpp (RFC 2047 words),
+// mail_date.cpp (clock, zone and Date text), mail_compose.cpp,
+// mail_parse.cpp and mail_attachments.cpp (saving received files).
 #pragma once
 
 #include <cstdint>

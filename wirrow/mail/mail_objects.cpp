@@ -18,6 +18,8 @@ constexpr char16_t kSendMapiSource[] = u"Wirrow.SendEMailMAPI";
 // The MAPI reader names its older twin as the source of its errors.
 constexpr char16_t kReadMapiSource[] = u"Wirrow.ReadMail";
 constexpr char kMapiInitFailed[] = "Unable to initialize MAPI.";
+// A member of the SMTP sender or the POP3 reader before Init.
+constexpr char kNotInitialized[] = "The object is not initialized: call Init first.";
 // The MAPI sender's failures.
 constexpr ULONG kErrSendMapi = 8223;
 
@@ -27,6 +29,12 @@ HRESULT ReturnText(BSTR* out, const std::string& text) {
   if (!out) return E_POINTER;
   *out = BstrFromUtf8(text);
   return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// E_POINTER with error info: the member needs the connection that Init makes.
+HRESULT NotInitialized(const char16_t* source) {
+  SetComErrorInfoText(source, kNotInitialized, kErrGeneral);
+  return E_POINTER;
 }
 
 HRESULT Store(std::string& field, BSTR value) {
@@ -87,10 +95,40 @@ void SetOutput(BSTR* out, const std::string& text) {
 
 }  // namespace
 
+// ---- the senders' message properties ----
+
+template <class I>
+HRESULT SendEMailObject<I>::get_Attachment(BSTR* pVal) { return ReturnText(pVal, attachment_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_Attachment(BSTR newVal) { return Store(attachment_, newVal); }
+template <class I>
+HRESULT SendEMailObject<I>::get_BCC(BSTR* pVal) { return ReturnText(pVal, bcc_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_BCC(BSTR newVal) { return Store(bcc_, newVal); }
+template <class I>
+HRESULT SendEMailObject<I>::get_CC(BSTR* pVal) { return ReturnText(pVal, cc_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_CC(BSTR newVal) { return Store(cc_, newVal); }
+template <class I>
+HRESULT SendEMailObject<I>::get_Subject(BSTR* pVal) { return ReturnText(pVal, subject_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_Subject(BSTR newVal) { return Store(subject_, newVal); }
+template <class I>
+HRESULT SendEMailObject<I>::get_Body(BSTR* pVal) { return ReturnText(pVal, body_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_Body(BSTR newVal) { return Store(body_, newVal); }
+template <class I>
+HRESULT SendEMailObject<I>::get_To(BSTR* pVal) { return ReturnText(pVal, to_); }
+template <class I>
+HRESULT SendEMailObject<I>::put_To(BSTR newVal) { return Store(to_, newVal); }
+
+template class SendEMailObject<IZovSendEMailSMTP>;
+template class SendEMailObject<IZovSendEMailMAPI>;
+
 // ---- Wirrow.SendEMailSMTP ----
 
 CSendEMailSMTP::CSendEMailSMTP(IUnknown* outer)
-    : GenericDispatchObject(outer, g_wirrowModule, kSendSmtpSource, IID_IZovSendEMailSMTP) {}
+    : SendEMailObject(outer, g_wirrowModule, kSendSmtpSource, IID_IZovSendEMailSMTP) {}
 
 CSendEMailSMTP::~CSendEMailSMTP() {
   if (connection_) connection_->QuitConnection();
@@ -115,7 +153,7 @@ HRESULT CSendEMailSMTP::Init(BSTR Server, BSTR UserName, BSTR Password) {
 HRESULT CSendEMailSMTP::Send(LONG* Result) {
   if (!Result) return E_POINTER;
   *Result = 0;
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kSendSmtpSource);
   if (const char* field = UnsafeField({{"From", &from_}, {"FromScreenName", &fromScreenName_}, {"Subject", &subject_}}))
     return SetComErrorInfoText(kSendSmtpSource, UnsafeFieldText(field), kErrSetup);
   const std::vector<std::string> paths = SplitPaths(attachment_);
@@ -144,23 +182,11 @@ HRESULT CSendEMailSMTP::Send(LONG* Result) {
 }
 
 HRESULT CSendEMailSMTP::Close() {
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kSendSmtpSource);
   connection_->QuitConnection();
   return S_OK;
 }
 
-HRESULT CSendEMailSMTP::get_Attachment(BSTR* pVal) { return ReturnText(pVal, attachment_); }
-HRESULT CSendEMailSMTP::put_Attachment(BSTR newVal) { return Store(attachment_, newVal); }
-HRESULT CSendEMailSMTP::get_BCC(BSTR* pVal) { return ReturnText(pVal, bcc_); }
-HRESULT CSendEMailSMTP::put_BCC(BSTR newVal) { return Store(bcc_, newVal); }
-HRESULT CSendEMailSMTP::get_CC(BSTR* pVal) { return ReturnText(pVal, cc_); }
-HRESULT CSendEMailSMTP::put_CC(BSTR newVal) { return Store(cc_, newVal); }
-HRESULT CSendEMailSMTP::get_Subject(BSTR* pVal) { return ReturnText(pVal, subject_); }
-HRESULT CSendEMailSMTP::put_Subject(BSTR newVal) { return Store(subject_, newVal); }
-HRESULT CSendEMailSMTP::get_Body(BSTR* pVal) { return ReturnText(pVal, body_); }
-HRESULT CSendEMailSMTP::put_Body(BSTR newVal) { return Store(body_, newVal); }
-HRESULT CSendEMailSMTP::get_To(BSTR* pVal) { return ReturnText(pVal, to_); }
-HRESULT CSendEMailSMTP::put_To(BSTR newVal) { return Store(to_, newVal); }
 HRESULT CSendEMailSMTP::put_From(BSTR newVal) { return Store(from_, newVal); }
 HRESULT CSendEMailSMTP::get_From(BSTR* pVal) { return ReturnText(pVal, from_); }
 HRESULT CSendEMailSMTP::put_FromScreenName(BSTR newVal) { return Store(fromScreenName_, newVal); }
@@ -230,27 +256,29 @@ HRESULT CReadEMailPOP3::Init(BSTR Server, BSTR UserName, BSTR Password) {
 }
 
 HRESULT CReadEMailPOP3::put_Seperator(BSTR newVal) {
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   seperator_ = FirstCharacter(newVal);
   return S_OK;
 }
 HRESULT CReadEMailPOP3::get_Seperator(BSTR* pVal) {
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   return ReturnText(pVal, seperator_);
 }
 HRESULT CReadEMailPOP3::put_SaveAttachments(VARIANT_BOOL newVal) {
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   saveAttachments_ = newVal != 0;
   return S_OK;
 }
 HRESULT CReadEMailPOP3::get_SaveAttachments(VARIANT_BOOL* pVal) {
-  if (!connection_ || !pVal) return E_POINTER;
+  if (!pVal) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   *pVal = Bool(saveAttachments_);
   return S_OK;
 }
 
 HRESULT CReadEMailPOP3::MoveFirst(VARIANT_BOOL* Result) {
-  if (!connection_ || !Result) return E_POINTER;
+  if (!Result) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   current_ = 0;
   *Result = VARIANT_FALSE;
   count_ = connection_->MessageCount();
@@ -262,7 +290,8 @@ HRESULT CReadEMailPOP3::MoveFirst(VARIANT_BOOL* Result) {
 }
 
 HRESULT CReadEMailPOP3::MoveNext(VARIANT_BOOL* Result) {
-  if (!connection_ || !Result) return E_POINTER;
+  if (!Result) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   *Result = VARIANT_FALSE;
   if (current_ > 0 && current_ < count_) {
     ++current_;
@@ -276,7 +305,7 @@ HRESULT CReadEMailPOP3::Read(BSTR* From, BSTR* To, BSTR* CC, BSTR* BCC, BSTR* Su
   ClearOutputs({From, To, CC, BCC, Subject, Date, Body, Attachment});
   if (!Result) return E_POINTER;
   *Result = VARIANT_FALSE;
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   if (current_ <= 0 || current_ > count_) return S_OK;
   CMIMEMessage message;
   message.SetSaveAttachments(saveAttachments_);
@@ -308,13 +337,14 @@ HRESULT CReadEMailPOP3::Read(BSTR* From, BSTR* To, BSTR* CC, BSTR* BCC, BSTR* Su
 }
 
 HRESULT CReadEMailPOP3::Delete(VARIANT_BOOL* Result) {
-  if (!connection_ || !Result) return E_POINTER;
+  if (!Result) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   *Result = Bool(current_ > 0 && current_ <= count_ && connection_->DeleteMessage(current_));
   return S_OK;
 }
 
 HRESULT CReadEMailPOP3::Close() {
-  if (!connection_) return E_POINTER;
+  if (!connection_) return NotInitialized(kReadPop3Source);
   connection_->CloseMailbox();
   RemoveEmptyFolders();
   return S_OK;
@@ -325,7 +355,7 @@ HRESULT CreateReadEMailPOP3(IUnknown* outer, CUnknown** object) { return CreateO
 // ---- Wirrow.SendEMailMAPI ----
 
 CSendEMailMAPI::CSendEMailMAPI(IUnknown* outer)
-    : GenericDispatchObject(outer, g_wirrowModule, kSendMapiSource, IID_IZovSendEMailMAPI) {}
+    : SendEMailObject(outer, g_wirrowModule, kSendMapiSource, IID_IZovSendEMailMAPI) {}
 
 bool CSendEMailMAPI::IsOwnInterface(REFIID riid) const {
   return IsEqualIID(riid, IID_IZovSendEMailMAPI) || IsEqualIID(riid, IID_IZovSendEMail);
@@ -362,18 +392,6 @@ HRESULT CSendEMailMAPI::Close() {
   return S_OK;
 }
 
-HRESULT CSendEMailMAPI::get_Attachment(BSTR* pVal) { return ReturnText(pVal, attachment_); }
-HRESULT CSendEMailMAPI::put_Attachment(BSTR newVal) { return Store(attachment_, newVal); }
-HRESULT CSendEMailMAPI::get_BCC(BSTR* pVal) { return ReturnText(pVal, bcc_); }
-HRESULT CSendEMailMAPI::put_BCC(BSTR newVal) { return Store(bcc_, newVal); }
-HRESULT CSendEMailMAPI::get_CC(BSTR* pVal) { return ReturnText(pVal, cc_); }
-HRESULT CSendEMailMAPI::put_CC(BSTR newVal) { return Store(cc_, newVal); }
-HRESULT CSendEMailMAPI::get_Subject(BSTR* pVal) { return ReturnText(pVal, subject_); }
-HRESULT CSendEMailMAPI::put_Subject(BSTR newVal) { return Store(subject_, newVal); }
-HRESULT CSendEMailMAPI::get_Body(BSTR* pVal) { return ReturnText(pVal, body_); }
-HRESULT CSendEMailMAPI::put_Body(BSTR newVal) { return Store(body_, newVal); }
-HRESULT CSendEMailMAPI::get_To(BSTR* pVal) { return ReturnText(pVal, to_); }
-HRESULT CSendEMailMAPI::put_To(BSTR newVal) { return Store(to_, newVal); }
 HRESULT CSendEMailMAPI::get_Profile(BSTR* pVal) { return ReturnText(pVal, profile_); }
 HRESULT CSendEMailMAPI::put_Profile(BSTR newVal) { return Store(profile_, newVal); }
 HRESULT CSendEMailMAPI::get_Password(BSTR* pVal) { return ReturnText(pVal, password_); }

@@ -8,7 +8,8 @@
 // pop3_client.h and mapi_session.h.
 //
 // Failures set error info (8222, the MAPI sender 8223) with the connection's
-// own text. CR, LF or NUL in a header text, an address or a display name,
+// own text; a member of the SMTP sender or the POP3 reader called before
+// Init gives E_POINTER with error info saying so. CR, LF or NUL in a header text, an address or a display name,
 // and a malformed recipient list, fail Send before anything is sent; an
 // attachment that cannot be read fails Send naming it; an attachment that
 // cannot be saved fails Read (the message is not lost to a following
@@ -30,13 +31,14 @@ namespace zov {
 // The POP3 reader's port, fixed.
 constexpr int kPop3ReaderPort = 110;
 
-class CSendEMailSMTP final : public GenericDispatchObject<IZovSendEMailSMTP> {
+// The part both senders share: the twelve message properties of
+// IZovSendEMail (Attachment, BCC, CC, Subject, Body and To, each read and
+// written), kept as texts for the next Send.
+template <class Interface>
+class SendEMailObject : public GenericDispatchObject<Interface> {
  public:
-  explicit CSendEMailSMTP(IUnknown* outer);
-  ~CSendEMailSMTP() override;
+  using GenericDispatchObject<Interface>::GenericDispatchObject;
 
-  HRESULT STDMETHODCALLTYPE Send(LONG* Result) override;
-  HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE get_Attachment(BSTR* pVal) override;
   HRESULT STDMETHODCALLTYPE put_Attachment(BSTR newVal) override;
   HRESULT STDMETHODCALLTYPE get_BCC(BSTR* pVal) override;
@@ -49,6 +51,18 @@ class CSendEMailSMTP final : public GenericDispatchObject<IZovSendEMailSMTP> {
   HRESULT STDMETHODCALLTYPE put_Body(BSTR newVal) override;
   HRESULT STDMETHODCALLTYPE get_To(BSTR* pVal) override;
   HRESULT STDMETHODCALLTYPE put_To(BSTR newVal) override;
+
+ protected:
+  std::string to_, cc_, bcc_, subject_, body_, attachment_;
+};
+
+class CSendEMailSMTP final : public SendEMailObject<IZovSendEMailSMTP> {
+ public:
+  explicit CSendEMailSMTP(IUnknown* outer);
+  ~CSendEMailSMTP() override;
+
+  HRESULT STDMETHODCALLTYPE Send(LONG* Result) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE Init(BSTR Server, BSTR UserName, BSTR Password) override;
   HRESULT STDMETHODCALLTYPE put_From(BSTR newVal) override;
   HRESULT STDMETHODCALLTYPE get_From(BSTR* pVal) override;
@@ -66,7 +80,7 @@ class CSendEMailSMTP final : public GenericDispatchObject<IZovSendEMailSMTP> {
 
  private:
   std::unique_ptr<CSMTPTLS> connection_;
-  std::string from_, fromScreenName_, cc_, bcc_, subject_, body_, attachment_, to_;
+  std::string from_, fromScreenName_;
   SHORT port_ = 25;
   bool secureLogin_ = false;
   bool verifyServerCertificate_ = true;
@@ -104,24 +118,12 @@ class CReadEMailPOP3 final : public GenericDispatchObject<IZovReadEMailPOP3> {
   std::vector<std::string> folders_;
 };
 
-class CSendEMailMAPI final : public GenericDispatchObject<IZovSendEMailMAPI> {
+class CSendEMailMAPI final : public SendEMailObject<IZovSendEMailMAPI> {
  public:
   explicit CSendEMailMAPI(IUnknown* outer);
 
   HRESULT STDMETHODCALLTYPE Send(LONG* Result) override;
   HRESULT STDMETHODCALLTYPE Close() override;
-  HRESULT STDMETHODCALLTYPE get_Attachment(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_Attachment(BSTR newVal) override;
-  HRESULT STDMETHODCALLTYPE get_BCC(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_BCC(BSTR newVal) override;
-  HRESULT STDMETHODCALLTYPE get_CC(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_CC(BSTR newVal) override;
-  HRESULT STDMETHODCALLTYPE get_Subject(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_Subject(BSTR newVal) override;
-  HRESULT STDMETHODCALLTYPE get_Body(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_Body(BSTR newVal) override;
-  HRESULT STDMETHODCALLTYPE get_To(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_To(BSTR newVal) override;
   HRESULT STDMETHODCALLTYPE InitMail(VARIANT_BOOL UserInterface) override;
   HRESULT STDMETHODCALLTYPE get_Profile(BSTR* pVal) override;
   HRESULT STDMETHODCALLTYPE put_Profile(BSTR newVal) override;
@@ -135,7 +137,7 @@ class CSendEMailMAPI final : public GenericDispatchObject<IZovSendEMailMAPI> {
 
  private:
   SimpleMapiSession session_;
-  std::string to_, cc_, bcc_, subject_, body_, attachment_, profile_, password_;
+  std::string profile_, password_;
   ULONG uiHandle_ = 0;
 };
 

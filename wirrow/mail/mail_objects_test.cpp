@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "platform/com/dispatch_driver.h"
 #include "wirrow/mail/mail_test_support.h"
 #include "wirrow/wirrow_test_support.h"
@@ -253,6 +255,45 @@ TEST_F(MailObjectsFixture, TheReaderBeforeInitOnAnEmptyMailboxAndWhenSavingFails
   EXPECT_EQ(failed.ok, VARIANT_FALSE);
   reader2->Close();
   EXPECT_EQ(servers_->dovecot.MessageCount(), 1u);
+}
+
+// Every member that needs the connection Init makes fails before Init with
+// E_POINTER and error info naming the object; the older sender's error info
+// is its twin's.
+class MailObjectsBeforeInit : public RegisteredWirrow {};
+
+TEST_F(MailObjectsBeforeInit, MembersFailWithErrorInfo) {
+  auto sender = Create<IZovSendEMailSMTP>(u"Wirrow.SendEMailSMTP", IID_IZovSendEMailSMTP);
+  auto reader = Create<IZovReadEMailPOP3>(u"Wirrow.ReadEMailPOP3", IID_IZovReadEMailPOP3);
+  auto older = Create<IZovSendMailSMTP>(u"Wirrow.SendMailSMTP", IID_IZovSendMailSMTP);
+  ASSERT_TRUE(sender && reader && older);
+  LONG result = -1;
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  Bstr text, to("hq@localhost");
+  const struct {
+    const char* member;
+    std::function<HRESULT()> call;
+    const char* source;
+  } cases[] = {
+      {"Send", [&] { return sender->Send(&result); }, "Wirrow.SendEMailSMTP"},
+      {"Close", [&] { return sender->Close(); }, "Wirrow.SendEMailSMTP"},
+      {"the older sender's Send", [&] { return older->Send(to.Get(), &result); }, "Wirrow.SendEMailSMTP"},
+      {"MoveFirst", [&] { return reader->MoveFirst(&flag); }, "Wirrow.ReadEMailPOP3"},
+      {"MoveNext", [&] { return reader->MoveNext(&flag); }, "Wirrow.ReadEMailPOP3"},
+      {"Read", [&] { return ReadOne(reader.Get()).hr; }, "Wirrow.ReadEMailPOP3"},
+      {"Delete", [&] { return reader->Delete(&flag); }, "Wirrow.ReadEMailPOP3"},
+      {"Seperator", [&] { return reader->get_Seperator(text.Put()); }, "Wirrow.ReadEMailPOP3"},
+      {"SaveAttachments", [&] { return reader->put_SaveAttachments(VARIANT_TRUE); }, "Wirrow.ReadEMailPOP3"},
+      {"the reader's Close", [&] { return reader->Close(); }, "Wirrow.ReadEMailPOP3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(c.call(), E_POINTER);
+    std::string source;
+    EXPECT_EQ(ErrorText(&source), "The object is not initialized: call Init first.");
+    EXPECT_EQ(source, c.source);
+  }
 }
 
 TEST_F(MailObjectsFixture, TheOlderObjectsForwardToTheirTwins) {

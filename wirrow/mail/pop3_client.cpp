@@ -1,4 +1,5 @@
-// The POP3 logon state machine and the mailbox commands.
+// The POP3 mailbox: its states' table, their reply handlers and the
+// multi-line reader.
 #include "wirrow/mail/pop3_client.h"
 
 #include <errno.h>
@@ -12,20 +13,6 @@
 namespace zov {
 
 namespace {
-
-// The opening words of each step's error text.
-const char* const kPop3StepText[] = {
-    "Server didn't connect.",
-    "Bad user name.",
-    "Invalid username/password combination.",
-    "STATus couldn't be retrieved.",
-    "RETRieve failed.",
-    "Could not DELEte message.",
-    "Error while QUITting.",
-    "Unique ids couldn't be retrieved.",
-};
-
-const char* StepText(int step) { return step >= 0 && step <= 7 ? kPop3StepText[step] : ""; }
 
 std::string SocketErrorText(int number) {
   return "Socket Error " + std::to_string(number) + ": " + std::generic_category().message(number);
@@ -44,59 +31,90 @@ long long FirstNumber(std::string_view text) {
   return value;
 }
 
+// A status line is one line.
+bool OneLine(std::string_view, std::string_view) { return false; }
+
 }  // namespace
 
+const char* CPOP3::FailureWords(State state) {
+  // The opening words of each state's failures.
+  static const struct {
+    State state;
+    const char* words;
+  } kWords[] = {
+      {State::kGreeting, "Server didn't connect."},
+      {State::kUser, "Bad user name."},
+      {State::kPass, "Invalid username/password combination."},
+      {State::kStat, "STATus couldn't be retrieved."},
+      {State::kRetr, "RETRieve failed."},
+      {State::kDele, "Could not DELEte message."},
+      {State::kQuit, "Error while QUITting."},
+      {State::kUidl, "Unique ids couldn't be retrieved."},
+  };
+  for (const auto& row : kWords)
+    if (row.state == state) return row.words;
+  return "";
+}
+
+// The states' rows: the command each sends and the handler of its reply.
+const CPOP3::Machine::Step CPOP3::kSteps[] = {
+    {State::kConnect, nullptr, nullptr, false, &CPOP3::DoConnect},
+    {State::kGreeting, nullptr, nullptr, true, &CPOP3::OnGreeting},
+    {State::kUser, nullptr, &CPOP3::UserCommand, true, &CPOP3::OnUser},
+    {State::kPass, nullptr, &CPOP3::PassCommand, true, &CPOP3::OnPass},
+    {State::kStat, "STAT", nullptr, true, &CPOP3::OnStat},
+    {State::kRetr, nullptr, &CPOP3::RetrCommand, true, &CPOP3::OnRetr},
+    {State::kDele, nullptr, &CPOP3::DeleCommand, true, &CPOP3::OnDele},
+    {State::kUidl, "UIDL", nullptr, true, &CPOP3::OnUidl},
+    {State::kQuit, "QUIT", nullptr, true, &CPOP3::OnQuit},
+};
+
 CPOP3::CPOP3(std::string server, int port, std::string userName, std::string password)
-    : port_(port), server_(std::move(server)), userName_(std::move(userName)), password_(std::move(password)) {}
+    : session_(OneLine),
+      machine_(kSteps, State::kClosed, &CPOP3::OnSessionFailure),
+      port_(port),
+      server_(std::move(server)),
+      userName_(std::move(userName)),
+      password_(std::move(password)) {}
 
 CPOP3::~CPOP3() {
   if (connected_) CloseMailbox();
 }
 
-void CPOP3::FailStream(int step) {
-  int number = net::LastError();
-  if (number == 0) number = EIO;
-  lastError_ = SocketErrorText(number);
+void CPOP3::FailSocket(int number) {
+  failure_ = net::SessionResult::Failure(net::SessionError::kReceive, SocketErrorText(number ? number : EIO), number);
 }
 
-bool CPOP3::SendCommand(std::string_view command) {
-  if (!conn_.socket().IsOpen()) {
-    lastError_ = SocketErrorText(ENOTCONN);
-    return false;
+CPOP3::State CPOP3::OnSessionFailure(State state, const net::SessionResult& failure) {
+  switch (failure.error) {
+    case net::SessionError::kNotConnected:
+      failure_ = net::SessionResult::Failure(failure.error, SocketErrorText(ENOTCONN), ENOTCONN);
+      break;
+    case net::SessionError::kClosed:
+      failure_ = net::SessionResult::Failure(failure.error, std::string(FailureWords(state)) + " The server closed the connection.");
+      break;
+    default:
+      FailSocket(failure.number);
+      failure_.error = failure.error;
+      break;
   }
-  if (conn_.SendLine(command)) return true;
-  FailStream(-1);
+  return State::kFailed;
+}
+
+bool CPOP3::Positive(State state, const net::Reply& reply) {
+  lastReply_ = reply.front();
+  if (lastReply_.rfind("-ERR", 0) != 0) return true;
+  std::string rest = lastReply_.substr(4);
+  rest.erase(rest.find_last_not_of(" \t\r\n\v\f") + 1);
+  // A server that echoes the password does not put it into the error text.
+  if (!password_.empty())
+    for (size_t at = rest.find(password_); at != std::string::npos; at = rest.find(password_, at + 8))
+      rest.replace(at, password_.size(), "********");
+  failure_ = net::SessionResult::Failure(net::SessionError::kRefused, std::string(FailureWords(state)) + rest);
   return false;
 }
 
-bool CPOP3::ReadPop3Reply(int step) {
-  std::string line;
-  switch (conn_.ReadLine(line)) {
-    case net::LineStatus::kLine:
-      break;
-    case net::LineStatus::kEnd:
-      lastError_ = std::string(StepText(step)) + " The server closed the connection.";
-      return false;
-    case net::LineStatus::kFailed:
-    default:
-      FailStream(step);
-      return false;
-  }
-  lastReply_ = line;
-  if (line.rfind("-ERR", 0) == 0) {
-    std::string rest = line.substr(4);
-    rest.erase(rest.find_last_not_of(" \t\r\n\v\f") + 1);
-    // A server that echoes the password does not put it into the error text.
-    if (!password_.empty())
-      for (size_t at = rest.find(password_); at != std::string::npos; at = rest.find(password_, at + 8))
-        rest.replace(at, password_.size(), "********");
-    lastError_ = StepText(step) + rest;
-    return false;
-  }
-  return true;
-}
-
-bool CPOP3::ReadMultiline(int step, std::string& text, size_t sizeHint) {
+bool CPOP3::ReadMultiline(State state, std::string& text, size_t sizeHint) {
   text.clear();
   text.reserve(std::min<size_t>(sizeHint, size_t{64} << 20) + 1024);
   // Read in large pieces and walk them line by line: a line that begins
@@ -106,13 +124,15 @@ bool CPOP3::ReadMultiline(int step, std::string& text, size_t sizeHint) {
   size_t lineLength = 0;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = conn_.Read(buffer, sizeof buffer);
+    const ssize_t n = session_.stream().Read(buffer, sizeof buffer);
     if (n == 0) {
-      lastError_ = std::string(StepText(step)) + " The server closed the connection before the end of the reply.";
+      failure_ = net::SessionResult::Failure(
+          net::SessionError::kClosed,
+          std::string(FailureWords(state)) + " The server closed the connection before the end of the reply.");
       return false;
     }
     if (n < 0) {
-      FailStream(step);
+      FailSocket(net::LastError());
       return false;
     }
     const char* p = buffer;
@@ -165,72 +185,69 @@ bool CPOP3::ReadMultiline(int step, std::string& text, size_t sizeHint) {
   }
 }
 
-void CPOP3::CloseSocket() {
-  if (conn_.socket().IsOpen()) conn_.socket().Shutdown(SHUT_WR);
-  conn_.Close();
-}
-
 bool CPOP3::OpenMailbox() {
   if (connected_) return true;
   if (HasLineBreakOrNul(userName_) || HasLineBreakOrNul(password_)) {
-    lastError_ = "The user name or password holds CR, LF or NUL.";
+    failure_ = net::SessionResult::Failure(net::SessionError::kProtocol, "The user name or password holds CR, LF or NUL.");
     return false;
   }
-  State state = State::kConnect;
-  while (state != State::kLoggedOn && state != State::kFailed) state = StepLogon(state);
-  if (state == State::kFailed) {
-    CloseSocket();
+  machine_.Go(State::kConnect);
+  if (!machine_.Run(*this, session_, State::kReady, State::kFailed)) {
+    session_.Close();
+    machine_.Go(State::kClosed);
     return false;
   }
   connected_ = true;
   return true;
 }
 
-CPOP3::State CPOP3::StepLogon(State state) {
-  switch (state) {
-    case State::kConnect:
-      conn_.Close();
-      conn_.SetReceiveSize(65536);
-      if (!conn_.socket().Connect(server_, static_cast<uint16_t>(port_ & 0xFFFF))) {
-        lastError_ = "Unable to connect to server";
-        return State::kFailed;
-      }
-      // Commands are short: each goes out at once.
-      conn_.socket().SetNoDelay(true);
-      return State::kGreeting;
-    case State::kGreeting:
-      return ReadPop3Reply(kStepGreeting) ? State::kUser : State::kFailed;
-    case State::kUser:
-      return SendCommand("USER " + userName_) && ReadPop3Reply(kStepUser) ? State::kPass : State::kFailed;
-    case State::kPass:
-      return SendCommand("PASS " + password_) && ReadPop3Reply(kStepPass) ? State::kLoggedOn : State::kFailed;
-    default:
-      return State::kFailed;
+CPOP3::State CPOP3::DoConnect(const net::Reply&) {
+  if (!session_.Connect(server_, static_cast<uint16_t>(port_ & 0xFFFF), 65536)) {
+    failure_ = net::SessionResult::Failure(net::SessionError::kConnect, "Unable to connect to server");
+    return State::kFailed;
   }
+  return State::kGreeting;
+}
+
+bool CPOP3::RunCommand(State command) {
+  machine_.Go(command);
+  const bool ok = machine_.Run(*this, session_, State::kReady, State::kFailed);
+  machine_.Go(connected_ ? State::kReady : State::kClosed);
+  return ok;
 }
 
 int CPOP3::MessageCount() {
-  if (!SendCommand("STAT") || !ReadPop3Reply(kStepStat)) return -1;
-  return static_cast<int>(FirstNumber(lastReply_));
+  count_ = -1;
+  return RunCommand(State::kStat) ? count_ : -1;
+}
+
+CPOP3::State CPOP3::OnStat(const net::Reply& reply) {
+  if (!Positive(State::kStat, reply)) return State::kFailed;
+  count_ = static_cast<int>(FirstNumber(lastReply_));
+  return State::kReady;
 }
 
 bool CPOP3::RetrieveMessage(int number, CMailMessage& message) {
-  if (!SendCommand("RETR " + std::to_string(number)) || !ReadPop3Reply(kStepRetr)) return false;
+  argument_ = number;
+  message_ = &message;
+  const bool ok = RunCommand(State::kRetr);
+  message_ = nullptr;
+  return ok;
+}
+
+CPOP3::State CPOP3::OnRetr(const net::Reply& reply) {
+  if (!Positive(State::kRetr, reply)) return State::kFailed;
   const long long size = FirstNumber(lastReply_);
   std::string text;
-  if (!ReadMultiline(kStepRetr, text, size > 0 ? static_cast<size_t>(size) : 0)) return false;
+  if (!ReadMultiline(State::kRetr, text, size > 0 ? static_cast<size_t>(size) : 0)) return State::kFailed;
+  CMailMessage& message = *message_;
   // Header and body meet at the first empty line (the very first line when
   // the header is empty); without one, all of it is body.
   if (text.rfind("\r\n", 0) == 0) {
     message.Header.clear();
     text.erase(0, 2);
     message.Body = std::move(text);
-    message.ParseHeader();
-    message.ParseBody();
-    return true;
-  }
-  const size_t split = text.find("\r\n\r\n");
-  if (split == std::string::npos) {
+  } else if (const size_t split = text.find("\r\n\r\n"); split == std::string::npos) {
     message.Header.clear();
     message.Body = std::move(text);
   } else {
@@ -241,17 +258,25 @@ bool CPOP3::RetrieveMessage(int number, CMailMessage& message) {
   }
   message.ParseHeader();
   message.ParseBody();
-  return true;
+  return State::kReady;
 }
 
 bool CPOP3::DeleteMessage(int number) {
-  return SendCommand("DELE " + std::to_string(number)) && ReadPop3Reply(kStepDele);
+  argument_ = number;
+  return RunCommand(State::kDele);
 }
 
 bool CPOP3::UniqueIds(std::vector<std::pair<int, std::string>>& ids) {
   ids.clear();
+  ids_ = &ids;
+  const bool ok = RunCommand(State::kUidl);
+  ids_ = nullptr;
+  return ok;
+}
+
+CPOP3::State CPOP3::OnUidl(const net::Reply& reply) {
   std::string text;
-  if (!SendCommand("UIDL") || !ReadPop3Reply(kStepUidl) || !ReadMultiline(kStepUidl, text, 0)) return false;
+  if (!Positive(State::kUidl, reply) || !ReadMultiline(State::kUidl, text, 0)) return State::kFailed;
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find("\r\n", start);
@@ -262,15 +287,17 @@ bool CPOP3::UniqueIds(std::vector<std::pair<int, std::string>>& ids) {
     const long long number = FirstNumber(line.substr(0, space));
     std::string id = line.substr(space + 1);
     id.erase(id.find_last_not_of(" \t") + 1);
-    if (number > 0 && !id.empty()) ids.emplace_back(static_cast<int>(number), std::move(id));
+    if (number > 0 && !id.empty()) ids_->emplace_back(static_cast<int>(number), std::move(id));
   }
-  return true;
+  return State::kReady;
 }
 
 bool CPOP3::CloseMailbox() {
   if (!connected_) return true;
-  const bool ok = SendCommand("QUIT") && ReadPop3Reply(kStepQuit);
-  CloseSocket();
+  machine_.Go(State::kQuit);
+  const bool ok = machine_.Run(*this, session_, State::kClosed, State::kFailed);
+  session_.Close();
+  machine_.Go(State::kClosed);
   connected_ = false;
   return ok;
 }

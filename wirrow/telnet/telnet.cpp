@@ -7,6 +7,9 @@
 namespace zov {
 namespace {
 
+// How long the exit command waits for the server to close the connection.
+constexpr int kExitWaitMs = 5000;
+
 HRESULT ReturnText(const std::string& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = BstrFromUtf8(text);
@@ -25,8 +28,9 @@ CTelnet::CTelnet(IUnknown* outer)
       connection_(std::make_unique<telnet::TelnetConnection>()) {}
 
 CTelnet::~CTelnet() {
-  // The server is told the session ends before the socket closes.
-  connection_->SendExit();
+  // The server is told the session ends, and has run what it was sent before
+  // the socket closes.
+  connection_->SendExitAndWait(kExitWaitMs);
   connection_->Close();
 }
 
@@ -77,7 +81,9 @@ HRESULT CTelnet::SendCommand(BSTR Command, VARIANT_BOOL* pVal) {
 }
 
 HRESULT CTelnet::Disconnect() {
-  connection_->SendExit();
+  // The socket stays open; the server closes it once the shell has run
+  // every command sent before the exit command.
+  connection_->SendExitAndWait(kExitWaitMs);
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
-// The Telnet connection: bounded connect, whole-line sends, and the reader
-// thread that answers option negotiation chunk by chunk.
+// The Telnet connection: bounded connect, whole-line sends, the reader
+// thread that answers option negotiation chunk by chunk, and the wait for
+// the server's close after the exit command.
 #include "wirrow/telnet/telnet_connection.h"
 
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "wirrow/telnet/telnet_protocol.h"
 
@@ -35,6 +37,11 @@ bool TelnetConnection::Connect(const std::string& host, uint16_t port, int timeo
     socket_ = std::move(socket);
   }
   stop_ = false;
+  {
+    std::lock_guard<std::mutex> lock(endMutex_);
+    readerEnded_ = false;
+    exitWaited_ = false;
+  }
   reader_ = std::thread(&TelnetConnection::ReadLoop, this);
   return true;
 }
@@ -52,6 +59,14 @@ bool TelnetConnection::SendLine(const std::string& text) {
   }
   const std::string line = text + '\n';
   return socket_.SendAll(line.data(), line.size());
+}
+
+bool TelnetConnection::SendExitAndWait(int timeoutMs) {
+  if (!SendExit()) return !IsConnected();
+  std::unique_lock<std::mutex> lock(endMutex_);
+  if (exitWaited_) return readerEnded_;
+  exitWaited_ = true;
+  return readerEnd_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return readerEnded_; });
 }
 
 void TelnetConnection::Close() {
@@ -74,6 +89,15 @@ void TelnetConnection::Close() {
 }
 
 void TelnetConnection::ReadLoop() {
+  ReadUntilEnd();
+  {
+    std::lock_guard<std::mutex> lock(endMutex_);
+    readerEnded_ = true;
+  }
+  readerEnd_.notify_all();
+}
+
+void TelnetConnection::ReadUntilEnd() {
   int fd;
   {
     std::lock_guard<std::mutex> lock(sendMutex_);

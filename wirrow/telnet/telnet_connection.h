@@ -6,12 +6,13 @@
 //   TelnetConnection c;
 //   if (!c.Connect("127.0.0.1", 23, 10000)) ...;   // waits for the connection
 //   c.SendLine("user");                             // "user\n" in one send
-//   c.SendExit();                                   // "exit\n\n"
+//   c.SendExitAndWait(5000);                        // "exit\n\n", then the server's close
 //
 // Sends from the client and the reader's replies never interleave.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -39,18 +40,32 @@ class TelnetConnection {
   bool SendLine(const std::string& text);
   // The exit command: "exit\n" sent as a line.
   bool SendExit() { return SendLine("exit\n"); }
+  // The exit command, then a wait of at most `timeoutMs` until the server
+  // closes the connection: a server hangs up the shell when the connection
+  // closes, so closing at once can cost the last commands sent before.
+  // The wait is made once per connection (a server that did not close after
+  // the first exit command is not waited for again). True when the server
+  // has closed.
+  bool SendExitAndWait(int timeoutMs);
 
   // Stops the reader and closes the socket.
   void Close();
 
  private:
+  // Answers the negotiation until the server closes or Close stops it,
+  // then tells any waiter that the reading has ended.
   void ReadLoop();
+  void ReadUntilEnd();
 
   mutable std::mutex sendMutex_;  // the socket's sends, and its replacement
   net::Socket socket_;
   std::thread reader_;
   int wakeFd_ = -1;  // an eventfd that ends the reader's wait
   std::atomic<bool> stop_{false};
+  std::mutex endMutex_;  // readerEnded_ and exitWaited_
+  std::condition_variable readerEnd_;
+  bool readerEnded_ = false;
+  bool exitWaited_ = false;
 };
 
 }  // namespace zov::telnet

@@ -1,6 +1,7 @@
 // Tests of "Wirrow.Telnet": the negotiation replies as a table, the
-// connection against a scripted peer, the object through the registry, and a
-// session with Debian's telnetd on loopback that logs on and runs a command.
+// connection against a scripted peer, the object through the registry, and
+// sessions with Debian's telnetd on loopback that log on, run a command and
+// disconnect.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -211,8 +212,10 @@ TEST_F(TelnetObjectTest, APortAbove32767AndDisconnect) {
 }
 
 // telnetd behind socat, as inetd would start it, with an account of the
-// test's own; the session logs on and creates a file as that user.
-TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsACommand) {
+// test's own; each session logs on, creates a file as that user and
+// disconnects at once. A server hangs up the shell when the connection
+// closes: the file must be there as soon as the object is gone, every time.
+TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsTheCommandSentBeforeDisconnect) {
   if (access("/usr/sbin/telnetd", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
     GTEST_SKIP() << "telnetd or socat is missing: scripts/setup installs inetutils-telnetd and socat";
   if (getuid() != 0) GTEST_SKIP() << "making the test account needs root";
@@ -220,10 +223,12 @@ TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsACommand) {
   const std::string password = net::testing::TestAccountPassword(user);
   ASSERT_EQ(std::system(("id " + user + " >/dev/null 2>&1 || useradd -m -s /bin/bash " + user).c_str()), 0);
   ASSERT_EQ(std::system(("echo '" + user + ":" + password + "' | chpasswd").c_str()), 0);
+  const passwd* pw = getpwnam(user.c_str());
+  ASSERT_NE(pw, nullptr);
+  const uid_t uid = pw->pw_uid;
 
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
-  const std::string made = dir.File("made-by-telnet");
   const uint16_t port = net::testing::FreeLoopbackPort();
   net::testing::ChildProcess socat({"/usr/bin/socat",
                                     "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
@@ -231,31 +236,32 @@ TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsACommand) {
                                    dir.File("socat.out"));
   ASSERT_TRUE(net::testing::WaitForPort(port));
 
-  auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
-  Bstr host("127.0.0.1");
-  telnet->put_Server(host.Get());
-  telnet->put_Port(static_cast<SHORT>(port));
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  ASSERT_EQ(telnet->Connect(&ok), S_OK);
-  // telnetd drops what is typed before its prompts.
-  auto send = [&](const std::string& line, int waitMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-    Bstr text(line);
-    VARIANT_BOOL sent = VARIANT_FALSE;
-    EXPECT_EQ(telnet->SendCommand(text.Get(), &sent), S_OK);
-    EXPECT_EQ(sent, VARIANT_TRUE) << line;
-  };
-  send(user, 2000);
-  send(password, 1000);
-  send("touch " + made, 2000);
-  telnet->Disconnect();
-  struct stat st {};
-  for (int i = 0; i < 300 && stat(made.c_str(), &st) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(stat(made.c_str(), &st), 0) << "the command did not run";
-  const passwd* pw = getpwnam(user.c_str());
-  ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(st.st_uid, pw->pw_uid);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("session " + std::to_string(round));
+    const std::string made = dir.File("made-by-telnet-" + std::to_string(round));
+    auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
+    Bstr host("127.0.0.1");
+    telnet->put_Server(host.Get());
+    telnet->put_Port(static_cast<SHORT>(port));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(telnet->Connect(&ok), S_OK);
+    // telnetd drops what is typed before its prompts.
+    auto send = [&](const std::string& line, int waitMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+      Bstr text(line);
+      VARIANT_BOOL sent = VARIANT_FALSE;
+      EXPECT_EQ(telnet->SendCommand(text.Get(), &sent), S_OK);
+      EXPECT_EQ(sent, VARIANT_TRUE) << line;
+    };
+    send(user, 2000);
+    send(password, 1000);
+    send("touch " + made, 2000);
+    EXPECT_EQ(telnet->Disconnect(), S_OK);
+    telnet.Reset();
+    struct stat st {};
+    ASSERT_EQ(stat(made.c_str(), &st), 0) << "the command sent before Disconnect did not run";
+    EXPECT_EQ(st.st_uid, uid);
+  }
 }
 
 }  // namespace

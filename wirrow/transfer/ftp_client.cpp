@@ -1,5 +1,6 @@
-// The FTP client engine: control states, the logon table, data connections,
-// transfers and listings, and the explicit-TLS steps of CFTPSclient.
+// The FTP client engine: the control and data connections' state tables
+// over the session engine, the logon table, transfers and listings, and the
+// explicit-TLS steps of CFTPSclient.
 #include "wirrow/transfer/ftp_client.h"
 
 #include <errno.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 namespace zov {
@@ -21,19 +23,77 @@ namespace {
 constexpr int kDrainMs = 5000;
 constexpr size_t kDrainBytes = 1 << 20;
 
-// The logon sequence of each firewall kind: triples {command number, next
-// position on 2xx, next position on 3xx}; -2 logged on, -1 logon failed.
-const std::vector<int> kLogonSequenceTable[9] = {
-    {0, -2, 3, 1, -2, 6, 2, -2, -1},
-    {3, 6, 3, 4, 6, -1, 5, -1, 9, 0, -2, 12, 1, -2, 15, 2, -2, -1},
-    {3, 6, 3, 4, 6, -1, 6, -2, 9, 1, -2, 12, 2, -2, -1},
-    {7, 3, 3, 0, -2, 6, 1, -2, 9, 2, -2, -1},
-    {3, 6, 3, 4, 6, -1, 0, -2, 9, 1, -2, 12, 2, -2, -1},
-    {6, -2, 3, 1, -2, 6, 2, -2, -1},
-    {8, 6, 3, 4, 6, -1, 0, -2, 9, 1, -2, 12, 2, -2, -1},
-    {9, -1, 3, 1, -2, 6, 2, -2, -1},
-    {10, -2, 3, 11, -2, 6, 2, -2, -1},
+// Where a logon step's reply leads when it is not another step of the row.
+constexpr int kLoggedOn = -2;
+constexpr int kLogonFailed = -1;
+
+// One step of a logon: the command it sends and the step (the index in the
+// row) that a 2xx and a 3xx reply lead to; any other reply fails the logon.
+// In the commands %u is the user, %p the password, %a the account, %U the
+// firewall user, %P the firewall password and %h the host (with ":port"
+// when the port is not 21).
+struct LogonStep {
+  const char* command;
+  int on2xx;
+  int on3xx;
 };
+
+// How each firewall kind logs on, one row per kind (FtpLogon::firewallKind);
+// a row ends at its first step without a command. ACCT is sent only when
+// PASS was answered 3xx, and must be answered 2xx.
+struct LogonKind {
+  const char* name;
+  LogonStep steps[6];
+};
+
+const LogonKind kLogonKinds[] = {
+    {"direct",  // straight to the server
+     {{"USER %u", kLoggedOn, 1}, {"PASS %p", kLoggedOn, 2}, {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"firewall logon, then SITE host",  // SITE must be answered 3xx
+     {{"USER %U", 2, 1},
+      {"PASS %P", 2, kLogonFailed},
+      {"SITE %h", kLogonFailed, 3},
+      {"USER %u", kLoggedOn, 4},
+      {"PASS %p", kLoggedOn, 5},
+      {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"firewall logon, then USER user@host",
+     {{"USER %U", 2, 1},
+      {"PASS %P", 2, kLogonFailed},
+      {"USER %u@%h", kLoggedOn, 3},
+      {"PASS %p", kLoggedOn, 4},
+      {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"OPEN host, then the server logon",  // OPEN goes on after 2xx and 3xx alike
+     {{"OPEN %h", 1, 1}, {"USER %u", kLoggedOn, 2}, {"PASS %p", kLoggedOn, 3}, {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"firewall logon, then the server logon",
+     {{"USER %U", 2, 1},
+      {"PASS %P", 2, kLogonFailed},
+      {"USER %u", kLoggedOn, 3},
+      {"PASS %p", kLoggedOn, 4},
+      {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"USER user@host",
+     {{"USER %u@%h", kLoggedOn, 1}, {"PASS %p", kLoggedOn, 2}, {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"USER firewall-user@host, firewall password, then the server logon",
+     {{"USER %U@%h", 2, 1},
+      {"PASS %P", 2, kLogonFailed},
+      {"USER %u", kLoggedOn, 3},
+      {"PASS %p", kLoggedOn, 4},
+      {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"USER user@host firewall-user",  // a 2xx answer to it fails the logon
+     {{"USER %u@%h %U", kLogonFailed, 1}, {"PASS %p", kLoggedOn, 2}, {"ACCT %a", kLoggedOn, kLogonFailed}}},
+    {"USER user@firewall-user@host, PASS password@firewall-password",
+     {{"USER %u@%U@%h", kLoggedOn, 1}, {"PASS %p@%P", kLoggedOn, 2}, {"ACCT %a", kLoggedOn, kLogonFailed}}},
+};
+static_assert(sizeof kLogonKinds / sizeof kLogonKinds[0] == 9, "one row per firewall kind 0 to 8");
+
+// "Network error" with the socket layer's number and where it happened
+// ("Network error 104 in ReceiveData at Receive."), or alone without a number.
+std::string NetworkErrorText(int number, const char* where, const char* call) {
+  if (number == 0) return "Network error";
+  std::string text = "Network error " + std::to_string(number);
+  if (where) text += std::string(" in ") + where;
+  if (call) text += std::string(" at ") + call;
+  return text + ".";
+}
 
 // True when a text would end its command line early or carry another one.
 bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
@@ -65,6 +125,12 @@ struct FileCloser {
     if (fd >= 0) close(fd);
   }
 };
+
+// Whether a failure of the control connection came while a reply was read
+// (not while a command was written).
+bool FailedReading(const net::SessionResult& failure) {
+  return failure.error != net::SessionError::kSend && failure.error != net::SessionError::kNotConnected;
+}
 
 }  // namespace
 
@@ -111,101 +177,165 @@ bool ParsePassiveReply(const std::string& reply, std::string& address, uint16_t&
   return true;
 }
 
+// ---- the control connection ----
+
+// The control states' rows: the command each sends and the handler of its reply.
+const CFTPclient::ControlMachine::Step CFTPclient::kControlSteps[] = {
+    {ControlState::kConnect, nullptr, nullptr, false, &CFTPclient::DoConnect},
+    {ControlState::kGreeting, nullptr, nullptr, true, &CFTPclient::OnGreeting},
+    {ControlState::kAuthTls, "AUTH TLS", nullptr, true, &CFTPclient::OnAuthTls},
+    {ControlState::kHandshake, nullptr, nullptr, false, &CFTPclient::DoHandshake},
+    {ControlState::kPbsz, "PBSZ 0", nullptr, true, &CFTPclient::OnPbsz},
+    {ControlState::kLogonStep, nullptr, &CFTPclient::LogonCommand, true, &CFTPclient::OnLogonReply},
+    {ControlState::kProtection, nullptr, &CFTPclient::ProtectionCommand, true, &CFTPclient::OnProtection},
+};
+
+// The data states' rows.
+const CFTPclient::DataMachine::Step CFTPclient::kDataSteps[] = {
+    {DataState::kPassive, "PASV", nullptr, true, &CFTPclient::OnPassiveReply},
+    {DataState::kListen, nullptr, nullptr, false, &CFTPclient::DoListen},
+    {DataState::kPort, nullptr, &CFTPclient::PortCommand, true, &CFTPclient::OnPortReply},
+    {DataState::kCommand, nullptr, &CFTPclient::TransferCommand, false, &CFTPclient::AfterTransferCommand},
+    {DataState::kConnect, nullptr, nullptr, false, &CFTPclient::DoDataConnect},
+    {DataState::kTransferReply, nullptr, nullptr, true, &CFTPclient::OnTransferReply},
+    {DataState::kAccept, nullptr, nullptr, false, &CFTPclient::DoAccept},
+    {DataState::kSecure, nullptr, nullptr, false, &CFTPclient::DoSecure},
+};
+
+CFTPclient::CFTPclient()
+    : session_(FtpReplyGoesOn),
+      control_(kControlSteps, ControlState::kClosed, &CFTPclient::OnControlFailure),
+      data_(kDataSteps, DataState::kIdle, &CFTPclient::OnDataFailure) {}
+
 CFTPclient::~CFTPclient() { CFTPclient::CloseControlChannel(); }
 
 void CFTPclient::FormatNetworkError(const char* where, const char* call) {
-  int number = net::LastError();
-  if (number == 0) return;
-  ReplyText = "Network error " + std::to_string(number);
-  if (where) ReplyText += std::string(" in ") + where;
-  if (call) ReplyText += std::string(" at ") + call;
-  ReplyText += ".";
+  const int number = net::LastError();
+  if (number != 0) ReplyText = NetworkErrorText(number, where, call);
 }
 
-void CFTPclient::ReportStreamFailure(const net::StreamConnection& stream, const char* where, const char* call) {
-  if (stream.LastFailure() == net::StreamFailure::kTls && stream.Tls()) {
-    ReplyText = stream.Tls()->LastErrorText();
-    return;
+std::string CFTPclient::StreamFailureText(const net::StreamConnection& stream, const char* where, const char* call) {
+  if (stream.LastFailure() == net::StreamFailure::kTls && stream.Tls()) return stream.Tls()->LastErrorText();
+  return NetworkErrorText(net::LastError(), where, call);
+}
+
+net::SessionResult CFTPclient::ControlFailure(const net::SessionResult& failure) const {
+  using net::SessionError;
+  switch (failure.error) {
+    case SessionError::kNotConnected:
+      return net::SessionResult::Failure(failure.error, ReplyText);  // nothing was sent: the text stays
+    case SessionError::kTls:
+      return failure;
+    case SessionError::kSend:
+      return net::SessionResult::Failure(failure.error, NetworkErrorText(failure.number, "WriteControlString", "Send"),
+                                         failure.number);
+    case SessionError::kClosed:
+      return net::SessionResult::Failure(failure.error, "Network error");  // the server closed: no number to tell
+    default:
+      return net::SessionResult::Failure(
+          failure.error,
+          NetworkErrorText(failure.number, "ReadControlString", session_.TlsActive() ? "Receive" : "ReadString"),
+          failure.number);
   }
-  ReplyText = "Network error";
-  FormatNetworkError(where, call);
 }
 
-// ---- control connection ----
+int CFTPclient::TakeReply(const net::Reply& reply) {
+  // A reply whose lines are empty has no class: it is no success.
+  ReplyClass = 0;
+  for (const std::string& line : reply)
+    if (!line.empty()) ReplyClass = line[0] - '0';
+  ReplyText = reply.empty() ? std::string() : reply.back();
+  return ReplyClass;
+}
+
+CFTPclient::ControlState CFTPclient::Fail(net::SessionError error, std::string text) {
+  failure_ = net::SessionResult::Failure(error, std::move(text));
+  return ControlState::kFailed;
+}
+
+CFTPclient::ControlState CFTPclient::OnControlFailure(ControlState, const net::SessionResult& failure) {
+  if (FailedReading(failure)) ReplyClass = 0;
+  failure_ = ControlFailure(failure);
+  return ControlState::kFailed;
+}
 
 bool CFTPclient::RunControl(ControlState target) {
-  for (;;) {
-    if (state_ == target) return true;
-    if (state_ == ControlState::kFailed || state_ == ControlState::kClosed) {
-      CloseControlChannel();
-      return false;
-    }
-    state_ = Step(state_);
-  }
+  if (control_.Run(*this, session_, target, ControlState::kFailed)) return true;
+  ReplyText = failure_.text;
+  CloseControlChannel();
+  return false;
 }
 
-CFTPclient::ControlState CFTPclient::Step(ControlState state) {
-  switch (state) {
-    case ControlState::kConnect:
-      control_.Close();
-      control_.SetReceiveSize(ControlBufferSize());
-      ReplyText = "Unable to connect to server " + connectHost_;
-      if (!control_.socket().Connect(connectHost_, connectPort_)) return ControlState::kFailed;
-      // Short commands leave at once.
-      control_.socket().SetNoDelay(true);
-      return ControlState::kGreeting;
-
-    case ControlState::kGreeting:
-      return ExecuteCommand("") ? AfterGreeting() : ControlState::kFailed;
-
-    case ControlState::kLogonStep: {
-      const std::vector<int>& row = kLogonSequenceTable[logon_.firewallKind];
-      if (logonPosition_ < 0 || static_cast<size_t>(logonPosition_) + 2 >= row.size()) return ControlState::kFailed;
-      const int* triple = &row[logonPosition_];
-      if (!WriteControlString(LogonCommandText(triple[0])) || !ReadReply()) return ControlState::kFailed;
-      int next;
-      if (ReplyClass == 2)
-        next = triple[1];
-      else if (ReplyClass == 3)
-        next = triple[2];
-      else
-        return ControlState::kFailed;  // ReplyText holds the server's refusal
-      if (next == -2) return AfterLogon();
-      if (next == -1) {
-        ReplyText = "Logon Failed";
-        return ControlState::kFailed;
-      }
-      logonPosition_ = next;
-      return ControlState::kLogonStep;
-    }
-
-    default:
-      return ControlState::kFailed;
-  }
+CFTPclient::ControlState CFTPclient::DoConnect(const net::Reply&) {
+  if (!session_.Connect(connectHost_, connectPort_, ControlBufferSize()))
+    return Fail(net::SessionError::kConnect, "Unable to connect to server " + connectHost_);
+  return ControlState::kGreeting;
 }
 
-std::string CFTPclient::LogonCommandText(int number) const {
+CFTPclient::ControlState CFTPclient::OnGreeting(const net::Reply& reply) {
+  if (TakeReply(reply) != 2) return Fail(net::SessionError::kRefused, ReplyText);
+  return AfterGreeting();
+}
+
+CFTPclient::ControlState CFTPclient::OnAuthTls(const net::Reply& reply) {
+  // Refused: no credentials go out in the clear.
+  if (TakeReply(reply) != 2) return Fail(net::SessionError::kRefused, ReplyText);
+  return ControlState::kHandshake;
+}
+
+CFTPclient::ControlState CFTPclient::DoHandshake(const net::Reply&) {
+  return Fail(net::SessionError::kProtocol, ReplyText);
+}
+
+CFTPclient::ControlState CFTPclient::OnPbsz(const net::Reply& reply) {
+  if (TakeReply(reply) != 2) return Fail(net::SessionError::kRefused, ReplyText);
+  return ControlState::kConnected;
+}
+
+CFTPclient::ControlState CFTPclient::OnProtection(const net::Reply& reply) {
+  if (TakeReply(reply) != 2) return Fail(net::SessionError::kRefused, ReplyText);
+  return ControlState::kLoggedOn;
+}
+
+std::string CFTPclient::LogonCommand() const {
   const FtpLogon& a = logon_;
-  switch (number) {
-    case 0: return "USER " + a.user;
-    case 1: return "PASS " + a.password;
-    case 2: return "ACCT " + a.account;
-    case 3: return "USER " + a.firewallUser;
-    case 4: return "PASS " + a.firewallPassword;
-    case 5: return "SITE " + commandHost_;
-    case 6: return "USER " + a.user + "@" + commandHost_;
-    case 7: return "OPEN " + commandHost_;
-    case 8: return "USER " + a.firewallUser + "@" + commandHost_;
-    case 9: return "USER " + a.user + "@" + commandHost_ + " " + a.firewallUser;
-    case 10: return "USER " + a.user + "@" + a.firewallUser + "@" + commandHost_;
-    case 11: return "PASS " + a.password + "@" + a.firewallPassword;
-    default: return {};
+  std::string text;
+  for (const char* c = kLogonKinds[a.firewallKind].steps[logonStep_].command; *c; ++c) {
+    if (*c != '%' || !c[1]) {
+      text += *c;
+      continue;
+    }
+    switch (*++c) {
+      case 'u': text += a.user; break;
+      case 'p': text += a.password; break;
+      case 'a': text += a.account; break;
+      case 'U': text += a.firewallUser; break;
+      case 'P': text += a.firewallPassword; break;
+      case 'h': text += commandHost_; break;
+      default: text += *c; break;
+    }
   }
+  return text;
+}
+
+CFTPclient::ControlState CFTPclient::OnLogonReply(const net::Reply& reply) {
+  const LogonStep& step = kLogonKinds[logon_.firewallKind].steps[logonStep_];
+  int next;
+  switch (TakeReply(reply)) {
+    case 2: next = step.on2xx; break;
+    case 3: next = step.on3xx; break;
+    default: return Fail(net::SessionError::kRefused, ReplyText);  // the server's refusal
+  }
+  if (next == kLoggedOn) return AfterLogon();
+  if (next == kLogonFailed) return Fail(net::SessionError::kProtocol, "Logon Failed");
+  assert(next > 0 && next < 6 && kLogonKinds[logon_.firewallKind].steps[next].command);
+  logonStep_ = next;
+  return ControlState::kLogonStep;
 }
 
 bool CFTPclient::Logon(const FtpLogon& logon) {
   HostName = logon.host;
-  if (logon.firewallKind > 8) return false;
+  if (logon.firewallKind >= sizeof kLogonKinds / sizeof kLogonKinds[0]) return false;
   for (const std::string* text : {&logon.host, &logon.user, &logon.password, &logon.account, &logon.firewallHost,
                                   &logon.firewallUser, &logon.firewallPassword}) {
     if (HasLineBreak(*text)) {
@@ -218,12 +348,12 @@ bool CFTPclient::Logon(const FtpLogon& logon) {
   logon_ = logon;
   commandHost_ = logon.host;
   if (port != 21) commandHost_ += ":" + std::to_string(port);
-  logonPosition_ = 0;
+  logonStep_ = 0;
   bool direct = logon.firewallKind == 0;
   if (!OpenControlChannel(direct ? logon.host : logon.firewallHost,
                           direct ? port : static_cast<uint16_t>(logon.firewallPort & 0xFFFF)))
     return false;
-  state_ = ControlState::kLogonStep;
+  control_.Go(ControlState::kLogonStep);
   return RunControl(ControlState::kLoggedOn);
 }
 
@@ -231,61 +361,46 @@ bool CFTPclient::OpenControlChannel(const std::string& host, uint16_t port) {
   if (Connected()) CloseControlChannel();
   connectHost_ = host;
   connectPort_ = port;
-  state_ = ControlState::kConnect;
+  control_.Go(ControlState::kConnect);
   return RunControl(ControlState::kConnected);
 }
 
 void CFTPclient::CloseControlChannel() {
-  control_.Close();
-  state_ = ControlState::kClosed;
+  session_.Close();
+  control_.Go(ControlState::kClosed);
 }
 
 bool CFTPclient::ReadControlString() {
   std::string line;
-  switch (control_.ReadLine(line)) {
-    case net::LineStatus::kLine:
-      ReplyText = std::move(line);
-      if (!ReplyText.empty()) ReplyClass = ReplyText[0] - '0';
-      return true;
-    case net::LineStatus::kEnd:
-      ReplyText = "Network error";
-      net::SetLastError(0);  // the server closed: no number to tell
-      FormatNetworkError("ReadControlString", "ReadString");
-      return false;
-    case net::LineStatus::kFailed:
-    default:
-      ReportStreamFailure(control_, "ReadControlString", control_.Tls() ? "Receive" : "ReadString");
-      return false;
+  if (net::SessionResult r = session_.ReadLine(line); !r) {
+    ReplyText = ControlFailure(r).text;
+    return false;
   }
+  ReplyText = std::move(line);
+  if (!ReplyText.empty()) ReplyClass = ReplyText[0] - '0';
+  return true;
 }
 
 bool CFTPclient::WriteControlString(std::string_view text) {
   if (!Connected()) return false;
   ReplyText = "Network error";
-  if (control_.SendLine(text)) return true;
-  ReportStreamFailure(control_, "WriteControlString", "Send");
-  CloseControlChannel();
-  return false;
+  if (net::SessionResult r = session_.Send(text); !r) {
+    ReplyText = ControlFailure(r).text;
+    CloseControlChannel();
+    return false;
+  }
+  return true;
 }
 
 bool CFTPclient::ReadReply() {
-  // A reply whose lines are empty has no class: it is no success.
-  ReplyClass = 0;
-  if (!ReadControlString()) return false;
-  if (ReplyText.size() <= 3 || ReplyText[3] != '-') return true;
-  const std::string first = ReplyText;
-  size_t total = first.size();
-  for (;;) {
-    if (!ReadControlString()) return false;
-    total += ReplyText.size() + 2;
-    if (total > net::kMaxReplyBytes) {
-      net::SetLastError(EMSGSIZE);
-      ReplyText = "Network error";
-      FormatNetworkError("ReadControlString", "ReadString");
-      return false;
-    }
-    if (!FtpReplyGoesOn(first, ReplyText)) return true;
+  net::Reply reply;
+  if (net::SessionResult r = session_.ReadReply(reply); !r) {
+    ReplyClass = 0;
+    ReplyText = ControlFailure(r).text;
+    return false;
   }
+  TakeReply(reply);
+  return true;
 }
 
 bool CFTPclient::ExecuteCommand(std::string_view command) {
@@ -302,110 +417,112 @@ void CFTPclient::Quit() {
 
 // ---- data connections ----
 
-CFTPclient::DataState CFTPclient::StepData(DataState state, bool passive, const std::string& command,
-                                           net::StreamConnection& data) {
-  switch (state) {
-    case DataState::kPassive: {
-      if (!ExecuteCommand("PASV")) return DataState::kFailed;
-      std::string announced;
-      uint16_t port = 0;
-      if (!ParsePassiveReply(ReplyText, announced, port) || port == 0) return DataState::kFailed;
-      // Only the port is taken: the data connection goes to the host the
-      // control connection reached, whatever address the reply names.
-      if (!control_.socket().PeerAddress(dataAddress_)) return DataState::kFailed;
-      dataAddress_.SetPort(port);
-      return DataState::kCommand;
-    }
+CFTPclient::DataState CFTPclient::FailData(net::SessionError error, std::string text) {
+  failure_ = net::SessionResult::Failure(error, std::move(text));
+  return DataState::kFailed;
+}
 
-    case DataState::kActive: {
-      ReplyText = "Network error";
-      net::SocketAddress local;
-      if (!control_.socket().LocalAddress(local)) {
-        FormatNetworkError("OpenDataChannel", "Client GetSockName");
-        return DataState::kFailed;
-      }
-      // Listen where the control connection is, not on every address.
-      local.SetPort(0);
-      listener_.SetTimeoutMs(control_.socket().TimeoutMs());
-      if (!listener_.Listen(local, 5)) {
-        FormatNetworkError("OpenDataChannel", "Active Create");
-        return DataState::kFailed;
-      }
-      net::SocketAddress bound;
-      if (!listener_.LocalAddress(bound)) {
-        FormatNetworkError("OpenDataChannel", "Server GetSockName");
-        return DataState::kFailed;
-      }
-      std::string portCommand;
-      if (bound.Family() == AF_INET || bound.Host().find(':') == std::string::npos) {
-        std::string host = bound.Host();
-        std::replace(host.begin(), host.end(), '.', ',');
-        portCommand = "PORT " + host + "," + std::to_string(bound.Port() / 256) + "," + std::to_string(bound.Port() % 256);
-      } else {
-        portCommand = "EPRT |2|" + bound.Host() + "|" + std::to_string(bound.Port()) + "|";
-      }
-      if (!ExecuteCommand(portCommand)) return DataState::kFailed;
-      return DataState::kCommand;
-    }
+CFTPclient::DataState CFTPclient::OnDataFailure(DataState, const net::SessionResult& failure) {
+  if (FailedReading(failure)) ReplyClass = 0;
+  failure_ = ControlFailure(failure);
+  // A command that could not be written leaves the control connection out of step.
+  if (failure.error == net::SessionError::kSend) CloseControlChannel();
+  return DataState::kFailed;
+}
 
-    case DataState::kCommand:
-      if (!WriteControlString(command)) return DataState::kFailed;
-      return passive ? DataState::kConnect : DataState::kTransferReply;
+CFTPclient::DataState CFTPclient::OnPassiveReply(const net::Reply& reply) {
+  if (TakeReply(reply) != 2) return FailData(net::SessionError::kRefused, ReplyText);
+  std::string announced;
+  uint16_t port = 0;
+  if (!ParsePassiveReply(ReplyText, announced, port) || port == 0) return FailData(net::SessionError::kRefused, ReplyText);
+  // Only the port is taken: the data connection goes to the host the
+  // control connection reached, whatever address the reply names.
+  if (!session_.stream().socket().PeerAddress(dataAddress_)) return FailData(net::SessionError::kRefused, ReplyText);
+  dataAddress_.SetPort(port);
+  return DataState::kCommand;
+}
 
-    case DataState::kConnect:
-      data.socket().SetTimeoutMs(control_.socket().TimeoutMs());
-      if (!data.socket().Connect(dataAddress_)) {
-        // Read the server's answer to the command all the same, so the
-        // control connection stays in step; the connect failure is the text.
-        ReplyText = "Network error";
-        FormatNetworkError("OpenDataChannel", "Passive Create");
-        std::string text = ReplyText;
-        ReadReply();
-        ReplyText = text;
-        return DataState::kFailed;
-      }
-      return DataState::kTransferReply;
-
-    case DataState::kTransferReply:
-      if (!ReadReply() || ReplyClass != 1) return DataState::kFailed;
-      return passive ? DataState::kSecure : DataState::kAccept;
-
-    case DataState::kAccept: {
-      net::SocketAddress peer;
-      net::Socket accepted;
-      ReplyText = "Network error";
-      if (!control_.socket().PeerAddress(peer) || !listener_.Accept(&peer, accepted)) {
-        FormatNetworkError("OpenDataChannel", "Accept");
-        return DataState::kFailed;
-      }
-      data.socket() = std::move(accepted);
-      return DataState::kSecure;
-    }
-
-    case DataState::kSecure:
-      data.SetReceiveSize(DataBufferSize());
-      if (!SecureDataConnection(data)) {
-        // The server answered 1xx and will send a closing reply: read it so
-        // the control connection stays in step; the TLS failure is the text.
-        std::string text = ReplyText;
-        CloseDataSocket(data);
-        ReadReply();
-        ReplyText = text;
-        return DataState::kFailed;
-      }
-      return DataState::kOpen;
-
-    default:
-      return DataState::kFailed;
+CFTPclient::DataState CFTPclient::DoListen(const net::Reply&) {
+  net::SocketAddress local;
+  if (!session_.stream().socket().LocalAddress(local))
+    return FailData(net::SessionError::kConnect, NetworkErrorText(net::LastError(), "OpenDataChannel", "Client GetSockName"));
+  // Listen where the control connection is, not on every address.
+  local.SetPort(0);
+  listener_.SetTimeoutMs(session_.TimeoutMs());
+  if (!listener_.Listen(local, 5))
+    return FailData(net::SessionError::kConnect, NetworkErrorText(net::LastError(), "OpenDataChannel", "Active Create"));
+  net::SocketAddress bound;
+  if (!listener_.LocalAddress(bound))
+    return FailData(net::SessionError::kConnect,
+                    NetworkErrorText(net::LastError(), "OpenDataChannel", "Server GetSockName"));
+  if (bound.Family() == AF_INET || bound.Host().find(':') == std::string::npos) {
+    std::string host = bound.Host();
+    std::replace(host.begin(), host.end(), '.', ',');
+    portCommand_ = "PORT " + host + "," + std::to_string(bound.Port() / 256) + "," + std::to_string(bound.Port() % 256);
+  } else {
+    portCommand_ = "EPRT |2|" + bound.Host() + "|" + std::to_string(bound.Port()) + "|";
   }
+  return DataState::kPort;
+}
+
+CFTPclient::DataState CFTPclient::OnPortReply(const net::Reply& reply) {
+  if (TakeReply(reply) != 2) return FailData(net::SessionError::kRefused, ReplyText);
+  return DataState::kCommand;
+}
+
+CFTPclient::DataState CFTPclient::AfterTransferCommand(const net::Reply&) {
+  return dataPassive_ ? DataState::kConnect : DataState::kTransferReply;
+}
+
+CFTPclient::DataState CFTPclient::DoDataConnect(const net::Reply&) {
+  dataStream_->socket().SetTimeoutMs(session_.TimeoutMs());
+  if (dataStream_->socket().Connect(dataAddress_)) return DataState::kTransferReply;
+  // Read the server's answer to the command all the same, so the control
+  // connection stays in step; the connect failure is the text.
+  std::string text = NetworkErrorText(net::LastError(), "OpenDataChannel", "Passive Create");
+  ReadReply();
+  return FailData(net::SessionError::kConnect, std::move(text));
+}
+
+CFTPclient::DataState CFTPclient::OnTransferReply(const net::Reply& reply) {
+  if (TakeReply(reply) != 1) return FailData(net::SessionError::kRefused, ReplyText);
+  return dataPassive_ ? DataState::kSecure : DataState::kAccept;
+}
+
+CFTPclient::DataState CFTPclient::DoAccept(const net::Reply&) {
+  net::SocketAddress peer;
+  net::Socket accepted;
+  if (!session_.stream().socket().PeerAddress(peer) || !listener_.Accept(&peer, accepted))
+    return FailData(net::SessionError::kConnect, NetworkErrorText(net::LastError(), "OpenDataChannel", "Accept"));
+  dataStream_->socket() = std::move(accepted);
+  return DataState::kSecure;
+}
+
+CFTPclient::DataState CFTPclient::DoSecure(const net::Reply&) {
+  dataStream_->SetReceiveSize(DataBufferSize());
+  if (net::SessionResult r = SecureDataConnection(*dataStream_); !r) {
+    // The server answered 1xx and will send a closing reply: read it so the
+    // control connection stays in step; the TLS failure is the text.
+    CloseDataSocket(*dataStream_);
+    ReadReply();
+    failure_ = std::move(r);
+    return DataState::kFailed;
+  }
+  return DataState::kOpen;
 }
 
 bool CFTPclient::OpenDataChannel(bool passive, const std::string& command, net::StreamConnection& data) {
   data.Close();
-  DataState state = passive ? DataState::kPassive : DataState::kActive;
-  while (state != DataState::kOpen && state != DataState::kFailed) state = StepData(state, passive, command, data);
+  dataPassive_ = passive;
+  dataCommand_ = command;
+  dataStream_ = &data;
+  data_.Go(passive ? DataState::kPassive : DataState::kListen);
+  const bool open = data_.Run(*this, session_, DataState::kOpen, DataState::kFailed);
   listener_.Close();
-  if (state == DataState::kOpen) return true;
+  dataStream_ = nullptr;
+  data_.Go(DataState::kIdle);
+  if (open) return true;
+  ReplyText = failure_.text;
   if (data.socket().IsOpen()) {
     data.socket().Shutdown(SHUT_WR);
     data.Close();
@@ -433,14 +550,14 @@ ssize_t CFTPclient::ReceiveData(net::StreamConnection& data, void* buffer, size_
   ssize_t n = data.Read(buffer, size);
   if (n < 0) {
     error = -1;
-    ReportStreamFailure(data, "ReceiveData", "Receive");
+    ReplyText = StreamFailureText(data, "ReceiveData", "Receive");
   }
   return n;
 }
 
 ssize_t CFTPclient::WriteDataString(net::StreamConnection& data, const void* bytes, size_t length) {
   if (data.WriteAll(bytes, length)) return static_cast<ssize_t>(length);
-  ReportStreamFailure(data, "WriteDataString", "Send");
+  ReplyText = StreamFailureText(data, "WriteDataString", "Send");
   return -1;
 }
 
@@ -555,50 +672,18 @@ CFTPclient::ControlState CFTPSclient::AfterLogon() {
   return ControlTlsActive ? ControlState::kProtection : ControlState::kLoggedOn;
 }
 
-CFTPclient::ControlState CFTPSclient::Step(ControlState state) {
-  switch (state) {
-    case ControlState::kAuthTls:
-      // Refused: no credentials go out in the clear.
-      if (!WriteControlString("AUTH TLS") || !ReadReply() || ReplyClass != 2) return ControlState::kFailed;
-      // Whatever came in the clear after the reply is not the server's word
-      // under TLS.
-      control_.DiscardBuffered();
-      return ControlState::kHandshake;
-
-    case ControlState::kHandshake: {
-      const std::string& host = connectHost_;
-      net::SecStatus status = net::SEC_E_OK;
-      if (!controlTls_.LoadSecurityInterface()) status = net::SEC_E_INTERNAL_ERROR;
-      if (status == net::SEC_E_OK) status = controlTls_.AcquireClientCredentials(nullptr);
-      if (status == net::SEC_E_OK) status = controlTls_.PerformHandshake(control_.socket(), host);
-      // The certificate is checked before any USER or PASS is sent.
-      if (status == net::SEC_E_OK && VerifyServerCertificate) status = controlTls_.CheckServerCertificate(host, 0);
-      if (status != net::SEC_E_OK) {
-        ReplyText = controlTls_.LastErrorText();
-        return ControlState::kFailed;
-      }
-      control_.SetTls(&controlTls_);
-      ControlTlsActive = true;
-      control_.SetReceiveSize(ControlBufferSize());
-      return ControlState::kPbsz;
-    }
-
-    case ControlState::kPbsz:
-      if (!WriteControlString("PBSZ 0") || !ReadReply() || ReplyClass != 2) return ControlState::kFailed;
-      return ControlState::kConnected;
-
-    case ControlState::kProtection:
-      if (!WriteControlString(SecureTransfer ? "PROT P" : "PROT C") || !ReadReply() || ReplyClass != 2)
-        return ControlState::kFailed;
-      return ControlState::kLoggedOn;
-
-    default:
-      return CFTPclient::Step(state);
+CFTPclient::ControlState CFTPSclient::DoHandshake(const net::Reply&) {
+  // The certificate is checked before any USER or PASS is sent.
+  if (net::SessionResult r = session_.StartTls(controlTls_, connectHost_, VerifyServerCertificate); !r) {
+    failure_ = std::move(r);
+    return ControlState::kFailed;
   }
+  ControlTlsActive = true;
+  return ControlState::kPbsz;
 }
 
 void CFTPSclient::CloseControlChannel() {
-  if (Connected() && ControlTlsActive) controlTls_.SendCloseNotify(control_.socket());
+  // The session sends the close notify while TLS runs.
   ControlTlsActive = false;
   CFTPclient::CloseControlChannel();
 }
@@ -608,25 +693,18 @@ bool CFTPSclient::OpenDataChannel(bool passive, const std::string& command, net:
   return CFTPclient::OpenDataChannel(passive, command, data);
 }
 
-bool CFTPSclient::SecureDataConnection(net::StreamConnection& data) {
-  if (!SecureTransfer) return true;
-  net::SecStatus status = net::SEC_E_OK;
-  if (!dataTls_.LoadSecurityInterface()) status = net::SEC_E_INTERNAL_ERROR;
-  if (status == net::SEC_E_OK) status = dataTls_.AcquireClientCredentials(nullptr);
+net::SessionResult CFTPSclient::SecureDataConnection(net::StreamConnection& data) {
+  if (!SecureTransfer) return {};
   // Servers may require the data connection to resume the control
   // connection's session (proof that both come from one client).
   dataTls_.ResumeSessionsOf(controlTls_);
-  if (status == net::SEC_E_OK) status = dataTls_.PerformHandshake(data.socket(), HostName);
-  if (status == net::SEC_E_OK && VerifyServerCertificate) status = dataTls_.CheckServerCertificate(HostName, 0);
-  if (status != net::SEC_E_OK) {
-    ReplyText = dataTls_.LastErrorText();
+  net::SessionResult r = net::StartClientTls(data, dataTls_, HostName, VerifyServerCertificate);
+  if (!r) {
     dataTls_.SendCloseNotify(data.socket());
-    return false;
+    return r;
   }
-  data.SetTls(&dataTls_);
   DataTlsActive = true;
-  data.SetReceiveSize(DataBufferSize());
-  return true;
+  return r;
 }
 
 void CFTPSclient::CloseDataSocket(net::StreamConnection& data) {

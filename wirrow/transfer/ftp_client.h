@@ -11,9 +11,13 @@
 //   ftp.TransferFile("remote.dat", "/tmp/local.dat", true, /*download*/ true, /*append*/ false);
 //   ftp.Quit();
 //
-// The control connection runs as a state machine (ControlState): each state
-// has one handler that does its step, usually one command and its reply, and
-// names the state that follows; a data connection likewise (DataState).
+// The control connection runs as a state machine over the session engine
+// (ControlState, a table with one row per state: the command it sends and
+// the handler of its reply, which names the state that follows); a data
+// connection likewise (DataState). The logon is a table too: each firewall
+// kind is a named row of steps, each step a command and where its 2xx and
+// 3xx replies lead. A failure is a code and one text; an operation that
+// fails ends with that text in ReplyText.
 // `ReplyText` holds the last reply line or the last error text, never a
 // password. Commands are built from arguments that may hold no CR, LF or NUL
 // (kBadArgumentText otherwise); ExecuteCommand itself sends what it is given.
@@ -28,12 +32,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/line_protocol.h"
+#include "platform/net/session.h"
 #include "platform/net/tls_channel.h"
 
 namespace zov {
 
-// How the logon reaches the server: 0 directly, 1 to 8 through a firewall.
+// How the logon reaches the server: 0 directly, 1 to 8 through a firewall
+// (the rows of the logon table, ftp_client.cpp).
 using FirewallKind = uint32_t;
 
 extern const char kBadArgumentText[];
@@ -64,7 +69,7 @@ bool FtpReplyGoesOn(std::string_view first, std::string_view line);
 
 class CFTPclient {
  public:
-  CFTPclient() = default;
+  CFTPclient();
   CFTPclient(const CFTPclient&) = delete;
   CFTPclient& operator=(const CFTPclient&) = delete;
   virtual ~CFTPclient();
@@ -85,7 +90,8 @@ class CFTPclient {
   // One line of the control connection into ReplyText (ReplyClass from its
   // first character).
   bool ReadControlString();
-  // Writes `text` and CR LF; false at once without a connection.
+  // Writes `text` and CR LF; false at once without a connection. ReplyText
+  // reads "Network error" from here until a reply is read.
   bool WriteControlString(std::string_view text);
   // Receives data: the count, 0 at the end, -1 on failure (error < 0, with
   // ReplyText telling why).
@@ -108,31 +114,44 @@ class CFTPclient {
   // layer has an error number; unchanged otherwise.
   void FormatNetworkError(const char* where, const char* call);
 
-  bool Connected() const { return control_.socket().IsOpen(); }
+  bool Connected() const { return session_.IsOpen(); }
 
   std::string ReplyText;
   int ReplyClass = 0;
   std::string HostName;
 
  protected:
-  // The control connection's states, in the order a logon passes them.
+  // The control connection's states, each named by what it waits for, and
+  // the handlers that move between them:
+  //   kClosed -> kConnect -> kGreeting -> kConnected          [OpenControlChannel: DoConnect, OnGreeting]
+  //   kGreeting -> kAuthTls -> kHandshake -> kPbsz -> kConnected
+  //                                (CFTPSclient with SecureLogin: OnAuthTls, DoHandshake, OnPbsz)
+  //   kConnected -> kLogonStep -> ... -> kLoggedOn           [Logon: OnLogonReply, one step of the kind's row each]
+  //   kLogonStep -> kProtection -> kLoggedOn                   (under TLS: OnProtection)
+  //   any -> kFailed -> kClosed    (the connection closed; ReplyText is the failure's text)
   enum class ControlState {
     kClosed,
-    kConnect,     // TCP connection to the server or firewall
-    kGreeting,    // the server's 2xx greeting
-    kAuthTls,     // "AUTH TLS" and its 2xx reply
-    kHandshake,   // TLS handshake and certificate check
-    kPbsz,        // "PBSZ 0" and its 2xx reply
-    kConnected,   // ready for the logon sequence
-    kLogonStep,   // one command of the logon table and its reply
-    kProtection,  // "PROT P" or "PROT C" and its 2xx reply
+    kConnect,
+    kGreeting,
+    kAuthTls,
+    kHandshake,
+    kPbsz,
+    kConnected,
+    kLogonStep,
+    kProtection,
     kLoggedOn,
     kFailed,
   };
-  // A data connection's states.
+  // A data connection's states, run on the control connection while it is
+  // logged on (OpenDataChannel):
+  //   passive: kPassive -> kCommand -> kConnect -> kTransferReply -> kSecure -> kOpen
+  //   active:  kListen -> kPort -> kCommand -> kTransferReply -> kAccept -> kSecure -> kOpen
+  //   any -> kFailed (a data connection that stands is closed again)
   enum class DataState {
+    kIdle,
     kPassive,        // "PASV" and the port from its 227 reply
-    kActive,         // listening socket and "PORT"
+    kListen,         // the listening socket
+    kPort,           // "PORT" and its 2xx reply
     kCommand,        // the transfer command written
     kConnect,        // passive: connect to the server's port
     kTransferReply,  // the 1xx reply to the command
@@ -141,32 +160,72 @@ class CFTPclient {
     kOpen,
     kFailed,
   };
+  using ControlMachine = net::SessionMachine<CFTPclient, ControlState>;
+  using DataMachine = net::SessionMachine<CFTPclient, DataState>;
 
-  // Handles one control state and names the next.
-  virtual ControlState Step(ControlState state);
-  // The state after the greeting and after the logon table.
+  // The state after the greeting and after the logon row.
   virtual ControlState AfterGreeting() { return ControlState::kConnected; }
   virtual ControlState AfterLogon() { return ControlState::kLoggedOn; }
+  // TLS on the control connection after "AUTH TLS"; plain FTP never gets there.
+  virtual ControlState DoHandshake(const net::Reply&);
+  virtual std::string ProtectionCommand() const { return "PROT C"; }
   // TLS on a data connection that stands (kSecure); plain FTP has none.
-  virtual bool SecureDataConnection(net::StreamConnection& data) { return true; }
-  // Runs the control states until `target` or a failure.
-  bool RunControl(ControlState target);
-  // ReplyText for a failed read or write on `stream`.
-  void ReportStreamFailure(const net::StreamConnection& stream, const char* where, const char* call);
+  virtual net::SessionResult SecureDataConnection(net::StreamConnection& data) { return {}; }
 
-  net::StreamConnection control_;
-  ControlState state_ = ControlState::kClosed;
-  std::string connectHost_;  // the host the control connection goes to
+  // Runs the control states until `target`; on a failure ReplyText becomes
+  // its text and the connection closes.
+  bool RunControl(ControlState target);
+  // Keeps the failure that the running operation ends with; kFailed.
+  ControlState Fail(net::SessionError error, std::string text);
+  // The class of `reply` (that of its last non-empty line) and its last line
+  // into ReplyClass and ReplyText.
+  int TakeReply(const net::Reply& reply);
+  // A failed send or read on the control connection in this engine's words.
+  net::SessionResult ControlFailure(const net::SessionResult& failure) const;
+  // The text of a failed read or write on a data connection.
+  static std::string StreamFailureText(const net::StreamConnection& stream, const char* where, const char* call);
+
+  net::LineSession session_;
+  ControlMachine control_;
+  net::SessionResult failure_;  // how the last failed operation failed
+  std::string connectHost_;     // the host the control connection goes to
   uint16_t connectPort_ = 21;
 
  private:
-  std::string LogonCommandText(int number) const;
-  DataState StepData(DataState state, bool passive, const std::string& command, net::StreamConnection& data);
+  static const ControlMachine::Step kControlSteps[];
+  static const DataMachine::Step kDataSteps[];
+
+  ControlState DoConnect(const net::Reply&);
+  ControlState OnGreeting(const net::Reply& reply);
+  ControlState OnAuthTls(const net::Reply& reply);
+  ControlState OnPbsz(const net::Reply& reply);
+  std::string LogonCommand() const;
+  ControlState OnLogonReply(const net::Reply& reply);
+  ControlState OnProtection(const net::Reply& reply);
+  ControlState OnControlFailure(ControlState state, const net::SessionResult& failure);
+
+  DataState FailData(net::SessionError error, std::string text);
+  DataState OnPassiveReply(const net::Reply& reply);
+  DataState DoListen(const net::Reply&);
+  std::string PortCommand() const { return portCommand_; }
+  DataState OnPortReply(const net::Reply& reply);
+  std::string TransferCommand() const { return dataCommand_; }
+  DataState AfterTransferCommand(const net::Reply&);
+  DataState DoDataConnect(const net::Reply&);
+  DataState OnTransferReply(const net::Reply& reply);
+  DataState DoAccept(const net::Reply&);
+  DataState DoSecure(const net::Reply&);
+  DataState OnDataFailure(DataState state, const net::SessionResult& failure);
 
   FtpLogon logon_;
   std::string commandHost_;  // host, or host:port, as the logon commands write it
-  int logonPosition_ = 0;
+  int logonStep_ = 0;        // the step of the logon kind's row under way
   // The data connection being opened.
+  DataMachine data_;
+  bool dataPassive_ = true;
+  std::string dataCommand_;
+  std::string portCommand_;
+  net::StreamConnection* dataStream_ = nullptr;
   net::Listener listener_;
   net::SocketAddress dataAddress_;
 };
@@ -190,10 +249,11 @@ class CFTPSclient : public CFTPclient {
   bool DataTlsActive = false;
 
  protected:
-  ControlState Step(ControlState state) override;
   ControlState AfterGreeting() override;
   ControlState AfterLogon() override;
-  bool SecureDataConnection(net::StreamConnection& data) override;
+  ControlState DoHandshake(const net::Reply&) override;
+  std::string ProtectionCommand() const override { return SecureTransfer ? "PROT P" : "PROT C"; }
+  net::SessionResult SecureDataConnection(net::StreamConnection& data) override;
 
  private:
   net::TlsChannel controlTls_;

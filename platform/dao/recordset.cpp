@@ -133,7 +133,8 @@ void Recordset::Prepare(std::string_view source, int options) {
   key += readOnly ? 'r' : 'w';
   key += std::to_string(params_.size());
   const long long schema = db_->SchemaVersion();
-  if (const RecordsetPlan* plan = db_->FindPlan(key, schema)) {
+  // Cache: the plan of the same source, made earlier on this connection.
+  if (const RecordsetPlan* plan = FastPaths() ? db_->FindPlan(key, schema) : nullptr) {
     sql_ = plan->sql;
     selectList_ = plan->selectList;
     from_ = plan->from;
@@ -340,13 +341,13 @@ const FieldInfo& Recordset::Field(int index) const {
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
-  // The usual name, without blanks or quotes around it, is looked for as it is.
   const auto plain = [](std::string_view n) {
     if (n.empty()) return false;
     const unsigned char first = static_cast<unsigned char>(n.front()), last = static_cast<unsigned char>(n.back());
     return !std::isspace(first) && !std::isspace(last) && first != '"' && first != '`' && first != '[';
   };
-  if (plain(name)) {
+  // Fast path: the usual name, without blanks or quotes around it.
+  if (FastPaths() && plain(name)) {
     // Names of another length are passed over without a call (wide sets are read by name often).
     for (size_t i = 0; i < fields_.size(); ++i)
       if (fields_[i].name.size() == name.size() && SameName(fields_[i].name, name)) return static_cast<int>(i);
@@ -423,9 +424,9 @@ void Recordset::SetBookmark(const Bookmark& mark) {
   DropEdit();
   if (stride_) {
     if (mark.key_.size() != stride_) ThrowJet(kJetInvalidBookmark);
-    if (!loaded_ && !copied_) {
-      // Already on that row, read in this transaction with nothing changed
-      // since: it stays as it is.
+    if (FastPaths() && !loaded_ && !copied_) {
+      // Fast path: the row without the key list. Already on that row, read
+      // in this transaction with nothing changed since: it stays as it is.
       if (curKey_ == mark.key_ && CurrentIsAsStored()) {
         started_ = true;
         posKnown_ = false;
@@ -435,16 +436,7 @@ void Recordset::SetBookmark(const Bookmark& mark) {
       // The common "add, then go to LastModified" needs no key list.
       std::vector<Variant> values;
       if (!FetchRow(mark.key_.data(), &values)) ThrowJet(kJetRecordDeleted);
-      cur_ = std::move(values);
-      curFromCopy_ = false;
-      curKey_ = mark.key_;
-      NoteCurrentRead();
-      started_ = true;
-      at_ = At::Row;
-      posKnown_ = false;
-      posHint_ = kNone;
-      curDeleted_ = false;
-      curStale_ = false;
+      StandOnRow(mark.key_, std::move(values), nullptr);
       return;
     }
     EnsureLoaded();

@@ -20,6 +20,8 @@
 
 namespace zov::dao {
 
+using detail::kNoCopy;
+
 namespace {
 
 // Outside a transaction, copied values older than this are served only once
@@ -55,6 +57,10 @@ void Recordset::StampCopy(long long dataVersion) {
 
 bool Recordset::CopyUsable() {
   if (!copyValid_) return false;
+  if (!FastPaths()) {
+    DropCopy();
+    return false;
+  }
   for (size_t r = 0; r < changeCounts_.size(); ++r)
     if (*changeCounts_[r] != copyStamp_.tables[r]) {
       DropCopy();
@@ -94,6 +100,10 @@ void Recordset::DropCopy() {
   store_.Reset(fields_.size(), db_->Pool());
   copyRow_.clear();
   copyRow_.shrink_to_fit();
+}
+
+void Recordset::ForgetCopy(size_t pos) {
+  if (pos < copyRow_.size()) copyRow_[pos] = kNoCopy;
 }
 
 void Recordset::AfterOwnWrite(bool copyWasUsable, const std::vector<uint64_t>& before,
@@ -149,7 +159,8 @@ void Recordset::NoteCurrentRead() const {
 }
 
 bool Recordset::CurrentIsAsStored() const {
-  return at_ == At::Row && !curStale_ && !curFromCopy_ && !curDeleted_ && !copied_ && !forwardOnly_ &&
+  // Cache: the row read earlier stands for the row as stored.
+  return FastPaths() && at_ == At::Row && !curStale_ && !curFromCopy_ && !curDeleted_ && !copied_ && !forwardOnly_ &&
          TableStampHolds(curStamp_);
 }
 

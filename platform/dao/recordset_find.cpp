@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/dao/error_map.h"
 #include "platform/dao/parameters.h"
@@ -73,8 +74,8 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   FindSql& sql = FindStatements(criteria, !params.empty());
   if (static_cast<size_t>(sql.parameters) != params.size())
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(sql.parameters) + ".");
-  // The same values found again while nothing the set reads changed: the
-  // answer is the one found before.
+  // Cache: the same values found again while nothing the set reads
+  // changed: the answer is the one found before.
   const auto sameParams = [&](const FoundRow& f) {
     return f.params.size() == params.size() &&
            std::equal(params.begin(), params.end(), f.params.begin(),
@@ -82,20 +83,12 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   };
   for (const FoundRow& f : sql.found) {
     if (!sameParams(f) || !TableStampHolds(f.stamp)) continue;
+    AssertFoundRow(f);
     if (!f.match) {
       noMatch_ = true;
       return false;
     }
-    curKey_ = f.key;
-    cur_ = f.row;
-    curStamp_ = f.stamp;
-    started_ = true;
-    at_ = At::Row;
-    posKnown_ = false;
-    posHint_ = kNone;
-    curFromCopy_ = false;
-    curDeleted_ = false;
-    curStale_ = false;
+    StandOnRow(f.key, f.row, &f.stamp);
     noMatch_ = false;
     return true;
   }
@@ -104,6 +97,7 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   const auto remember = [&]() {
     if (!keep) return;
     answer.params.assign(params.begin(), params.end());
+    AssertFoundRow(answer);
     constexpr size_t kKept = 8;
     if (sql.found.size() < kKept) {
       sql.found.push_back(std::move(answer));
@@ -112,12 +106,13 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
       sql.nextFound = (sql.nextFound + 1) % kKept;
     }
   };
+  std::vector<int64_t> key;
+  std::vector<Variant> row;
   try {
-    // Most finds match one row, which is then the first in any order: the
-    // rows are looked for without the set's order first (no sort), and only
-    // when two match is the set's order asked for.
-    std::vector<int64_t> key;
-    std::vector<Variant> row;
+    // Fast path (with the find by SQL): most finds match one row, which is
+    // then the first in any order. The rows are looked for without the
+    // set's order first (no sort), and only when two match is the set's
+    // order asked for.
     bool unique = false;
     {
       Statement stmt = db_->Prepare(sql.probe);
@@ -150,21 +145,12 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
       answer.row = row;
       remember();
     }
-    curKey_ = std::move(key);
-    cur_ = std::move(row);
-    NoteCurrentRead();
   } catch (const DaoException& e) {
     // A name in the criteria that is no field.
     if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
     throw;
   }
-  started_ = true;
-  at_ = At::Row;
-  posKnown_ = false;
-  posHint_ = kNone;
-  curFromCopy_ = false;
-  curDeleted_ = false;
-  curStale_ = false;
+  StandOnRow(std::move(key), std::move(row), nullptr);
   noMatch_ = false;
   return true;
 }
@@ -173,7 +159,8 @@ bool Recordset::Find(FindKind kind, std::string_view criteria, std::span<const V
   CheckOpen();
   if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
   DropEdit();
-  if (kind == FindKind::First && CanFindBySql()) return FindBySql(criteria, params);
+  // Fast path: a FindFirst before the key list is read runs in SQL alone.
+  if (kind == FindKind::First && FastPaths() && CanFindBySql()) return FindBySql(criteria, params);
   if (kind == FindKind::Next || kind == FindKind::Previous) EnsureStarted();
   EnsureLoaded();
   const std::vector<size_t>& matches = Matches(criteria, params);
@@ -234,16 +221,18 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
     ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(made->second.second) + ".");
   const std::string& sql = made->second.first;
 
-  // The matches found before for the same text and values serve while
-  // nothing on the connection changed, or, within a transaction, while the
-  // set's tables did not change.
+  // Cache: the matches found before for the same text and values serve
+  // while nothing on the connection changed, or, within a transaction,
+  // while the set's tables did not change.
   Database::ChangeStamp stamp = db_->Stamp();
-  for (const FindCache& cache : findCache_) {
-    if (cache.keysVersion != keysVersion_ || cache.sql != sql || cache.params.size() != params.size() ||
-        !std::equal(params.begin(), params.end(), cache.params.begin(),
-                    [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
-      continue;
-    if (cache.stamp == stamp || TableStampHolds(cache.tables)) return cache.positions;
+  if (FastPaths()) {
+    for (const FindCache& cache : findCache_) {
+      if (cache.keysVersion != keysVersion_ || cache.sql != sql || cache.params.size() != params.size() ||
+          !std::equal(params.begin(), params.end(), cache.params.begin(),
+                      [](const Variant& a, const Variant& b) { return SameValue(*a.Get(), *b.Get()); }))
+        continue;
+      if (cache.stamp == stamp || TableStampHolds(cache.tables)) return cache.positions;
+    }
   }
 
   std::vector<size_t> positions;
@@ -282,6 +271,7 @@ const std::vector<size_t>& Recordset::Matches(std::string_view criteria, std::sp
   if (!TableStampNow(&cache.tables)) cache.tables = TableStamp{};
   cache.keysVersion = keysVersion_;
   cache.positions = std::move(positions);
+  AssertMatches(cache);
   return cache.positions;
 }
 
@@ -310,6 +300,24 @@ void Recordset::MatchCopiedRows(const std::string& criteria, std::span<const Var
     stmt.Reset();
   }
 }
+
+#ifndef NDEBUG
+void Recordset::AssertFoundRow(const FoundRow& found) const {
+  // Kept only within a transaction, for rows of this set's shape.
+  assert(found.stamp.taken && found.stamp.tables.size() == changeCounts_.size());
+  assert(!found.match || (found.key.size() == stride_ && found.row.size() == fields_.size()));
+  assert(found.match || (found.key.empty() && found.row.empty()));
+}
+
+void Recordset::AssertMatches(const FindCache& cache) const {
+  // Ascending positions of the key list it was made on, each once.
+  assert(cache.keysVersion == keysVersion_);
+  assert(std::adjacent_find(cache.positions.begin(), cache.positions.end(), std::greater_equal<size_t>()) ==
+         cache.positions.end());
+  assert(cache.positions.empty() || cache.positions.back() < alive_.size());
+  assert(!cache.tables.taken || cache.tables.tables.size() == changeCounts_.size());
+}
+#endif
 
 // ---- Table-type sets -------------------------------------------------------------
 
@@ -344,6 +352,8 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
   if (op != "=" && op != ">=" && op != ">" && op != "<=" && op != "<") ThrowJet(kJetInvalidArgument);
   if (key.empty() || key.size() > index_->columns.size()) ThrowJet(kJetInvalidArgument);
   DropEdit();
+  // Without the fast paths a Seek, as a find, stands only on rows of the key list.
+  if (!FastPaths()) EnsureLoaded();
 
   // Each key value as its column holds it; a longer text simply finds nothing.
   std::vector<Variant> values;
@@ -394,8 +404,9 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
   ReadRow(stmt.get(), 1, &row);
   stmt.Release();
 
+  size_t p = kNone;
   if (loaded_) {
-    size_t p = Locate(&rowid);
+    p = Locate(&rowid);
     if (p == kNone) {
       AppendRow(&rowid, false);
       p = alive_.size() - 1;
@@ -405,25 +416,14 @@ bool Recordset::Seek(std::string_view comparison, std::span<const Variant> key) 
       return false;
     }
     ForgetCopy(p);  // the values just read are newer
-    cur_ = std::move(row);
-    curFromCopy_ = false;
-    curKey_.assign(1, rowid);
+  }
+  StandOnRow({rowid}, std::move(row), nullptr);
+  if (p != kNone) {
     pos_ = p;
     posKnown_ = true;
     Reach(p);
-  } else {
-    cur_ = std::move(row);
-    curFromCopy_ = false;
-    curKey_.assign(1, rowid);
-    posKnown_ = false;
-    posHint_ = kNone;
   }
-  started_ = true;
-  at_ = At::Row;
-  curDeleted_ = false;
-  curStale_ = false;
   noMatch_ = false;
-  NoteCurrentRead();
   return true;
 }
 

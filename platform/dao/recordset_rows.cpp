@@ -44,6 +44,7 @@ void Recordset::Restart() {
   // A keyed set looks for its first row when something needs it; the others
   // read (a forward-only set) or copy (a snapshot) their rows now.
   if (!keyed_ || copied_ || forwardOnly_) Start();
+  AssertKeyList();
 }
 
 void Recordset::StartFromConst() const {
@@ -66,14 +67,14 @@ void Recordset::Start() {
     StreamNext();
     return;
   }
-  if (copied_ || loaded_ || !added_.empty()) {
+  if (copied_ || loaded_ || !added_.empty() || !FastPaths()) {
     EnsureLoaded();
     for (size_t i = 0; i < alive_.size(); ++i)
       if (alive_[i] && LoadRow(i)) return;
     return;
   }
-  // Only the first row: a set opened to add rows, to find one or to read
-  // one does not pay for reading every key.
+  // Fast path: only the first row, so that a set opened to add rows, to
+  // find one or to read one does not pay for reading every key.
   Statement stmt = db_->Prepare(KeySql());
   BindParams(stmt.get(), params_);
   if (!stmt.Step()) {
@@ -88,6 +89,22 @@ void Recordset::Start() {
   posHint_ = 0;
   reach_ = 1;
   reachLive_ = 1;
+}
+
+void Recordset::StandOnRow(std::vector<int64_t> key, std::vector<Variant> row, const TableStamp* stamp) {
+  curKey_ = std::move(key);
+  cur_ = std::move(row);
+  if (stamp)
+    curStamp_ = *stamp;
+  else
+    NoteCurrentRead();
+  started_ = true;
+  at_ = At::Row;
+  posKnown_ = false;
+  posHint_ = kNone;
+  curFromCopy_ = false;
+  curDeleted_ = false;
+  curStale_ = false;
 }
 
 void Recordset::ResetRows() {
@@ -127,16 +144,18 @@ void Recordset::EnsureLoaded() {
   // then only drops the copy. Within a transaction none can be seen: the
   // version is asked for only once the copy outlives the transaction (an
   // unknown version, -1, then drops it).
+  const bool copy = !copied_ && FastPaths();
   long long version = 0;
-  if (!copied_) version = db_->InTransaction() ? -1 : db_->DataVersion();
+  if (copy) version = db_->InTransaction() ? -1 : db_->DataVersion();
   Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);
   BindParams(stmt.get(), params_);
-  LoadAll(stmt);
+  LoadAll(stmt, copy);
   loaded_ = true;
-  if (!copied_) StampCopy(version);
+  if (copy) StampCopy(version);
   if (at_ == At::Row && !posKnown_ && stride_ > 0) {
     size_t p = kNone;
-    if (posHint_ < alive_.size() &&
+    // Fast path: the row's place when it was read as the first row.
+    if (FastPaths() && posHint_ < alive_.size() &&
         std::equal(curKey_.begin(), curKey_.end(), keys_.begin() + static_cast<long>(posHint_ * stride_)))
       p = posHint_;
     else
@@ -155,9 +174,10 @@ void Recordset::EnsureLoaded() {
   if (reach_ > alive_.size()) reach_ = alive_.size();
   for (size_t i = 0; i < reach_; ++i) reachLive_ += alive_[i];
   if (at_ == At::Row && posKnown_) Reach(pos_);
+  AssertKeyList();
 }
 
-void Recordset::LoadAll(Statement& stmt) {
+void Recordset::LoadAll(Statement& stmt, bool copy) {
   keys_.clear();
   alive_.clear();
   ownAdd_.clear();
@@ -191,9 +211,9 @@ void Recordset::LoadAll(Statement& stmt) {
     }
     if (copied_) {
       store_.Append(stmt.get(), first);
-    } else {
-      // A keyed set keeps what the walk read, within a memory bound; rows
-      // past it are fetched when moved to.
+    } else if (copy) {
+      // Cache: a keyed set keeps what the walk read, within a memory bound;
+      // rows past it are fetched when moved to.
       copyRow_.push_back(store_.Bytes() < kCopyBudget ? static_cast<uint32_t>(store_.Append(stmt.get(), first))
                                                       : kNoCopy);
     }
@@ -206,7 +226,7 @@ void Recordset::LoadAll(Statement& stmt) {
     keys_.insert(keys_.end(), added_.begin() + static_cast<long>(i), added_.begin() + static_cast<long>(i + stride_));
     alive_.push_back(1);
     ownAdd_.push_back(1);
-    if (!copied_) copyRow_.push_back(kNoCopy);
+    if (copy) copyRow_.push_back(kNoCopy);
   }
   added_.clear();
   liveCount_ = alive_.size();
@@ -300,10 +320,6 @@ bool Recordset::LoadRow(size_t pos) {
   return true;
 }
 
-void Recordset::ForgetCopy(size_t pos) {
-  if (pos < copyRow_.size()) copyRow_[pos] = kNoCopy;
-}
-
 void Recordset::StreamNext() {
   if (!stream_) {
     at_ = At::EOF_;
@@ -339,12 +355,65 @@ Variant Recordset::CurrentValue(size_t index) const {
   if (forwardOnly_) return ReadColumn(stream_.get(), static_cast<int>(index), types_[index]);
   if (!copied_ && !curFromCopy_) return cur_[index];
   const StoredValue value = store_.Get(copied_ ? pos_ : copyRow_[pos_], index);
-  // The commonest case at once: a whole number in a LONG column.
-  if (value.storage == SQLITE_INTEGER && types_[index].vt == VT_I4 && value.integer >= INT32_MIN &&
+  // Fast path: the commonest case at once, a whole number in a LONG column.
+  if (FastPaths() && value.storage == SQLITE_INTEGER && types_[index].vt == VT_I4 && value.integer >= INT32_MIN &&
       value.integer <= INT32_MAX)
     return Variant::FromLong(static_cast<LONG>(value.integer));
   return ValueFromStorage(value, types_[index]);
 }
+
+#ifndef NDEBUG
+void Recordset::AssertRowState() const {
+  // The kind of set.
+  assert(!forwardOnly_ || (!keyed_ && !copied_ && !loaded_));
+  assert(!updatable_ || (keyed_ && !copied_));
+  assert(stride_ == (keyed_ ? refs_.size() : 0));
+  assert(changeCounts_.size() == refs_.size());
+  // The key list, once read.
+  if (loaded_) {
+    assert(keys_.size() == alive_.size() * stride_);
+    assert(ownAdd_.size() == alive_.size());
+    assert(liveCount_ <= alive_.size());
+    assert(reachLive_ <= reach_ && reach_ <= alive_.size());
+    assert(added_.empty());
+    assert(!copied_ || store_.Rows() == alive_.size());
+  }
+  // The copy of a keyed set's values.
+  assert(!copyValid_ || (loaded_ && !copied_ && copyRow_.size() == alive_.size()));
+  assert(!copyValid_ || copyStamp_.tables.size() == changeCounts_.size());
+  assert(copyValid_ || copied_ || copyRow_.empty());
+  // The current row.
+  if (at_ == At::Row && !forwardOnly_) {
+    assert(posKnown_ || (keyed_ && !copied_ && !loaded_));
+    assert(!posKnown_ || pos_ < alive_.size());
+    assert(copied_ || curKey_.size() == stride_);
+    assert(!curFromCopy_ || (posKnown_ && copyValid_ && copyRow_[pos_] != detail::kNoCopy));
+    assert(copied_ || curFromCopy_ || curStale_ || cur_.size() == fields_.size());
+  }
+  assert(!curStamp_.taken || curStamp_.tables.size() == changeCounts_.size());
+  // An edit.
+  assert(editMode_ == EditMode::None || (buffer_.size() == fields_.size() && dirty_.size() == fields_.size()));
+  assert(editMode_ == EditMode::Add || reserved_.empty());
+}
+
+void Recordset::AssertKeyList() const {
+  AssertRowState();
+  if (!loaded_) return;
+  size_t live = 0, reachLive = 0, addedAhead = 0;
+  for (size_t i = 0; i < alive_.size(); ++i) {
+    live += alive_[i];
+    if (i < reach_)
+      reachLive += alive_[i];
+    else if (alive_[i] && ownAdd_[i])
+      ++addedAhead;
+  }
+  assert(live == liveCount_);
+  assert(reachLive == reachLive_);
+  assert(addedAhead == addedAhead_);
+  for (uint32_t row : copyRow_) assert(row == detail::kNoCopy || row < store_.Rows());
+  assert(!keyIndexBuilt_ || keyIndex_.size() == alive_.size());
+}
+#endif
 
 void Recordset::ThrowNotCurrent() const { ThrowJet(at_ != At::Row ? kJetNoCurrentRecord : kJetRecordDeleted); }
 
@@ -369,8 +438,8 @@ void Recordset::MoveFirst() {
     if (at_ == At::Row && streamed_ == 1) return;
     ThrowJet(at_ == At::EOF_ && streamed_ == 0 ? kJetNoCurrentRecord : kJetOperationNotSupported);
   }
-  if (keyed_ && !copied_ && !loaded_ && added_.empty()) {
-    // The first row again, without the key list.
+  if (FastPaths() && keyed_ && !copied_ && !loaded_ && added_.empty()) {
+    // Fast path: the first row again, without the key list.
     size_t reach = reach_, reachLive = reachLive_;
     Start();
     reach_ = std::max(reach, reach_);
@@ -411,8 +480,8 @@ void Recordset::Step(int direction) {
     StreamNext();
     return;
   }
-  if (loaded_ && at_ == At::Row && direction > 0) {
-    // The usual walk: on a row, to the next live one.
+  if (FastPaths() && loaded_ && at_ == At::Row && direction > 0) {
+    // Fast path: the usual walk, from a row to the next live one.
     for (size_t i = pos_ + 1; i < alive_.size(); ++i)
       if (alive_[i] && LoadRow(i)) return;
     at_ = At::EOF_;

@@ -209,6 +209,7 @@ void Recordset::InsertRow() {
   strays_ = true;
   ++keysVersion_;
   lastModified_ = Bookmark(std::move(key));
+  AssertKeyList();
 }
 
 void Recordset::UpdateRow() {
@@ -292,6 +293,7 @@ void Recordset::Delete() {
   AfterOwnWrite(copyUsable, before, {0});
   curDeleted_ = true;
   if (posKnown_) MarkDead(pos_);
+  AssertKeyList();
 }
 
 }  // namespace zov::dao

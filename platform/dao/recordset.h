@@ -382,6 +382,10 @@ class Recordset {
   void CheckUpdatable() const;
   void DropEdit();
   void ReleaseCounters();
+  // The fields set in the edit, by base table: (base column, field) pairs,
+  // a base column set twice taking the last value.
+  using Writes = std::vector<std::vector<std::pair<int, size_t>>>;
+  Writes WritesByTable() const;
   void InsertRow();
   void UpdateRow();
 

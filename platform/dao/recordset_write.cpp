@@ -137,9 +137,8 @@ class Savepoint {
 
 }  // namespace
 
-void Recordset::InsertRow() {
-  // The fields set, by base table; a base column set twice takes the last.
-  std::vector<std::vector<std::pair<int, size_t>>> writes(refs_.size());  // (base column, field)
+Recordset::Writes Recordset::WritesByTable() const {
+  Writes writes(refs_.size());
   for (size_t c = 0; c < fields_.size(); ++c) {
     if (!dirty_[c]) continue;
     auto& list = writes[static_cast<size_t>(columns_[c].ref)];
@@ -149,6 +148,11 @@ void Recordset::InsertRow() {
     else
       list.emplace_back(columns_[c].baseColumn, c);
   }
+  return writes;
+}
+
+void Recordset::InsertRow() {
+  const Writes writes = WritesByTable();
   std::vector<int64_t> counters(refs_.size(), kNullKey);
   for (const auto& [ref, value] : reserved_) counters[static_cast<size_t>(ref)] = value;
 
@@ -213,16 +217,7 @@ void Recordset::InsertRow() {
 }
 
 void Recordset::UpdateRow() {
-  std::vector<std::vector<std::pair<int, size_t>>> writes(refs_.size());
-  for (size_t c = 0; c < fields_.size(); ++c) {
-    if (!dirty_[c]) continue;
-    auto& list = writes[static_cast<size_t>(columns_[c].ref)];
-    auto same = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == columns_[c].baseColumn; });
-    if (same != list.end())
-      same->second = c;
-    else
-      list.emplace_back(columns_[c].baseColumn, c);
-  }
+  const Writes writes = WritesByTable();
   size_t tables = 0;
   for (size_t r = 0; r < refs_.size(); ++r)
     if (!writes[r].empty()) {

@@ -48,7 +48,9 @@
 // the row so read. After Update the row is read again only when needed.
 // What opening a source works out (translation, shape, fields) is kept by
 // the connection for the next set on the same source while the schema
-// version stays the same.
+// version stays the same. Every such copy, kept answer and shortcut is
+// taken only while FastPaths() is on (fast_paths.h); tests switch them off
+// to show that the plain paths answer alike.
 //
 // Edits go to the base table of each column, also through joins and aliases
 // (SQLite's column-origin metadata). Errors are DaoExceptions with Jet's

@@ -28,7 +28,6 @@ namespace {
 // PRAGMA data_version shows that no other connection committed since.
 constexpr long long kCopyRecheckMs = 10;
 
-
 long long CoarseMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);

@@ -2,14 +2,16 @@
 // criteria, and Seek on a table-type set's index.
 //
 // Cache: the SQL of each criteria text (findSql_, matchSql_; at most 64
-// texts each, all dropped when full and at SetIndex).
+// texts each, all dropped when full; findSql_, which holds the set's order,
+// also at SetIndex).
 // Cache: within a transaction, each FindFirst by SQL keeps its answer (the
 // row found, or none) for its last eight values; an answer serves while the
 // set's tables are unchanged in the same transaction (TableStampHolds).
 // Cache: the matches of a find over the key list (findCache_, eight) serve
 // the same criteria and values while nothing on the connection changed (its
-// ChangeStamp) or, within a transaction, the set's tables did not; any
-// change of the key list (keysVersion_), Requery and SetIndex drop them.
+// ChangeStamp) or, within a transaction, the set's tables did not; after
+// any change of the key list (keysVersion_) they serve no more, and Requery
+// and SetIndex drop them.
 #include "platform/dao/recordset.h"
 
 #include <sqlite3.h>

@@ -56,7 +56,7 @@ void Recordset::StampCopy(long long dataVersion) {
 
 bool Recordset::CopyUsable() {
   if (!copyValid_) return false;
-  if (!FastPaths()) {
+  if (!FastPaths()) {  // switched off since the copy was made
     DropCopy();
     return false;
   }

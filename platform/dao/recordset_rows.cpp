@@ -144,7 +144,7 @@ void Recordset::EnsureLoaded() {
   // then only drops the copy. Within a transaction none can be seen: the
   // version is asked for only once the copy outlives the transaction (an
   // unknown version, -1, then drops it).
-  const bool copy = !copied_ && FastPaths();
+  const bool copy = !copied_ && FastPaths();  // Cache: the copy of a keyed set's values
   long long version = 0;
   if (copy) version = db_->InTransaction() ? -1 : db_->DataVersion();
   Statement stmt = db_->Prepare(keyed_ ? KeySql() : sql_);

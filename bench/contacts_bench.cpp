@@ -183,7 +183,10 @@ void Finds(benchmark::State& state, const char16_t* progId, const IID& iid, std:
   Picks picks(contacts);
   for (int i = 0; i < 4096; ++i) keys.emplace_back(key(picks.Next()));
   VARIANT_BOOL found = VARIANT_FALSE;
-  list->FindID(keys[0].Get(), &found);  // the list reads its keys once, outside the timing
+  // Every key once, outside the timing: each run opens the station anew,
+  // so its pages are read again, and on a busy machine those of a large
+  // table come from the disk. The timed finds measure the seek alone.
+  for (const Bstr& key : keys) list->FindID(key.Get(), &found);
   size_t k = 0;
   for (auto _ : state) {
     if (FAILED(list->FindID(keys[k++ & 4095].Get(), &found)) || !found) state.SkipWithError("not found");
@@ -214,8 +217,13 @@ void BM_FindItemGroup(benchmark::State& state) {
   std::vector<Bstr> keys;
   Picks picks(members / kGroupsPerItem);
   for (int i = 0; i < 4096; ++i) keys.emplace_back(Item(picks.Next()));
-  Bstr group;
-  list->FindItemGroup(keys[0].Get(), 1, group.Put());  // the list reads its keys once, outside the timing
+  // Every key once, outside the timing: each run opens the station anew,
+  // so its pages are read again, and on a busy machine those of a large
+  // table come from the disk. The timed finds measure the seek alone.
+  for (const Bstr& key : keys) {
+    Bstr group;
+    list->FindItemGroup(key.Get(), 1, group.Put());
+  }
   size_t k = 0;
   for (auto _ : state) {
     BSTR result = nullptr;

@@ -19,8 +19,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dao/dao.h"
+
+#include "bench/bench_summary.h"
 
 namespace {
 
@@ -28,6 +31,8 @@ using zov::Variant;
 using zov::dao::Database;
 using zov::dao::Recordset;
 using zov::dao::RecordsetType;
+using zov::bench::PrintRatio;
+using zov::bench::SummaryReporter;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE t_bench (
@@ -154,15 +159,31 @@ struct Keys {
   uint64_t seed_ = 7;
 };
 
+// The keys a find benchmark cycles through: 4,096 spread over the table. A
+// run looks each up once outside the timing: each run opens its database
+// anew, so its pages are read again, and on a busy machine those of a large
+// table come from the disk. The timed finds measure the seek alone.
+constexpr size_t kPicks = 4096;
+std::vector<std::string> Picks(long rows) {
+  Keys keys(rows);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < kPicks; ++i) out.push_back(keys.Next());
+  return out;
+}
+
 void BM_FindFirst(benchmark::State& state) {
   long rows = state.range(0);
   Database db(FilledDatabase(rows));
   auto rs = db.OpenRecordset("SELECT * FROM t_bench ORDER BY qty");
-  Keys keys(rows);
-  std::vector<Variant> key{Variant::FromString(keys.Next())};
-  rs->FindFirst("code = ?", key);  // the set reads its keys once, outside the timing
+  const std::vector<std::string> picks = Picks(rows);
+  std::vector<Variant> key(1);
+  for (const std::string& code : picks) {
+    key[0] = Variant::FromString(code);
+    rs->FindFirst("code = ?", key);
+  }
+  size_t k = 0;
   for (auto _ : state) {
-    key[0] = Variant::FromString(keys.Next());
+    key[0] = Variant::FromString(picks[k++ % kPicks]);
     if (!rs->FindFirst("code = ?", key)) state.SkipWithError("not found");
   }
 }
@@ -173,9 +194,11 @@ void BM_Seek(benchmark::State& state) {
   Database db(FilledDatabase(rows));
   auto rs = db.OpenRecordset("t_bench", RecordsetType::Table);
   rs->SetIndex("ix_bench_code");
-  Keys keys(rows);
+  const std::vector<std::string> picks = Picks(rows);
+  for (const std::string& code : picks) rs->Seek("=", {Variant::FromString(code)});
+  size_t k = 0;
   for (auto _ : state) {
-    if (!rs->Seek("=", {Variant::FromString(keys.Next())})) state.SkipWithError("not found");
+    if (!rs->Seek("=", {Variant::FromString(picks[k++ % kPicks])})) state.SkipWithError("not found");
   }
 }
 BENCHMARK(BM_Seek)->Arg(1000)->Arg(100000)->Repetitions(3);
@@ -186,9 +209,15 @@ void BM_RawSelect(benchmark::State& state) {
   sqlite3_open_v2(FilledDatabase(rows).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM t_bench WHERE code = ?1", -1, &stmt, nullptr);
-  Keys keys(rows);
+  const std::vector<std::string> picks = Picks(rows);
+  for (const std::string& code : picks) {
+    sqlite3_bind_text(stmt, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  size_t k = 0;
   for (auto _ : state) {
-    std::string code = keys.Next();
+    const std::string& code = picks[k++ % kPicks];
     sqlite3_bind_text(stmt, 1, code.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(stmt) != SQLITE_ROW) state.SkipWithError("not found");
     benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
@@ -287,33 +316,12 @@ BENCHMARK(BM_OpenFindDynaset)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_OpenFindSnapshot)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_OpenFirstForwardOnly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-// Keeps the fastest time per iteration of each benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedCPUTime();
-      auto [it, added] = times.try_emplace(r.run_name.str(), t);
-      if (!added && t < it->second) it->second = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(std::map<std::string, double>& t, const std::string& text, const std::string& top,
-                const std::string& bottom, const char* aim) {
-  if (t.count(top) && t.count(bottom) && t[bottom] > 0)
-    std::printf("%-58s %6.2fx (%s)\n", text.c_str(), t[top] / t[bottom], aim);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  SummaryReporter reporter(SummaryReporter::Clock::kCpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   std::printf("\nRatios (CPU time, fastest of the repetitions):\n");

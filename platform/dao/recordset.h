@@ -48,7 +48,9 @@
 // the row so read. After Update the row is read again only when needed.
 // What opening a source works out (translation, shape, fields) is kept by
 // the connection for the next set on the same source while the schema
-// version stays the same.
+// version stays the same. Every such copy, kept answer and shortcut is
+// taken only while FastPaths() is on (fast_paths.h); tests switch them off
+// to show that the plain paths answer alike.
 //
 // Edits go to the base table of each column, also through joins and aliases
 // (SQLite's column-origin metadata). Errors are DaoExceptions with Jet's
@@ -242,45 +244,9 @@ class Recordset {
     uint64_t transactionEnds = 0;
   };
 
-  void CheckOpen() const {
-    if (!db_ || !db_->IsOpen()) ThrowClosed();
-  }
-  [[noreturn]] static void ThrowClosed();
-  friend struct RecordsetPlan;
-  void Prepare(std::string_view source, int options);
-  void PrepareSource(std::string_view source, int options);
-  void DescribeColumns(sqlite3_stmt* stmt, int count);
-  std::string RowidList() const;
-  std::string OrderSql() const;
-  std::string KeySql() const;
-  std::string FetchSql(const int64_t* key);
-  void Start();  // first positioning
-  void EnsureStarted() const {
-    if (!started_) StartFromConst();
-  }
-  void StartFromConst() const;
-  void Restart();  // at open and Requery
-  void ResetRows();
-  void EnsureLoaded();
-  void LoadAll(Statement& stmt);
-  size_t Locate(const int64_t* key);
-  void IndexKey(size_t pos);
-  bool FetchRow(const int64_t* key, std::vector<Variant>* out);
-  void ReadRow(sqlite3_stmt* stmt, int first, std::vector<Variant>* out) const;
-  bool LoadRow(size_t pos);
-  void AppendRow(const int64_t* key, bool ownAdd);
-  void MarkDead(size_t pos);
-  void Reach(size_t pos) {
-    if (pos >= reach_) ReachFurther(pos);
-  }
-  void ReachFurther(size_t pos);
-  void ForgetCopy(size_t pos);
-  void DropEdit();
-  void Step(int direction);  // MoveNext / MovePrevious
-  bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
-  // What the set's base tables looked like when a find ran in a
+  // What the set's base tables looked like at some moment within a
   // transaction: while none of them changed and the transaction goes on,
-  // the same find has the same answer.
+  // what was read then is still what the file holds.
   struct TableStamp {
     bool taken = false;  // made within a transaction
     std::vector<uint64_t> tables;
@@ -313,18 +279,54 @@ class Recordset {
     uint64_t keysVersion = 0;
     std::vector<size_t> positions;
   };
-  // The stamp of now, and whether one still holds (false outside a transaction).
-  bool TableStampNow(TableStamp* stamp) const;
-  bool TableStampHolds(const TableStamp& stamp) const;
-  // Notes that cur_ was just read from the file; whether it still is the
-  // row as stored (read in this transaction, its tables unchanged since).
-  void NoteCurrentRead() const;
-  bool CurrentIsAsStored() const;
-  FindSql& FindStatements(std::string_view criteria, bool placeholders);
-  bool CanFindBySql() const;
-  bool FindBySql(std::string_view criteria, std::span<const Variant> params);
-  const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
-  void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
+
+  // ---- Opening, fields, bookmarks (recordset.cpp) ----
+  void CheckOpen() const {
+    if (!db_ || !db_->IsOpen()) ThrowClosed();
+    AssertRowState();
+  }
+  [[noreturn]] static void ThrowClosed();
+  friend struct RecordsetPlan;
+  void Prepare(std::string_view source, int options);
+  void PrepareSource(std::string_view source, int options);
+  void DescribeColumns(sqlite3_stmt* stmt, int count);
+  std::string RowidList() const;
+  std::string OrderSql() const;
+  std::string KeySql() const;
+  std::string FetchSql(const int64_t* key);
+  int ResolveField(std::string_view name) const;
+
+  // ---- Rows and moves (recordset_rows.cpp) ----
+  void Start();  // first positioning
+  void EnsureStarted() const {
+    if (!started_) StartFromConst();
+  }
+  void StartFromConst() const;
+  void Restart();  // at open and Requery
+  void ResetRows();
+  void EnsureLoaded();
+  // Reads the key list (and a copied set's rows); copy: a keyed set keeps
+  // the values read.
+  void LoadAll(Statement& stmt, bool copy);
+  size_t Locate(const int64_t* key);
+  void IndexKey(size_t pos);
+  bool FetchRow(const int64_t* key, std::vector<Variant>* out);
+  void ReadRow(sqlite3_stmt* stmt, int first, std::vector<Variant>* out) const;
+  // Stands on position pos of the key list (or of the copied rows): false,
+  // and the row marked dead, when it is no longer in the file.
+  bool LoadRow(size_t pos);
+  // Stands on a row read outside the key list (a find, a Seek, a bookmark):
+  // its key and values are current, its place in the list is looked up
+  // when needed. stamp: what its tables looked like when the values were
+  // read (null: now). The one way onto a row that LoadRow did not read.
+  void StandOnRow(std::vector<int64_t> key, std::vector<Variant> row, const TableStamp* stamp);
+  void AppendRow(const int64_t* key, bool ownAdd);
+  void MarkDead(size_t pos);
+  void Reach(size_t pos) {
+    if (pos >= reach_) ReachFurther(pos);
+  }
+  void ReachFurther(size_t pos);
+  void Step(int direction);  // MoveNext / MovePrevious
   void StreamNext();
   Variant CurrentValue(size_t index) const;
   void CheckCurrent() const {
@@ -335,17 +337,59 @@ class Recordset {
   // once something needs its values or whether it still exists).
   void RefreshCurrent() const;
   [[noreturn]] void ThrowNotCurrent() const;
-  void CheckUpdatable() const;
-  void ReleaseCounters();
-  int ResolveField(std::string_view name) const;
-  void InsertRow();
-  void UpdateRow();
-  // The copy of a keyed set's values (see "How rows are kept").
+  // Debug builds: assert what the row state promises (see the members
+  // below). AssertRowState runs at the start of every member that checks
+  // the set is open; AssertKeyList walks the key list, so it runs only where
+  // the list was just read or written.
+#ifdef NDEBUG
+  void AssertRowState() const {}
+  void AssertKeyList() const {}
+#else
+  void AssertRowState() const;
+  void AssertKeyList() const;
+#endif
+
+  // ---- The copied values and the stamps (recordset_copy.cpp) ----
   void StampCopy(long long dataVersion);
   bool CopyUsable();
   void DropCopy();
+  void ForgetCopy(size_t pos);
   std::vector<uint64_t> ChangeCounts() const;
   void AfterOwnWrite(bool copyWasUsable, const std::vector<uint64_t>& before, const std::vector<int>& writtenRefs);
+  // The stamp of now, and whether one still holds (false outside a transaction).
+  bool TableStampNow(TableStamp* stamp) const;
+  bool TableStampHolds(const TableStamp& stamp) const;
+  // Notes that cur_ was just read from the file; whether it still is the
+  // row as stored (read in this transaction, its tables unchanged since).
+  void NoteCurrentRead() const;
+  bool CurrentIsAsStored() const;
+
+  // ---- Finds and Seek (recordset_find.cpp) ----
+  bool Find(FindKind kind, std::string_view criteria, std::span<const Variant> params);
+  FindSql& FindStatements(std::string_view criteria, bool placeholders);
+  bool CanFindBySql() const;
+  bool FindBySql(std::string_view criteria, std::span<const Variant> params);
+  const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
+  void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
+  // Debug builds: asserts what a kept find answer promises.
+#ifdef NDEBUG
+  void AssertFoundRow(const FoundRow&) const {}
+  void AssertMatches(const FindCache&) const {}
+#else
+  void AssertFoundRow(const FoundRow& found) const;
+  void AssertMatches(const FindCache& cache) const;
+#endif
+
+  // ---- Edits (recordset_write.cpp) ----
+  void CheckUpdatable() const;
+  void DropEdit();
+  void ReleaseCounters();
+  // The fields set in the edit, by base table: (base column, field) pairs,
+  // a base column set twice taking the last value.
+  using Writes = std::vector<std::vector<std::pair<int, size_t>>>;
+  Writes WritesByTable() const;
+  void InsertRow();
+  void UpdateRow();
 
   Database* db_;
   RecordsetType type_;
@@ -396,7 +440,18 @@ class Recordset {
   size_t reachLive_ = 0;
   size_t addedAhead_ = 0;
 
-  // Current row
+  // Current row. Its states, and the members that put the set in them:
+  //   BOF, EOF_          no current row [Start, Step, ResetRows]
+  //   Row, posKnown_     position pos_ of the key list or of the copied rows
+  //                      [LoadRow; Seek once the list is read]
+  //   Row, !posKnown_    a keyed set's row read before its key list: the
+  //                      first row (posHint_ 0) [Start], a found row, a
+  //                      Seek's or a bookmark's row [StandOnRow]; placed in
+  //                      the list by EnsureLoaded
+  //   Row, forward-only  the statement's current row [StreamNext]
+  // On a row, curDeleted_: deleted through the set or found gone; curStale_:
+  // written through the set, to be read again; curFromCopy_: the values are
+  // the copy's (copyRow_[pos_]), otherwise cur_.
   At at_ = At::EOF_;
   size_t pos_ = 0;
   bool posKnown_ = false;

@@ -5,13 +5,17 @@
 #include <thread>
 
 #include "platform/dao/dao_test_support.h"
+#include "platform/dao/fast_paths.h"
 
 namespace zov::dao::testing {
 namespace {
 
-class RecordsetTest : public DaoTest {
+// Every test runs twice: with the layer's caches and fast paths, and on the
+// plain paths alone, so that a fast path that answers otherwise fails.
+class RecordsetTest : public DaoTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    SetFastPaths(GetParam());
     db_ = Make();
     AddItem(*db_, "A1", "apple", 5);
     AddItem(*db_, "B2", "Banana", 150);
@@ -33,10 +37,20 @@ class RecordsetTest : public DaoTest {
     return out;
   }
 
+  void TearDown() override {
+    db_.reset();
+    SetFastPaths(true);
+  }
+
   std::unique_ptr<Database> db_;
 };
 
-TEST_F(RecordsetTest, CounterIsReadableBeforeUpdate) {
+INSTANTIATE_TEST_SUITE_P(Paths, RecordsetTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FastPaths" : "PlainPaths");
+                         });
+
+TEST_P(RecordsetTest, CounterIsReadableBeforeUpdate) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items");
   rs->AddNew();
   Variant id = rs->GetField("id");
@@ -60,7 +74,7 @@ TEST_F(RecordsetTest, CounterIsReadableBeforeUpdate) {
   rs->CancelUpdate();
 }
 
-TEST_F(RecordsetTest, CountersStayDistinctAcrossNestedRollbackAndCancel) {
+TEST_P(RecordsetTest, CountersStayDistinctAcrossNestedRollbackAndCancel) {
   auto first = db_->OpenRecordset("t_items");
   auto second = db_->OpenRecordset("t_items");
   db_->BeginTrans();
@@ -85,7 +99,7 @@ TEST_F(RecordsetTest, CountersStayDistinctAcrossNestedRollbackAndCancel) {
   EXPECT_EQ(Scalar(*db_, "SELECT group_concat(id || code, ' ') FROM (SELECT * FROM t_items WHERE id > 4)"), "5F5 6S6");
 }
 
-TEST_F(RecordsetTest, WidthCountsCharacters) {
+TEST_P(RecordsetTest, WidthCountsCharacters) {
   const char* ten = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // 20 bytes of UTF-8
   auto rs = db_->OpenRecordset("t_items");
   rs->Edit();
@@ -96,7 +110,7 @@ TEST_F(RecordsetTest, WidthCountsCharacters) {
   EXPECT_EQ(JetErrorOf([&] { rs->SetField("code", V((std::string(ten) + "x").c_str())); }), kJetFieldTooSmall);
 }
 
-TEST_F(RecordsetTest, AddNewFillsDefaults) {
+TEST_P(RecordsetTest, AddNewFillsDefaults) {
   auto rs = db_->OpenRecordset("t_items");
   rs->AddNew();
   Variant active = rs->GetField("active");
@@ -106,7 +120,7 @@ TEST_F(RecordsetTest, AddNewFillsDefaults) {
   rs->CancelUpdate();
 }
 
-TEST_F(RecordsetTest, AddedRowStaysReachableOutsideTheFilter) {
+TEST_P(RecordsetTest, AddedRowStaysReachableOutsideTheFilter) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty > 100");
   EXPECT_EQ(AsText(rs->GetField("code")), "B2");
   rs->AddNew();
@@ -127,7 +141,7 @@ TEST_F(RecordsetTest, AddedRowStaysReachableOutsideTheFilter) {
   EXPECT_EQ(Walk(*rs), "B2 D4");
 }
 
-TEST_F(RecordsetTest, AddedRowGoesToTheEndWhenKeysAreReadLater) {
+TEST_P(RecordsetTest, AddedRowGoesToTheEndWhenKeysAreReadLater) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code DESC");
   rs->AddNew();
   rs->SetField("code", V("AA"));
@@ -135,7 +149,7 @@ TEST_F(RecordsetTest, AddedRowGoesToTheEndWhenKeysAreReadLater) {
   EXPECT_EQ(Walk(*rs), "D4 C3 B2 A1 AA");
 }
 
-TEST_F(RecordsetTest, FindsMoveInSetOrderAndKeepTheRowOnNoMatch) {
+TEST_P(RecordsetTest, FindsMoveInSetOrderAndKeepTheRowOnNoMatch) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code DESC");
   struct Step {
     const char* op;
@@ -164,7 +178,7 @@ TEST_F(RecordsetTest, FindsMoveInSetOrderAndKeepTheRowOnNoMatch) {
   EXPECT_EQ(JetErrorOf([&] { rs->FindFirst("nosuchcolumn = 1"); }), kJetUnknownName);
 }
 
-TEST_F(RecordsetTest, FindSeesEditsMadeThroughTheSet) {
+TEST_P(RecordsetTest, FindSeesEditsMadeThroughTheSet) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5");
   ASSERT_TRUE(rs->FindFirst("code = 'C3'"));
   rs->Edit();
@@ -175,7 +189,7 @@ TEST_F(RecordsetTest, FindSeesEditsMadeThroughTheSet) {
   EXPECT_EQ(AsText(rs->GetField("code")), "C3");
 }
 
-TEST_F(RecordsetTest, EditOfAJoinGoesToEachBaseTable) {
+TEST_P(RecordsetTest, EditOfAJoinGoesToEachBaseTable) {
   auto rs = db_->OpenRecordset(
       "SELECT i.code, i.name AS item_name, s.location AS place FROM t_items AS i "
       "INNER JOIN t_sites AS s ON i.site_no = s.site_no WHERE i.code = 'B2'");
@@ -192,7 +206,7 @@ TEST_F(RecordsetTest, EditOfAJoinGoesToEachBaseTable) {
   EXPECT_EQ(AsText(rs->GetField("t_sites.location")), "Harbour");
 }
 
-TEST_F(RecordsetTest, OuterJoinRowsWithoutTheOtherSide) {
+TEST_P(RecordsetTest, OuterJoinRowsWithoutTheOtherSide) {
   AddItem(*db_, "E5", "elder", 1, 9);  // site 9 does not exist
   auto rs = db_->OpenRecordset(
       "SELECT i.code, s.location, s.site_no FROM t_items AS i LEFT JOIN t_sites AS s ON i.site_no = s.site_no "
@@ -217,7 +231,7 @@ TEST_F(RecordsetTest, OuterJoinRowsWithoutTheOtherSide) {
   EXPECT_EQ(sites->GetField("location").Type(), VT_NULL);
 }
 
-TEST_F(RecordsetTest, ComputedColumnsAreReadOnly) {
+TEST_P(RecordsetTest, ComputedColumnsAreReadOnly) {
   auto rs = db_->OpenRecordset("SELECT code, qty * 2 AS twice FROM t_items WHERE code = 'A1'");
   EXPECT_EQ(AsLong(rs->GetField("twice")), 10);
   EXPECT_FALSE(rs->Field(1).updatable);
@@ -225,7 +239,7 @@ TEST_F(RecordsetTest, ComputedColumnsAreReadOnly) {
   EXPECT_EQ(JetErrorOf([&] { rs->SetField("twice", V(1L)); }), kJetFieldNotUpdatable);
 }
 
-TEST_F(RecordsetTest, ErrorNumbers) {
+TEST_P(RecordsetTest, ErrorNumbers) {
   auto rs = db_->OpenRecordset("t_items");
   auto snapshot = db_->OpenRecordset("t_items", RecordsetType::Snapshot);
   auto empty = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 0");
@@ -260,7 +274,7 @@ TEST_F(RecordsetTest, ErrorNumbers) {
   }
 }
 
-TEST_F(RecordsetTest, FailedUpdateKeepsTheEditPending) {
+TEST_P(RecordsetTest, FailedUpdateKeepsTheEditPending) {
   auto rs = db_->OpenRecordset("t_items");
   rs->AddNew();
   rs->SetField("code", V("A1"));
@@ -271,7 +285,7 @@ TEST_F(RecordsetTest, FailedUpdateKeepsTheEditPending) {
   EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items WHERE code = 'A2'"), "1");
 }
 
-TEST_F(RecordsetTest, BookmarkRestoresThePosition) {
+TEST_P(RecordsetTest, BookmarkRestoresThePosition) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->MoveNext();
   Bookmark mark = rs->GetBookmark();
@@ -289,7 +303,7 @@ TEST_F(RecordsetTest, BookmarkRestoresThePosition) {
   EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
 }
 
-TEST_F(RecordsetTest, TextKeepsEveryUnitThroughTheFile) {
+TEST_P(RecordsetTest, TextKeepsEveryUnitThroughTheFile) {
   // Lone surrogates become U+FFFD without taking the next character; a
   // leading U+FEFF is a character like any other.
   struct Case {
@@ -329,7 +343,7 @@ TEST_F(RecordsetTest, TextKeepsEveryUnitThroughTheFile) {
   }
 }
 
-TEST_F(RecordsetTest, NullRoundTrip) {
+TEST_P(RecordsetTest, NullRoundTrip) {
   auto rs = db_->OpenRecordset("t_items");
   rs->Edit();
   rs->SetField("name", Variant::Null());
@@ -340,7 +354,7 @@ TEST_F(RecordsetTest, NullRoundTrip) {
   EXPECT_EQ(Scalar(*db_, "SELECT name FROM t_items WHERE code = 'A1'"), "<null>");
 }
 
-TEST_F(RecordsetTest, ValuesKeepTheirJetTypes) {
+TEST_P(RecordsetTest, ValuesKeepTheirJetTypes) {
   auto rs = db_->OpenRecordset("t_items");
   rs->Edit();
   rs->SetField("active", Variant::FromBool(false));
@@ -361,13 +375,13 @@ TEST_F(RecordsetTest, ValuesKeepTheirJetTypes) {
   EXPECT_EQ(Scalar(*db_, "SELECT active FROM t_items WHERE code = 'A1'"), "-1");
 }
 
-TEST_F(RecordsetTest, TextComparesAndSortsWithoutCase) {
+TEST_P(RecordsetTest, TextComparesAndSortsWithoutCase) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE name >= 'b' ORDER BY name");
   EXPECT_EQ(Walk(*rs), "B2 C3 D4");
   EXPECT_TRUE(rs->FindFirst("code = 'c3'"));
 }
 
-TEST_F(RecordsetTest, SeekOnAnIndex) {
+TEST_P(RecordsetTest, SeekOnAnIndex) {
   auto rs = db_->OpenRecordset("t_items", RecordsetType::Table);
   EXPECT_EQ(JetErrorOf([&] { rs->Seek("=", {V("A1")}); }), kJetNoCurrentIndex);
   EXPECT_EQ(JetErrorOf([&] { rs->SetIndex("nothing"); }), kJetNoIndex);
@@ -398,7 +412,7 @@ TEST_F(RecordsetTest, SeekOnAnIndex) {
   EXPECT_EQ(AsText(rs->GetField("code")), "B2");
 }
 
-TEST_F(RecordsetTest, RequerySeesNewRows) {
+TEST_P(RecordsetTest, RequerySeesNewRows) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = 5 ORDER BY code");
   rs->MoveLast();
   EXPECT_EQ(rs->RecordCount(), 2);
@@ -412,7 +426,7 @@ TEST_F(RecordsetTest, RequerySeesNewRows) {
   EXPECT_EQ(Walk(*rs), "A1 B0 C3");
 }
 
-TEST_F(RecordsetTest, DeletedRowsAreSkipped) {
+TEST_P(RecordsetTest, DeletedRowsAreSkipped) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->MoveNext();  // B2
   rs->Delete();
@@ -426,7 +440,7 @@ TEST_F(RecordsetTest, DeletedRowsAreSkipped) {
   EXPECT_EQ(rs->RecordCount(), 2);
 }
 
-TEST_F(RecordsetTest, BofAndEof) {
+TEST_P(RecordsetTest, BofAndEof) {
   auto empty = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 0");
   EXPECT_TRUE(empty->IsBOF());
   EXPECT_TRUE(empty->IsEOF());
@@ -447,7 +461,7 @@ TEST_F(RecordsetTest, BofAndEof) {
   EXPECT_EQ(AsText(rs->GetField("code")), "C3");
 }
 
-TEST_F(RecordsetTest, SnapshotKeepsItsCopy) {
+TEST_P(RecordsetTest, SnapshotKeepsItsCopy) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code", RecordsetType::Snapshot);
   db_->Execute("UPDATE t_items SET name = 'changed'");
   EXPECT_EQ(AsText(rs->GetField("name")), "apple");
@@ -456,7 +470,7 @@ TEST_F(RecordsetTest, SnapshotKeepsItsCopy) {
   EXPECT_EQ(AsText(rs->GetField("code")), "C3");
 }
 
-TEST_F(RecordsetTest, GroupedQueriesAreReadOnlyAndFindable) {
+TEST_P(RecordsetTest, GroupedQueriesAreReadOnlyAndFindable) {
   auto rs = db_->OpenRecordset("SELECT qty, count(*) AS n FROM t_items GROUP BY qty ORDER BY qty");
   EXPECT_FALSE(rs->Updatable());
   EXPECT_EQ(JetErrorOf([&] { rs->Edit(); }), kJetNotUpdatable);
@@ -468,7 +482,7 @@ TEST_F(RecordsetTest, GroupedQueriesAreReadOnlyAndFindable) {
   EXPECT_EQ(AsLong(rs->GetField("qty")), 150);
 }
 
-TEST_F(RecordsetTest, ForwardOnlyReadsOnce) {
+TEST_P(RecordsetTest, ForwardOnlyReadsOnce) {
   auto rs = db_->OpenRecordset("SELECT code FROM t_items ORDER BY code", RecordsetType::ForwardOnly);
   std::string codes;
   while (!rs->IsEOF()) {
@@ -481,7 +495,7 @@ TEST_F(RecordsetTest, ForwardOnlyReadsOnce) {
   EXPECT_EQ(JetErrorOf([&] { rs->FindFirst("code = 'A1'"); }), kJetOperationNotSupported);
 }
 
-TEST_F(RecordsetTest, ParameterQueries) {
+TEST_P(RecordsetTest, ParameterQueries) {
   std::vector<Variant> params{V(5L)};
   auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = ? ORDER BY code", RecordsetType::Dynaset, 0, params);
   EXPECT_EQ(Walk(*rs), "A1 C3");
@@ -493,7 +507,7 @@ TEST_F(RecordsetTest, ParameterQueries) {
   EXPECT_FALSE(rs->FindFirst("name = ?", code));
 }
 
-TEST_F(RecordsetTest, FieldsByNameAliasAndPosition) {
+TEST_P(RecordsetTest, FieldsByNameAliasAndPosition) {
   auto rs = db_->OpenRecordset("SELECT code AS item_code, name FROM t_items ORDER BY code");
   EXPECT_EQ(rs->FieldCount(), 2);
   EXPECT_TRUE(rs->HasField("ITEM_CODE"));
@@ -508,12 +522,12 @@ TEST_F(RecordsetTest, FieldsByNameAliasAndPosition) {
   EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items WHERE code = 'A0'"), "1");
 }
 
-TEST_F(RecordsetTest, DeleteThroughAJoinIsRefused) {
+TEST_P(RecordsetTest, DeleteThroughAJoinIsRefused) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items INNER JOIN t_sites ON t_items.site_no = t_sites.site_no");
   EXPECT_EQ(JetErrorOf([&] { rs->Delete(); }), kJetOperationNotSupported);
 }
 
-TEST_F(RecordsetTest, MovesDropAPendingAddNew) {
+TEST_P(RecordsetTest, MovesDropAPendingAddNew) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->AddNew();
   rs->SetField("code", V("N1"));
@@ -522,6 +536,66 @@ TEST_F(RecordsetTest, MovesDropAPendingAddNew) {
   EXPECT_EQ(Scalar(*db_, "SELECT count(*) FROM t_items"), "4");
 }
 
+
+TEST_P(RecordsetTest, ARowReachedAnyWayReadsAndEditsAlike) {
+  // C3 reached by every way a set stands on a row, before and after its key
+  // list is read, outside and inside a transaction: the same values, count,
+  // edit and neighbours.
+  struct Case {
+    const char* how;
+    bool table;  // a table-type set on the code index; otherwise a dynaset in code order
+    std::function<void(Recordset&)> reach;
+    long count;
+  };
+  const Case cases[] = {
+      {"find first", false, [](Recordset& rs) { ASSERT_TRUE(rs.FindFirst("code = 'C3'")); }, 3},
+      {"find first twice", false, [](Recordset& rs) { rs.FindFirst("qty = 5"); ASSERT_TRUE(rs.FindFirst("code = 'C3'")); }, 3},
+      {"find next", false, [](Recordset& rs) { ASSERT_TRUE(rs.FindNext("qty = 5 AND code > 'A1'")); }, 3},
+      {"find last", false, [](Recordset& rs) { ASSERT_TRUE(rs.FindLast("qty = 5")); }, 3},
+      {"find previous", false, [](Recordset& rs) { rs.MoveLast(); ASSERT_TRUE(rs.FindPrevious("qty = 5")); }, 4},
+      {"moves", false, [](Recordset& rs) { rs.MoveNext(); rs.MoveNext(); }, 3},
+      {"move", false, [](Recordset& rs) { rs.Move(2); }, 3},
+      {"back from the last", false, [](Recordset& rs) { rs.MoveLast(); rs.MovePrevious(); }, 4},
+      {"bookmark after requery", false,
+       [](Recordset& rs) {
+         ASSERT_TRUE(rs.FindFirst("code = 'C3'"));
+         Bookmark mark = rs.GetBookmark();
+         rs.Requery();
+         rs.SetBookmark(mark);
+       },
+       3},
+      {"seek", true, [](Recordset& rs) { ASSERT_TRUE(rs.Seek("=", {V("C3")})); }, 4},
+      {"seek after a move", true, [](Recordset& rs) { rs.MoveLast(); ASSERT_TRUE(rs.Seek(">", {V("B2")})); }, 4},
+  };
+  for (bool transaction : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.how) + (transaction ? ", in a transaction" : ""));
+      if (transaction) db_->BeginTrans();
+      auto rs = c.table ? db_->OpenRecordset("t_items", RecordsetType::Table)
+                        : db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
+      if (c.table) rs->SetIndex("ix_items_code");
+      c.reach(*rs);
+      EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+      EXPECT_EQ(AsText(rs->GetField("name")), "cherry");
+      EXPECT_EQ(rs->RecordCount(), c.count);
+      rs->Edit();
+      rs->SetField("name", V("cranberry"));
+      rs->Update();
+      EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
+      rs->MoveNext();
+      EXPECT_EQ(AsText(rs->GetField("code")), "D4");
+      rs->MovePrevious();
+      EXPECT_EQ(AsText(rs->GetField("name")), "cranberry");
+      EXPECT_TRUE(rs->FindFirst("name = 'cranberry'"));
+      EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+      rs->Close();
+      if (transaction)
+        db_->Rollback();
+      else
+        db_->Execute("UPDATE t_items SET name = 'cherry' WHERE code = 'C3'");
+    }
+  }
+}
 
 // ---- Rows copied by the key walk, and what makes the set read them again ----
 
@@ -532,7 +606,7 @@ std::string NamesFromHere(Recordset& rs) {
   return out;
 }
 
-TEST_F(RecordsetTest, AWalkSeesChangesMadeOnItsConnectionAtOnce) {
+TEST_P(RecordsetTest, AWalkSeesChangesMadeOnItsConnectionAtOnce) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->MoveNext();  // B2: the key walk has copied every row
   // Action SQL, another record set and the set itself, all on this connection.
@@ -553,7 +627,7 @@ TEST_F(RecordsetTest, AWalkSeesChangesMadeOnItsConnectionAtOnce) {
   EXPECT_EQ(JetErrorOf([&] { rs->MoveFirst(); }), kJetNoCurrentRecord);
 }
 
-TEST_F(RecordsetTest, AWalkIsNotDisturbedByWritesToOtherTables) {
+TEST_P(RecordsetTest, AWalkIsNotDisturbedByWritesToOtherTables) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   std::string names;
   for (int n = 0; !rs->IsEOF(); rs->MoveNext(), ++n) {
@@ -564,7 +638,7 @@ TEST_F(RecordsetTest, AWalkIsNotDisturbedByWritesToOtherTables) {
   EXPECT_EQ(names, "apple Banana cherry date ");
 }
 
-TEST_F(RecordsetTest, RolledBackChangesAreNotServedFromTheCopy) {
+TEST_P(RecordsetTest, RolledBackChangesAreNotServedFromTheCopy) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   db_->BeginTrans();
   db_->Execute("UPDATE t_items SET name = 'gone' WHERE code = 'C3'");
@@ -573,7 +647,7 @@ TEST_F(RecordsetTest, RolledBackChangesAreNotServedFromTheCopy) {
   EXPECT_EQ(NamesFromHere(*rs), "Banana cherry date");
 }
 
-TEST_F(RecordsetTest, AnotherConnectionsCommitIsSeenWhenTheRowIsReadAgain) {
+TEST_P(RecordsetTest, AnotherConnectionsCommitIsSeenWhenTheRowIsReadAgain) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->MoveNext();  // B2, rows copied
   Database other(Path());
@@ -591,7 +665,7 @@ TEST_F(RecordsetTest, AnotherConnectionsCommitIsSeenWhenTheRowIsReadAgain) {
   rs->CancelUpdate();
 }
 
-TEST_F(RecordsetTest, RecordCountCountsTheRowsVisited) {
+TEST_P(RecordsetTest, RecordCountCountsTheRowsVisited) {
   auto snapshot = db_->OpenRecordset("SELECT * FROM t_items", RecordsetType::Snapshot);
   EXPECT_EQ(snapshot->RecordCount(), 1);
   snapshot->MoveLast();
@@ -628,7 +702,7 @@ TEST_F(RecordsetTest, RecordCountCountsTheRowsVisited) {
   EXPECT_EQ(rs->RecordCount(), 5);  // rows added through the set count
 }
 
-TEST_F(RecordsetTest, FindFirstBeforeTheKeysAreReadKeepsTheSetOrder) {
+TEST_P(RecordsetTest, FindFirstBeforeTheKeysAreReadKeepsTheSetOrder) {
   AddItem(*db_, "E5", "apple", 5);
   // Ties in the ORDER BY are in rowid order, for the walk and for the find.
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY qty DESC");
@@ -645,14 +719,14 @@ TEST_F(RecordsetTest, FindFirstBeforeTheKeysAreReadKeepsTheSetOrder) {
   EXPECT_EQ(JetErrorOf([&] { none->FindFirst("nosuchfield = 1"); }), kJetUnknownName);
 }
 
-TEST_F(RecordsetTest, OrderByAColumnPosition) {
+TEST_P(RecordsetTest, OrderByAColumnPosition) {
   auto rs = db_->OpenRecordset("SELECT code, qty FROM t_items ORDER BY 2 DESC, 1");
   EXPECT_EQ(Walk(*rs), "D4 B2 A1 C3");
   ASSERT_TRUE(rs->FindFirst("qty = 5"));
   EXPECT_EQ(AsText(rs->GetField("code")), "A1");
 }
 
-TEST_F(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {
+TEST_P(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code");
   rs->AddNew();
   rs->SetField("code", V("A0"));  // sorts first, but was added through the set
@@ -661,7 +735,7 @@ TEST_F(RecordsetTest, RowsAddedBeforeTheFirstReadStayAtTheEnd) {
   EXPECT_EQ(Walk(*rs), "A1 B2 C3 D4 A0");
 }
 
-TEST_F(RecordsetTest, FoundRowsServeAgainOnlyWhileTheirTablesAreUnchanged) {
+TEST_P(RecordsetTest, FoundRowsServeAgainOnlyWhileTheirTablesAreUnchanged) {
   // Within a transaction a find's answer, and a row already read, are used
   // again; any change of the set's tables, a rollback or the end of the
   // transaction makes them be read again.

@@ -21,6 +21,61 @@ using namespace internal;
 
 namespace internal {
 
+namespace {
+
+// NodeData blocks a document keeps for reuse: handles to nodes come and go
+// by the thousand while a tree is walked.
+constexpr size_t kSpareNodeData = 64;
+
+NodeData* NewNodeData(DocHolder* h) {
+  if (h->spare.empty()) return new NodeData();
+  NodeData* data = h->spare.back();
+  h->spare.pop_back();
+  *data = NodeData();
+  return data;
+}
+
+void FreeNodeData(DocHolder* h, NodeData* data) {
+  if (h->spare.size() < h->spare.capacity())
+    h->spare.push_back(data);  // never allocates: the capacity was reserved
+  else
+    delete data;
+}
+
+void LinkKept(DocHolder* h, NodeData* data) {
+  data->keptIn = h;
+  data->prevKept = nullptr;
+  data->nextKept = h->kept;
+  if (h->kept) h->kept->prevKept = data;
+  h->kept = data;
+  ++h->keptCount;
+}
+
+void UnlinkKept(NodeData* data) {
+  DocHolder* h = data->keptIn;
+  if (data->prevKept)
+    data->prevKept->nextKept = data->nextKept;
+  else
+    h->kept = data->nextKept;
+  if (data->nextKept) data->nextKept->prevKept = data->prevKept;
+  data->prevKept = data->nextKept = nullptr;
+  data->keptIn = nullptr;
+  --h->keptCount;
+}
+
+// Hands a kept client back to its owner and frees the node's data.
+void ReleaseKept(DocHolder* h, xmlNode* n) {
+  auto* data = static_cast<NodeData*>(n->_private);
+  assert(data && data->keptIn == h && data->handles == 0);
+  UnlinkKept(data);
+  void* client = data->client;
+  n->_private = nullptr;
+  FreeNodeData(h, data);
+  h->releaseKept(client);
+}
+
+}  // namespace
+
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -34,6 +89,7 @@ DocHolder* HolderOf(xmlDoc* doc) {
 void AdoptDoc(xmlDoc* doc) {
   auto holder = std::make_unique<DocHolder>();
   holder->doc = doc;
+  holder->spare.reserve(kSpareNodeData);
   // A document type node has no place in this layer's trees (its entities
   // are expanded on load); without it every child of a document is an
   // element, a comment or a processing instruction.
@@ -112,14 +168,27 @@ void ClearPrivate(xmlNode* tree) {
   });
 }
 
+void ReleaseKeptIn(xmlNode* tree) {
+  DocHolder* h = HolderOf(tree->doc);
+  if (h->keptCount == 0) return;
+  WalkSubtree(tree, [h](xmlNode* n) {
+    if (n->_private && static_cast<NodeData*>(n->_private)->keptIn) ReleaseKept(h, n);
+    return true;
+  });
+}
+
 void CollectIfUnused(xmlNode* node) {
   xmlNode* root = node;
   while (root->parent) root = root->parent;
   if (root->type == XML_DOCUMENT_NODE) return;  // still in its document's tree
-  // Only Nodes set `_private`; the root is checked first, which is what ends
-  // the walk at once while a client holds the subtree it is building.
-  bool referenced = !WalkSubtree(root, [](xmlNode* n) { return n->_private == nullptr; });
+  // Only Nodes and kept clients set `_private`; the root is checked first,
+  // which is what ends the walk at once while a client holds the subtree it
+  // is building.
+  bool referenced = !WalkSubtree(root, [](xmlNode* n) {
+    return n->_private == nullptr || static_cast<NodeData*>(n->_private)->handles == 0;
+  });
   if (referenced) return;
+  ReleaseKeptIn(root);
   if (root->type == XML_ATTRIBUTE_NODE)
     xmlFreeProp(reinterpret_cast<xmlAttr*>(root));
   else
@@ -129,6 +198,13 @@ void CollectIfUnused(xmlNode* node) {
 void ReleaseDocIfUnused(DocHolder* holder) {
   if (holder->handles != 0) return;
   std::unique_ptr<DocHolder> owned(holder);
+  while (NodeData* data = holder->kept) {
+    UnlinkKept(data);
+    void* client = data->client;
+    delete data;  // the nodes' `_private` goes with the document
+    holder->releaseKept(client);
+  }
+  for (NodeData* data : holder->spare) delete data;
   holder->doc->_private = nullptr;
   xmlFreeDoc(holder->doc);
 }
@@ -323,6 +399,7 @@ void BringInto(xmlNode* n, xmlDoc* target) {
   if (n->doc == target) return;
   DocHolder* from = HolderOf(n->doc);
   DocHolder* to = HolderOf(target);
+  ReleaseKeptIn(n);  // kept clients stay with the document they were kept in
   uint64_t count = CountHandles(n);
   if (xmlDOMWrapAdoptNode(nullptr, n->doc, n, target, nullptr, 0) != 0)
     Fail(ErrorKind::kInvalidArgument, "The node cannot be moved to another document.");
@@ -516,8 +593,6 @@ bool IsCharacterData(const xmlNode* n) {
 
 // ---- Handles ---------------------------------------------------------------------
 
-Node::Node(const Node& other) : node_(other.node_) { Acquire(); }
-Node::Node(Node&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
 Node& Node::operator=(const Node& other) {
   if (this != &other) {
     Node copy(other);
@@ -525,14 +600,6 @@ Node& Node::operator=(const Node& other) {
   }
   return *this;
 }
-Node& Node::operator=(Node&& other) noexcept {
-  if (this != &other) {
-    ReleaseHandle();
-    node_ = std::exchange(other.node_, nullptr);
-  }
-  return *this;
-}
-Node::~Node() { ReleaseHandle(); }
 
 Node Node::FromRaw(xmlNode* node) {
   Node r;
@@ -549,13 +616,14 @@ void Node::Acquire() {
     ++h->handles;
     return;
   }
+  DocHolder* h = HolderOf(node_->doc);
   auto* data = static_cast<NodeData*>(node_->_private);
   if (!data) {
-    data = std::make_unique<NodeData>().release();
+    data = NewNodeData(h);
     node_->_private = data;
   }
   ++data->handles;
-  ++HolderOf(node_->doc)->handles;
+  ++h->handles;
 }
 
 void Node::ReleaseHandle() {
@@ -573,9 +641,11 @@ void Node::ReleaseHandle() {
   auto* data = static_cast<NodeData*>(node->_private);
   assert(data && data->handles > 0);
   if (--data->handles == 0) {
-    assert(!data->client);
-    std::unique_ptr<NodeData> owned(data);
-    node->_private = nullptr;
+    if (!data->keptIn) {
+      assert(!data->client);
+      node->_private = nullptr;
+      FreeNodeData(h, data);
+    }
     CollectIfUnused(node);
   }
   --h->handles;
@@ -586,6 +656,36 @@ void* Node::Client() const {
   if (!node_) return nullptr;
   if (IsDocument(node_)) return HolderOf(reinterpret_cast<xmlDoc*>(node_))->client;
   return static_cast<NodeData*>(node_->_private)->client;
+}
+
+bool Node::ClientKept() const {
+  return node_ && !IsDocument(node_) && static_cast<NodeData*>(node_->_private)->keptIn;
+}
+
+bool Node::KeepClient(void (*release)(void* client)) {
+  xmlNode* n = node_;
+  if (!n || n->type != XML_ELEMENT_NODE || !release) return false;
+  auto* data = static_cast<NodeData*>(n->_private);
+  DocHolder* h = HolderOf(n->doc);
+  // Giving up this Node must leave the document alive and the element in it,
+  // so that nothing is freed here.
+  if (!data->client || data->keptIn || h->handles < 2 || h->keptCount >= kMaxKeptClients) return false;
+  xmlNode* root = n;
+  while (root->parent) root = root->parent;
+  if (!IsDocument(root)) return false;
+  LinkKept(h, data);
+  h->releaseKept = release;
+  node_ = nullptr;
+  --data->handles;
+  --h->handles;
+  return true;
+}
+
+void Node::ResumeClient() const {
+  if (!ClientKept()) return;
+  auto* data = static_cast<NodeData*>(node_->_private);
+  assert(data->keptIn == HolderOf(node_->doc));  // kept clients never change documents
+  UnlinkKept(data);
 }
 
 void Node::SetClient(void* client) const {
@@ -663,6 +763,27 @@ std::string Node::Text() const {
     AppendText(n, &out);
   }
   return out;
+}
+
+std::string_view Node::NameView(std::string* scratch) const {
+  xmlNode* n = Need(*this, "node");
+  if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && !(n->ns && n->ns->prefix) && n->name)
+    return reinterpret_cast<const char*>(n->name);
+  *scratch = Name();
+  return *scratch;
+}
+
+std::string_view Node::TextView(std::string* scratch) const {
+  xmlNode* n = Need(*this, "node");
+  const xmlNode* piece = nullptr;
+  if (IsCharacterData(n))
+    piece = n;
+  else if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->children && !n->children->next &&
+           (n->children->type == XML_TEXT_NODE || n->children->type == XML_CDATA_SECTION_NODE))
+    piece = n->children;
+  if (piece) return piece->content ? reinterpret_cast<const char*>(piece->content) : "";
+  *scratch = Text();
+  return *scratch;
 }
 
 void Node::SetText(std::string_view text) {

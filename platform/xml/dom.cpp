@@ -23,23 +23,43 @@ namespace internal {
 
 namespace {
 
-// NodeData blocks a document keeps for reuse: handles to nodes come and go
-// by the thousand while a tree is walked.
-constexpr size_t kSpareNodeData = 64;
+// NodeData blocks of released handles, kept per thread for the next nodes
+// handled: handles to nodes come and go by the thousand while a tree is
+// walked or built.
+constexpr size_t kSpareNodeData = 256;
 
-NodeData* NewNodeData(DocHolder* h) {
-  if (h->spare.empty()) return new NodeData();
-  NodeData* data = h->spare.back();
-  h->spare.pop_back();
+struct SpareNodeData {
+  NodeData* first = nullptr;  // linked through nextKept
+  size_t count = 0;
+  bool gone = false;  // the thread is ending: blocks are freed at once
+  ~SpareNodeData() {
+    gone = true;
+    while (NodeData* data = first) {
+      first = data->nextKept;
+      delete data;
+    }
+    count = 0;
+  }
+};
+thread_local SpareNodeData t_spare;
+
+NodeData* NewNodeData() {
+  NodeData* data = t_spare.first;
+  if (!data) return new NodeData();
+  t_spare.first = data->nextKept;
+  --t_spare.count;
   *data = NodeData();
   return data;
 }
 
-void FreeNodeData(DocHolder* h, NodeData* data) {
-  if (h->spare.size() < h->spare.capacity())
-    h->spare.push_back(data);  // never allocates: the capacity was reserved
-  else
+void FreeNodeData(NodeData* data) {
+  if (t_spare.gone || t_spare.count >= kSpareNodeData) {
     delete data;
+    return;
+  }
+  data->nextKept = t_spare.first;
+  t_spare.first = data;
+  ++t_spare.count;
 }
 
 void LinkKept(DocHolder* h, NodeData* data) {
@@ -70,7 +90,7 @@ void ReleaseKept(DocHolder* h, xmlNode* n) {
   UnlinkKept(data);
   void* client = data->client;
   n->_private = nullptr;
-  FreeNodeData(h, data);
+  FreeNodeData(data);
   h->releaseKept(client);
 }
 
@@ -89,7 +109,6 @@ DocHolder* HolderOf(xmlDoc* doc) {
 void AdoptDoc(xmlDoc* doc) {
   auto holder = std::make_unique<DocHolder>();
   holder->doc = doc;
-  holder->spare.reserve(kSpareNodeData);
   // A document type node has no place in this layer's trees (its entities
   // are expanded on load); without it every child of a document is an
   // element, a comment or a processing instruction.
@@ -201,10 +220,9 @@ void ReleaseDocIfUnused(DocHolder* holder) {
   while (NodeData* data = holder->kept) {
     UnlinkKept(data);
     void* client = data->client;
-    delete data;  // the nodes' `_private` goes with the document
+    FreeNodeData(data);  // the nodes' `_private` goes with the document
     holder->releaseKept(client);
   }
-  for (NodeData* data : holder->spare) delete data;
   holder->doc->_private = nullptr;
   xmlFreeDoc(holder->doc);
 }
@@ -244,7 +262,20 @@ const char* TypeWord(xmlElementType t) {
   }
 }
 
+// Names of ASCII letters, digits, "_", "-" and "." (not first) are NCNames;
+// others are for libxml2 to judge.
+bool IsPlainAsciiName(std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+  }
+  return true;
+}
+
 void CheckName(std::string_view name, const char* what) {
+  if (IsPlainAsciiName(name)) return;
   std::string text(name);
   if (text.empty() || text.size() != name.size() || xmlValidateQName(X(text), 0) != 0)
     Fail(ErrorKind::kInvalidArgument, std::string("'") + text + "' is not a valid " + what + " name.");
@@ -584,6 +615,10 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
+std::string_view View(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
 bool IsCharacterData(const xmlNode* n) {
   return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
          n->type == XML_PI_NODE;
@@ -619,7 +654,7 @@ void Node::Acquire() {
   DocHolder* h = HolderOf(node_->doc);
   auto* data = static_cast<NodeData*>(node_->_private);
   if (!data) {
-    data = NewNodeData(h);
+    data = NewNodeData();
     node_->_private = data;
   }
   ++data->handles;
@@ -644,7 +679,7 @@ void Node::ReleaseHandle() {
     if (!data->keptIn) {
       assert(!data->client);
       node->_private = nullptr;
-      FreeNodeData(h, data);
+      FreeNodeData(data);
     }
     CollectIfUnused(node);
   }
@@ -855,6 +890,16 @@ Node Node::NextSibling() const {
 }
 
 bool Node::HasChildNodes() const { return static_cast<bool>(FirstChild()); }
+
+Node Node::ChildElement(std::string_view name) const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ENTITY_REF_NODE) return Node();
+  for (xmlNode* c = n->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (c->ns && c->ns->prefix ? QualifiedName(c) == name : View(c->name) == name) return FromRaw(c);
+  }
+  return Node();
+}
 
 size_t Node::ChildCount() const {
   xmlNode* n = Need(*this, "node");
@@ -1109,6 +1154,15 @@ Node Node::SplitText(size_t offset16) {
 
 // ---- Documents --------------------------------------------------------------------
 
+void CheckText(std::string_view text) { CheckNodeText(XML_TEXT_NODE, text); }
+
+bool IsNcName(std::string_view name) {
+  if (IsPlainAsciiName(name)) return true;
+  if (name.empty() || name.find(':') != name.npos || name.find('\0') != name.npos) return false;
+  const std::string text(name);
+  return xmlValidateNCName(X(text), 0) == 0;
+}
+
 Node NewDocument() { return Node::FromRaw(AsNode(NewHolderDoc())); }
 
 Node Node::DocumentElement() const { return FromRaw(xmlDocGetRootElement(RequireDocument(*this))); }
@@ -1125,8 +1179,9 @@ void Node::SetDocumentElement(const Node& element) {
 Node Node::CreateElement(std::string_view name) const {
   xmlDoc* doc = RequireDocument(*this);
   CheckName(name, "element");
-  std::string text(name);
-  xmlNode* e = xmlNewDocNode(doc, nullptr, X(text), nullptr);
+  xmlChar* owned = xmlStrndup(reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+  if (!owned) throw std::bad_alloc();
+  xmlNode* e = xmlNewDocNodeEatName(doc, nullptr, owned, nullptr);  // takes `owned`, even on failure
   if (!e) throw std::bad_alloc();
   return FromRaw(e);
 }
@@ -1169,7 +1224,7 @@ Node Node::CreateProcessingInstruction(std::string_view target, std::string_view
   xmlDoc* doc = RequireDocument(*this);
   std::string name(target), copy(data);
   CheckNodeText(XML_PI_NODE, data);
-  if (name.empty() || xmlValidateNCName(X(name), 0) != 0)
+  if (!IsNcName(name))
     Fail(ErrorKind::kInvalidArgument, "'" + name + "' is not a valid processing instruction target.");
   xmlNode* pi = xmlNewDocPI(doc, X(name), copy.empty() ? nullptr : X(copy));
   if (!pi) throw std::bad_alloc();

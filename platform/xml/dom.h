@@ -162,6 +162,8 @@ class Node {
   Node PreviousSibling() const;
   Node NextSibling() const;
   bool HasChildNodes() const;
+  // The first child element with this qualified name; null when none.
+  Node ChildElement(std::string_view name) const;
   size_t ChildCount() const;
   // The index-th child (0-based); null past the end.
   Node ChildAt(size_t index) const;
@@ -268,6 +270,15 @@ class Node {
 
   _xmlNode* node_ = nullptr;
 };
+
+// Whether the text is an XML name without a colon (an NCName): an element
+// or attribute name without a prefix, a processing instruction's target.
+bool IsNcName(std::string_view name);
+// Throws the DomError that setting a text node's value to `text` throws
+// (text XML cannot carry); returns when the value would be taken.
+void CheckText(std::string_view text);
+// Appends a text node's value as Xml() writes it (with & < > and CR escaped).
+void AppendEscapedText(std::string_view text, std::string* out);
 
 // A new empty document.
 Node NewDocument();

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/xml/dom.h"
 
@@ -43,8 +42,6 @@ struct DocHolder {
   NodeData* kept = nullptr;
   size_t keptCount = 0;
   void (*releaseKept)(void* client) = nullptr;
-  // NodeData blocks of released handles, for the next nodes handled.
-  std::vector<NodeData*> spare;
 };
 
 // Initialises libxml2 once per process.

@@ -26,6 +26,31 @@ TEST(SoftwareMessageDocument, NamesAndOrder) {
   EXPECT_THROW(m.SetText("*", "x"), SoftwareMessageError);
 }
 
+// A message given only texts is written and read as its document is.
+TEST(SoftwareMessageDocument, TextsReadAsTheirDocument) {
+  const std::pair<const char*, std::string> texts[] = {
+      {"COMMAND", "a & b < c > d"}, {"EMPTY", ""}, {"LINES", "one\r\ntwo\n"},
+      {"WORD", "caf\xC3\xA9 \xE2\x82\xAC"}, {"COMMAND", "again"}};
+  SoftwareMessage m, document;
+  document.GetBinary("MESSAGETYPE");  // from here on `document` is its document
+  for (const auto& [name, value] : texts) {
+    m.SetText(name, value);
+    document.SetText(name, value);
+  }
+  for (SoftwareMessage* each : {&m, &document})
+    EXPECT_THROW(each->SetText("BAD", std::string("\x01", 1)), xml::DomError);  // and nothing changes
+  for (const char* name : {"MESSAGETYPE", "COMMAND", "EMPTY", "LINES", "WORD", "BAD", "MISSING"})
+    EXPECT_EQ(m.GetText(name), document.GetText(name)) << name;
+  EXPECT_EQ(m.Xml(), document.Xml());
+  EXPECT_EQ(m.Xml(),
+            "<VORNSOFTWAREMESSAGE><MESSAGETYPE>UNKNOWN</MESSAGETYPE><EMPTY></EMPTY><LINES>one&#13;\ntwo\n</LINES>"
+            "<WORD>caf\xC3\xA9 \xE2\x82\xAC</WORD><COMMAND>again</COMMAND></VORNSOFTWAREMESSAGE>\r\n");
+  SoftwareMessage back;
+  ASSERT_TRUE(back.LoadXml(m.Xml()));
+  EXPECT_EQ(back.GetText("LINES"), "one\r\ntwo\n");
+  EXPECT_EQ(back.GetBinary("WORD"), m.GetBinary("WORD"));
+}
+
 class MessageObject : public testing::RegisteredWirrow {
  protected:
   void SetUp() override {

@@ -1,8 +1,6 @@
 // SoftwareMessage: parameters as child elements of VORNSOFTWAREMESSAGE.
 #include "wirrow/channel/software_message.h"
 
-#include <libxml/tree.h>
-
 #include <vector>
 
 #include "platform/com/com.h"
@@ -18,42 +16,73 @@ void CheckName(std::string_view name) {
 
 }  // namespace
 
-bool IsParameterName(std::string_view name) {
-  if (name.empty() || name.find(':') != name.npos || name.find('\0') != name.npos) return false;
-  const std::string text(name);
-  return xmlValidateNCName(reinterpret_cast<const xmlChar*>(text.c_str()), 0) == 0;
+bool IsParameterName(std::string_view name) { return xml::IsNcName(name); }
+
+SoftwareMessage::SoftwareMessage() { texts_.push_back({kType, kDefaultType}); }
+
+const xml::Node& SoftwareMessage::Document() const {
+  if (document_) return document_;
+  xml::Node document = xml::NewDocument();
+  xml::Node root = document.AppendChild(document.CreateElement(kRoot));
+  for (const Text& text : texts_)
+    root.AppendChild(document.CreateElement(text.name)).AppendChild(document.CreateTextNode(text.value));
+  document_ = std::move(document);
+  texts_.clear();
+  return document_;
 }
 
-SoftwareMessage::SoftwareMessage() : document_(xml::NewDocument()) {
-  document_.AppendChild(document_.CreateElement(kRoot));
-  SetText(kType, "UNKNOWN");
+std::string SoftwareMessage::Xml() const {
+  if (document_) return document_.Xml();
+  // As the document of texts_ is written.
+  size_t size = 2 * sizeof kRoot + 6;
+  for (const Text& text : texts_) size += 2 * text.name.size() + text.value.size() + 5;
+  std::string out;
+  out.reserve(size + size / 8);  // room for a few escapes
+  out += '<';
+  out += kRoot;
+  out += '>';
+  for (const Text& text : texts_) {
+    out += '<';
+    out += text.name;
+    out += '>';
+    xml::AppendEscapedText(text.value, &out);
+    out += "</";
+    out += text.name;
+    out += '>';
+  }
+  out += "</";
+  out += kRoot;
+  out += ">\r\n";
+  return out;
 }
-
-std::string SoftwareMessage::Xml() const { return document_.Xml(); }
 
 bool SoftwareMessage::LoadXml(std::string_view utf8) {
   xml::ParseError error;
   xml::Node parsed = xml::ParseDocument(utf8, xml::LoadOptions(), &error);
   if (!parsed) return false;
-  document_ = parsed;
+  document_ = std::move(parsed);
+  texts_.clear();
   return true;
 }
 
 xml::Node SoftwareMessage::Root() const {
-  xml::Node root = document_.DocumentElement();
-  return root && root.Name() == kRoot ? root : xml::Node();
+  xml::Node root = Document().DocumentElement();
+  std::string scratch;
+  return root && root.NameView(&scratch) == kRoot ? root : xml::Node();
 }
 
 xml::Node SoftwareMessage::Find(std::string_view name) const {
   xml::Node root = Root();
-  if (!root) return {};
-  for (xml::Node child = root.FirstChild(); child; child = child.NextSibling())
-    if (child.Type() == xml::NodeType::kElement && child.Name() == name) return child;
-  return {};
+  return root ? root.ChildElement(name) : xml::Node();
 }
 
 std::string SoftwareMessage::GetText(std::string_view name) const {
   CheckName(name);
+  if (!document_) {
+    for (const Text& text : texts_)
+      if (text.name == name) return text.value;
+    return {};
+  }
   xml::Node element = Find(name);
   if (!element) return {};
   xml::Node first = element.FirstChild();
@@ -89,6 +118,13 @@ void SoftwareMessage::Replace(std::string_view name, const xml::Node& element) {
 }
 
 void SoftwareMessage::SetText(std::string_view name, std::string_view value) {
+  if (!document_) {
+    CheckName(name);
+    xml::CheckText(value);  // refused as the document would refuse it
+    std::erase_if(texts_, [&](const Text& text) { return text.name == name; });
+    texts_.push_back({std::string(name), std::string(value)});
+    return;
+  }
   if (!Root()) return;
   CheckName(name);
   xml::Node element = document_.CreateElement(name);

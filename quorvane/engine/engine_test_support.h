@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/com/test_support.h"
+#include "platform/ssh/ssh_test_support.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/quorvane_app.h"
 

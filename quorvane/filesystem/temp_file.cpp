@@ -29,6 +29,12 @@ void TempFile::Remove() {
   path_.clear();
 }
 
+std::string TempFile::Keep() {
+  std::string kept;
+  kept.swap(path_);
+  return kept;
+}
+
 TempFolder::TempFolder(std::string_view prefix) {
   std::string pattern = TempDirectory() + std::string(prefix) + "XXXXXX";
   if (mkdtemp(pattern.data())) path_ = pattern + "/";

@@ -26,6 +26,8 @@ class TempFile {
   const std::string& path() const { return path_; }
   // Removes the file now (when it is still there).
   void Remove();
+  // Leaves the file in place for good; its path is returned.
+  std::string Keep();
 
  private:
   std::string path_;

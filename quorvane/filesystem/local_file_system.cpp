@@ -98,6 +98,18 @@ int CopyBytes(const std::string& source, const std::string& destination) {
   return error;
 }
 
+// For a name about to be made: its folders found ignoring case, the name
+// itself as given (unless it exists exactly).
+std::string ResolveForCreate(const std::string& path) {
+  if (path.empty() || FileExists(path)) return path;
+  std::string bare = path;
+  const bool folder = bare.size() > 1 && bare.back() == '/';
+  if (folder) bare.pop_back();
+  const size_t slash = bare.rfind('/');
+  if (slash == std::string::npos) return path;
+  return ResolvePathIgnoringCase(bare.substr(0, slash + 1)) + bare.substr(slash + 1) + (folder ? "/" : "");
+}
+
 }  // namespace
 
 std::string ResolvePathIgnoringCase(const std::string& path) {
@@ -228,7 +240,7 @@ bool LocalWinFileSystem::CopyFileReportError(const std::string& source, const st
 }
 
 bool LocalWinFileSystem::CopyFile(const std::string& source, const std::string& destination) {
-  const int error = CopyBytes(ResolvePathIgnoringCase(source), ResolvePathIgnoringCase(destination));
+  const int error = CopyBytes(ResolvePathIgnoringCase(source), ResolveForCreate(destination));
   errno = error;
   return error == 0;
 }
@@ -247,11 +259,11 @@ bool LocalWinFileSystem::DeleteFile(const std::string& path) {
 }
 
 bool LocalWinFileSystem::MakeDirectory(const std::string& path) {
-  return mkdir(ResolvePathIgnoringCase(path).c_str(), 0777) == 0;
+  return mkdir(ResolveForCreate(path).c_str(), 0777) == 0;
 }
 
 bool LocalWinFileSystem::RenameFile(const std::string& oldPath, const std::string& newPath) {
-  const std::string from = ResolvePathIgnoringCase(oldPath), to = ResolvePathIgnoringCase(newPath);
+  const std::string from = ResolvePathIgnoringCase(oldPath), to = ResolveForCreate(newPath);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the no-replace flag: look first.

@@ -6,9 +6,10 @@
 //   poller.ListDirectory(list, "/srv/poller/DATA/", "*", true);
 //
 // Names. The separator is "/". A look-up ignores case where the exact name
-// is missing, as the poller's files are named in any case: an existing
-// file or folder whose name differs only in case is the one used, and a new
-// name is made as given. Listing dates are last-modification times in UTC
+// is missing, as the poller's files are named in any case: an existing file
+// or folder whose name differs only in case is the one read, listed, dated
+// or deleted. A name that is made (a copy's destination, a new folder, a
+// rename's new name) is made as given, in folders found ignoring case. Listing dates are last-modification times in UTC
 // to the second; a folder's size is 0. A copy keeps the source's
 // modification time.
 //

@@ -225,5 +225,45 @@ TEST_F(ProgramTest, SigUsr1IsTheDoubleClickThatEndsTheWait) {
   app.ExitInstance();
 }
 
+// Sends itself SIGTERM as the first file starts to go over, and waits until
+// the stop request has been taken.
+class StoppingShell : public HeadlessShell {
+ public:
+  using HeadlessShell::HeadlessShell;
+  LineEcho Echo() override {
+    return [this](const std::string& line) {
+      if (sent_ || line.rfind("Transferring file ", 0) != 0) return;
+      sent_ = true;
+      kill(getpid(), SIGTERM);
+      for (int i = 0; i < 10000 && !StopRequested(); ++i) usleep(1000);
+    };
+  }
+
+ private:
+  bool sent_ = false;
+};
+
+TEST_F(ProgramTest, SigTermStopsTheTransferAfterTheFileUnderWay) {
+  HeadlessShell::WatchStopSignals();
+  MakeSite();
+  const std::string data = dir_.path() + "/poller/data/";
+  WriteFile(data + "A.DAT", "a");
+  WriteFile(data + "B.DAT", "b");
+  setenv("ZOV_QUORVANE_DIR", Folder().c_str(), 1);
+  CQuorvaneApp app(Folder());
+  StoppingShell shell(&app);
+  app.SetRandom([] { return 0; });
+  EXPECT_FALSE(app.InitInstance(shell, {"--auto", "/SITESETUP=4"}));
+  EXPECT_EQ(app.ExitInstance(), 1);
+  EXPECT_EQ(ReadFile(dir_.path() + "/dest/A.DAT"), "a");
+  EXPECT_FALSE(FileExists(dir_.path() + "/dest/B.DAT"));
+  EXPECT_FALSE(FileExists(dir_.path() + "/dest/SALES.004"));
+  // The run ended early: the marker stays.
+  EXPECT_TRUE(FileExists(dir_.path() + "/dest/.SynchInProgress"));
+  const std::string log = ReadFile(Folder() + "SYNCH.LOG");
+  EXPECT_NE(log.find(" Transfer canceled by user.\r\n"), std::string::npos) << log;
+  unsetenv("ZOV_QUORVANE_DIR");
+}
+
 }  // namespace
 }  // namespace zov::quorvane

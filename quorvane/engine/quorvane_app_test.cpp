@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "quorvane/engine/engine_test_support.h"
 
 namespace zov::quorvane {
@@ -201,6 +204,58 @@ TEST_F(ShellTest, ErrorsDecideTheExitCodeAndInteractiveRunsShowThem) {
   EXPECT_EQ(app.settings().site, 5);
   EXPECT_TRUE(HasLine(front.echoed, "Unable to load poller settings. "));
   EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST_F(ShellTest, TheMaskCopyMode) {
+  const std::string src = dir_.path() + "/src/", dst = dir_.path() + "/dst/";
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // "" when the copy runs
+    std::vector<std::string> copied, kept;
+  };
+  const Case cases[] = {
+      {{"/SOURCEPATH=" + src}, "No source file mask specified.", {}, {}},
+      {{"/SOURCEFILEMASK=*.dat"}, "No source path specified.", {}, {}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat"}, "No destination path specified.", {}, {}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat", "/DESTPATH=" + dst, "/DO_NOT_CHANGE_FILENAME_CASE"},
+       "",
+       {"a.dat"},
+       {"a.dat", ".h.dat", "b.txt"}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat", "/DESTPATH=" + dst, "/TRANSFER_HIDDEN", "/DELETE_AFTER_TRANSFER"},
+       "",
+       {"A.DAT", ".H.DAT"},
+       {"b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dst);
+    mkdir(src.c_str(), 0755);
+    mkdir(dst.c_str(), 0755);
+    for (const char* name : {"a.dat", ".h.dat", "b.txt"}) WriteFile(src + name, name);
+    CQuorvaneApp app(Folder());
+    testing::RecordingFrontEnd front(&app);
+    app.SetRandom([] { return 0; });
+    std::vector<std::string> words{"--auto"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    app.InitInstance(front, words);
+    EXPECT_EQ(app.ExitInstance(), c.error.empty() ? 0 : 1);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(HasLine(front.echoed, c.error));
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dst)) {
+      ++files;
+      EXPECT_NE(std::find(c.copied.begin(), c.copied.end(), entry.path().filename()), c.copied.end())
+          << entry.path();
+    }
+    // No rules, no markers: only what the mask selected.
+    EXPECT_EQ(files, c.copied.size());
+    for (const std::string& name : c.kept) EXPECT_TRUE(FileExists(src + name)) << name;
+    if (c.kept.size() == 1) {
+      EXPECT_FALSE(FileExists(src + "a.dat"));  // copied, then deleted
+    }
+  }
 }
 
 TEST_F(ShellTest, AMissingProgramFolderIsReported) {

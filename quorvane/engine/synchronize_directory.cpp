@@ -90,6 +90,23 @@ int32_t SendDirectory(const DirectorySynchronization& call, const FileInfo& entr
   std::string destinationSub = call.destinationDirectory + name;
   destination.AddTrailingSeparator(destinationSub);
 
+  DirectorySynchronization sub = call;
+  sub.sourceDirectory = sourcePath;
+  call.source->AddTrailingSeparator(sub.sourceDirectory);
+  sub.destinationDirectory = destinationSub;
+  sub.retries = 0;
+
+  // A local folder already being walked (reached again through a link) is
+  // not entered a second time.
+  auto* local = dynamic_cast<LocalWinFileSystem*>(call.source);
+  FolderIdentity identity{};
+  const bool known = local && local->DirectoryIdentity(sub.sourceDirectory, &identity.first, &identity.second);
+  if (known && std::find(walked.begin(), walked.end(), identity) != walked.end()) {
+    WriteMessage(LogScreenSink(), "Not going into directory %s again: it is already being copied.",
+                 sub.sourceDirectory.c_str());
+    return 0;
+  }
+
   if (upperCase && HasLowerCase(entry.name) && destinationListing.Lookup(entry.name)) {
     const std::string oldPath = call.destinationDirectory + entry.name;
     const std::string newPath = oldPath + "_old_lower_case";
@@ -105,28 +122,10 @@ int32_t SendDirectory(const DirectorySynchronization& call, const FileInfo& entr
     return 0;
   }
 
-  DirectorySynchronization sub = call;
-  sub.sourceDirectory = sourcePath;
-  call.source->AddTrailingSeparator(sub.sourceDirectory);
-  sub.destinationDirectory = destinationSub;
-  sub.retries = 0;
-
-  // A local folder already being walked (reached again through a link) is
-  // not entered a second time.
-  auto* local = dynamic_cast<LocalWinFileSystem*>(call.source);
-  FolderIdentity identity{};
-  if (local && local->DirectoryIdentity(sub.sourceDirectory, &identity.first, &identity.second)) {
-    if (std::find(walked.begin(), walked.end(), identity) != walked.end()) {
-      WriteMessage(LogScreenSink(), "Not going into directory %s again: it is already being copied.",
-                   sub.sourceDirectory.c_str());
-      return 0;
-    }
-    walked.push_back(identity);
-    const int32_t count = SynchronizeAt(sub, walked);
-    walked.pop_back();
-    return count;
-  }
-  return SynchronizeAt(sub, walked);
+  if (known) walked.push_back(identity);
+  const int32_t count = SynchronizeAt(sub, walked);
+  if (known) walked.pop_back();
+  return count;
 }
 
 int32_t SynchronizeAt(const DirectorySynchronization& call, std::vector<FolderIdentity>& walked) {

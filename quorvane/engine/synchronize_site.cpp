@@ -272,7 +272,9 @@ void SynchronizeSite(TransferProgress* dialog, const std::string& programFolder,
                               options.keepNameCase);
     if (!options.skipImport)
       count += ReceiveImportFiles(*from, *to, dialog, rules, destinationRoot, sourceRoot, options.keepNameCase);
-    SetSynchInProgress(*to, destinationRoot, false);
+    // A canceled run did not finish its upload: the server keeps seeing it
+    // as under way, as after any other early end.
+    if (!dialog || !dialog->IsCanceled()) SetSynchInProgress(*to, destinationRoot, false);
   }
   // Closing writes back the date-time lists and hangs up.
   from.reset();

@@ -15,9 +15,9 @@
 // by the SFTP object: a server whose key is not known is never logged in
 // to, with the password or otherwise.
 //
-// A run that ends early (an exception, the process stopped) leaves
-// ".SynchInProgress" on the server; the file systems are still closed on
-// the way out, which writes back their date-time lists and hangs up.
+// A run that ends early (an exception, a cancel, the process stopped)
+// leaves ".SynchInProgress" on the server; the file systems are still closed
+// on the way out, which writes back their date-time lists and hangs up.
 #pragma once
 
 #include <cstdint>

@@ -180,6 +180,7 @@ TEST_F(SiteSync, AServerOfUnknownIdentityGetsNoPassword) {
 
 TEST_F(SiteSync, UploadsThenFindsItUpToDateAndBringsImportsBack) {
   WriteFile(Data() + "SALES.101", "sales");
+  WriteFile(Data() + "Shift r\xC3\xA9sum\xC3\xA9.dat", "names with blanks and letters beyond ASCII");
   WriteFile(Data() + "POLL.LCK", "lock");
   mkdir((Data() + "sub").c_str(), 0755);
   WriteFile(Data() + "sub/items.dat", "items");
@@ -190,8 +191,9 @@ TEST_F(SiteSync, UploadsThenFindsItUpToDateAndBringsImportsBack) {
 
   Run();
   EXPECT_TRUE(sinks_.error.lines.empty()) << sinks_.error.lines[0];
-  EXPECT_EQ(LastSummary(), "Transferred 3 files");  // two files and the import rule
+  EXPECT_EQ(LastSummary(), "Transferred 4 files");  // three files and the import rule
   EXPECT_EQ(ReadFile(Server("SALES.101")), "sales");
+  EXPECT_EQ(ReadFile(Server("SHIFT R\xC3\xA9SUM\xC3\xA9.DAT")), "names with blanks and letters beyond ASCII");
   EXPECT_EQ(ReadFile(Server("SUB/ITEMS.DAT")), "items");
   EXPECT_FALSE(FileExists(Server("POLL.LCK")));
   EXPECT_EQ(ReadFile(Data() + "IMPORT/PRICES.101"), "prices");
@@ -242,6 +244,36 @@ TEST_F(SiteSync, AnHourMovedInALocalTimeListIsNoChange) {
   EXPECT_TRUE(HasLine(sinks_.status.lines, Data() + "HOUR.DAT already up to date."));
   call.destinationDirectory = root + "UTC/";
   EXPECT_EQ(SynchronizeDirectory(call), 2);
+}
+
+// Ends the server's sessions as the first file starts to go over.
+class CuttingStatus : public Message {
+ public:
+  explicit CuttingStatus(const zov::ssh::testing::SshdServer& server) : server_(server) {}
+  void Write(const std::string& text) override {
+    if (!cut && text.rfind("Transferring file ", 0) == 0) {
+      cut = true;
+      server_.CutSessions();
+    }
+  }
+  bool cut = false;
+
+ private:
+  const zov::ssh::testing::SshdServer& server_;
+};
+
+TEST_F(SiteSync, AServerThatGoesAwayMidRun) {
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) WriteFile(Data() + name, name);
+  CuttingStatus status(sshd_->server);
+  const Sinks kept = SetSinks({&sinks_.error, &sinks_.logScreen, &sinks_.screen, &status});
+  Run();
+  SetSinks(kept);
+  ASSERT_TRUE(status.cut);
+  // Reported, stopped, nothing claimed: the marker stays on the server.
+  EXPECT_TRUE(HasLine(sinks_.error.lines, "Aborting file transfer."));
+  EXPECT_EQ(LastSummary(), "Transferred 0 files");
+  EXPECT_TRUE(FileExists(Server(".SynchInProgress")));
+  EXPECT_FALSE(FileExists(Server("B.DAT")));
 }
 
 }  // namespace

@@ -197,6 +197,19 @@ TEST_F(RemoteFileSystems, ListedNamesThatLeaveTheFolderAreSkipped) {
   EXPECT_TRUE(IsPlainListingName("A B \xC3\xA9.DAT"));
 }
 
+TEST_F(RemoteFileSystems, AFolderOfTenThousandEntriesIsListedWhole) {
+  const std::string sub = Remote("MANY/");
+  mkdir(Local(sub).c_str(), 0755);
+  for (int i = 0; i < 10000; ++i) WriteFile(Local(sub + "F" + std::to_string(i) + ".DAT"), "");
+  folder_->GiveToAccount();
+  std::unique_ptr<FTPFileSystem> fs = Open(Kind::kSftp);
+  ASSERT_TRUE(fs);
+  DirFileList list;
+  ASSERT_TRUE(fs->ListDirectory(list, sub, "*", true));
+  EXPECT_EQ(list.size(), 10000u);
+  EXPECT_TRUE(list.Lookup("F9999.DAT"));
+}
+
 TEST_F(RemoteFileSystems, WithoutTheObjectEverythingFails) {
   zov::testing::ScopedRegistry empty;  // Wirrow is not registered there
   KeptReports reports;

@@ -194,18 +194,8 @@ void SetSynchInProgress(FileSystem& fileSystem, const std::string& root, bool on
     return;
   }
   TempFile marker("IP");
-  const DateTime now = GetCurrentUtcDateTime();
-  int f[6] = {-1, -1, -1, -1, -1, -1};
-  std::tm fields;
-  if (SplitOleDate(now.value, &fields)) {
-    f[0] = fields.tm_mon + 1;
-    f[1] = fields.tm_mday;
-    f[2] = fields.tm_year + 1900;
-    f[3] = fields.tm_hour;
-    f[4] = fields.tm_min;
-    f[5] = fields.tm_sec;
-  }
-  const std::string text = FormatText("%d/%d/%d %d:%d:%d", f[0], f[1], f[2], f[3], f[4], f[5]);
+  const DateFields f = FieldsOf(GetCurrentUtcDateTime());
+  const std::string text = FormatText("%d/%d/%d %d:%d:%d", f.month, f.day, f.year, f.hour, f.minute, f.second);
   if (marker.ok() && WriteTextFile(marker.path(), text)) fileSystem.PutFile(marker.path(), root + ".SynchInProgress");
 }
 

@@ -53,17 +53,22 @@ void CopyMatchingFiles(TransferProgress* dialog, const std::string& programFolde
 
 namespace {
 
+// The protocol settings, which both ends of a mask copy share.
+void TakeProtocol(const SiteSettings& s, SynchEndpoint* e) {
+  e->secure = s.secureFtp;
+  e->passive = s.passiveFtp;
+  e->useIE = s.useIe;
+  e->useSFTP = s.useSftp;
+  e->sftpPort = s.sftpPort;
+}
+
 SynchEndpoint DestinationEndpoint(const SiteSettings& s) {
   SynchEndpoint d;
   d.path = s.workingDestinationPath;
   d.server = s.destinationFtpServer;
   d.user = s.destinationUserName;
   d.password = s.destinationPassword;
-  d.secure = s.secureFtp;
-  d.passive = s.passiveFtp;
-  d.useIE = s.useIe;
-  d.useSFTP = s.useSftp;
-  d.sftpPort = s.sftpPort;
+  TakeProtocol(s, &d);
   d.useDialUp = s.useRas;
   d.dialUpEntry = s.rasEntry;
   d.dialUpPhoneNumber = s.rasPhoneNumber;
@@ -125,11 +130,7 @@ void CQuorvaneApp::RunTransfer(TransferProgress* dialog) {
     source.server = sourceServer_;
     source.user = sourceUserName_;
     source.password = sourcePassword_;
-    source.secure = s.secureFtp;
-    source.passive = s.passiveFtp;
-    source.useIE = s.useIe;
-    source.useSFTP = s.useSftp;
-    source.sftpPort = s.sftpPort;
+    TakeProtocol(s, &source);
     MaskCopy options;
     options.transferUnchanged = s.transferUnchanged;
     options.doNotTransferSub = s.doNotTransferSub;

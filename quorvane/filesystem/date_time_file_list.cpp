@@ -84,18 +84,9 @@ bool FTPFileSystem::WriteDateTimeFileList(const std::string& file, DirFileList& 
     for (const auto& [name, entry] : list) {
       // A name that a line cannot hold is left out.
       if (name.empty() || name.find_first_of("\r\n") != std::string::npos) continue;
-      int f[6] = {-1, -1, -1, -1, -1, -1};
-      std::tm fields;
-      if (entry.dateTime.status == DateTimeStatus::kValid && SplitOleDate(entry.dateTime.value, &fields)) {
-        f[0] = fields.tm_mon + 1;
-        f[1] = fields.tm_mday;
-        f[2] = fields.tm_year + 1900;
-        f[3] = fields.tm_hour;
-        f[4] = fields.tm_min;
-        f[5] = fields.tm_sec;
-      }
-      ok = std::fprintf(out, "%02d/%02d/%04d %02d:%02d:%02d\t%s\n", f[0], f[1], f[2], f[3], f[4], f[5],
-                        name.c_str()) > 0 &&
+      const DateFields f = FieldsOf(entry.dateTime);
+      ok = std::fprintf(out, "%02d/%02d/%04d %02d:%02d:%02d\t%s\n", f.month, f.day, f.year, f.hour, f.minute,
+                        f.second, name.c_str()) > 0 &&
            ok;
     }
     list.modified = false;

@@ -216,6 +216,19 @@ bool SplitOleDate(double date, std::tm* fields) {
   return true;
 }
 
+DateFields FieldsOf(const DateTime& date) {
+  DateFields f;
+  std::tm fields;
+  if (date.status != DateTimeStatus::kValid || !SplitOleDate(date.value, &fields)) return f;
+  f.month = fields.tm_mon + 1;
+  f.day = fields.tm_mday;
+  f.year = fields.tm_year + 1900;
+  f.hour = fields.tm_hour;
+  f.minute = fields.tm_min;
+  f.second = fields.tm_sec;
+  return f;
+}
+
 double OleDateFromUnix(std::time_t seconds) {
   std::tm utc{};
   if (!gmtime_r(&seconds, &utc)) return 0.0;

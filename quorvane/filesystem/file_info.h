@@ -131,6 +131,12 @@ DateTime LocalToUtc(const DateTime& local);
 DateTime UtcToLocal(const DateTime& utc);
 // The calendar fields of a date (false when it has none).
 bool SplitOleDate(double date, std::tm* fields);
+// Month, day, year, hour, minute and second of a date as files write them;
+// -1 in each when the date is not valid.
+struct DateFields {
+  int month = -1, day = -1, year = -1, hour = -1, minute = -1, second = -1;
+};
+DateFields FieldsOf(const DateTime& date);
 // A date from calendar fields; invalid for fields that name no date.
 DateTime OleDateFromFields(int year, int month, int day, int hour, int minute, int second);
 

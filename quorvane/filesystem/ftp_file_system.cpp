@@ -211,12 +211,17 @@ bool FTPFileSystem::ListDirectory(DirFileList& list, const std::string& director
   return ListInto(list, directory, mask, longFormat, nullptr);
 }
 
-bool SyncFTPFileSystem::ListDirectory(DirFileList& list, const std::string& directory, const std::string& mask,
-                                      bool longFormat) {
+bool FTPFileSystem::ListWithTimeFlag(DirFileList& list, const std::string& directory, const std::string& mask,
+                                     bool longFormat) {
   bool localTime = list.localTime;
   const bool result = ListInto(list, directory, mask, longFormat, &localTime);
   list.localTime = localTime;
   return result;
+}
+
+bool SyncFTPFileSystem::ListDirectory(DirFileList& list, const std::string& directory, const std::string& mask,
+                                      bool longFormat) {
+  return ListWithTimeFlag(list, directory, mask, longFormat);
 }
 
 }  // namespace zov::quorvane

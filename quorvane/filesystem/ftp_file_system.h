@@ -116,6 +116,9 @@ class FTPFileSystem : public FileSystem {
   // Lists with each line's time flag gathered when `timeFlag` is given.
   bool ListInto(DirFileList& list, const std::string& directory, const std::string& mask, bool longFormat,
                 bool* timeFlag);
+  // The synchronising kinds' listing: the list's localTime says whether the
+  // dates came from a list kept in local time.
+  bool ListWithTimeFlag(DirFileList& list, const std::string& directory, const std::string& mask, bool longFormat);
 
  private:
   std::unique_ptr<IZovFTP> ftp_;

@@ -85,10 +85,7 @@ void RasFTPFileSystem::RefreshRasError() {
 
 bool SyncRasFTPFileSystem::ListDirectory(DirFileList& list, const std::string& directory, const std::string& mask,
                                          bool longFormat) {
-  bool localTime = list.localTime;
-  const bool result = ListInto(list, directory, mask, longFormat, &localTime);
-  list.localTime = localTime;
-  return result;
+  return ListWithTimeFlag(list, directory, mask, longFormat);
 }
 
 }  // namespace zov::quorvane

@@ -97,11 +97,11 @@ bool IsFtpTarget(std::string_view target);
 // The export to an FTP target: the records written to a temporary file
 // (mode 0600, prefix "AD", in $TMPDIR else /tmp) that is then appended to the
 // remote file through "Ledgrin.FTP" in passive mode, and removed whatever
-// happens. A host "host:port" sets the object's port (21 otherwise).
-// Failures of the transfer are 8213 with the FTP object's reason (8213
-// "Unable to create Ledgrin.FTP object." without one); the address's
-// password never appears in a text.
-HRESULT ExportADDOverFtp(const char16_t* source, dao::Database& corp, IZovStation* station, LONG version,
-                         SHORT stationNumber, LONG seq, const std::string& target);
+// happens. A host "host:port" sets the object's port (21 otherwise; a port
+// that is not 1 to 65535 is 8213). Failures of the transfer are 8213 with
+// the FTP object's reason (8213 "Unable to create Ledgrin.FTP object."
+// without the object); the address's password never appears in a text.
+HRESULT ExportADDOverFtp(dao::Database& corp, IZovStation* station, LONG version, SHORT stationNumber, LONG seq,
+                         const std::string& target);
 
 }  // namespace zov

@@ -204,6 +204,8 @@ HRESULT CAP::ExportADD(BSTR Filename, LONG Seq) {
   if (!list_ || !Station()) return ReportStationNotSetup();
   return GuardMember(kAPSource, [&]() -> HRESULT {
     const std::string target = purchase::Text(Filename);
+    if (IsFtpTarget(target))
+      return ExportADDOverFtp(*CorporateDatabase(), Station(), Version(), StationNumber(), Seq, target);
     return WriteADDFile(*CorporateDatabase(), Station(), Version(), StationNumber(), Seq, target);
   });
 }

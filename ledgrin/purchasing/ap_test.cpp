@@ -49,7 +49,7 @@ TEST_F(APTest, ExportsTheShiftAndTheCorporateMerge) {
   ASSERT_EQ(ap->GetFieldValue(column.Get(), value.Put()), S_OK);
   EXPECT_EQ(VariantToString(value), "A-57");
 
-  std::string xml = Export(ap.Get());
+  std::string xml = ExportXML(ap.Get());
   EXPECT_NE(xml.find("<SHIFTDATA>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<APTRANS><AP><ID>1</ID><INVOICEID>5</INVOICEID><INVOICENUM>A-57</INVOICENUM><DATE>3/7/2004"
                      "</DATE><DUEDATE>3/7/2004</DUEDATE><VENDORID>00042</VENDORID><TOTAL>12.5</TOTAL><CHARGES>12.5"
@@ -60,11 +60,11 @@ TEST_F(APTest, ExportsTheShiftAndTheCorporateMerge) {
   EXPECT_EQ(xml.find("APPAYMENT"), std::string::npos);
 
   Option(ap.Get(), "Totals", Variant::FromBool(false));
-  EXPECT_EQ(Export(ap.Get()).find("APTRANS"), std::string::npos);
+  EXPECT_EQ(ExportXML(ap.Get()).find("APTRANS"), std::string::npos);
 
   ASSERT_EQ(ap->ClearXMLOptions(), S_OK);
   Option(ap.Get(), "CorporateMerge", Variant::FromBool(true));
-  xml = Export(ap.Get());
+  xml = ExportXML(ap.Get());
   const size_t trans = xml.find("<APTRANS>");
   ASSERT_NE(trans, std::string::npos) << xml;
   EXPECT_NE(xml.find("</SHIFTDATA><APTRANS>"), std::string::npos) << xml;  // under SITEDATA

@@ -82,7 +82,7 @@ class PayablesFixture : public PurchasingFixture {
     Bstr option(name);
     ASSERT_EQ(ap->put_XMLOption(option.Get(), *value.Get()), S_OK);
   }
-  static std::string Export(IZovAP* ap) {
+  static std::string ExportXML(IZovAP* ap) {
     Bstr text;
     const HRESULT hr = ap->get_XMLText(text.Put());
     EXPECT_EQ(hr, S_OK) << Failure(hr);

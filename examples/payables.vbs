@@ -7,8 +7,9 @@
 ' A/P records of the outside payables program (vendors numbered by it only),
 ' appended to a local file or, for an ftp:// target, to a file on a server.
 ' Arguments: the setup database, the station number, the local folder that
-' stands for C:\VORN\ in the stored paths, and the ADD file (a path or
-' ftp://user:password@host[:port]/path).
+' stands for C:\VORN\ in the stored paths, the local ADD file, and
+' optionally an FTP target (ftp://user:password@host[:port]/path) that the
+' records are appended to as well.
 Dim overrider, station, ap, payments, settings, text, more, first, second
 
 Set overrider = CreateObject("Wirrow.DriveOverrider")
@@ -79,3 +80,7 @@ settings.Setting("ADDAPCompanyNumber") = "7"
 settings.Setting("ADDAPLocationNumber") = "3"
 ap.ExportADD Arg(3), 1003
 Echo "The shift's ADD A/P records appended to the file (HARBORFUEL has no vendor number there)"
+If ArgCount > 4 Then
+  ap.ExportADD Arg(4), 1003
+  Echo "... and to the file on the FTP server"
+End If

@@ -78,6 +78,26 @@ TEST_F(APTest, ExportsTheShiftAndTheCorporateMerge) {
   EXPECT_EQ(xml.find("<APID>3</APID>"), std::string::npos);
 }
 
+TEST_F(APTest, AShiftsAPTRANSRoundTripsToAnotherStationsBooks) {
+  APRow("00042", 1234.5, "HO-0301");
+  APRow("00117", -5.5, "BS-7790", 57, 3, "#3/1/2009#");
+  APRow("00042", 8, "A-56", 56);
+  auto ap = OpenAP();
+  const std::string xml = ExportXML(ap.Get());
+  const char* columns = "SELECT stat_no, invoice_id, invoice, [date], due_date, vendor_id, total, charges, account_no, "
+                        "seq_no, seq_dttm FROM tx_ap WHERE seq_no = 57 ORDER BY id";
+
+  auto other = Create<IZovAP>(u"Ledgrin.AP", IID_IZovAP);
+  auto station7 = OpenStation(7);
+  ASSERT_EQ(other->Open(station7.Get()), S_OK);
+  Option(other.Get(), "CorpImport", Variant::FromBool(true));
+  const HRESULT hr = Import(other.Get(), xml);
+  EXPECT_EQ(hr, S_OK) << Failure(hr);
+  EXPECT_EQ(QueryRows(Path("s7/station.db"), columns), CorpRows(columns));
+  other->CloseStation();
+  station7->CloseStation();
+}
+
 TEST_F(APTest, ImportingAShiftTwiceReplacesItsRowsWhateverHeadOfficeNumbersIt) {
   // Head office calls the shift that began 3 March 06:00 number 12, and an
   // item names other accounts, a time of day and no due date.

@@ -5,8 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "ledgrin/base/script_test_support.h"
 #include "ledgrin/purchasing/purchasing_test_support.h"
+#include "wirrow/transfer/ftp_test_support.h"
 
 namespace zov::testing {
 namespace {
@@ -29,13 +34,16 @@ class PayablesScriptTest : public ScriptFixture {
     std::string out;
     ASSERT_TRUE(RegisterServers(&out)) << out;
   }
-  // Runs the example with the ADD file target; its output.
-  bool RunExample(const std::string& target, std::string* out) {
+  // Runs the example with the local ADD file and, when given, the FTP
+  // target, its temporary files in tmp/; its output.
+  bool RunExample(const std::string& file, std::string* out, const std::string& ftp = "") {
     const std::string vorn = dir_.File("vorn");
-    return Shell("'" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/payables.vbs' '" + vorn + "/setup.db' 101 '" + vorn +
-                     "/' '" + target + "'",
+    std::filesystem::create_directories(dir_.File("tmp"));
+    return Shell("TMPDIR='" + dir_.File("tmp") + "' '" ZOVSCRIPT_PROGRAM "' '" ZOV_EXAMPLES_DIR "/payables.vbs' '" +
+                     vorn + "/setup.db' 101 '" + vorn + "/' '" + file + "'" + (ftp.empty() ? "" : " '" + ftp + "'"),
                  out);
   }
+  bool NoTemporaryFiles() { return std::filesystem::is_empty(dir_.File("tmp")); }
 };
 
 TEST_F(PayablesScriptTest, ChargesPaidToTheCentAndTheShiftsADDRecords) {
@@ -69,6 +77,37 @@ TEST_F(PayablesScriptTest, ChargesPaidToTheCentAndTheShiftsADDRecords) {
                 std::string(67, '.') + "Y" + std::string(33, '.'));
   EXPECT_EQ(dotted.substr(600, 99),
             "00117090302BS-7790........4...........2110.03................-550........000........000.7ZOV101....");
+}
+
+TEST_F(PayablesScriptTest, TheRecordsAppendedOnAnFtpServerAndAnUnreachableOne) {
+  if (!ftptest::VsftpdInstalled() || geteuid() != 0) GTEST_SKIP() << "needs vsftpd and root";
+  ftptest::VsftpdServer server;
+  ASSERT_TRUE(server.Ok());
+  ftptest::RemoteFolder folder("payables");
+  ASSERT_TRUE(folder.Ok());
+  const auto& account = ftptest::FtpAccount::Get();
+  MakeDemoStation();
+  std::string out;
+  ASSERT_TRUE(RunExample(dir_.File("ADDAP.DAT"), &out,
+                         "ftp://" + account.user + ":" + account.password + "@127.0.0.1:" +
+                             std::to_string(server.Port()) + "/~/" + folder.Relative() + "/ADDAP.DAT"))
+      << out;
+  EXPECT_NE(out.find("... and to the file on the FTP server\n"), std::string::npos) << out;
+  const std::string local = ReadADDFile(dir_.File("ADDAP.DAT"));
+  EXPECT_EQ(local.size(), 800u);
+  EXPECT_EQ(ReadADDFile(folder.Path() + "/ADDAP.DAT"), local);
+  EXPECT_TRUE(NoTemporaryFiles());
+
+  // A fresh station, and a server nobody listens on.
+  std::filesystem::remove_all(dir_.File("vorn"));
+  MakeDemoStation();
+  const std::string unreachable =
+      "ftp://" + account.user + ":S3cret-pw@127.0.0.1:" + std::to_string(net::testing::FreeLoopbackPort()) + "/x.dat";
+  EXPECT_FALSE(RunExample(dir_.File("ADDAP2.DAT"), &out, unreachable));
+  EXPECT_NE(out.find("(0x80042015)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("S3cret-pw"), std::string::npos) << out;
+  EXPECT_TRUE(NoTemporaryFiles());
+  EXPECT_EQ(ReadADDFile(dir_.File("ADDAP2.DAT")).size(), 800u);
 }
 
 }  // namespace

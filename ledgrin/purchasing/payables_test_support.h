@@ -45,16 +45,6 @@ class PayablesFixture : public PurchasingFixture {
     db->Close();
   }
   std::string CorpRows(const std::string& sql) { return QueryRows(Path("corp/corp.db"), sql); }
-  // Runs SQLite's own SQL (triggers) on a database file of the test.
-  void RawOn(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path(file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
-
   // An A/P transaction of station 3 in the corporate books; its id.
   LONG APRow(const char* vendor, double charges, const char* invoice = "INV-1", int seq = 57, int site = 3,
              const char* date = "#3/7/2004#") {

@@ -183,14 +183,14 @@ TEST_F(PaymentsTest, RefusalsAndACloseThatFailsLeaveBothDatabasesAsTheyWere) {
   ASSERT_EQ(Payments()->AddCharge(1, 30), S_OK);
   Pay(30);
   // The corporate books refuse the stamp: the invoice is not closed either.
-  RawOn("corp/corp.db",
-        "CREATE TRIGGER refuse_stamp BEFORE UPDATE ON txd_charge_payments BEGIN SELECT RAISE(ABORT, 'refused by the "
-        "test'); END");
+  Raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE ON txd_charge_payments BEGIN SELECT RAISE(ABORT, 'refused by the "
+      "test'); END",
+      "corp/corp.db");
   hr = Payments()->CloseInvoice(TRUE);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(Header(id), "0|<null>|<null>");
   EXPECT_EQ(Id(), id);
-  RawOn("corp/corp.db", "DROP TRIGGER refuse_stamp");
+  Raw("DROP TRIGGER refuse_stamp", "corp/corp.db");
   ASSERT_EQ(Payments()->CloseInvoice(TRUE), S_OK);
   EXPECT_EQ(Header(id), "30|57|57");
 }

@@ -42,10 +42,6 @@ class LienBuilderTest : public ServersTest {
   ComPtr<IZovezLienBuilder> lien_;
 };
 
-const char kSampleLine[] =
-    "\"DD12345\",\"1999\",\"FORD\",\"TAURUS\",\"SE\",\"BLUE\",\"1FAFP53U8XA123456\",\"ABC123\",\"TX\",\"87654\","
-    "\"CITY POLICE\",\"20240305\",\"14:07\",\"75.50\",\"12.50\",\"1501\"\r\n";
-
 TEST_F(LienBuilderTest, LinesFieldByField) {
   struct Case {
     const char* what;
@@ -80,15 +76,15 @@ TEST_F(LienBuilderTest, LinesFieldByField) {
 TEST_F(LienBuilderTest, TheSampleAndASecondLineWithNothingOfTheFirst) {
   const std::string path = dir_.File("lien.txt");
   SetFile(path);
-  ASSERT_EQ(Sale({{"ControlNumber", "12345"}, {"Year", "1999"}, {"Make", "FORD"}, {"Model", "TAURUS"},
-                  {"BodyType", "SEDAN"}, {"Color", "BLUE"}, {"VIN", "1FAFP53U8XA123456"}, {"License", "ABC123"},
-                  {"State", "TX"}, {"Mileage", "87654"}, {"Source", "CITY POLICE"}, {"DateTimeIn", "3/5/2024 2:07 PM"},
-                  {"TowCharges", "75.5"}, {"StorageRate", "12.5"}, {"Value", "1500.6"}, {"Notes", "not read"}}),
-            Outcome{});
-  // A sale without a control number writes nothing.
+  // The sample vehicle (the values of testdata/lien_sale.trace) gives the
+  // line of testdata/lien_sale.txt.
+  std::string error;
+  ASSERT_EQ(trace::ReplayTraceFile(ZOV_INTERCHANGE_TESTDATA "/lien_sale.trace", lien_.Get(), &error), S_OK) << error;
+  // A sale without a control number writes nothing; a value given twice
+  // keeps its first.
   ASSERT_EQ(Sale({{"Year", "2001"}}), Outcome{});
   ASSERT_EQ(Sale({{"ControlNumber", "2"}, {"ControlNumber", "3"}}), Outcome{});
-  EXPECT_EQ(FileText(path), std::string(kSampleLine) +
+  EXPECT_EQ(FileText(path), FileText(ZOV_INTERCHANGE_TESTDATA "/lien_sale.txt") +
                                 "\"DD2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\",\"\",\"0.00\",\"0.00\","
                                 "\"0\"\r\n");
 }

@@ -62,6 +62,13 @@ bool ezLienBuilder::Create(const char* name) {
     auto stepper = std::make_unique<FileLineStepper<char>>(layout.BuildRecord(),
                                                            std::make_unique<DelimitedDataRecordBuilder<char>>(','));
     if (!stepper->Open(filename_, "ab")) throw MessageException(msg::kUnableToOpenEzLienFile);
+    // A buffer that always holds a whole line, so that what a line leaves
+    // pending is the line; the file's size is kept from here on.
+    std::FILE* file = stepper->GetFile();
+    struct stat opened {};
+    if (std::setvbuf(file, nullptr, _IOFBF, 1 << 16) != 0 || fstat(fileno(file), &opened) != 0)
+      throw MessageException(msg::kUnableToOpenEzLienFile);
+    fileSize_ = opened.st_size;
     stepper_ = std::move(stepper);
   }
   if (!NameIs(name, "LienSale")) return false;
@@ -120,13 +127,20 @@ void ezLienBuilder::WriteLine(const HierarchyDataBuilderStateStringMap& values) 
   // Each line goes to the disk before Done answers; one the disk did not
   // take whole is taken off again, so the file never holds half a line.
   std::FILE* file = stepper_->GetFile();
-  struct stat before {};
-  const bool sized = fstat(fileno(file), &before) == 0;
-  if (stepper_->WriteRecord() && std::fflush(file) == 0) return;
+  const bool built = stepper_->WriteRecord();
+  const size_t line = __fpending(file);
+  if (built && std::fflush(file) == 0) {
+    fileSize_ += static_cast<off_t>(line);
+    return;
+  }
   // What the buffer still holds of the line is dropped, not written later.
   __fpurge(file);
   std::clearerr(file);
-  if (sized && ftruncate(fileno(file), before.st_size) != 0) {
+  // Only what this line added is cut: a file another program wrote to
+  // meanwhile is left as it is.
+  struct stat now {};
+  if (fstat(fileno(file), &now) == 0 && now.st_size > fileSize_ &&
+      now.st_size - fileSize_ <= static_cast<off_t>(line) && ftruncate(fileno(file), fileSize_) != 0) {
     // The file keeps what the disk took; the failure is reported all the same.
   }
   throw MessageException(msg::kUnableToWriteLienRecord);

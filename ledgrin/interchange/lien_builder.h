@@ -16,6 +16,8 @@
 // Done, which ends the element all the same.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -43,7 +45,8 @@ class ezLienBuilder final : public HierarchyDataBuilder {
   void Done() override;
 
   const std::string& Filename() const { return filename_; }
-  // Closes the file written so far.
+  // Closes the file written so far (a LienSale open meanwhile has no file
+  // to write its line to).
   void SetFilename(std::string filename);
 
   // Writes the line of one LienSale's values; a LienSale without
@@ -55,6 +58,7 @@ class ezLienBuilder final : public HierarchyDataBuilder {
  private:
   std::string filename_;
   std::unique_ptr<FileLineStepper<char>> stepper_;  // with its file open
+  off_t fileSize_ = 0;                              // the file's size after the last line written
 };
 
 class CezLienBuilder final : public GenericDispatchObject<IZovezLienBuilder> {

@@ -73,16 +73,16 @@ bool MarlixBuilder::Create(const char* name) {
 }
 
 void MarlixBuilder::AddValueString(const std::string& name, const std::string& value) {
-  AddValue(name.c_str(), value.c_str());
-}
-
-void MarlixBuilder::AddValue(const char* name, const char* value) {
   if (ignoring_ != 0 || Depth() == 0) return;
   try {
-    HierarchyDataBuilder::AddValue(name, value);
+    HierarchyDataBuilder::AddValueString(name, value);
   } catch (...) {
     Fail(Depth(), Path());
   }
+}
+
+void MarlixBuilder::AddValue(const char* name, const char* value) {
+  AddValueString(name ? name : "", value ? value : "");
 }
 
 void MarlixBuilder::Done() {
@@ -92,7 +92,6 @@ void MarlixBuilder::Done() {
   }
   const size_t depth = Depth();
   if (depth == 0) return;
-  const std::string where = Path();
   try {
     if (depth == 1) {
       FinishRoot();
@@ -101,8 +100,8 @@ void MarlixBuilder::Done() {
       path_.pop_back();
     }
   } catch (...) {
-    // The client takes the element as ended.
-    Fail(depth - 1, where);
+    // The client takes the element as ended; the path still names it.
+    Fail(depth - 1, Path());
   }
 }
 
@@ -121,11 +120,11 @@ void MarlixBuilder::FinishRoot() {
   // The root's objects finish their work (a paid-out still open is closed
   // by its object's release) inside the level.
   DiscardOpenElements();
-  path_.clear();
   if (levelStation_) {
     marlix::Check(levelStation_->CommitTrans());
     levelStation_.Reset();
   }
+  path_.clear();
 }
 
 void MarlixBuilder::GiveUpTree(size_t clientDepth) noexcept {
@@ -261,12 +260,17 @@ void MarlixState::AddValue(const char* name, const char* value) {
   AddValue(std::string(name ? name : ""), std::string(value ? value : ""));
 }
 
-void MarlixState::CheckArriving(const std::string& name, const std::string& value) const {
+DATE MarlixState::DateValue(const char* name) const {
+  auto it = dates_.find(name);
+  return it != dates_.end() ? it->second : DateTime(GetValue(name), What(name));
+}
+
+void MarlixState::CheckArriving(const std::string& name, const std::string& value) {
   for (size_t i = 0; i < checked_.count; ++i) {
     const CheckedValue& c = checked_.rows[i];
     if (name != c.name || value.empty()) continue;
     if (c.kind == ValueKind::kDate)
-      DateTime(value, What(c.name));
+      dates_.emplace(name, DateTime(value, What(c.name)));  // read once
     else if (c.kind == ValueKind::kShort)
       WholeNumber(value, -32768, 32767, What(c.name));
     else

@@ -49,7 +49,7 @@ HRESULT CMarlixBuilder::Create(BSTR ObjectName, VARIANT_BOOL* Result) {
 
 HRESULT CMarlixBuilder::AddValue(BSTR Parameter, BSTR Value) {
   if (!Parameter || !Value || !Builder()) return part_.AddValue(Parameter, Value);
-  return Guard([&] { Builder()->AddValue(Utf8FromBstr(Parameter).c_str(), Utf8FromBstr(Value).c_str()); });
+  return Guard([&] { Builder()->AddValueString(Utf8FromBstr(Parameter), Utf8FromBstr(Value)); });
 }
 
 HRESULT CMarlixBuilder::Done() {

@@ -75,9 +75,8 @@ class ProductStockState final : public MarlixState {
  private:
   // ReadingDate and ReadingTime joined by a blank; neither given: now.
   DATE StickDate() const {
-    std::string text = Text("ReadingDate") + " " + Text("ReadingTime");
-    text = text.substr(text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const std::string date = Text("ReadingDate"), time = Text("ReadingTime");
+    const std::string text = date.empty() || time.empty() ? date + time : date + " " + time;
     return DateTime(text, What("ReadingDate and ReadingTime"));
   }
 

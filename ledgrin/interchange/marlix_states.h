@@ -4,6 +4,7 @@
 // the makers of the root states. Inside ledgrin/interchange only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,7 +86,8 @@ class MarlixState : public HierarchyDataBuilderStateStringMapMapper {
   // A value read as a short; empty: 0.
   SHORT ShortValue(const char* name) const;
   LONG LongValue(const char* name) const;
-  DATE DateValue(const char* name) const { return DateTime(GetValue(name), What(name)); }
+  // A date and time value (as it was read when it arrived); absent: now.
+  DATE DateValue(const char* name) const;
   // The mapped value read as a short; 0 when the map gives the empty text.
   SHORT MappedShort(const char* name) const { return MappedShort(name, GetMappedValue(name)); }
   // The same for the value's translation already looked up.
@@ -94,11 +96,12 @@ class MarlixState : public HierarchyDataBuilderStateStringMapMapper {
   std::string What(const char* name) const { return std::string(element_) + " " + name; }
 
  private:
-  void CheckArriving(const std::string& name, const std::string& value) const;
+  void CheckArriving(const std::string& name, const std::string& value);
 
   MarlixBuilder& builder_;
   const char* element_;
   CheckedValues checked_;
+  std::map<std::string, DATE> dates_;  // the checked dates, as read
 };
 
 // The root states.

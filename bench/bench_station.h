@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,29 @@ ComPtr<I> Create(const char16_t* progId, const IID& iid) {
   if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
     CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
   return object;
+}
+
+// Removes a database file with its WAL and shared-memory files.
+inline void RemoveDatabaseFiles(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+}
+
+// An object of a registered ProgID opened on a station (its Open member);
+// null when it cannot be.
+template <class I>
+ComPtr<I> OpenObjectOn(IUnknown* station, const char16_t* progId, const IID& iid) {
+  auto object = Create<I>(progId, iid);
+  if (!object || FAILED(object->Open(station))) return {};
+  return object;
+}
+
+// The description of the thread's error info ("" when there is none).
+inline std::string LastErrorText() {
+  ComPtr<IErrorInfo> info;
+  Bstr text;
+  if (GetErrorInfo(0, info.Put()) == S_OK && info) info->GetDescription(text.Put());
+  return text.Utf8();
 }
 
 }  // namespace zov::bench

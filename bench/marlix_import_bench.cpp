@@ -12,7 +12,6 @@
 //   (aim: at most 3x), and beside it fprintf with the same flush per line.
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -121,20 +120,9 @@ struct Stations {
   std::string Books() const { return dir.File("s3.db"); }
 
   Stations() {
-    zov::dao::CreateDatabaseFromSchema(dir.File("setup.db"), ZOV_SCHEMA_DIR "/setup.sql");
-    {
-      Raw setup(dir.File("setup.db"));
-      setup.Exec("INSERT INTO t_zovsetup_settings (key_setting, data) VALUES ('Version', '40')");
-      setup.Exec("INSERT INTO t_sites (site_no, location_num, data_location) VALUES (3, 'L', '" + Books() + "')");
-    }
+    zov::bench::MakeSetupOfSite3(dir.File("setup.db"), ZOV_SCHEMA_DIR "/setup.sql", Books());
     MakeBooks(Template());
-    void* handle = dlopen(ZOV_LEDGRIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    auto reg = handle ? reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllRegisterServer")) : nullptr;
-    if (!reg || reg() != S_OK) {
-      std::fprintf(stderr, "marlix_import_bench: cannot register %s\n", ZOV_LEDGRIN_LIBRARY);
-      return;
-    }
-    ok = true;
+    ok = zov::bench::RegisterServer(ZOV_LEDGRIN_LIBRARY);
   }
 
   void Fresh() const {

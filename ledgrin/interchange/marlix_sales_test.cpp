@@ -152,6 +152,7 @@ TEST_F(MarlixSalesTest, DropsAreDepositsIntoTheEnvelopeAccount) {
   builder_->put_DefaultEnvelopeDropAccount(Bstr("1020").Get());
   ASSERT_EQ(Send("C Period\nC MoneyDrops\n"
                  "C Envelope\nV EnvelopeDropTotal=0.00\nD\n"
+                 "C Envelope\nV EnvelopeDropTotal=twelve\nD\n"  // no number: 0
                  "C Envelope\nV EnvelopeDropTotal=-5\nV BeginDate=3/3/2009 10:00 AM\nD\n"
                  "C BillReader\nV DepositBillReadersAmount=120.50\nV BeginDate=3/2/2009\nD\n"
                  "C BillReader\nV EnvelopeDropTotal=99\nD\n"

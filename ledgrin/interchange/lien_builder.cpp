@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/module.h"
@@ -154,7 +155,11 @@ CezLienBuilder::CezLienBuilder(IUnknown* outer)
 HRESULT CezLienBuilder::Init() {
   const HRESULT hr = GenericDispatchObject::Init();
   if (FAILED(hr)) return hr;
-  part_.SetBuilder(std::make_unique<ezLienBuilder>());
+  try {
+    part_.SetBuilder(std::make_unique<ezLienBuilder>());
+  } catch (const std::bad_alloc&) {
+    return E_POINTER;  // the object is not made without its builder
+  }
   return S_OK;
 }
 

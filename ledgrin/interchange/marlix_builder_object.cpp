@@ -2,6 +2,7 @@
 #include "ledgrin/interchange/marlix_builder_object.h"
 
 #include <memory>
+#include <new>
 
 #include "ledgrin/base/module.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -19,7 +20,11 @@ CMarlixBuilder::CMarlixBuilder(IUnknown* outer)
 HRESULT CMarlixBuilder::Init() {
   const HRESULT hr = GenericDispatchObject::Init();
   if (FAILED(hr)) return hr;
-  part_.SetBuilder(std::make_unique<MarlixBuilder>());
+  try {
+    part_.SetBuilder(std::make_unique<MarlixBuilder>());
+  } catch (const std::bad_alloc&) {
+    return E_POINTER;  // the object is not made without its builder
+  }
   return S_OK;
 }
 

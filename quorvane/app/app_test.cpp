@@ -15,12 +15,14 @@
 #include "platform/com/dispatch_driver.h"
 #include "quorvane/app/headless_shell.h"
 #include "quorvane/engine/engine_test_support.h"
+#include "quorvane/filesystem/file_info.h"
 
 extern char** environ;
 
 namespace zov::quorvane {
 namespace {
 
+using testing::HasLine;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -114,8 +116,11 @@ class ProgramTest : public ::testing::Test {
     const std::string poller = dir_.path() + "/poller/";
     mkdir(Folder().c_str(), 0700);
     mkdir(poller.c_str(), 0700);
-    WriteFile(Folder() + "QUORVANE.004",
-              "Site=4\r\nPollerPath=" + poller + "\r\nDestinationPath=" + dir_.path() + "/dest\r\n");
+    // A destination on this machine, without a server.
+    WriteFile(Folder() + "QUORVANE.004", "Site=4\r\nPollerPath=" + poller + "\r\nDestinationPath=" + dir_.path() +
+                                             "/dest\r\nDestinationFTPServer=\r\n");
+    mkdir((poller + "data").c_str(), 0700);
+    WriteFile(poller + "data/SALES.004", "sales");
     WriteFile(poller + "TARNSET.004", poller + "data // the poller's data\r\n" + poller + "second\r\n");
     WriteFile(poller + "POLL02.EXE", "");
     WriteFile(Folder() + "Quorvane.xml",
@@ -149,8 +154,13 @@ TEST_F(ProgramTest, AnUnattendedRunWaitsUntilSignalledAndLogs) {
   const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
-  EXPECT_EQ(run.Lines().size(), 1u);
   EXPECT_EQ(run.Errors(), "");
+  // Then the transfer: the poller's file, the markers, the summary.
+  EXPECT_EQ(ReadFile(dir_.path() + "/dest/SALES.004"), "sales");
+  EXPECT_EQ(ReadFile(dir_.path() + "/dest/.SynchVersion"), "2.7.1.0\r\nLogin=Password\r\n");
+  EXPECT_FALSE(FileExists(dir_.path() + "/dest/.SynchInProgress"));
+  ASSERT_FALSE(run.Lines().empty());
+  EXPECT_EQ(run.Lines().back().rfind("Transferred 1 files in ", 0), 0u) << run.Lines().back();
 
   const std::string log = ReadFile(Folder() + "SYNCH.LOG");
   const std::string header = "Site # Date       Time          Message\r\n" + std::string(79, '-') + "\r\n";
@@ -171,9 +181,13 @@ TEST_F(ProgramTest, ErrorsEndTheRunWithOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::vector<std::string>& lines = run.Lines();
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Cannot open " + Folder() + "TARNSET.001.");
-  EXPECT_EQ(lines[lines.size() - 2], "Invalid tarnsetig dir.");
+  EXPECT_TRUE(HasLine(lines, "Invalid tarnsetig dir."));
+  // Without a destination the transfer says what is missing.
+  EXPECT_EQ(lines.back(),
+            "No bookkeeping poller data path specified.  Add /DESTBASEPATH=PollerParentDirPath or "
+            "/DESTPATH=PollerDataPath to commandline.");
   const std::string log = ReadFile(Folder() + "SYNCH.LOG");
   EXPECT_NE(log.find(" Invalid tarnsetig dir.\r\n"), std::string::npos);
   EXPECT_EQ(testing::FileMode(Folder().substr(0, Folder().size() - 1)), 0700u);
@@ -209,6 +223,46 @@ TEST_F(ProgramTest, SigUsr1IsTheDoubleClickThatEndsTheWait) {
   EXPECT_FALSE(app.InitInstance(shell, {"/AUTO"}));
   EXPECT_EQ(shell.pumps, 1);
   app.ExitInstance();
+}
+
+// Sends itself SIGTERM as the first file starts to go over, and waits until
+// the stop request has been taken.
+class StoppingShell : public HeadlessShell {
+ public:
+  using HeadlessShell::HeadlessShell;
+  LineEcho Echo() override {
+    return [this](const std::string& line) {
+      if (sent_ || line.rfind("Transferring file ", 0) != 0) return;
+      sent_ = true;
+      kill(getpid(), SIGTERM);
+      for (int i = 0; i < 10000 && !StopRequested(); ++i) usleep(1000);
+    };
+  }
+
+ private:
+  bool sent_ = false;
+};
+
+TEST_F(ProgramTest, SigTermStopsTheTransferAfterTheFileUnderWay) {
+  HeadlessShell::WatchStopSignals();
+  MakeSite();
+  const std::string data = dir_.path() + "/poller/data/";
+  WriteFile(data + "A.DAT", "a");
+  WriteFile(data + "B.DAT", "b");
+  setenv("ZOV_QUORVANE_DIR", Folder().c_str(), 1);
+  CQuorvaneApp app(Folder());
+  StoppingShell shell(&app);
+  app.SetRandom([] { return 0; });
+  EXPECT_FALSE(app.InitInstance(shell, {"--auto", "/SITESETUP=4"}));
+  EXPECT_EQ(app.ExitInstance(), 1);
+  EXPECT_EQ(ReadFile(dir_.path() + "/dest/A.DAT"), "a");
+  EXPECT_FALSE(FileExists(dir_.path() + "/dest/B.DAT"));
+  EXPECT_FALSE(FileExists(dir_.path() + "/dest/SALES.004"));
+  // The run ended early: the marker stays.
+  EXPECT_TRUE(FileExists(dir_.path() + "/dest/.SynchInProgress"));
+  const std::string log = ReadFile(Folder() + "SYNCH.LOG");
+  EXPECT_NE(log.find(" Transfer canceled by user.\r\n"), std::string::npos) << log;
+  unsetenv("ZOV_QUORVANE_DIR");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //
 // The windows come with quorvane/ui; until then the program runs unattended
 // only (AUTO, see HeadlessShell), and a start without AUTO writes "Can not
-// process command line." to standard error and ends with 1. The program
+// process command line." to standard error and ends with 1. SIGINT or
+// SIGTERM during the transfer stops it after the file under way. The program
 // folder and quorvane.conf: quorvane/engine/installation.h.
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 
 int main(int argc, char** argv) {
   using namespace zov::quorvane;
+  // Before any other thread: SIGINT and SIGTERM go to a thread of their own.
+  zov::quorvane::HeadlessShell::WatchStopSignals();
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::string folder = ResolveProgramFolder(nullptr);
   CQuorvaneApp app(folder, LoadInstallationSettings(folder));

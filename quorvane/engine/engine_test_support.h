@@ -1,7 +1,8 @@
 // Test support of the engine's rooms: the DOM class and Wirrow registered
 // once per test program in a registry of its own, sinks that keep what they
 // are given, a front end that records what the shell asks of the windows,
-// and small file helpers. Header only; for tests.
+// and small file helpers (with the servers of filesystem_test_support.h).
+// Header only; for tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/com/test_support.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/quorvane_app.h"
+#include "quorvane/filesystem/filesystem_test_support.h"
 
 namespace zov::quorvane::testing {
 
@@ -79,17 +81,6 @@ class RecordingFrontEnd : public ShellFrontEnd {
   std::vector<std::string> boxes, echoed;
   std::vector<bool> commands;
 };
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline mode_t FileMode(const std::string& path) {
   struct stat st {};

@@ -8,6 +8,7 @@
 #include "platform/com/dispatch_driver.h"
 #include "quorvane/engine/string_table.h"
 #include "quorvane/engine/text_utilities.h"
+#include "quorvane/filesystem/report.h"
 
 namespace zov::quorvane {
 
@@ -41,6 +42,18 @@ void WriteFormatted(Message& sink, const char* format, va_list args) {
   sink.Write(HideUrlPasswords(text));
   sink.CountMessage();
 }
+
+// The file-system library's messages go to the installed sinks, counted as
+// every other message.
+class SinkReporter : public Reporter {
+ public:
+  void Report(ReportSink sink, const std::string& text) override {
+    Message& target = sink == ReportSink::kError       ? ErrorSink()
+                      : sink == ReportSink::kLogScreen ? LogScreenSink()
+                                                       : StatusSink();
+    WriteMessage(target, "%s", text.c_str());
+  }
+};
 
 std::string Cut(std::string text, size_t most) {
   if (text.size() > most) text.resize(most);
@@ -112,6 +125,8 @@ Sinks SetSinks(const Sinks& sinks) {
   std::lock_guard<std::mutex> guard(SinksMutex());
   Sinks previous = InstalledSinks();
   InstalledSinks() = sinks;
+  static SinkReporter reporter;
+  SetReporter(&reporter);
   return previous;
 }
 

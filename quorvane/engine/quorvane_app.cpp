@@ -409,7 +409,10 @@ void CQuorvaneApp::SkipWait() {
 }
 
 void CQuorvaneApp::OnTransferData() {
-  // The transfer run comes with the synchronisation engine.
+  std::unique_ptr<TransferProgress> progress =
+      frontEnd_ ? frontEnd_->CreateTransferProgress() : std::make_unique<TransferProgress>();
+  RunTransfer(progress.get());
+  if (progress->IsCanceled()) WriteMessage(ErrorSink(), "Transfer canceled by user.");
 }
 
 }  // namespace zov::quorvane

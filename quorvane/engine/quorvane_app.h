@@ -33,6 +33,7 @@
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/screen_pipe.h"
+#include "quorvane/engine/transfer_progress.h"
 
 namespace zov::quorvane {
 
@@ -59,6 +60,9 @@ class ShellFrontEnd {
   virtual LineEcho Echo() { return nullptr; }
   // The screen-line pipe now exists; the window may attach its reader.
   virtual void AttachPipe(ScreenMessagePipe& pipe) {}
+  // What shows a transfer and asks it to stop (the transfer dialog); one
+  // that shows nothing by default.
+  virtual std::unique_ptr<TransferProgress> CreateTransferProgress() { return std::make_unique<TransferProgress>(); }
 };
 
 // The fields a settings file stores, and the working destination path.
@@ -135,8 +139,13 @@ class CQuorvaneApp {
   // Ends the wait (the list's double-click) while it runs.
   void SkipWait();
   bool IsWaiting() const { return waiting_; }
-  // The Transfer Data command; the transfer comes with the synchronisation.
+  // The Transfer Data command: the transfer run with the front end's
+  // progress; "Transfer canceled by user." when it was stopped.
   void OnTransferData();
+  // The work of a transfer: the settings checked, then the site
+  // synchronisation (poller-source mode) or the mask copy. Exceptions end
+  // it with "Exception %x: %s" or "Exception: %s".
+  void RunTransfer(TransferProgress* dialog);
 
   bool LoadSettingsFile(const std::string& fileName);
   bool SaveSettingsFile(const std::string& fileName);

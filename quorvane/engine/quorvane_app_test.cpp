@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "quorvane/engine/engine_test_support.h"
 
 namespace zov::quorvane {
@@ -111,10 +114,14 @@ TEST_F(ShellTest, AnFtpDestinationOnTheCommandLine) {
   EXPECT_EQ(app.GetDestinationUrl(), "/srv/dest/");
 }
 
-TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndEnds) {
+TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndTransfers) {
+  // A server on this machine that nobody answers: the transfer is tried and
+  // reported, and the password shows nowhere.
+  const std::string port = std::to_string(zov::ssh::testing::FreeSshPort());
   WriteFile(Folder() + "QUORVANE.005", "Site=5\r\nPollerPath=" + Poller() +
-                                           "\r\nPassiveFTP=TRUE\r\nDestinationFTPServer=files.example.net\r\n"
-                                           "DestinationUserName=synch005\r\nDestinationPassword=37F9D09B5868\r\n");
+                                           "\r\nPassiveFTP=TRUE\r\nDestinationFTPServer=127.0.0.1\r\nSFTPPort=" +
+                                           port + "\r\nDestinationUserName=synch005\r\n"
+                                           "DestinationPassword=37F9D09B5868\r\n");
   CQuorvaneApp app(Folder());
   testing::RecordingFrontEnd front(&app);
   app.SetClock([] { return LocalTime(10, 16); });
@@ -126,8 +133,8 @@ TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndEnds) {
   EXPECT_EQ(app.detectedPollerKind(), 7);
   EXPECT_EQ(app.sourcePath(), "/srv/poller/data/");
   // No destination path: the server's address with the rules' sub-path.
-  EXPECT_EQ(app.destinationBasePath(), "ftp://synch005:secret@files.example.net");
-  EXPECT_EQ(s.destinationFtpServer, "files.example.net");
+  EXPECT_EQ(app.destinationBasePath(), "ftp://synch005:secret@127.0.0.1");
+  EXPECT_EQ(s.destinationFtpServer, "127.0.0.1");
   EXPECT_EQ(s.workingDestinationPath, "Sites/005/");
   EXPECT_EQ(s.destinationPassword, "secret");
   EXPECT_FALSE(s.passiveFtp);
@@ -137,11 +144,16 @@ TEST_F(ShellTest, AnUnattendedStartLoadsTheSiteWaitsAndEnds) {
   EXPECT_EQ(front.pumps, 1);
   const std::string wait =
       "Checking server load, waiting 34 seconds before synching... (double-click here to skip wait time)";
-  EXPECT_EQ(front.echoed, std::vector<std::string>{wait});
+  ASSERT_EQ(front.echoed.size(), 5u);
+  EXPECT_EQ(front.echoed[0], wait);
+  EXPECT_EQ(front.echoed[1], "Logging into 127.0.0.1.  Path = Sites/005/.");
+  EXPECT_EQ(front.echoed[2], "Trying SFTP username/password instead...");
+  EXPECT_EQ(front.echoed[3].rfind("Unable to connect to synch005@127.0.0.1/Sites/005/.  ", 0), 0u) << front.echoed[3];
+  EXPECT_EQ(front.echoed[4].rfind("Transferred 0 files in ", 0), 0u) << front.echoed[4];
   EXPECT_TRUE(front.boxes.empty());
   // The key pair for the destination's user.
   EXPECT_TRUE(FileExists(Folder() + "id_ecdsa"));
-  EXPECT_EQ(app.ExitInstance(), 0);
+  EXPECT_EQ(app.ExitInstance(), 1);
   const std::string log = ReadFile(Folder() + "SYNCH.LOG");
   EXPECT_NE(log.find("\r\n5      "), std::string::npos);
   EXPECT_NE(log.find(" " + wait + "\r\n"), std::string::npos);
@@ -192,6 +204,58 @@ TEST_F(ShellTest, ErrorsDecideTheExitCodeAndInteractiveRunsShowThem) {
   EXPECT_EQ(app.settings().site, 5);
   EXPECT_TRUE(HasLine(front.echoed, "Unable to load poller settings. "));
   EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST_F(ShellTest, TheMaskCopyMode) {
+  const std::string src = dir_.path() + "/src/", dst = dir_.path() + "/dst/";
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // "" when the copy runs
+    std::vector<std::string> copied, kept;
+  };
+  const Case cases[] = {
+      {{"/SOURCEPATH=" + src}, "No source file mask specified.", {}, {}},
+      {{"/SOURCEFILEMASK=*.dat"}, "No source path specified.", {}, {}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat"}, "No destination path specified.", {}, {}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat", "/DESTPATH=" + dst, "/DO_NOT_CHANGE_FILENAME_CASE"},
+       "",
+       {"a.dat"},
+       {"a.dat", ".h.dat", "b.txt"}},
+      {{"/SOURCEPATH=" + src, "/SOURCEFILEMASK=*.dat", "/DESTPATH=" + dst, "/TRANSFER_HIDDEN", "/DELETE_AFTER_TRANSFER"},
+       "",
+       {"A.DAT", ".H.DAT"},
+       {"b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dst);
+    mkdir(src.c_str(), 0755);
+    mkdir(dst.c_str(), 0755);
+    for (const char* name : {"a.dat", ".h.dat", "b.txt"}) WriteFile(src + name, name);
+    CQuorvaneApp app(Folder());
+    testing::RecordingFrontEnd front(&app);
+    app.SetRandom([] { return 0; });
+    std::vector<std::string> words{"--auto"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    app.InitInstance(front, words);
+    EXPECT_EQ(app.ExitInstance(), c.error.empty() ? 0 : 1);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(HasLine(front.echoed, c.error));
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dst)) {
+      ++files;
+      EXPECT_NE(std::find(c.copied.begin(), c.copied.end(), entry.path().filename()), c.copied.end())
+          << entry.path();
+    }
+    // No rules, no markers: only what the mask selected.
+    EXPECT_EQ(files, c.copied.size());
+    for (const std::string& name : c.kept) EXPECT_TRUE(FileExists(src + name)) << name;
+    if (c.kept.size() == 1) {
+      EXPECT_FALSE(FileExists(src + "a.dat"));  // copied, then deleted
+    }
+  }
 }
 
 TEST_F(ShellTest, AMissingProgramFolderIsReported) {

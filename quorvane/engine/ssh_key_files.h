@@ -17,6 +17,8 @@ class SshKeyFiles {
 
   std::string GetPrivateKeyPath() const { return programFolder_ + "id_ecdsa"; }
   std::string GetPublicKeyPath() const { return programFolder_ + "id_ecdsa.pub"; }
+  // The pass phrase that guards the private key.
+  const std::string& PassPhrase() const { return passPhrase_; }
   // Both files are there (as files or folders).
   bool Exist() const;
   // Makes the pair when a file is missing and there is a user name; failures

@@ -49,6 +49,7 @@ class TransferRules {
   void SetProgramFolder(const std::string& folder);  // a trailing "/" is ensured
   void SetSite(short site) { site_ = site; }
   void SetPollerKind(int kind) { kind_ = kind; }
+  int GetPollerKind() const { return kind_; }
 
   // Reads the rule file and the kind's sub-path. false without a message
   // unless there are a document, a folder, a site of 1 or more and a kind;

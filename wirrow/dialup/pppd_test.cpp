@@ -26,24 +26,9 @@ DialParams PppdEntry(std::string entry) {
 
 using testing::TempDir;
 
-// The stand-in: records its arguments and its options file, then plays the
-// peer file: "sleep N", "exit N", "wait" (until SIGTERM, then exit 5), any
-// other line is printed as pppd's message. "user" lines are options.
-constexpr char kStandIn[] = R"(#!/bin/sh
-entry="$2"
-printf '%s\n' "$@" > "$ZOV_PPP_PEERS/../args-$entry"
-if [ "$4" = file ]; then cat "$5" > "$ZOV_PPP_PEERS/../options-$entry"; fi
-trap 'exit 5' TERM
-while IFS= read -r line; do
-  case "$line" in
-    user\ *) ;;
-    sleep\ *) sleep "${line#sleep }" ;;
-    exit\ *) exit "${line#exit }" ;;
-    wait) while :; do sleep 0.02; done ;;
-    *) echo "$line" ;;
-  esac
-done < "$ZOV_PPP_PEERS/$entry"
-)";
+// The stand-in pppd: testdata/pppd_stand_in.sh plays the peer file of the
+// entry it is called for.
+const std::string kStandIn = ZOV_DIALUP_TESTDATA "/pppd_stand_in.sh";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -56,8 +41,6 @@ class PppdStandIn {
  public:
   PppdStandIn() {
     mkdir(dir_.File("peers").c_str(), 0755);
-    std::ofstream(dir_.File("pppd")) << kStandIn;
-    chmod(dir_.File("pppd").c_str(), 0755);
     Peer("office", "user officeuser\nSerial connection established.\nusing channel 1\n"
                    "Connect: ppp0 <--> /dev/ttyS0\nPAP authentication succeeded\n"
                    "local  IP address 10.0.0.2\nremote IP address 10.0.0.1\nwait\n");
@@ -68,7 +51,7 @@ class PppdStandIn {
     Peer("drops", "Connect: ppp0 <--> /dev/ttyS0\nlocal  IP address 10.0.0.2\nsleep 0.3\nexit 16\n");
     mkdir(dir_.File("peers/folder").c_str(), 0755);
     Peer(".hidden", "exit 0\n");
-    setenv("ZOV_PPPD", dir_.File("pppd").c_str(), 1);
+    setenv("ZOV_PPPD", kStandIn.c_str(), 1);
     setenv("ZOV_PPP_PEERS", dir_.File("peers").c_str(), 1);
   }
   ~PppdStandIn() {
@@ -76,7 +59,7 @@ class PppdStandIn {
     unsetenv("ZOV_PPP_PEERS");
   }
   void Peer(const std::string& name, const std::string& text) { std::ofstream(dir_.File("peers/" + name)) << text; }
-  PppdSettings Settings() const { return {dir_.File("pppd"), dir_.File("peers")}; }
+  PppdSettings Settings() const { return {kStandIn, dir_.File("peers")}; }
   std::string File(const std::string& name) const { return dir_.File(name); }
 
  private:
@@ -103,7 +86,7 @@ TEST(PppdProvider, EntriesAndInstalled) {
   RasSession missing(MakePppdProvider({pppd.File("no-pppd"), pppd.File("peers")}));
   EXPECT_FALSE(missing.Installed());
   EXPECT_STREQ(missing.GetFirstEntry(&name, &result), "RAS not found.");
-  RasSession noPeers(MakePppdProvider({pppd.File("pppd"), pppd.File("no-peers")}));
+  RasSession noPeers(MakePppdProvider({kStandIn, pppd.File("no-peers")}));
   EXPECT_EQ(noPeers.GetFirstEntry(&name, &result), nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(name, "");

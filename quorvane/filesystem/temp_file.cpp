@@ -1,0 +1,49 @@
+// Temporary files and folders.
+#include "quorvane/filesystem/temp_file.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace zov::quorvane {
+
+std::string TempDirectory() {
+  const char* dir = getenv("TMPDIR");
+  std::string path = dir && *dir ? dir : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+TempFile::TempFile(std::string_view prefix) {
+  std::string pattern = TempDirectory() + std::string(prefix) + "XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return;
+  close(fd);
+  path_ = std::move(pattern);
+}
+
+void TempFile::Remove() {
+  if (path_.empty()) return;
+  unlink(path_.c_str());
+  path_.clear();
+}
+
+std::string TempFile::Keep() {
+  std::string kept;
+  kept.swap(path_);
+  return kept;
+}
+
+TempFolder::TempFolder(std::string_view prefix) {
+  std::string pattern = TempDirectory() + std::string(prefix) + "XXXXXX";
+  if (mkdtemp(pattern.data())) path_ = pattern + "/";
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace zov::quorvane

@@ -60,6 +60,9 @@ class SoftwareMessage {
     std::string value;
   };
 
+  // Reads text in the plain form Xml() writes for texts (see the .cpp) into
+  // texts_; false, nothing changed, for any other text.
+  bool LoadPlain(std::string_view utf8);
   // The document, made from texts_ when first needed.
   const xml::Node& Document() const;
   xml::Node Root() const;
@@ -68,8 +71,9 @@ class SoftwareMessage {
 
   // A new message that has only been given text parameters is those texts,
   // in the order of the elements they stand for; its document is made only
-  // when something else is asked of it. A message read from text (often the
-  // moment after it was made) or given a binary parameter is its document.
+  // when something else is asked of it. So is a message read from text in
+  // the plain form those texts are written in; one read from any other text
+  // or given a binary parameter is its document.
   mutable std::vector<Text> texts_;
   mutable xml::Node document_;  // null while the message is texts_
 };

@@ -3,7 +3,7 @@
 // their relative order in the full table (Sales, FuelMeters, Deposits,
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
-// Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
+// Customers, Vendors, Expenses, EDI, InventoryHistory, ImportHistory, Collections,
 // InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -42,6 +42,7 @@
 #include "ledgrin/purchasing/fuel_invoice_builder.h"
 #include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/station/category_manager.h"
+#include "ledgrin/remote/edi.h"
 #include "ledgrin/remote/run_interfaces.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -82,6 +83,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
     LEDGRIN_ROW(CLSID_ZovVendors, CreateVendors, "ZOV Vendors", "Ledgrin.Vendors"),
     LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
+    LEDGRIN_ROW(CLSID_ZovEDI, CreateEDI, "ZOV EDI", "Ledgrin.EDI"),
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),

@@ -4,7 +4,8 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, EDI, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
+// InventoryAdjust, InternetConnector,
+// Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
 // Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
@@ -43,6 +44,7 @@
 #include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/remote/edi.h"
+#include "ledgrin/remote/internet_connector.h"
 #include "ledgrin/remote/run_interfaces.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -89,6 +91,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
     LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
+    LEDGRIN_ROW(CLSID_ZovInternetConnector, CreateInternetConnector, "ZOV Internet Connector",
+                "Ledgrin.InternetConnector"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),

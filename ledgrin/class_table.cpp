@@ -4,7 +4,7 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, EDI, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, InternetConnector,
+// InventoryAdjust, InternetConnector, SiteDataTransferEMail,
 // Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -46,6 +46,7 @@
 #include "ledgrin/remote/edi.h"
 #include "ledgrin/remote/internet_connector.h"
 #include "ledgrin/remote/run_interfaces.h"
+#include "ledgrin/remote/site_transfer.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
 #include "ledgrin/station/station.h"
@@ -93,6 +94,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovInternetConnector, CreateInternetConnector, "ZOV Internet Connector",
                 "Ledgrin.InternetConnector"),
+    LEDGRIN_ROW(CLSID_ZovSiteDataTransferEMail, CreateSiteDataTransferEMail, "ZOV Site Data Transfer EMail",
+                "Ledgrin.SiteDataTransferEMail"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),

@@ -215,6 +215,34 @@ TEST_F(SiteTransferTest, ACancelledReceiveListsWhatItStored) {
   EXPECT_EQ(Dovecot().MessageCount(), 2u) << "the stored one is deleted";
 }
 
+TEST_F(SiteTransferTest, NoMailboxOrNoInternetConnection) {
+  mailtest::ScopedEnv noDialUp("ZOV_DIALUP", "none");
+  const struct {
+    const char* key;
+    const char* value;
+    uint32_t hr;
+    const char* source;
+    const char* text;
+  } cases[] = {
+      {"EMailPOP3Server", "", 0x80042025, "Wirrow.ReadEMail",
+       "Please setup your E-Mail settings under Setup, Marlix Settings, Email."},
+      {"RASConnectionName", "office", 0x8004201E, "Ledgrin.SiteDataTransferEMail",
+       "Unable to establish internet connection.  RAS not installed."},
+  };
+  for (const auto& c : cases) {
+    StartMail();
+    Settings(kRemoteSite, {{c.key, c.value}});
+    Dovecot().Deliver(ExportMessage("VORN_HQ_Export-12", {{"prices.txt", "p"}}));
+    auto remote = Transfer(kRemoteSite);
+    CallError e = ErrorOf(remote->Receive());
+    EXPECT_EQ(static_cast<uint32_t>(e.hr), c.hr) << e;
+    EXPECT_EQ(e.source, c.source);
+    EXPECT_EQ(e.description, c.text);
+    EXPECT_EQ(Dovecot().MessageCount(), 1u);
+    Settings(kRemoteSite, {{c.key, ""}});
+  }
+}
+
 TEST_F(SiteTransferTest, ServersThatRefuseOrBreakOff) {
   // A refused login: the reader's error, shown and returned.
   Settings(kHeadOffice, {{"EMailPOP3Password", "wrong"}});

@@ -1,11 +1,9 @@
 // The EDI download's mailbox and EasyLink connections.
 #include "ledgrin/remote/edi_connections.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/path_helpers.h"
@@ -53,22 +51,13 @@ void MoveToSetupRow(dao::Recordset& edi) {
   if (edi.IsEOF()) throw CodedError(kErrEdiNotSetup, msg::kEdiNotSetup);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// A new file at the first free name for `path`; -1 when none opens.
-int OpenFreeFile(const std::string& path, std::string* opened) {
+// A new file at the first free name for `path`; not open when none opens.
+std::ofstream OpenFreeFile(const std::string& path, std::string* opened) {
   const std::optional<std::string> free = UniqueFileName(path);
   *opened = free ? *free : path;
-  if (!free) return -1;
-  return open(opened->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::ofstream file;
+  if (free) file.open(*opened, std::ios::binary | std::ios::trunc);
+  return file;
 }
 
 }  // namespace
@@ -155,15 +144,18 @@ bool EDIEmailConnection::SaveMessageBody(const std::string& folder, const std::s
   if (body.find_first_not_of(" \r\n\t") == std::string::npos) return true;
   const std::string name = BodyFileName(subject);
   std::string target;
-  int fd = name.empty() ? -1 : OpenFreeFile(folder + name, &target);
-  if (fd < 0) fd = OpenFreeFile(folder + "BADSUBJECT", &target);
-  if (fd < 0) {
+  std::ofstream file;
+  if (!name.empty()) file = OpenFreeFile(folder + name, &target);
+  if (!file.is_open()) file = OpenFreeFile(folder + "BADSUBJECT", &target);
+  if (!file.is_open()) {
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
     return false;
   }
-  const bool written = WriteAll(fd, BodyFileBytes(body));
-  if (close(fd) != 0 || !written) {
-    unlink(target.c_str());
+  const std::string bytes = BodyFileBytes(body);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::remove(target.c_str());
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
     return false;
   }

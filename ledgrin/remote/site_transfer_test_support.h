@@ -189,17 +189,6 @@ class TransferTest : public RemoteTest {
     db->Close();
   }
 
-  // A station mapping C:\VORN\ to the test's folder, opened on site.
-  ComPtr<IZovStation> OpenStation(SHORT site) {
-    auto station = Create<IZovStation>(u"Ledgrin.Station", IID_IZovStation);
-    auto overrider = VornOverrider();
-    EXPECT_EQ(station->putref_DriveOverrides(overrider.Get()), S_OK);
-    Bstr setup(Path("setup.db"));
-    const HRESULT hr = station->OpenStation(setup.Get(), site);
-    EXPECT_EQ(hr, S_OK) << ErrorOf(hr);
-    return station;
-  }
-
   // A message as a site's export arrives: each attachment (name, content)
   // base64 in a part of its own.
   static std::string ExportMessage(const std::string& subject,

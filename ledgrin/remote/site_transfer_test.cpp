@@ -104,6 +104,21 @@ TEST_F(SiteTransferTest, BothDirections) {
   EXPECT_EQ(Files(remote.Get()), Path("xfer12") + "/sales.dat;");
   EXPECT_EQ(ReadWholeFile(Path("xfer12/sales.dat")), "shift 12 sales\r\n");
   EXPECT_EQ(Dovecot().MessageCount(), 0u);
+  // An empty mailbox: nothing to collect.
+  ASSERT_EQ(remote->Receive(), S_OK);
+  EXPECT_EQ(Files(remote.Get()), "");
+}
+
+TEST_F(SiteTransferTest, WithoutTheUtilityLibraryNothingIsShownOrCancelled) {
+  mailtest::ScopedEnv missing("ZOV_HELVIK_LIBRARY", Path("no-such-library.so"));
+  Dovecot().Deliver(ExportMessage("VORN_HQ_Export-12", {{"prices.txt", "p"}}));
+  RecordingStatus status;
+  status.cancelNow = true;
+  auto remote = Transfer(kRemoteSite, &status);
+  ASSERT_EQ(remote->Receive(), S_OK) << ErrorOf(E_FAIL);
+  EXPECT_EQ(Files(remote.Get()), Path("xfer12") + "/prices.txt;");
+  EXPECT_TRUE(status.lines.empty()) << status.Text();
+  remote.Reset();
 }
 
 TEST_F(SiteTransferTest, HeadOfficeCollectsOnlyItsOwnSitesExports) {

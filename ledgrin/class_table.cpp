@@ -4,7 +4,7 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, Payments, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
+// InventoryAdjust, Sites, ImportExport, PayrollCheck, Paidouts, MarlixBuilder, MarlixReader, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -17,8 +17,10 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/import_export.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
+#include "ledgrin/interchange/marlix_reader_object.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -95,9 +97,11 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovImportExport, CreateImportExport, "ZOV Import Export", "Ledgrin.ImportExport"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_MarlixBuilder, CreateMarlixBuilder, "Marlix Builder", "Ledgrin.MarlixBuilder"),
+    LEDGRIN_ROW(CLSID_MarlixReader, CreateMarlixReader, "Marlix Reader", "Ledgrin.MarlixReader"),
     LEDGRIN_ROW(CLSID_ZovezLienBuilder, CreateEzLienBuilder, "ZOV ezLien Builder", "Ledgrin.ezLienBuilder"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
     LEDGRIN_ROW(CLSID_ZovRunInterfaces, CreateRunInterfaces, "ZOV Run Interfaces", "Ledgrin.RunInterfaces"),

@@ -3,6 +3,8 @@
 #include "ledgrin/interchange/naxml_builder.h"
 
 #include <cctype>
+#include <set>
+#include <utility>
 
 #include "ledgrin/builders/message_exception.h"
 #include "ledgrin/interchange/marlix_reader.h"
@@ -26,14 +28,6 @@ bool EqualsNoCase(const std::string& text, const char* expected) {
     if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(expected[i])))
       return false;
   return i == text.size() && !expected[i];
-}
-
-// An element with one attribute, appended to parent.
-ComPtr<IXMLDOMNode> AppendFlagged(IXMLDOMDocument* doc, IXMLDOMNode* parent, const char* name, const char* attribute,
-                                  const std::string& value) {
-  ComPtr<IXMLDOMNode> element = AppendElement(doc, parent, name);
-  SetAttribute(doc, element.Get(), attribute, value);
-  return element;
 }
 
 void RemoveChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
@@ -84,8 +78,37 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
     for (const auto& [name, value] : Values()) Replace(parent, name.c_str(), value);
   }
   void Replace(IXMLDOMNode* parent, const char* elementName, const std::string& value) {
-    RemoveChildren(parent, elementName);
+    if (MayHold(parent, elementName)) RemoveChildren(parent, elementName);
     AppendTextElement(Doc(), parent, elementName, value);
+    Wrote(parent, elementName);
+  }
+  // An element with one attribute appended to parent.
+  // (One setAttribute call: the flags are written once per record.)
+  void AppendFlagged(IXMLDOMNode* parent, const char* name, const char* attribute, const std::string& value) {
+    ComPtr<IXMLDOMElement> element;
+    Check(Doc()->createElement(Bstr(name).Get(), element.Put()));
+    Check(element->setAttribute(Bstr(attribute).Get(), *Variant::FromString(value).Get()));
+    Check(parent->appendChild(element.Get(), nullptr));
+    Wrote(parent, name);
+  }
+  // The first child of that name, or none.
+  ComPtr<IXMLDOMNode> Child(IXMLDOMNode* parent, const char* name) {
+    return MayHold(parent, name) ? SelectChild(parent, name) : ComPtr<IXMLDOMNode>();
+  }
+
+  // OPTIMIZATION: an element this state made holds only what the state
+  // wrote into it, so a name it never wrote there needs no search of the
+  // element's children (each child looked at is a DOM call or more).
+  // NAXMLBuilder::TrackOwnElements false searches every time.
+  ComPtr<IXMLDOMNode> Own(ComPtr<IXMLDOMNode> element) {
+    own_.insert(element.Get());
+    return element;
+  }
+  bool MayHold(IXMLDOMNode* parent, const std::string& name) const {
+    return !NAXMLBuilder::TrackOwnElements || !own_.count(parent) || written_.count({parent, name});
+  }
+  void Wrote(IXMLDOMNode* parent, const std::string& name) {
+    if (own_.count(parent)) written_.insert({parent, name});
   }
   IXMLDOMDocument* Doc() const { return document_.Get(); }
   NAXMLBuilder& Owner() const { return owner_; }
@@ -93,16 +116,18 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
  private:
   NAXMLBuilder& owner_;
   ComPtr<IXMLDOMDocument> document_;
+  std::set<IXMLDOMNode*> own_;
+  std::set<std::pair<IXMLDOMNode*, std::string>> written_;
 };
 
 class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
  public:
   NAXMLSetupInventoryItemBuilder(NAXMLBuilder& owner, IXMLDOMNode* root) : NAXMLMapperBuilderState(owner) {
     maintenance_ = ChildOrNew(Doc(), root, "ItemMaintenance");
-    detail_ = AppendElement(Doc(), maintenance_.Get(), "ITTDetail");
-    AppendFlagged(Doc(), detail_.Get(), "RecordAction", "type", "addchange");
-    itemCode_ = AppendElement(Doc(), detail_.Get(), "ItemCode");
-    data_ = AppendElement(Doc(), detail_.Get(), "ITTData");
+    detail_ = Own(AppendElement(Doc(), maintenance_.Get(), "ITTDetail"));
+    AppendFlagged(detail_.Get(), "RecordAction", "type", "addchange");
+    itemCode_ = Own(AppendElement(Doc(), detail_.Get(), "ItemCode"));
+    data_ = Own(AppendElement(Doc(), detail_.Get(), "ITTData"));
   }
 
   void Done() override {
@@ -110,22 +135,23 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
     IXMLDOMNode* data = data_.Get();
     if (HasValue("RecordAction")) {
       const std::string type = Take("RecordAction");
-      RemoveChildren(detail_.Get(), "RecordAction");
-      AppendFlagged(Doc(), detail_.Get(), "RecordAction", "type", type);
+      if (MayHold(detail_.Get(), "RecordAction")) RemoveChildren(detail_.Get(), "RecordAction");
+      AppendFlagged(detail_.Get(), "RecordAction", "type", type);
     }
     if (HasValue("POSCodeFormat")) {
       const std::string format = Take("POSCodeFormat");
-      RemoveChildren(code, "POSCodeFormat");
-      AppendFlagged(Doc(), code, "POSCodeFormat", "format", format);
+      if (MayHold(code, "POSCodeFormat")) RemoveChildren(code, "POSCodeFormat");
+      AppendFlagged(code, "POSCodeFormat", "format", format);
     }
     if (HasValue("POSCode")) {
       const std::string posCode = Take("POSCode");
-      if (!SelectChild(code, "POSCodeFormat")) {
+      if (!Child(code, "POSCodeFormat")) {
         // Short codes that spell a positive number are PLUs; the rest UPCs.
         const bool plu = posCode.size() <= 6 && marlix_export::LeadingInteger(posCode) > 0;
-        AppendFlagged(Doc(), code, "POSCodeFormat", "format", plu ? "4" : "0");
+        AppendFlagged(code, "POSCodeFormat", "format", plu ? "4" : "0");
       }
       AppendTextElement(Doc(), code, "POSCode", posCode);
+      Wrote(code, "POSCode");
     }
     CopyValue(code, "POSCodeModifier", "POSCodeModifier", true);
     if (HasValue("PackSize")) {
@@ -133,10 +159,10 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
       Replace(code, "POSCodeModifier", marlix_export::LeadingInteger(pack) == 1 ? "0" : pack);
     }
     if (HasValue("ActiveFlag"))
-      AppendFlagged(Doc(), data, "ActiveFlag", "value", EqualsNoCase(Take("ActiveFlag"), "TRUE") ? "Yes" : "No");
+      AppendFlagged(data, "ActiveFlag", "value", EqualsNoCase(Take("ActiveFlag"), "TRUE") ? "Yes" : "No");
     CopyValue(data, "InventoryValuePrice", "InventoryValuePrice", true);
-    if (HasValue("RegularSellPrice") && !SelectChild(data, "InventoryValuePrice"))
-      AppendTextElement(Doc(), data, "InventoryValuePrice", GetValue("RegularSellPrice"));
+    if (HasValue("RegularSellPrice") && !Child(data, "InventoryValuePrice"))
+      Replace(data, "InventoryValuePrice", GetValue("RegularSellPrice"));
     CopyMappedValue(data, "MerchandiseCode", "MerchandiseCode", true, &drop_);
     CopyMappedValue(data, "PaymentSystemsProductCode", "PaymentSystemsProductCode", true, &drop_);
     CopyValue(data, "RegularSellPrice", "RegularSellPrice", true);
@@ -164,13 +190,13 @@ class NAXMLSetupFuelGradeBuilder final : public NAXMLMapperBuilderState {
  public:
   NAXMLSetupFuelGradeBuilder(NAXMLBuilder& owner, IXMLDOMNode* root) : NAXMLMapperBuilderState(owner) {
     maintenance_ = ChildOrNew(Doc(), root, "FuelGradeMaintenance");
-    detail_ = AppendElement(Doc(), maintenance_.Get(), "FGTDetail");
+    detail_ = Own(AppendElement(Doc(), maintenance_.Get(), "FGTDetail"));
     // Its data is attached last, after every other child.
     IXMLDOMElement* data = nullptr;
     Check(Doc()->createElement(Bstr("FGTData").Get(), &data));
-    data_ = ComPtr<IXMLDOMNode>(data);
+    data_ = Own(ComPtr<IXMLDOMNode>(data));
     if (data) data->Release();
-    AppendFlagged(Doc(), detail_.Get(), "RecordAction", "type", "addchange");
+    AppendFlagged(detail_.Get(), "RecordAction", "type", "addchange");
   }
 
   void Done() override {
@@ -178,8 +204,8 @@ class NAXMLSetupFuelGradeBuilder final : public NAXMLMapperBuilderState {
     if (HasValue("RecordAction")) {
       const std::string type = GetValue("RecordAction");
       RemoveValue("RecordAction");
-      RemoveChildren(detail, "RecordAction");
-      AppendFlagged(Doc(), detail, "RecordAction", "type", type);
+      if (MayHold(detail, "RecordAction")) RemoveChildren(detail, "RecordAction");
+      AppendFlagged(detail, "RecordAction", "type", type);
     }
     CopyMappedValue(detail, "FuelGradeID", "FuelGradeID", true, &drop_);
     CopyValue(detail, "Description", "DescriptionID", true);
@@ -189,7 +215,7 @@ class NAXMLSetupFuelGradeBuilder final : public NAXMLMapperBuilderState {
     if (HasValue("FuelGradeActiveFlag")) {
       const bool active = EqualsNoCase(GetValue("FuelGradeActiveFlag"), "TRUE");
       RemoveValue("FuelGradeActiveFlag");
-      AppendFlagged(Doc(), detail, "FuelGradeActiveFlag", "value", active ? "Yes" : "No");
+      AppendFlagged(detail, "FuelGradeActiveFlag", "value", active ? "Yes" : "No");
     }
     CopyMappedValue(detail, "FuelProductIDHigh", "FuelProductIDHigh", true, &drop_);
     CopyMappedValue(detail, "ServiceLevelCode", "ServiceLevelCode", true, &drop_);
@@ -258,6 +284,8 @@ class NAXMLSetupBuilder final : public NAXMLMapperBuilderState {
 };
 
 }  // namespace
+
+bool NAXMLBuilder::TrackOwnElements = true;
 
 NAXMLBuilder::NAXMLBuilder() {
   CLSID clsid{};

@@ -48,6 +48,11 @@ class NAXMLBuilder : public HierarchyDataBuilder, public MultiMapperMixin {
   // Values the states do not know: dropped when true, extra elements when false.
   bool PureNAXML = true;
 
+  // The records remember what they wrote into the elements they made
+  // instead of searching those elements' children again; false (for the
+  // tests) searches every time, with the same document.
+  static bool TrackOwnElements;
+
  private:
   ComPtr<IXMLDOMDocument> document_;
   std::map<std::string, std::string> rootValues_;

@@ -167,10 +167,15 @@ TEST_F(NAXMLBuilderTest, ItemStepsWriteTheirElements) {
        "<ITTDetail><ItemCode/><ITTData/><RecordAction type=\"delete\"/></ITTDetail>"},
       {"V Color=red\n", "<ITTData/>"},
   };
-  for (const Case& c : cases) {
-    const std::string xml = Document(std::string("C Setup\nC Inventory\nC Item\n") + c.values + "D\nD\nD\n");
-    EXPECT_NE(xml.find(c.detail), std::string::npos) << c.values << "\n" << xml;
+  // With the records' memory of what they wrote, and searching every time.
+  for (bool track : {true, false}) {
+    NAXMLBuilder::TrackOwnElements = track;
+    for (const Case& c : cases) {
+      const std::string xml = Document(std::string("C Setup\nC Inventory\nC Item\n") + c.values + "D\nD\nD\n");
+      EXPECT_NE(xml.find(c.detail), std::string::npos) << c.values << (track ? "" : " (searching)") << "\n" << xml;
+    }
   }
+  NAXMLBuilder::TrackOwnElements = true;
 }
 
 TEST_F(NAXMLBuilderTest, ExtrasOfAnItemFollowInNameOrderWhenNotPure) {

@@ -288,3 +288,45 @@ TEST_F(MarlixReaderTest, DatesAndVersionReadBack) {
 
 }  // namespace
 }  // namespace zov::testing
+
+namespace zov::testing {
+namespace {
+
+// A round trip: shift 12's sales exported from this station straight into
+// "Ledgrin.MarlixBuilder" on the demo's station 102, which posts them into
+// its open shift. Elements the import does not know (the sale's totals and
+// its department line) are refused there and so never sent.
+TEST_F(MarlixReaderTest, AnExportedShiftPostsIntoASecondStation) {
+  std::filesystem::create_directories(Path("DATA/S102"));
+  std::string command = "'" MAKE_DATABASE_PROGRAM "' '" + Path("DATA/S102/STATION.DB") + "' '" ZOV_SCHEMA_DIR
+                        "/station.sql'";
+  for (const char* rows : {"station_rows.sql", "accounts_rows.sql", "inventory_rows.sql", "sales_rows.sql"})
+    command += std::string(" '" ZOV_EXAMPLES_DIR "/demo/") + rows + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto second = Create<IZovStation>(u"Ledgrin.Station", IID_IZovStation);
+  auto overrider = VornOverrider();
+  ASSERT_EQ(second->putref_DriveOverrides(overrider.Get()), S_OK);
+  HRESULT hr = second->OpenStation(Bstr(Path("setup.db")).Get(), 102);
+  ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
+  auto builder = Create<IMarlixBuilder>(u"Ledgrin.MarlixBuilder", IID_IMarlixBuilder);
+  ASSERT_EQ(builder->putref_StationObject(second.Get()), S_OK);
+  EXPECT_EQ(builder->put_NewItemDefaultDepartment(12), S_OK);
+
+  Range(OleDate(2024, 3, 7, 6), OleDate(2024, 3, 7, 6));
+  Switch("Sales");
+  hr = reader_->Build(builder.Get());
+  EXPECT_EQ(hr, S_OK) << ErrorOf(hr);
+  builder.Reset();
+  second->CloseStation();
+  const std::string books = Path("DATA/S102/STATION.DB");
+  // Both sales of the shift with their item lines; the unknown items added.
+  EXPECT_EQ(QueryRows(books, "SELECT ref_no, cust_id FROM tx_sales WHERE id > 1 ORDER BY ref_no"), "R-1|C1001;R-2|<null>");
+  EXPECT_EQ(QueryRows(books, "SELECT inv_id, qty, list FROM tx_sales_line_items WHERE sale_id > 1 "
+                             "ORDER BY sale_id, line_id"),
+            "4711|2|1.99;049000000443|1|14.5");
+  EXPECT_EQ(QueryRows(books, "SELECT id FROM t_inv WHERE id IN ('4711', '049000000443') ORDER BY id"),
+            "049000000443;4711");
+}
+
+}  // namespace
+}  // namespace zov::testing

@@ -22,6 +22,7 @@
 #include "bench/bench_station.h"
 #include "bench/bench_summary.h"
 #include "interchange_idl.h"
+#include "ledgrin/base/com_test_support.h"
 #include "station_idl.h"
 #include "ledgrin/interchange/naxml_builder.h"
 #include "platform/com/ptr.h"
@@ -136,25 +137,9 @@ Stations& TheStations() {
 }
 
 // A builder that only counts what it receives.
-class CountingBuilder final : public IZovHierarchyDataBuilder {
+class CountingBuilder final : public zov::testing::TestObject<IZovHierarchyDataBuilder> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovHierarchyDataBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovHierarchyDataBuilder*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
+  CountingBuilder() : TestObject(IID_IZovHierarchyDataBuilder) {}
   HRESULT STDMETHODCALLTYPE Create(BSTR, VARIANT_BOOL* Result) override {
     ++calls;
     *Result = VARIANT_TRUE;

@@ -77,13 +77,18 @@ inline DATE OleDate(int year, int month, int day, int hour = 0, int minute = 0, 
   return DateFromParts(year, month, day, hour, minute, second).date;
 }
 
+// The DOM class registered too, for the NAXML writer's document.
+inline void RegisterDomServer() {
+  auto reg = Export<HRESULT (*)()>(ZOV_XML_LIBRARY, "DllRegisterServer");
+  ASSERT_NE(reg, nullptr);
+  ASSERT_EQ(reg(), S_OK);
+}
+
 class ExportFixture : public ServersTest {
  protected:
   void SetUp() override {
     ServersTest::SetUp();
-    auto reg = Export<HRESULT (*)()>(ZOV_XML_LIBRARY, "DllRegisterServer");
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(RegisterDomServer());
     ASSERT_TRUE(Make("setup.db", "setup.sql", ZOV_EXAMPLES_DIR "/demo/setup_rows.sql"));
     ASSERT_TRUE(Make(kBooks, "station.sql", ZOV_INTERCHANGE_TESTDATA "/export_station.sql"));
     ASSERT_TRUE(Make("DATA/CORP/CORP.DB", "station.sql", nullptr));

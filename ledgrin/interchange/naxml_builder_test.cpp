@@ -35,9 +35,7 @@ class NAXMLBuilderTest : public ServersTest {
  protected:
   void SetUp() override {
     ServersTest::SetUp();
-    auto reg = Export<HRESULT (*)()>(ZOV_XML_LIBRARY, "DllRegisterServer");
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(RegisterDomServer());
   }
 
   // Sends the trace's calls (the elements a Create refuses are skipped, as

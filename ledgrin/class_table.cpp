@@ -5,7 +5,7 @@
 // InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, Payments, EDI, InventoryHistory, ImportHistory, Collections,
 // InventoryAdjust, InternetConnector, SiteDataTransferEMail,
-// Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
+// Sites, ImportExport, PayrollCheck, Paidouts, MarlixBuilder, MarlixReader, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -18,8 +18,10 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/import_export.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
+#include "ledgrin/interchange/marlix_reader_object.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -104,9 +106,11 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSiteDataTransferEMail, CreateSiteDataTransferEMail, "ZOV Site Data Transfer EMail",
                 "Ledgrin.SiteDataTransferEMail"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
+    LEDGRIN_ROW(CLSID_ZovImportExport, CreateImportExport, "ZOV Import Export", "Ledgrin.ImportExport"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_MarlixBuilder, CreateMarlixBuilder, "Marlix Builder", "Ledgrin.MarlixBuilder"),
+    LEDGRIN_ROW(CLSID_MarlixReader, CreateMarlixReader, "Marlix Reader", "Ledgrin.MarlixReader"),
     LEDGRIN_ROW(CLSID_ZovezLienBuilder, CreateEzLienBuilder, "ZOV ezLien Builder", "Ledgrin.ezLienBuilder"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
     LEDGRIN_ROW(CLSID_ZovRunInterfaces, CreateRunInterfaces, "ZOV Run Interfaces", "Ledgrin.RunInterfaces"),

@@ -4,10 +4,10 @@ INSERT INTO t_settings (key_setting, data) VALUES ("TableVersion", "12");
 INSERT INTO t_settings (key_setting, data) VALUES ("EMailSMTPServer", "mail.harbor.example");
 INSERT INTO t_settings (key_setting, data) VALUES ("TZSiteZone", "Pacific Standard Time");
 
-INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, closed, adjust)
-  VALUES (1001, #3/2/2009 06:00:00#, 1, #3/2/2009#, "Morning", 2, 1, 0);
-INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, closed, adjust)
-  VALUES (1002, #3/2/2009 18:00:00#, 2, #3/2/2009#, "Evening", 2, 1, 0);
+INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, closed, adjust, eos_date_time)
+  VALUES (1001, #3/2/2009 06:00:00#, 1, #3/2/2009#, "Morning", 2, 1, 0, #3/2/2009 18:00:00#);
+INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, closed, adjust, eos_date_time)
+  VALUES (1002, #3/2/2009 18:00:00#, 2, #3/2/2009#, "Evening", 2, 1, 0, #3/3/2009 06:00:00#);
 INSERT INTO t_sequence (seq_no, seq_dttm, shift_no, seq_date, name, num_shifts, closed, adjust)
   VALUES (1003, #3/3/2009 06:00:00#, 1, #3/3/2009#, "Morning", 2, 0, 0);
 

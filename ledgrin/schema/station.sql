@@ -28,7 +28,10 @@ CREATE TABLE t_sequence (
   end_time DATETIME,
   num_shifts SHORT,
   closed SHORT,
-  adjust SHORT
+  adjust SHORT,
+  -- When the shift was ended; Null while it is open (the day-data export
+  -- sends closed shifts only).
+  eos_date_time DATETIME
 );
 -- Shifts are listed and found by their start.
 CREATE INDEX ix_sequence_seq_dttm ON t_sequence (seq_dttm);

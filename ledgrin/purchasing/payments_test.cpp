@@ -130,6 +130,14 @@ TEST_F(PaymentsTest, WhateverEndsAnInvoiceWritesItsTotal) {
   EXPECT_EQ(id, 0);
   EXPECT_EQ(One("SELECT data FROM t_settings WHERE key_setting = 'UpdateTotalLiab'"), "1");
 
+  // Opening the object again ends a current invoice.
+  ASSERT_EQ(Payments()->Open(station_.Get()), S_OK);
+  const LONG reopened = NewInvoice("PAY-R");
+  ASSERT_EQ(Payments()->AddCharge(4, 3.75), S_OK);
+  ASSERT_EQ(Payments()->Open(station_.Get()), S_OK);
+  EXPECT_EQ(Header(reopened), "3.75|<null>|<null>");
+  EXPECT_EQ(Id(), 0);
+
   // Releasing the object ends a current invoice too.
   payments_.Reset();
   const LONG third = NewInvoice("PAY-3");

@@ -119,15 +119,21 @@ TextWidths::TextWidths(dao::Database& db, std::string_view table) {
   auto columns = db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE 1 = 0", dao::RecordsetType::Snapshot);
   for (int i = 0; i < columns->FieldCount(); ++i) {
     const dao::FieldInfo& field = columns->Field(i);
-    if (field.size > 0) widths_.emplace_back(field.name, static_cast<size_t>(field.size));
+    widths_.emplace_back(field.name, field.size > 0 ? static_cast<size_t>(field.size) : 0);
   }
   columns->Close();
 }
 
+const std::pair<std::string, size_t>* TextWidths::Find(std::string_view column) const {
+  for (const auto& entry : widths_)
+    if (entry.first.size() == column.size() && strncasecmp(entry.first.data(), column.data(), column.size()) == 0)
+      return &entry;
+  return nullptr;
+}
+
 size_t TextWidths::operator[](std::string_view column) const {
-  for (const auto& [name, width] : widths_)
-    if (name.size() == column.size() && strncasecmp(name.data(), column.data(), column.size()) == 0) return width;
-  return 0;
+  const auto* entry = Find(column);
+  return entry ? entry->second : 0;
 }
 
 std::string TextWidths::CutToWidth(std::string_view text, size_t width) {

@@ -90,6 +90,8 @@ class TextWidths {
   // The column's width as FieldWidth gives it; 0 for a column the table
   // does not have.
   size_t operator[](std::string_view column) const;
+  // Whether the table has the column, text or not.
+  bool Has(std::string_view column) const { return Find(column) != nullptr; }
   std::string Cut(std::string_view column, std::string_view text) const {
     return CutToWidth(text, (*this)[column]);
   }
@@ -97,7 +99,9 @@ class TextWidths {
   static std::string CutToWidth(std::string_view text, size_t width);
 
  private:
-  std::vector<std::pair<std::string, size_t>> widths_;  // by column, as the table names them
+  const std::pair<std::string, size_t>* Find(std::string_view column) const;
+
+  std::vector<std::pair<std::string, size_t>> widths_;  // every column as the table names it; 0: no limit
 };
 
 // Guarded Edit, then the address block n: "add<n>" (128), "city<n>" (50),

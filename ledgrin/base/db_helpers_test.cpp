@@ -158,6 +158,8 @@ TEST_F(DbHelpersTest, TextsAreCutToTheWidthTheFieldDeclares) {
   EXPECT_EQ(widths["ADD1"], 128u);  // names without regard to case
   EXPECT_EQ(widths["id"], 0u);      // not text
   EXPECT_EQ(widths["nosuch"], 0u);
+  EXPECT_TRUE(widths.Has("id"));
+  EXPECT_FALSE(widths.Has("nosuch"));
   try {
     FieldWidth(*rs, "nosuch");
     ADD_FAILURE() << "no error for a column the set lacks";

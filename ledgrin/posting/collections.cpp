@@ -248,7 +248,7 @@ HRESULT CCollections::CreateInvoice(BSTR RefNo, DATE InvoiceDate, BSTR CustID, B
   if (!invoices_) return ReportStationNotSetup();
   SYSTEMTIME day{};
   const HRESULT checked = GuardMember(kCollectionsSource, [&] {
-    day = sale::DateParts(InvoiceDate, "InvoiceDate");
+    day = SaleDateParts(InvoiceDate, "InvoiceDate");
     return S_OK;
   });
   if (FAILED(checked)) return checked;

@@ -37,7 +37,7 @@ SaleLineRow NonStockLine(const char* code, const char* invId, SHORT packSize, do
   line.list = list;
   line.discount = discount;
   line.cost = cost;
-  line.employee = Text(employee, sale::kEmployeeWidth);
+  line.employee = Text(employee);
   return line;
 }
 
@@ -118,7 +118,7 @@ HRESULT CA::AddLaborSale2(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discou
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;
-  line.employee = Text(EmployeeID, sale::kEmployeeWidth);
+  line.employee = Text(EmployeeID);
   return WriteLine(line);
 }
 
@@ -209,7 +209,7 @@ HRESULT CA::AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty,
                                       BSTR Grade, DATE Time) {
   SYSTEMTIME parts{};
   const HRESULT checked = GuardMember(kSource, [&] {
-    parts = sale::DateParts(Time, "Time");
+    parts = SaleDateParts(Time, "Time");
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -265,7 +265,7 @@ HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
     set->SetField("dept_no", Variant::FromShort(Dept));
     set->SetField("list", Variant::FromDouble(list.ToDouble()));
     set->SetField("ex_list", Variant::FromDouble(list.ToDouble()));
-    SetTextField(*set, "description", description, sale::kDescriptionWidth);
+    SetTextField(*set, "description", description);
     set->Update();
     set->Close();
     return S_OK;

@@ -85,7 +85,7 @@ HRESULT CImportHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
       runs_->SetField("start_dttm", Variant::FromDate(now));
       runs_->SetField("end_dttm", Variant::FromDate(now));
       SetTextField(*runs_, "user_name", Utf8FromBstr(UserName), 20);
-      SetTextField(*runs_, "source", Utf8FromBstr(Source), 50);
+      SetTextField(*runs_, "source", Utf8FromBstr(Source));
       runs_->Update();
       runs_->SetBookmark(runs_->LastModified());
       openId_ = VariantToLong(runs_->GetField("import_history_id"));

@@ -22,6 +22,13 @@ inline std::string Text(BSTR value) { return Utf8FromBstr(value); }
 // The text without blanks at either end.
 std::string Trimmed(std::string_view text);
 
+// The lines of AddNonStockSale3 ("N", "NON STOCK") and AddNonStockLaborSale2
+// ("L", "LABOR", pack size 1, no subdepartment).
+SaleLineRow NonStockSaleLine(double qty, double list, double discount, double cost, SHORT dept, SHORT subdept,
+                             std::string description, std::string employee);
+SaleLineRow NonStockLaborSaleLine(double qty, double list, double discount, double cost, SHORT dept,
+                                  std::string description, std::string employee);
+
 // "Header not setup." with code 0 and E_POINTER, as the header members and
 // SetCardNumber report a missing sale.
 HRESULT HeaderNotSetup();

@@ -81,7 +81,6 @@ HRESULT CA::WriteLine(const SaleLineRow& line) {
 HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BSTR Description, SHORT Dept,
                             SHORT SubDept, DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, BSTR EmployeeID,
                             BSTR LocationID) {
-  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   SaleLineRow line;
   line.type = Text(Type);
   line.code = Text(Code);
@@ -96,6 +95,11 @@ HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BS
   line.cost = Cost;
   line.employee = Text(EmployeeID);
   line.location = Text(LocationID);
+  return AddLine(line);
+}
+
+HRESULT CA::AddLine(const SaleLineRow& line) {
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   return WriteLine(line);
 }
 
@@ -182,6 +186,13 @@ HRESULT CA::AddItemSaleSearch(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUB
 HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
                                DOUBLE Discount, BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
                                DOUBLE ItemSizeDescriptionAmount) {
+  return AddItemLine(BstrView(SearchOrder), Text(InvID), PackSize, Qty, List, Discount, Text(EmployeeID),
+                     Text(LocationID), Text(ItemSizeDescription), ItemSizeDescriptionAmount);
+}
+
+HRESULT CA::AddItemLine(std::u16string_view order, const std::string& invId, SHORT PackSize, double Qty, double List,
+                        double Discount, std::string employee, std::string location, std::string sizeDescription,
+                        double ItemSizeDescriptionAmount) {
   if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
   double extended = 0;
   const HRESULT checked = GuardMember(kSource, [&] {
@@ -193,10 +204,9 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
     return S_OK;
   });
   if (FAILED(checked)) return checked;
-  const std::string id = writer_->StoredItemId(Text(InvID));
+  const std::string id = writer_->StoredItemId(invId);
 
   // The search: each character in turn, until one finds the item.
-  const std::u16string_view order = BstrView(SearchOrder);
   if (order.empty()) return SetComErrorInfoText(kSource, msg::kNoSearchOrder, kErrSearchOrder);
   Bstr key(id);
   bool found = false;
@@ -241,9 +251,9 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;
-  line.employee = Text(EmployeeID);
-  line.location = Text(LocationID);
-  line.sizeDescription = Text(ItemSizeDescription);
+  line.employee = std::move(employee);
+  line.location = std::move(location);
+  line.sizeDescription = std::move(sizeDescription);
   line.sizeAmount = ItemSizeDescriptionAmount;
 
   // One row, or a kit's components and its master row in a level of their own.

@@ -77,9 +77,10 @@ HRESULT CA::TotalSalesTax() {
       /*keepCodedFailure=*/true);
 }
 
-HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) {
+HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) { return AddTax(Text(Account), Amount); }
+
+HRESULT CA::AddTax(const std::string& account, double Amount) {
   if (!StationDatabase() || !HasSale() || !sales_) return ReportStationNotSetup();
-  const std::string account = Text(Account);
   return Write(
       Rows::kSeveral,
       [&]() -> HRESULT {
@@ -218,28 +219,35 @@ HRESULT CA::GetDepartmentTotals(SHORT* Dept, DOUBLE* List, DOUBLE* Cost) {
 // ---- Work order, follow-ups, remarks, adjustment type ---------------------------------------
 
 HRESULT CA::SetWorkOrder(BSTR EmpID, BSTR PO, BSTR VehicleID, BSTR License, LONG Odometer, BOOL SuppliesFee) {
+  return SetWorkOrderText(Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer, SuppliesFee != 0);
+}
+
+HRESULT CA::SetWorkOrderText(const std::string& employee, const std::string& po, const std::string& vehicle,
+                             const std::string& license, LONG odometer, bool suppliesFee) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   return Write(Rows::kOne, [&] {
-    SaleWriter::WriteWorkOrder(HeaderForEdit(), Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer,
-                   SuppliesFee != 0, false);
+    SaleWriter::WriteWorkOrder(HeaderForEdit(), employee, po, vehicle, license, odometer, suppliesFee, false);
     return S_OK;
   });
 }
 
-HRESULT CA::AddFollowUp(BSTR FormID, SHORT Months) {
+HRESULT CA::AddFollowUp(BSTR FormID, SHORT Months) { return AddFollowUpRow(Text(FormID), Months); }
+
+HRESULT CA::AddFollowUpRow(const std::string& form, SHORT Months) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
   return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kFollowUpsSql, dao::RecordsetType::Dynaset, 0, params);
-    SaleWriter::WriteFollowUp(*set, sale_.saleId, Text(FormID), Months);
+    SaleWriter::WriteFollowUp(*set, sale_.saleId, form, Months);
     set->Close();
     return S_OK;
   });
 }
 
-HRESULT CA::AddRemark(BSTR Type, BSTR Remark) {
+HRESULT CA::AddRemark(BSTR Type, BSTR Remark) { return AddRemarkRow(Text(Type), Text(Remark)); }
+
+HRESULT CA::AddRemarkRow(const std::string& type, const std::string& remark) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
-  const std::string type = Text(Type);
   // Only customer ("C") and employee ("E") remarks, in either case.
   if (type.size() != 1 || (std::toupper(static_cast<unsigned char>(type[0])) != 'C' &&
                            std::toupper(static_cast<unsigned char>(type[0])) != 'E'))
@@ -247,7 +255,7 @@ HRESULT CA::AddRemark(BSTR Type, BSTR Remark) {
   return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kRemarksSql, dao::RecordsetType::Dynaset, 0, params);
-    SaleWriter::WriteRemark(*set, sale_.saleId, type, Text(Remark));
+    SaleWriter::WriteRemark(*set, sale_.saleId, type, remark);
     set->Close();
     return S_OK;
   });

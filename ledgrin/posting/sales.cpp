@@ -423,9 +423,6 @@ HRESULT CA::AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT De
 
 HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE DateOut, BOOL Taxable,
                        BOOL TaxOverride, BSTR PostType) {
-  // Before any check: even a failing call ends the previous sale.
-  EndSale();
-  if (!sales_ || !StationDatabase()) return ReportStationNotSetup();
   SaleHeaderRow row;
   row.custId = Text(CustID);
   row.custName = Text(CustName);
@@ -435,9 +432,16 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   row.dateOut = DateOut;
   row.taxable = Taxable != 0;
   row.taxOverride = TaxOverride != 0;
+  return StartSale(std::move(row));
+}
+
+HRESULT CA::StartSale(SaleHeaderRow row) {
+  // Before any check: even a failing call ends the previous sale.
+  EndSale();
+  if (!sales_ || !StationDatabase()) return ReportStationNotSetup();
   const HRESULT checked = GuardMember(kSource, [&] {
-    SaleDateParts(DateIn, "DateIn");
-    SaleDateParts(DateOut, "DateOut");
+    SaleDateParts(row.dateIn, "DateIn");
+    SaleDateParts(row.dateOut, "DateOut");
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -465,9 +469,10 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   return S_OK;
 }
 
-HRESULT CA::SetCardNumber(BSTR CardNumber) {
+HRESULT CA::SetCardNumber(BSTR CardNumber) { return SetCard(Text(CardNumber)); }
+
+HRESULT CA::SetCard(const std::string& card) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
-  const std::string card = Text(CardNumber);
   return Write(Rows::kOne, [&] {
     dao::Recordset& header = HeaderForEdit();
     header.Edit();

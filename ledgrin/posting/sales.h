@@ -134,6 +134,21 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   HRESULT STDMETHODCALLTYPE get_AdjustmentType(BSTR* Data) override;
   HRESULT STDMETHODCALLTYPE put_AdjustmentType(BSTR Data) override;
 
+  // ---- The members' bodies on C++ values (the posting import calls these) ----------
+  HRESULT StartSale(SaleHeaderRow row);                 // CreateSale
+  HRESULT SetCard(const std::string& card);             // SetCardNumber
+  HRESULT SetWorkOrderText(const std::string& employee, const std::string& po, const std::string& vehicle,
+                           const std::string& license, LONG odometer, bool suppliesFee);  // SetWorkOrder
+  HRESULT AddLine(const SaleLineRow& line);             // AddSaleLineItem, non-stock lines
+  HRESULT AddItemLine(std::u16string_view order, const std::string& invId, SHORT packSize, double qty, double list,
+                      double discount, std::string employee, std::string location, std::string sizeDescription,
+                      double sizeAmount);               // AddItemSaleSearch2
+  HRESULT AddChargeLine(const std::string& reference, const std::string& po, double qty, double list,
+                        double discount, std::string description);  // AddDescriptionChargeSaleQty
+  HRESULT AddTax(const std::string& account, double amount);         // AddSalesTax
+  HRESULT AddFollowUpRow(const std::string& form, SHORT months);     // AddFollowUp
+  HRESULT AddRemarkRow(const std::string& type, const std::string& remark);  // AddRemark
+
   // ---- The plain C++ beneath ---------------------------------------------------------
   // The row writer on the open station (null before the open).
   SaleWriter* Writer() { return writer_.get(); }

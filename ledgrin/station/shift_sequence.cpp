@@ -77,7 +77,7 @@ LONG ShiftSequences::WriteSequence(const OleDateTime& start, SHORT site, SHORT s
   rs.SetField("seq_date", Variant::FromDate(DatePart(start).date));
   SetTextField(rs, "name", name, 50);
   SetTextField(rs, "ph1", phone, 50);
-  SetTextField(rs, "reg_no", registerNo, 16);
+  SetTextField(rs, "reg_no", registerNo);
   rs.SetField("beg_time", Variant::FromDate(TimeOfDay(start).date));
   rs.SetField("end_time", Variant::FromDate(TimeOfDay(end).date));
   rs.SetField("num_shifts", Variant::FromShort(shiftCount));

@@ -147,12 +147,12 @@ HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address
   if (!rs) return ReportStationNotSetup(ownerProgId);
   return GuardMember(ownerProgId, [&] {
     rs->Edit();
-    SetTextField(*rs, Numbered("add", block), address, 128);
-    SetTextField(*rs, Numbered("city", block), city, 50);
-    SetTextField(*rs, Numbered("state", block), state, 2);
-    SetTextField(*rs, Numbered("zip", block), WithoutChars(zip, "-"), 10);
-    SetTextField(*rs, Numbered("ph", block), WithoutChars(phone, "()-"), 14);
-    SetTextField(*rs, Numbered("ext", block), extension, 15);
+    SetTextField(*rs, Numbered("add", block), address);
+    SetTextField(*rs, Numbered("city", block), city);
+    SetTextField(*rs, Numbered("state", block), state);
+    SetTextField(*rs, Numbered("zip", block), WithoutChars(zip, "-"));
+    SetTextField(*rs, Numbered("ph", block), WithoutChars(phone, "()-"));
+    SetTextField(*rs, Numbered("ext", block), extension);
     rs->Update();
     return S_OK;
   });

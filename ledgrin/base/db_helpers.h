@@ -104,10 +104,10 @@ class TextWidths {
   std::vector<std::pair<std::string, size_t>> widths_;  // every column as the table names it; 0: no limit
 };
 
-// Guarded Edit, then the address block n: "add<n>" (128), "city<n>" (50),
-// "state<n>" (2), "zip<n>" (10, '-' removed), "ph<n>" (14, '(' ')' and '-'
-// removed) and "ext<n>" (15), each empty value stored as Null and each
-// longer value cut; then Update.
+// Guarded Edit, then the address block n: "add<n>", "city<n>", "state<n>",
+// "zip<n>" ('-' removed), "ph<n>" ('(' ')' and '-' removed) and "ext<n>"
+// (128, 50, 2, 10, 14 and 15 characters in the contacts' table), each empty
+// value stored as Null and each longer value cut to its column; then Update.
 HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address, std::string_view city,
                          std::string_view state, std::string_view zip, std::string_view phone,
                          std::string_view extension, const char16_t* ownerProgId);

@@ -140,7 +140,7 @@ void SaveAccount(const AccountListKind& kind, dao::Recordset& accounts, dao::Rec
     if (sort == 0) sort = 9999;
     if (type.empty()) type = kind.defaultType;
   }
-  SetTextField(accounts, "name", in.name, 25);
+  SetTextField(accounts, "name", in.name);
   SetTextField(accounts, "gl", in.gl);
   if (kind.currentAssets) {
     accounts.SetField("auto_verify", Variant::FromBool(in.autoVerify));

@@ -189,9 +189,9 @@ bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c, 
     }
     SetTextField(rs, "contact_name", c.contactName);
     SetTextField(rs, "company_name", c.companyName);
-    SetTextField(rs, "desc", c.desc, 50);
-    SetTextField(rs, "email", c.email, 50);
-    SetTextField(rs, "ph1", c.ph1, 14);
+    SetTextField(rs, "desc", c.desc);
+    SetTextField(rs, "email", c.email);
+    SetTextField(rs, "ph1", c.ph1);
     SetTextField(rs, "ext1", c.ext1);
     SetTextField(rs, "add1", c.add1);
     SetTextField(rs, "city1", c.city1);
@@ -203,7 +203,7 @@ bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c, 
     SetTextField(rs, "city2", c.city2);
     SetTextField(rs, "state2", c.state2);
     SetTextField(rs, "zip2", c.zip2);
-    SetTextField(rs, "remark", c.remark, 150);
+    SetTextField(rs, "remark", c.remark);
     SetTextField(rs, "gl", c.gl);
     rs.Update();
   } catch (...) {

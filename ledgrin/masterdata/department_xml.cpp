@@ -212,7 +212,7 @@ bool WriteDepartment(dao::Recordset& departments, dao::Recordset& saleAdjustment
     if (taxType.empty()) taxType = "A";
     if (sort == 0) sort = 9999;
   }
-  SetTextField(departments, "name", in.name, 25);
+  SetTextField(departments, "name", in.name);
   SetTextField(departments, "gl", in.gl);
   SetTextField(departments, "gl_cogs", in.glCogs);
   SetTextField(departments, "gl_inventory", in.glInventory);

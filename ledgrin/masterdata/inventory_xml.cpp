@@ -296,13 +296,13 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
   const bool added = !calc::SeekItemKey(*items_, id, pack);
   if (added) {
     items_->AddNew();
-    SetTextField(*items_, "id", id, 19);
+    SetTextField(*items_, "id", id);
     items_->SetField("pack_size", Variant::FromShort(pack));
   } else {
     items_->Edit();
   }
   items_->SetField("change_flag", Variant::FromString("6"));
-  SetTextField(*items_, "description", description, 35);
+  SetTextField(*items_, "description", description);
   SetTextField(*items_, "vendor_id", vendorId);
   items_->SetField("department", Variant::FromShort(dept));
   items_->SetField("subdepartment", Variant::FromShort(sub));

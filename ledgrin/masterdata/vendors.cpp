@@ -138,8 +138,8 @@ bool CVendors::WriteVendor(bool overwrite, const VendorContact& v) {
     }
     SetTextField(rs, "company_name", v.companyName);
     SetTextField(rs, "contact_name", v.contactName);
-    SetTextField(rs, "email", v.email, 50);
-    SetTextField(rs, "ph1", v.ph1, 14);
+    SetTextField(rs, "email", v.email);
+    SetTextField(rs, "ph1", v.ph1);
     SetTextField(rs, "ext1", v.ext1);
     SetTextField(rs, "add1", v.add1);
     SetTextField(rs, "city1", v.city1);
@@ -151,7 +151,7 @@ bool CVendors::WriteVendor(bool overwrite, const VendorContact& v) {
     SetTextField(rs, "city2", v.city2);
     SetTextField(rs, "state2", v.state2);
     SetTextField(rs, "zip2", v.zip2);
-    SetTextField(rs, "remark", v.remark, 150);
+    SetTextField(rs, "remark", v.remark);
     SetTextField(rs, "gl", v.gl);
     SetTextField(rs, "tax_number", v.taxNumber);
     rs.SetField("days", Variant::FromShort(v.days));

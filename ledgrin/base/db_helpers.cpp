@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <strings.h>
 
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/path_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 
@@ -87,18 +89,70 @@ void SetTextField(dao::Recordset& rs, std::string_view column, std::string_view 
   rs.SetField(column, Variant::FromString(std::u16string_view(CutToWidth(Utf8ToUtf16(text), width))));
 }
 
+size_t FieldWidth(const dao::Recordset& rs, std::string_view column) {
+  const int index = rs.FieldIndex(column);
+  if (index < 0)
+    throw dao::DaoException(dao::kJetItemNotFound, "Item not found in this collection: '" + std::string(column) + "'.");
+  const int size = rs.Field(index).size;
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+std::string CutToField(const dao::Recordset& rs, std::string_view column, std::string_view text) {
+  return TextWidths::CutToWidth(text, FieldWidth(rs, column));
+}
+
+void SetTextField(dao::Recordset& rs, std::string_view column, std::string_view text) {
+  if (text.empty()) {
+    rs.SetField(column, Variant::Null());
+    return;
+  }
+  const size_t width = FieldWidth(rs, column);
+  if (width == 0 || text.size() <= width) {
+    // Fewer bytes than the width: no more characters either.
+    rs.SetField(column, Variant::FromString(text));
+    return;
+  }
+  rs.SetField(column, Variant::FromString(CutToCharacters(text, width)));
+}
+
+TextWidths::TextWidths(dao::Database& db, std::string_view table) {
+  auto columns = db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE 1 = 0", dao::RecordsetType::Snapshot);
+  for (int i = 0; i < columns->FieldCount(); ++i) {
+    const dao::FieldInfo& field = columns->Field(i);
+    widths_.emplace_back(field.name, field.size > 0 ? static_cast<size_t>(field.size) : 0);
+  }
+  columns->Close();
+}
+
+const std::pair<std::string, size_t>* TextWidths::Find(std::string_view column) const {
+  for (const auto& entry : widths_)
+    if (entry.first.size() == column.size() && strncasecmp(entry.first.data(), column.data(), column.size()) == 0)
+      return &entry;
+  return nullptr;
+}
+
+size_t TextWidths::operator[](std::string_view column) const {
+  const auto* entry = Find(column);
+  return entry ? entry->second : 0;
+}
+
+std::string TextWidths::CutToWidth(std::string_view text, size_t width) {
+  if (width == 0 || text.size() <= width) return std::string(text);
+  return CutToCharacters(text, width);
+}
+
 HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address, std::string_view city,
                          std::string_view state, std::string_view zip, std::string_view phone,
                          std::string_view extension, const char16_t* ownerProgId) {
   if (!rs) return ReportStationNotSetup(ownerProgId);
   return GuardMember(ownerProgId, [&] {
     rs->Edit();
-    SetTextField(*rs, Numbered("add", block), address, 128);
-    SetTextField(*rs, Numbered("city", block), city, 50);
-    SetTextField(*rs, Numbered("state", block), state, 2);
-    SetTextField(*rs, Numbered("zip", block), WithoutChars(zip, "-"), 10);
-    SetTextField(*rs, Numbered("ph", block), WithoutChars(phone, "()-"), 14);
-    SetTextField(*rs, Numbered("ext", block), extension, 15);
+    SetTextField(*rs, Numbered("add", block), address);
+    SetTextField(*rs, Numbered("city", block), city);
+    SetTextField(*rs, Numbered("state", block), state);
+    SetTextField(*rs, Numbered("zip", block), WithoutChars(zip, "-"));
+    SetTextField(*rs, Numbered("ph", block), WithoutChars(phone, "()-"));
+    SetTextField(*rs, Numbered("ext", block), extension);
     rs->Update();
     return S_OK;
   });

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
@@ -54,10 +56,58 @@ int ReadSetupVersion(dao::Database& setup);
 // width characters.
 void SetTextField(dao::Recordset& rs, std::string_view column, std::string_view text, int width);
 
-// Guarded Edit, then the address block n: "add<n>" (128), "city<n>" (50),
-// "state<n>" (2), "zip<n>" (10, '-' removed), "ph<n>" (14, '(' ')' and '-'
-// removed) and "ext<n>" (15), each empty value stored as Null and each
-// longer value cut; then Update.
+// ---- Text widths from the schema ----------------------------------------------
+//
+// A text longer than its column is cut to the column's declared width (the
+// text rule: characters, as CutToCharacters counts them), asked of the
+// field rather than written again as a number beside each column. The set
+// knows its fields' widths from the table's description, which the
+// connection reads once: asking costs no query.
+//
+//   SetTextField(*sales, "cust_name", name);        // TEXT(50): at most 50 characters
+//   TextWidths lines(db, "tx_sales_line_items");    // for writers that insert by statement
+//   std::string id = lines.Cut("inv_id", itemId);
+
+// The declared width of a column of the set in characters (TEXT(n): n; TEXT
+// alone: 255); 0 for a text without a limit (LONGTEXT) and for a column
+// that is not text. A column the set does not have throws 3265.
+size_t FieldWidth(const dao::Recordset& rs, std::string_view column);
+// The text as the column stores it: its first FieldWidth characters (the
+// whole text for a column without a limit).
+std::string CutToField(const dao::Recordset& rs, std::string_view column, std::string_view text);
+// Writes a text column of the row being edited: Null when the text is
+// empty, else the text cut to the column's width.
+void SetTextField(dao::Recordset& rs, std::string_view column, std::string_view text);
+
+// The widths of a table's text columns, read once (from a set that reads no
+// row), for writers that insert by prepared statement and cut their texts
+// on every row.
+class TextWidths {
+ public:
+  TextWidths() = default;
+  // Database errors (3078: no such table) are thrown.
+  TextWidths(dao::Database& db, std::string_view table);
+  // The column's width as FieldWidth gives it; 0 for a column the table
+  // does not have.
+  size_t operator[](std::string_view column) const;
+  // Whether the table has the column, text or not.
+  bool Has(std::string_view column) const { return Find(column) != nullptr; }
+  std::string Cut(std::string_view column, std::string_view text) const {
+    return CutToWidth(text, (*this)[column]);
+  }
+  // The first width characters of the text; the whole text for width 0.
+  static std::string CutToWidth(std::string_view text, size_t width);
+
+ private:
+  const std::pair<std::string, size_t>* Find(std::string_view column) const;
+
+  std::vector<std::pair<std::string, size_t>> widths_;  // every column as the table names it; 0: no limit
+};
+
+// Guarded Edit, then the address block n: "add<n>", "city<n>", "state<n>",
+// "zip<n>" ('-' removed), "ph<n>" ('(' ')' and '-' removed) and "ext<n>"
+// (128, 50, 2, 10, 14 and 15 characters in the contacts' table), each empty
+// value stored as Null and each longer value cut to its column; then Update.
 HRESULT SetAddressFields(dao::Recordset* rs, int block, std::string_view address, std::string_view city,
                          std::string_view state, std::string_view zip, std::string_view phone,
                          std::string_view extension, const char16_t* ownerProgId);

@@ -21,7 +21,8 @@ CREATE TABLE t_customers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT(20) COLLATE NOCASE,
   add1 TEXT(128) COLLATE NOCASE, city1 TEXT(50) COLLATE NOCASE, state1 TEXT(2) COLLATE NOCASE,
-  zip1 TEXT(10) COLLATE NOCASE, ph1 TEXT(14) COLLATE NOCASE, ext1 TEXT(15) COLLATE NOCASE
+  zip1 TEXT(10) COLLATE NOCASE, ph1 TEXT(14) COLLATE NOCASE, ext1 TEXT(15) COLLATE NOCASE,
+  remark LONGTEXT COLLATE NOCASE
 );
 CREATE TABLE t_accounts (id LONG, account_no TEXT(20) COLLATE NOCASE, amount DOUBLE);
 CREATE TABLE tx_totals (
@@ -118,6 +119,52 @@ TEST_F(DbHelpersTest, SetTextFieldWidths) {
     rs->SetBookmark(rs->LastModified());
     Variant v = rs->GetField("name");
     EXPECT_EQ(v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v), c.stored);
+  }
+}
+
+TEST_F(DbHelpersTest, TextsAreCutToTheWidthTheFieldDeclares) {
+  const std::string umlauts20 = [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "\xc3\xab";  // 20 characters, 40 bytes
+    return s;
+  }();
+  const struct {
+    const char* column;
+    std::string text;
+    std::string stored;
+  } cases[] = {
+      {"name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST"},  // TEXT(20)
+      {"name", "", "<null>"},
+      {"name", umlauts20, umlauts20},                                   // more bytes than the width, not characters
+      {"name", umlauts20 + "x", umlauts20},
+      {"state1", "Oregon", "Or"},                                       // TEXT(2)
+      {"remark", std::string(300, 'r'), std::string(300, 'r')},        // LONGTEXT: no limit
+  };
+  auto rs = db_->OpenRecordset("SELECT * FROM t_customers", dao::RecordsetType::Dynaset);
+  const TextWidths widths(*db_, "t_customers");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.text);
+    rs->AddNew();
+    SetTextField(*rs, c.column, c.text);
+    rs->Update();
+    rs->SetBookmark(rs->LastModified());
+    Variant v = rs->GetField(c.column);
+    EXPECT_EQ(v.Type() == VT_NULL ? std::string("<null>") : VariantToString(v), c.stored);
+    if (!c.text.empty()) {
+      EXPECT_EQ(CutToField(*rs, c.column, c.text), c.stored);
+      EXPECT_EQ(widths.Cut(c.column, c.text), c.stored);
+    }
+  }
+  EXPECT_EQ(widths["ADD1"], 128u);  // names without regard to case
+  EXPECT_EQ(widths["id"], 0u);      // not text
+  EXPECT_EQ(widths["nosuch"], 0u);
+  EXPECT_TRUE(widths.Has("id"));
+  EXPECT_FALSE(widths.Has("nosuch"));
+  try {
+    FieldWidth(*rs, "nosuch");
+    ADD_FAILURE() << "no error for a column the set lacks";
+  } catch (const dao::DaoException& e) {
+    EXPECT_EQ(e.jetError(), dao::kJetItemNotFound);
   }
 }
 

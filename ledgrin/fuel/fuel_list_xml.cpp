@@ -15,7 +15,6 @@
 namespace zov {
 namespace {
 
-constexpr int kNameWidth = 25;
 constexpr LONG kDefaultDivisor = 100;
 constexpr double kShareFloor = 0.001;  // a tank's share below it is no share
 
@@ -65,7 +64,7 @@ void ImportLevels(ZovXMLProcess& walk, dao::Recordset& levels) {
       levels.AddNew();
       levels.SetField("level_no", Variant::FromShort(no));
     }
-    SetTextField(levels, "description", name, kNameWidth);
+    SetTextField(levels, "description", name);
     levels.SetField("grade_sales", Variant::FromBool(gradeSales));
     levels.SetField("tab_down", Variant::FromBool(tabDown));
     levels.SetField("cc_fee", Variant::FromDouble(fee));
@@ -121,7 +120,7 @@ void ImportGrades(ZovXMLProcess& walk, dao::Database& db) {
       grades->AddNew();
       grades->SetField("grade_no", Variant::FromShort(no));
     }
-    SetTextField(*grades, "description", VariantToString(fields.Value(Name(Zd::kNAME))), kNameWidth);
+    SetTextField(*grades, "description", VariantToString(fields.Value(Name(Zd::kNAME))));
     grades->SetField("divisor_no", Variant::FromShort(divisorNo));
     grades->SetField("low_product", Variant::FromShort(low));
     grades->SetField("low_percent", Variant::FromDouble(lowPercent));

@@ -18,8 +18,6 @@
 namespace zov {
 namespace {
 
-constexpr int kNameWidth = 25;
-constexpr int kAccountWidth = 16;
 
 constexpr char kChartSql[] = "SELECT chart_no, increment FROM t_charts WHERE chart_no = ?";
 constexpr char kChartRowsSql[] = "SELECT * FROM td_charts WHERE chart_no = ? AND increment = ? ORDER BY depth";
@@ -128,11 +126,11 @@ void SaveTank(dao::Recordset& products, IXMLDOMNode* item, XMLFieldTable& fields
     products.SetField("oilco_max_water_depth", Variant::FromDouble(0.0));
     products.SetField("depth", Variant::FromDouble(0.0));
   }
-  SetTextField(products, "description", VariantToString(fields.Value(Name(Zd::kNAME))), kNameWidth);
+  SetTextField(products, "description", VariantToString(fields.Value(Name(Zd::kNAME))));
   products.SetField("position_no", Variant::FromShort(TankNumber(VariantToLong(fields.Value(Name(Zd::kSORT))))));
-  SetTextField(products, "gl_sales", VariantToString(fields.Value(Name(Zd::kGLACCOUNTSALES))), kAccountWidth);
-  SetTextField(products, "gl_cogs", VariantToString(fields.Value(Name(Zd::kGLACCOUNTCOGS))), kAccountWidth);
-  SetTextField(products, "gl_inventory", VariantToString(fields.Value(Name(Zd::kGLACCOUNTINVENTORY))), kAccountWidth);
+  SetTextField(products, "gl_sales", VariantToString(fields.Value(Name(Zd::kGLACCOUNTSALES))));
+  SetTextField(products, "gl_cogs", VariantToString(fields.Value(Name(Zd::kGLACCOUNTCOGS))));
+  SetTextField(products, "gl_inventory", VariantToString(fields.Value(Name(Zd::kGLACCOUNTINVENTORY))));
   for (size_t v = 0; v < std::size(kVariances); ++v) {
     products.SetField(kVariances[v].volume, Variant::FromDouble(variances[v][0]));
     products.SetField(kVariances[v].percent, Variant::FromDouble(variances[v][1]));

@@ -140,8 +140,8 @@ void SaveAccount(const AccountListKind& kind, dao::Recordset& accounts, dao::Rec
     if (sort == 0) sort = 9999;
     if (type.empty()) type = kind.defaultType;
   }
-  SetTextField(accounts, "name", in.name, 25);
-  SetTextField(accounts, "gl", in.gl, 16);
+  SetTextField(accounts, "name", in.name);
+  SetTextField(accounts, "gl", in.gl);
   if (kind.currentAssets) {
     accounts.SetField("auto_verify", Variant::FromBool(in.autoVerify));
     accounts.SetField("auto_corp_transfer", Variant::FromBool(in.autoCorpTransfer));

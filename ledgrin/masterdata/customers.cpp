@@ -187,24 +187,24 @@ bool CCustomers::WriteCustomerContact(bool overwrite, const CustomerContact& c, 
       SetTextField(rs, "contact_id", id, static_cast<int>(kContactIdWidth));
       rs.SetField("type", Variant::FromString("C"));
     }
-    SetTextField(rs, "contact_name", c.contactName, 50);
-    SetTextField(rs, "company_name", c.companyName, 50);
-    SetTextField(rs, "desc", c.desc, 50);
-    SetTextField(rs, "email", c.email, 50);
-    SetTextField(rs, "ph1", c.ph1, 14);
-    SetTextField(rs, "ext1", c.ext1, 15);
-    SetTextField(rs, "add1", c.add1, 128);
-    SetTextField(rs, "city1", c.city1, 50);
-    SetTextField(rs, "state1", c.state1, 2);
-    SetTextField(rs, "zip1", c.zip1, 10);
-    SetTextField(rs, "ph2", c.ph2, 14);
-    SetTextField(rs, "ext2", c.ext2, 15);
-    SetTextField(rs, "add2", c.add2, 128);
-    SetTextField(rs, "city2", c.city2, 50);
-    SetTextField(rs, "state2", c.state2, 2);
-    SetTextField(rs, "zip2", c.zip2, 10);
-    SetTextField(rs, "remark", c.remark, 150);
-    SetTextField(rs, "gl", c.gl, 16);
+    SetTextField(rs, "contact_name", c.contactName);
+    SetTextField(rs, "company_name", c.companyName);
+    SetTextField(rs, "desc", c.desc);
+    SetTextField(rs, "email", c.email);
+    SetTextField(rs, "ph1", c.ph1);
+    SetTextField(rs, "ext1", c.ext1);
+    SetTextField(rs, "add1", c.add1);
+    SetTextField(rs, "city1", c.city1);
+    SetTextField(rs, "state1", c.state1);
+    SetTextField(rs, "zip1", c.zip1);
+    SetTextField(rs, "ph2", c.ph2);
+    SetTextField(rs, "ext2", c.ext2);
+    SetTextField(rs, "add2", c.add2);
+    SetTextField(rs, "city2", c.city2);
+    SetTextField(rs, "state2", c.state2);
+    SetTextField(rs, "zip2", c.zip2);
+    SetTextField(rs, "remark", c.remark);
+    SetTextField(rs, "gl", c.gl);
     rs.Update();
   } catch (...) {
     CancelPendingEdit(&rs);
@@ -229,7 +229,7 @@ bool CCustomers::WriteCustomerTerms(bool overwrite, const CustomerTerms& t, Know
       rs.AddNew();
       SetTextField(rs, "id", id, static_cast<int>(kContactIdWidth));
     }
-    SetTextField(rs, "title", t.title, 3);
+    SetTextField(rs, "title", t.title);
     rs.SetField("charge", Variant::FromBool(t.charge));
     rs.SetField("apply_finance_charge", Variant::FromBool(t.applyFinanceCharge));
     rs.SetField("remark_on_statement", Variant::FromBool(t.remarkOnStatement));

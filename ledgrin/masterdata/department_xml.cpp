@@ -212,13 +212,13 @@ bool WriteDepartment(dao::Recordset& departments, dao::Recordset& saleAdjustment
     if (taxType.empty()) taxType = "A";
     if (sort == 0) sort = 9999;
   }
-  SetTextField(departments, "name", in.name, 25);
-  SetTextField(departments, "gl", in.gl, 16);
-  SetTextField(departments, "gl_cogs", in.glCogs, 16);
-  SetTextField(departments, "gl_inventory", in.glInventory, 16);
+  SetTextField(departments, "name", in.name);
+  SetTextField(departments, "gl", in.gl);
+  SetTextField(departments, "gl_cogs", in.glCogs);
+  SetTextField(departments, "gl_inventory", in.glInventory);
   if (!type.empty()) departments.SetField("type", Variant::FromString(type));
   if (sort != 0) departments.SetField("sort", Variant::FromShort(static_cast<SHORT>(sort)));
-  SetTextField(departments, "added_included", taxType, 1);
+  SetTextField(departments, "added_included", taxType);
   departments.SetField("group_no", Variant::FromShort(static_cast<SHORT>(in.group)));
   departments.SetField("margin", Variant::FromDouble(in.margin));
   if (in.hasInventory) departments.SetField("inventory_item", Variant::FromBool(in.inventory));

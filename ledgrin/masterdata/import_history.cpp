@@ -84,8 +84,8 @@ HRESULT CImportHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
       runs_->SetField("seq_no", Variant::FromLong(seq));
       runs_->SetField("start_dttm", Variant::FromDate(now));
       runs_->SetField("end_dttm", Variant::FromDate(now));
-      SetTextField(*runs_, "user_name", Utf8FromBstr(UserName), 20);
-      SetTextField(*runs_, "source", Utf8FromBstr(Source), 50);
+      SetTextField(*runs_, "user_name", Utf8FromBstr(UserName));
+      SetTextField(*runs_, "source", Utf8FromBstr(Source));
       runs_->Update();
       runs_->SetBookmark(runs_->LastModified());
       openId_ = VariantToLong(runs_->GetField("import_history_id"));
@@ -118,7 +118,7 @@ HRESULT CImportHistory::AddChange(BSTR ID, SHORT PackSize, VARIANT_BOOL UPCField
     if (same) return S_OK;
     items_->AddNew();
     items_->SetField("import_history_id", Variant::FromLong(openId_));
-    SetTextField(*items_, "id", id, 19);
+    SetTextField(*items_, "id", id);
     items_->SetField("pack_size", Variant::FromShort(PackSize));
     items_->SetField("UPC_field", FlagValue(UPCField != 0));
     items_->SetField("zov_dept_no", Variant::FromShort(ZovDept));

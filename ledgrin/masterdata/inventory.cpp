@@ -25,10 +25,7 @@ constexpr char kImportedFlag[] = "6";
 
 // Column widths of t_inv that texts are cut to.
 constexpr int kIdWidth = 19;
-constexpr int kUpcWidth = 19;
 constexpr int kDescriptionWidth = 35;
-constexpr int kVendorIdWidth = 10;
-constexpr int kVendorItemWidth = 12;
 
 // A quantity set within this of the history changes nothing.
 constexpr double kQtyOnHandTolerance = 0.005;
@@ -396,9 +393,9 @@ HRESULT CInventory::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT U
     // The id is stored as given, also when empty, so that FindID finds it.
     items_->SetField("id", Variant::FromString(FirstChars(id, kIdWidth)));
     items_->SetField("pack_size", Variant::FromShort(PackSize));
-    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode), kUpcWidth);
+    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode));
     items_->SetField("UPC_pack_size", Variant::FromShort(UPCPackSize));
-    SetTextField(*items_, "description", Utf8FromBstr(Description), kDescriptionWidth);
+    SetTextField(*items_, "description", Utf8FromBstr(Description));
     items_->SetField("department", Variant::FromShort(Dept));
     items_->SetField("subdepartment", Variant::FromShort(SubDept));
     items_->SetField("unit_cost", Variant::FromDouble(Cost));
@@ -427,17 +424,17 @@ HRESULT CInventory::AddExpenseItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHO
     items_->SetField("inv_type", Variant::FromString("X"));
     items_->SetField("id", Variant::FromString(FirstChars(id, kIdWidth)));
     items_->SetField("pack_size", Variant::FromShort(PackSize));
-    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode), kUpcWidth);
+    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode));
     items_->SetField("UPC_pack_size", Variant::FromShort(UPCPackSize));
-    SetTextField(*items_, "description", Utf8FromBstr(Description), kDescriptionWidth);
+    SetTextField(*items_, "description", Utf8FromBstr(Description));
     items_->SetField("department", Variant::FromShort(ExpenseAccount));
     items_->SetField("subdepartment", Variant::FromShort(0));
     items_->SetField("unit_cost", Variant::FromDouble(Cost));
     items_->SetField("ave_cost", Variant::FromDouble(0));
     items_->SetField("unit_list", Variant::FromDouble(0));
     items_->SetField("change_flag", Variant::FromString(kChangedFlag));
-    SetTextField(*items_, "vendor_id", Utf8FromBstr(bVendorID), kVendorIdWidth);
-    SetTextField(*items_, "vendor_item", Utf8FromBstr(bVendorItem), kVendorItemWidth);
+    SetTextField(*items_, "vendor_id", Utf8FromBstr(bVendorID));
+    SetTextField(*items_, "vendor_item", Utf8FromBstr(bVendorItem));
     items_->Update();
     RecordChange(id, PackSize, ExpenseAccount, 0, 0, "A");
     const HRESULT settled = SettleNewItem(id, PackSize);
@@ -467,11 +464,11 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
       CheckFinite(value, what);
     WriteLevel level(*StationDatabase());
     items_->AddNew();
-    SetTextField(*items_, "id", id, kIdWidth);
+    SetTextField(*items_, "id", id);
     items_->SetField("pack_size", Variant::FromShort(PackSize));
     items_->SetField("change_flag", Variant::FromString(kImportedFlag));
-    SetTextField(*items_, "description", Utf8FromBstr(bDescription), kDescriptionWidth);
-    SetTextField(*items_, "vendor_id", Utf8FromBstr(bVendorID), kVendorIdWidth);
+    SetTextField(*items_, "description", Utf8FromBstr(bDescription));
+    SetTextField(*items_, "vendor_id", Utf8FromBstr(bVendorID));
     items_->SetField("department", Variant::FromShort(Department));
     items_->SetField("subdepartment", Variant::FromShort(Subdepartment));
     items_->SetField("unit_cost", Variant::FromDouble(UnitCost));
@@ -481,9 +478,9 @@ HRESULT CInventory::AddInvItem2(BSTR bID, SHORT PackSize, BSTR bDescription, BST
     items_->SetField("min_reorder_level", Variant::FromDouble(MinReorderLevel));
     items_->SetField("max_reorder_level", Variant::FromDouble(MaxReorderLevel));
     items_->SetField("min_reorder_qty", Variant::FromDouble(MinReorderQty));
-    SetTextField(*items_, "UPC_code", Utf8FromBstr(bUPC), kUpcWidth);
+    SetTextField(*items_, "UPC_code", Utf8FromBstr(bUPC));
     items_->SetField("UPC_pack_size", Variant::FromShort(UPCPackSize));
-    SetTextField(*items_, "vendor_item", Utf8FromBstr(bVendorItem), kVendorItemWidth);
+    SetTextField(*items_, "vendor_item", Utf8FromBstr(bVendorItem));
     items_->SetField("crv_id", CRVID == 0 ? Variant::Null() : Variant::FromLong(CRVID));
     items_->Update();
     RecordChange(id, PackSize, Department, Subdepartment, UnitList, "A");
@@ -508,9 +505,9 @@ HRESULT CInventory::EditInvItem(BSTR UPCCode, SHORT UPCPackSize, DOUBLE List, DO
     CheckFinite(Cost, "Cost");
     WriteLevel level(*StationDatabase());
     items_->Edit();
-    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode), kUpcWidth);
+    SetTextField(*items_, "UPC_code", Utf8FromBstr(UPCCode));
     items_->SetField("UPC_pack_size", Variant::FromShort(UPCPackSize));
-    SetTextField(*items_, "description", Utf8FromBstr(Description), kDescriptionWidth);
+    SetTextField(*items_, "description", Utf8FromBstr(Description));
     items_->SetField("department", Variant::FromShort(Dept));
     items_->SetField("subdepartment", Variant::FromShort(SubDept));
     items_->SetField("unit_cost", Variant::FromDouble(Cost));

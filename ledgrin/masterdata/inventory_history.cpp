@@ -132,8 +132,8 @@ HRESULT CInventoryHistory::StartChanges(BSTR UserName, BSTR Source, LONG* ID) {
         sets_->SetField("seq_no", Variant::FromLong(seq));
         sets_->SetField("start_dttm", Variant::FromDate(now));
         sets_->SetField("end_dttm", Variant::FromDate(now));
-        SetTextField(*sets_, "user_name", user, kUserWidth);
-        SetTextField(*sets_, "source", source, kSourceWidth);
+        SetTextField(*sets_, "user_name", user);
+        SetTextField(*sets_, "source", source);
         sets_->Update();
         sets_->SetBookmark(sets_->LastModified());
         openId_ = VariantToLong(sets_->GetField("inv_history_id"));
@@ -188,7 +188,7 @@ HRESULT CInventoryHistory::AddChange2(BSTR ID, SHORT PackSize, SHORT ZovDept, SH
     }
     changes_->AddNew();
     changes_->SetField("inv_history_id", Variant::FromLong(openId_));
-    SetTextField(*changes_, "id", id, kIdWidth);
+    SetTextField(*changes_, "id", id);
     changes_->SetField("pack_size", Variant::FromShort(PackSize));
     changes_->SetField("zov_dept_no", Variant::FromShort(ZovDept));
     changes_->SetField("zov_subdepartment", Variant::FromShort(ZovSubdepartment));

@@ -53,7 +53,7 @@ HRESULT CInventorySorting::AddItem(BSTR InvSortingID, LONG SortNumber, BSTR ID, 
       list_->AddNew();
       SetTextField(*list_, "inv_sorting_id", Utf8FromBstr(InvSortingID), static_cast<int>(kSortListIdWidth));
       list_->SetField("sort_number", Variant::FromLong(SortNumber));
-      SetTextField(*list_, "id", Utf8FromBstr(ID), 19);
+      SetTextField(*list_, "id", Utf8FromBstr(ID));
       list_->SetField("pack_size", Variant::FromShort(PackSize));
       list_->Update();
     } catch (...) {

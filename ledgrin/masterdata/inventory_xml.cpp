@@ -296,14 +296,14 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
   const bool added = !calc::SeekItemKey(*items_, id, pack);
   if (added) {
     items_->AddNew();
-    SetTextField(*items_, "id", id, 19);
+    SetTextField(*items_, "id", id);
     items_->SetField("pack_size", Variant::FromShort(pack));
   } else {
     items_->Edit();
   }
   items_->SetField("change_flag", Variant::FromString("6"));
-  SetTextField(*items_, "description", description, 35);
-  SetTextField(*items_, "vendor_id", vendorId, 10);
+  SetTextField(*items_, "description", description);
+  SetTextField(*items_, "vendor_id", vendorId);
   items_->SetField("department", Variant::FromShort(dept));
   items_->SetField("subdepartment", Variant::FromShort(sub));
   items_->SetField("unit_cost", Variant::FromDouble(unitCost));
@@ -313,9 +313,9 @@ bool CInventory::AddOrUpdateFromXML(std::string_view givenId, long packSize, std
   items_->SetField("min_reorder_level", Variant::FromDouble(minReorderLevel));
   items_->SetField("max_reorder_level", Variant::FromDouble(maxReorderLevel));
   items_->SetField("min_reorder_qty", Variant::FromDouble(minReorderQty));
-  SetTextField(*items_, "UPC_code", upc, 19);
+  SetTextField(*items_, "UPC_code", upc);
   items_->SetField("UPC_pack_size", Variant::FromShort(upcPack));
-  SetTextField(*items_, "vendor_item", vendorItem, 12);
+  SetTextField(*items_, "vendor_item", vendorItem);
   items_->SetField("crv_id", redemptionId == 0 ? Variant::Null() : Variant::FromLong(redemptionId));
   items_->Update();
   RecordChange(id, pack, dept, sub, list, added ? "A" : "");
@@ -354,10 +354,10 @@ bool CInventory::SaveLinkRow(dao::Recordset& links, std::string_view givenMaster
     links.Edit();
   } else {
     links.AddNew();
-    SetTextField(links, "master_inv_id", masterId, 19);
+    SetTextField(links, "master_inv_id", masterId);
     links.SetField("master_pack_size", Variant::FromShort(ShortValue(masterPackSize)));
   }
-  SetTextField(links, "linked_inv_id", linkedId, 19);
+  SetTextField(links, "linked_inv_id", linkedId);
   links.SetField("linked_pack_size", Variant::FromShort(ShortValue(linkedPackSize)));
   links.SetField("qty", Variant::FromDouble(qty));
   links.Update();

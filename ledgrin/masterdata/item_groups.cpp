@@ -110,8 +110,8 @@ HRESULT CItemGroup::Create(BSTR ItemGroupID, BSTR Description) {
   return GuardMember(kGroupSource, [&] {
     try {
       list_->AddNew();
-      SetTextField(*list_, "item_group_id", Utf8FromBstr(ItemGroupID), 16);
-      SetTextField(*list_, "description", Utf8FromBstr(Description), 35);
+      SetTextField(*list_, "item_group_id", Utf8FromBstr(ItemGroupID));
+      SetTextField(*list_, "description", Utf8FromBstr(Description));
       list_->Update();
     } catch (...) {
       CancelPendingEdit(list_.get());

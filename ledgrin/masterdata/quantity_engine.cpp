@@ -134,7 +134,10 @@ bool InventoryAdjustor::Adjust(std::string_view id, short packSize, short depart
     if (saleId_ == 0) return false;
   }
   const double change = -amount;
-  const Variant params[] = {Variant::FromLong(saleId_), Variant::FromString(id)};
+  // Found as the line stores the id: an id longer than its column would
+  // otherwise add a line on every correction.
+  const std::string stored = lines_.StoredItemId(id);
+  const Variant params[] = {Variant::FromLong(saleId_), Variant::FromString(stored)};
   auto lines = db_.OpenRecordset("SELECT * FROM tx_sales_line_items WHERE sale_id = ? AND inv_id = ? ORDER BY line_id",
                                  dao::RecordsetType::Dynaset, 0, params);
   for (; !lines->IsEOF(); lines->MoveNext()) {
@@ -151,20 +154,17 @@ bool InventoryAdjustor::Adjust(std::string_view id, short packSize, short depart
     lines->Close();
     return true;
   }
-  const LONG lineId = NextLineId();
-  lines->AddNew();
-  lines->SetField("sale_id", Variant::FromLong(saleId_));
-  lines->SetField("type", Variant::FromString("I"));
-  lines->SetField("code", Variant::FromString("N"));
-  lines->SetField("inv_id", Variant::FromString(id));
-  lines->SetField("pack_size", Variant::FromShort(1));
-  lines->SetField("dept_no", Variant::FromShort(department));
-  lines->SetField("subdepartment", Variant::FromShort(0));
-  for (const char* zero : {"cost", "list", "ex_list", "discount"}) lines->SetField(zero, Variant::FromDouble(0));
-  lines->SetField("line_id", Variant::FromLong(lineId));
-  lines->SetField("qty", Variant::FromDouble(change));
-  lines->Update();
   lines->Close();
+  // A line of its own: no money, no included tax, no size amount.
+  SaleLineRow line;
+  line.type = "I";
+  line.code = "N";
+  line.invId = stored;
+  line.packSize = 1;
+  line.dept = department;
+  line.qty = change;
+  line.sizeAmount.reset();
+  lines_.InsertLine(saleId_, NextLineId(), line, 0.0, 0, /*includedTax=*/false);
   return true;
 }
 

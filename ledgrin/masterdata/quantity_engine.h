@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/masterdata/sale_writer.h"
 #include "platform/dao/dao.h"
 
 namespace zov {
@@ -71,12 +72,14 @@ class InventoryAdjustor {
   LONG SaleId() const { return saleId_; }
 
  private:
-  InventoryAdjustor(dao::Database& db, SHORT station, LONG saleId) : db_(db), station_(station), saleId_(saleId) {}
+  InventoryAdjustor(dao::Database& db, SHORT station, LONG saleId)
+      : db_(db), station_(station), saleId_(saleId), lines_(db, 0) {}
   LONG NextLineId();
 
   dao::Database& db_;
   SHORT station_;
   LONG saleId_;
+  SaleWriter lines_;  // the carrier lines are sale lines
 };
 
 // Walks every item id that has sale lines, purchase lines (counted as in

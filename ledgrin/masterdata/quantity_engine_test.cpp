@@ -108,6 +108,14 @@ TEST_F(QuantityEngineTest, AdjustmentsKeepOneLinePerItem) {
   adjustor->Adjust("O'Neil", 1, 7, 1.5);
   EXPECT_EQ(CarrierLines(), "1:COLA:-2e-05 2:O'Neil:-1.5 ");
   EXPECT_DOUBLE_EQ(Held("O'Neil"), 1.5);
+  // An id longer than the column is stored cut, and found cut the next
+  // time: one line, not one per correction.
+  adjustor->Adjust("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 7, 1);
+  adjustor->Adjust("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 7, 1);
+  EXPECT_EQ(CarrierLines(), "1:COLA:-2e-05 2:O'Neil:-1.5 3:ABCDEFGHIJKLMNOPQRS:-2 ");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM tx_sales_line_items WHERE line_id = 3 AND "
+                  "item_size_description_amount IS NULL AND included_tax IS NULL"),
+            "1");  // a correction, not a sale: no size amount, no included tax
 }
 
 TEST_F(QuantityEngineTest, TwoAdjustorsInterleavedShareLineIdsAndLines) {

@@ -87,9 +87,9 @@ HRESULT CRedemptions::AddRedemption(BSTR Name, double Amount, BSTR InvID) {
       list_->AddNew();
       const LONG next = VariantToLong(LookupSingleValue(*StationDatabase(), "MAX(crv_id)", "t_crv", "")) + 1;
       list_->SetField("crv_id", Variant::FromLong(next));
-      SetTextField(*list_, "name", Utf8FromBstr(Name), 35);
+      SetTextField(*list_, "name", Utf8FromBstr(Name));
       list_->SetField("amount", Variant::FromDouble(Amount));
-      SetTextField(*list_, "inv_id", Utf8FromBstr(InvID), 19);
+      SetTextField(*list_, "inv_id", Utf8FromBstr(InvID));
       list_->Update();
     } catch (...) {
       CancelPendingEdit(list_.get());

@@ -118,7 +118,7 @@ HRESULT CRates::AddRate(BSTR RateID, BSTR Description, double RateAmount) {
     CheckFinite(RateAmount, "RateAmount");
     AddRow(*list_, [&] {
       list_->SetField("id", Variant::FromString(Utf8FromBstr(RateID)));
-      SetTextField(*list_, "description", Utf8FromBstr(Description), 50);
+      SetTextField(*list_, "description", Utf8FromBstr(Description));
       list_->SetField("rate", Variant::FromDouble(RateAmount));
     });
     return S_OK;
@@ -160,7 +160,7 @@ HRESULT CServices::AddService(BSTR ServiceID, SHORT Dept, BSTR RateID, BSTR Desc
       list_->SetField("dept_no", Variant::FromShort(Dept));
       // The rate id is stored as given: an empty one stays an empty text.
       list_->SetField("rate_id", Variant::FromString(Utf8FromBstr(RateID)));
-      SetTextField(*list_, "description", Utf8FromBstr(Description), 35);
+      SetTextField(*list_, "description", Utf8FromBstr(Description));
       SetTextField(*list_, "memo", Utf8FromBstr(Memo), -1);
     });
     return S_OK;

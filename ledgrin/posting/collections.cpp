@@ -220,7 +220,7 @@ LONG CCollections::AddCreditCharge(const std::string& custId, const std::string&
   const LONG id = VariantToLong(charges->GetField("id"));
   charges->SetField("type", Variant::FromString("C"));
   charges->SetField("stat_no", Variant::FromShort(StationNumber()));
-  SetTextField(*charges, "cust_id", custId, 10);
+  SetTextField(*charges, "cust_id", custId);
   if (!reference.empty()) SetTextField(*charges, "ref_no", reference, GetTableVersion() >= 17 ? 20 : 12);
   charges->SetField("dttm", Variant::FromDate(invoice_.dateIn));
   charges->SetField("amount", Variant::FromDouble(0.0));
@@ -248,7 +248,7 @@ HRESULT CCollections::CreateInvoice(BSTR RefNo, DATE InvoiceDate, BSTR CustID, B
   if (!invoices_) return ReportStationNotSetup();
   SYSTEMTIME day{};
   const HRESULT checked = GuardMember(kCollectionsSource, [&] {
-    day = sale::DateParts(InvoiceDate, "InvoiceDate");
+    day = SaleDateParts(InvoiceDate, "InvoiceDate");
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -266,8 +266,8 @@ HRESULT CCollections::CreateInvoice(BSTR RefNo, DATE InvoiceDate, BSTR CustID, B
     SetTextField(*invoices_, "ref_no", sale::Text(RefNo), GetTableVersion() >= 17 ? 20 : 12);
     invoices_->SetField("date_in", Variant::FromDate(dateIn));
     invoices_->SetField("date_out", Variant::FromDate(dateIn));
-    SetTextField(*invoices_, "cust_id", custId, 10);
-    SetTextField(*invoices_, "cust_name", name, 50);
+    SetTextField(*invoices_, "cust_id", custId);
+    SetTextField(*invoices_, "cust_name", name);
     invoices_->SetField("total", Variant::FromDouble(0.0));
     invoices_->Update();
     return S_OK;

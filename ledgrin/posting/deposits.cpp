@@ -28,7 +28,6 @@ constexpr char kTotalsSql[] = "SELECT seq_no, account_no, type, add, paid FROM t
 constexpr char kDeleteTransferredSql[] =
     "DELETE FROM tx_current_asset_addition WHERE site_no = ? AND transferred_seq_no = ?";
 constexpr size_t kAccountWidth = 16;
-constexpr int kBatchWidth = 12;
 
 bool IsCash(std::string_view account) { return FoldedKey(account) == "CASH"; }
 
@@ -207,7 +206,7 @@ void CDeposits::WriteAddition(const DepositRow& row, bool postTotals) {
   set.SetField("account_no", Variant::FromString(row.account));
   set.SetField("[date]", Variant::FromDate(row.date));
   set.SetField("shift", Variant::FromShort(row.shift));
-  SetTextField(set, "batch_no", row.batch, kBatchWidth);
+  SetTextField(set, "batch_no", row.batch);
   set.SetField("amount", Variant::FromDouble(row.amount));
   set.SetField("fee", Variant::FromDouble(row.fee));
   if (tableVersion >= 8) set.SetField("site_no", Variant::FromShort(row.site));

@@ -27,7 +27,6 @@ constexpr char kAccountsSql[] = "SELECT * from tx_sales_invoice_accounts";
 constexpr char kTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes";
 constexpr char kRemarksSql[] = "SELECT * FROM tx_sales_remarks";
 constexpr char kFollowUpsSql[] = "SELECT * FROM tx_follow_up";
-constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments ORDER BY id, pay_id";
 // The sales a shift's import replaces: its sales, not its collection
 // invoices.
 constexpr char kShiftSaleIdsSql[] = "SELECT id FROM tx_sales WHERE sale_closed_seq_no = ? AND type = 'S'";
@@ -55,7 +54,7 @@ struct CA::ImportSets {
     taxes = db.OpenRecordset(kTaxesSql, dao::RecordsetType::Dynaset);
     remarks = db.OpenRecordset(kRemarksSql, dao::RecordsetType::Dynaset);
     followUps = db.OpenRecordset(kFollowUpsSql, dao::RecordsetType::Dynaset);
-    payments = db.OpenRecordset(kPaymentsSql, dao::RecordsetType::Dynaset);
+    payments = db.OpenRecordset(kSalePaymentsSql, dao::RecordsetType::Dynaset);
   }
   void Close() {
     for (auto* set : {&accounts, &taxes, &remarks, &followUps, &payments}) {
@@ -68,17 +67,6 @@ struct CA::ImportSets {
   }
 };
 
-void CA::WriteDepartmentTotal(dao::Recordset& set, LONG saleId, SHORT dept, double amount, double cost) {
-  CheckFinite(amount, "The department's amount");
-  CheckFinite(cost, "The department's cost");
-  set.AddNew();
-  set.SetField("id", Variant::FromLong(saleId));
-  set.SetField("dept_no", Variant::FromShort(dept));
-  set.SetField("amount", Variant::FromDouble(amount));
-  set.SetField("cost", Variant::FromDouble(cost));
-  set.Update();
-}
-
 void CA::ReturnToOwnShift() {
   OpenShiftSales(seqNumber_);
   if (sale_.saleId != 0 && !header_) {
@@ -88,9 +76,8 @@ void CA::ReturnToOwnShift() {
 }
 
 HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
-  // The import writes lines through the line writer, which counts them in
-  // the running sale: an open sale's state is kept aside meanwhile.
-  const SaleState saved = sale_;
+  // The rows go straight through the writer: an open sale's running state
+  // is not touched.
   ImportSets sets;
   const HRESULT hr = GuardMember(sale::kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
@@ -120,7 +107,7 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
             for (; !old->IsEOF(); old->MoveNext()) ids.push_back(VariantToLong(old->GetField(0)));
             old->Close();
           }
-          for (LONG id : ids) DeleteSale(id);
+          for (LONG id : ids) writer_->DeleteSale(id);
         }
         if (!sets.accounts) sets.Open(db);
         OpenShiftSales(shift);
@@ -133,7 +120,6 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
     return S_OK;
   });
   sets.Close();
-  sale_ = saved;
   // The sales set goes back to the object's own shift, also after a failure
   // (whose rows the rollback took back).
   const HRESULT back = GuardMember(sale::kSource, [&] {
@@ -169,9 +155,9 @@ LONG CA::ImportSaleHeader(IXMLDOMNode* sale, LONG shift) {
   row.totalTax = FieldDouble(fields, "TOTALTAX");
   row.includedTax = FieldDouble(fields, "INCLUDEDTAX");
   row.discount = FieldDouble(fields, "DISCOUNT");
-  const LONG id = WriteSaleHeader(*sales_, row);
+  const LONG id = writer_->WriteHeader(*sales_, row);
   if (id != 0)
-    WriteWorkOrder(*sales_, FieldText(fields, "EMPLOYEEID"), FieldText(fields, "PONUMBER"),
+    SaleWriter::WriteWorkOrder(*sales_, FieldText(fields, "EMPLOYEEID"), FieldText(fields, "PONUMBER"),
                    FieldText(fields, "VEHICLEID"), FieldText(fields, "LICENSE"), FieldLong(fields, "ODOMETER"),
                    FieldBool(fields, "SUPPLIESFEE"), FieldBool(fields, "THANKYOU"));
   return id;
@@ -220,7 +206,7 @@ void CA::ImportSaleLine(IXMLDOMNode* element, LONG saleId) {
   line.employee = FieldText(fields, "EMPLOYEEID");
   // The line keeps the document's number; ex_list and the included tax are
   // worked out again from this station's departments.
-  WriteSaleLine(saleId, line);
+  writer_->WriteLine(saleId, line);
 }
 
 void CA::ImportSaleTotals(IXMLDOMNode* totals, LONG saleId, ImportSets& sets) {
@@ -235,7 +221,7 @@ void CA::ImportSaleDepartmentTotal(IXMLDOMNode* dept, LONG saleId, ImportSets& s
   fields.LoadFromNode(dept);
   const SHORT no = FieldShort(fields, "ID");
   if (no == 0) return;
-  WriteDepartmentTotal(*sets.accounts, saleId, no, FieldDouble(fields, "LIST"), FieldDouble(fields, "COST"));
+  SaleWriter::WriteDepartmentTotal(*sets.accounts, saleId, no, FieldDouble(fields, "LIST"), FieldDouble(fields, "COST"));
 }
 
 void CA::ImportSaleTax(IXMLDOMNode* tax, LONG saleId, ImportSets& sets) {
@@ -243,7 +229,7 @@ void CA::ImportSaleTax(IXMLDOMNode* tax, LONG saleId, ImportSets& sets) {
   fields.LoadFromNode(tax);
   const std::string account = FieldText(fields, "ACCOUNT");
   if (account.empty()) return;
-  AddTaxAmount(*sets.taxes, saleId, account, FieldDouble(fields, "AMOUNT"));
+  SaleWriter::AddTaxAmount(*sets.taxes, saleId, account, FieldDouble(fields, "AMOUNT"));
 }
 
 void CA::ImportSalePayment(IXMLDOMNode* payment, LONG saleId, ImportSets& sets) {
@@ -252,7 +238,7 @@ void CA::ImportSalePayment(IXMLDOMNode* payment, LONG saleId, ImportSets& sets) 
   if (FieldMissing(fields, "ID")) return;
   const LONG payId = FieldLong(fields, "ID");
   if (payId < kFirstPayId || payId > kLastPayId) return;
-  WritePayment(*sets.payments, saleId, static_cast<SHORT>(payId), FieldDouble(fields, "AMOUNT"));
+  SaleWriter::WritePayment(*sets.payments, saleId, static_cast<SHORT>(payId), FieldDouble(fields, "AMOUNT"));
 }
 
 void CA::ImportSaleFollowUp(IXMLDOMNode* followUp, LONG saleId, ImportSets& sets) {
@@ -260,7 +246,7 @@ void CA::ImportSaleFollowUp(IXMLDOMNode* followUp, LONG saleId, ImportSets& sets
   fields.LoadFromNode(followUp);
   const std::string form = FieldText(fields, "FORMID");
   if (form.empty()) return;
-  WriteFollowUp(*sets.followUps, saleId, form, FieldShort(fields, "MONTHS"));
+  SaleWriter::WriteFollowUp(*sets.followUps, saleId, form, FieldShort(fields, "MONTHS"));
 }
 
 void CA::ImportSaleRemark(IXMLDOMNode* remark, LONG saleId, ImportSets& sets) {
@@ -268,7 +254,7 @@ void CA::ImportSaleRemark(IXMLDOMNode* remark, LONG saleId, ImportSets& sets) {
   fields.LoadFromNode(remark);
   const std::string type = FieldText(fields, "TYPE");
   if (type != "C" && type != "c" && type != "E" && type != "e") return;
-  WriteRemark(*sets.remarks, saleId, type, FieldText(fields, "REMARK"));
+  SaleWriter::WriteRemark(*sets.remarks, saleId, type, FieldText(fields, "REMARK"));
 }
 
 }  // namespace zov

@@ -1,6 +1,6 @@
 // What the sale posting's sources share: the error source (the members run
-// their work inside GuardMember with it), column widths and small text
-// helpers.
+// their work inside GuardMember with it) and small text helpers. The
+// columns' widths come from the schema (SaleWriter, SetTextField).
 #pragma once
 
 #include <string>
@@ -16,30 +16,21 @@ namespace zov::sale {
 
 inline constexpr char16_t kSource[] = u"Ledgrin.Sales";
 
-// Column widths the texts are cut to (the text rule).
-inline constexpr int kTypeWidth = 1;
-inline constexpr int kInvIdWidth = 19;
-inline constexpr int kDescriptionWidth = 35;
-inline constexpr int kEmployeeWidth = 10;
-inline constexpr int kLocationWidth = 10;
-inline constexpr int kSizeDescriptionWidth = 10;
-inline constexpr int kWideTextWidth = 255;  // a text column without a width of its own
-
-// A client's text as UTF-8, cut to width characters (the whole text for 0).
-inline std::string Text(BSTR value, size_t width = 0) {
-  std::string text = Utf8FromBstr(value);
-  return width ? CutToCharacters(text, width) : text;
-}
+// A client's text as UTF-8.
+inline std::string Text(BSTR value) { return Utf8FromBstr(value); }
 
 // The text without blanks at either end.
 std::string Trimmed(std::string_view text);
 
+// The lines of AddNonStockSale3 ("N", "NON STOCK") and AddNonStockLaborSale2
+// ("L", "LABOR", pack size 1, no subdepartment).
+SaleLineRow NonStockSaleLine(double qty, double list, double discount, double cost, SHORT dept, SHORT subdept,
+                             std::string description, std::string employee);
+SaleLineRow NonStockLaborSaleLine(double qty, double list, double discount, double cost, SHORT dept,
+                                  std::string description, std::string employee);
+
 // "Header not setup." with code 0 and E_POINTER, as the header members and
 // SetCardNumber report a missing sale.
 HRESULT HeaderNotSetup();
-
-// The calendar parts of a client's date; throws SaleInputError naming what
-// for a date that has none.
-SYSTEMTIME DateParts(DATE date, std::string_view what);
 
 }  // namespace zov::sale

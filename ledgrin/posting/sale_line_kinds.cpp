@@ -24,24 +24,41 @@ constexpr LONG kSuppliesFeeLine = 32000;
 constexpr char kSuppliesFeeSql[] = "SELECT * FROM tx_sales_line_items WHERE sale_id = ? AND type = 'S'";
 
 SaleLineRow NonStockLine(const char* code, const char* invId, SHORT packSize, double qty, double list,
-                         double discount, double cost, SHORT dept, SHORT subdept, BSTR description, BSTR employee) {
+                         double discount, double cost, SHORT dept, SHORT subdept, std::string description,
+                         std::string employee) {
   SaleLineRow line;
   line.type = "N";
   line.code = code;
   line.invId = invId;
   line.packSize = packSize;
-  line.description = Text(description);
+  line.description = std::move(description);
   line.dept = dept;
   line.subdept = subdept;
   line.qty = qty;
   line.list = list;
   line.discount = discount;
   line.cost = cost;
-  line.employee = Text(employee, sale::kEmployeeWidth);
+  line.employee = std::move(employee);
   return line;
 }
 
 }  // namespace
+
+namespace sale {
+
+SaleLineRow NonStockSaleLine(double qty, double list, double discount, double cost, SHORT dept, SHORT subdept,
+                             std::string description, std::string employee) {
+  return NonStockLine("N", "NON STOCK", 0, qty, list, discount, cost, dept, subdept, std::move(description),
+                      std::move(employee));
+}
+
+SaleLineRow NonStockLaborSaleLine(double qty, double list, double discount, double cost, SHORT dept,
+                                  std::string description, std::string employee) {
+  return NonStockLine("L", "LABOR", 1, qty, list, discount, cost, dept, 0, std::move(description),
+                      std::move(employee));
+}
+
+}  // namespace sale
 
 // ---- Non-stock and labor -------------------------------------------------------------------
 
@@ -56,9 +73,8 @@ HRESULT CA::AddNonStockSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Co
 
 HRESULT CA::AddNonStockSale3(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept, SHORT Subdepartment,
                              BSTR Description, BSTR EmployeeID) {
-  if (!sales_ || !HasSale()) return ReportStationNotSetup();
-  return WriteLine(
-      NonStockLine("N", "NON STOCK", 0, Qty, List, Discount, Cost, Dept, Subdepartment, Description, EmployeeID));
+  return AddLine(
+      sale::NonStockSaleLine(Qty, List, Discount, Cost, Dept, Subdepartment, Text(Description), Text(EmployeeID)));
 }
 
 HRESULT CA::AddNonStockLaborSale(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
@@ -68,8 +84,7 @@ HRESULT CA::AddNonStockLaborSale(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBL
 
 HRESULT CA::AddNonStockLaborSale2(DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, SHORT Dept,
                                   BSTR Description, BSTR EmployeeID) {
-  if (!sales_ || !HasSale()) return ReportStationNotSetup();
-  return WriteLine(NonStockLine("L", "LABOR", 1, Qty, List, Discount, Cost, Dept, 0, Description, EmployeeID));
+  return AddLine(sale::NonStockLaborSaleLine(Qty, List, Discount, Cost, Dept, Text(Description), Text(EmployeeID)));
 }
 
 HRESULT CA::AddLaborSale(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discount) {
@@ -118,7 +133,7 @@ HRESULT CA::AddLaborSale2(BSTR ServiceID, DOUBLE Qty, DOUBLE List, DOUBLE Discou
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;
-  line.employee = Text(EmployeeID, sale::kEmployeeWidth);
+  line.employee = Text(EmployeeID);
   return WriteLine(line);
 }
 
@@ -209,7 +224,7 @@ HRESULT CA::AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty,
                                       BSTR Grade, DATE Time) {
   SYSTEMTIME parts{};
   const HRESULT checked = GuardMember(kSource, [&] {
-    parts = sale::DateParts(Time, "Time");
+    parts = SaleDateParts(Time, "Time");
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -224,16 +239,21 @@ HRESULT CA::AddGradeTimeChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty,
 
 HRESULT CA::AddDescriptionChargeSaleQty(BSTR RefNumber, BSTR PONumber, DOUBLE Qty, DOUBLE List, DOUBLE Discount,
                                         BSTR Description) {
+  return AddChargeLine(Text(RefNumber), Text(PONumber), Qty, List, Discount, Text(Description));
+}
+
+HRESULT CA::AddChargeLine(const std::string& reference, const std::string& po, double qty, double list,
+                          double discount, std::string description) {
   if (!sales_ || !HasSale()) return ReportStationNotSetup();
   SaleLineRow line;
   line.type = "F";
   line.code = "F";
-  line.invId = sale::Trimmed(Text(RefNumber) + " " + Text(PONumber));
-  line.description = Text(Description);
+  line.invId = sale::Trimmed(reference + " " + po);
+  line.description = std::move(description);
   line.dept = kChargeDept;
-  line.qty = Qty;
-  line.list = List;
-  line.discount = Discount;
+  line.qty = qty;
+  line.list = list;
+  line.discount = discount;
   return WriteLine(line);
 }
 
@@ -265,7 +285,7 @@ HRESULT CA::AddSuppliesFee(SHORT Dept, DOUBLE Fee, BSTR Description) {
     set->SetField("dept_no", Variant::FromShort(Dept));
     set->SetField("list", Variant::FromDouble(list.ToDouble()));
     set->SetField("ex_list", Variant::FromDouble(list.ToDouble()));
-    SetTextField(*set, "description", description, sale::kDescriptionWidth);
+    SetTextField(*set, "description", description);
     set->Update();
     set->Close();
     return S_OK;

@@ -1,6 +1,6 @@
-// "Ledgrin.Sales": the line writer every ordinary line goes through, a line's
-// included tax, the free line, and the inventory item lines with their
-// search order and the expansion of kits into their components.
+// "Ledgrin.Sales": the running sale's line writer every ordinary line goes
+// through, the free line, and the inventory item lines with their search
+// order and the expansion of kits into their components.
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -23,27 +23,6 @@ using sale::Text;
 
 namespace {
 
-// The department's row of the tax setup when its taxes are included in its
-// prices.
-constexpr char kIncludedDeptCriteria[] = "dept_no = ? AND added_included = 'I'";
-
-// An included tax this small is stored as 0.
-constexpr double kIncludedTaxFloor = 0.001;
-
-// The line's extended list: RoundTo(qty x list - discount, 2), refused when
-// it is no amount of money.
-double ExtendedList(double qty, double list, double discount) {
-  const double ex = calc::RoundTo(qty * list - discount, 2);
-  Money::Of(ex, "The line's amount");
-  return ex;
-}
-
-// The included tax as the line stores it.
-double StoredIncludedTax(double tax) {
-  if (!std::isfinite(tax) || std::fabs(tax) <= kIncludedTaxFloor) return 0.0;
-  return calc::RoundTo(tax, 3);
-}
-
 // The text of a list object's column in its current row ("" when it
 // cannot be read).
 std::string ListText(IZovList* list, const char* column) {
@@ -56,22 +35,6 @@ std::string ListText(IZovList* list, const char* column) {
     return {};
   }
 }
-
-// A text as a line's column stores it (the text rule): Null for an empty
-// text, else its first width characters.
-Variant TextValue(std::string_view text, size_t width) {
-  return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
-}
-
-// The line insert, with the included tax and without it.
-constexpr char kLineColumns[] =
-    "INSERT INTO tx_sales_line_items (sale_id, line_id, type, code, inv_id, pack_size, qty, list, ex_list, "
-    "discount, dept_no, subdepartment, description, cost, employee_id, inv_location_id, "
-    "item_size_description_type_id, item_size_description_amount, parent_line_id";
-const std::string kInsertLine =
-    std::string(kLineColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const std::string kInsertLineWithTax =
-    std::string(kLineColumns) + ", included_tax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // A number column of a list object's current row into *out (Null reads 0).
 // A value that cannot be read fails the line (the list object's own failure,
@@ -94,86 +57,15 @@ HRESULT ListNumber(IZovList* list, const char* column, double* out) {
 
 // ---- The line writer ------------------------------------------------------------------
 
-double CA::LineIncludedTax(SHORT dept, double qty, double list, double discount) {
-  if (!deptTax_) return 0.0;
-  // A department's setup is read once per sale.
-  auto found = includedTaxRates_.find(dept);
-  if (found == includedTaxRates_.end()) {
-    // A setup that cannot be read fails the line rather than include no tax.
-    IncludedTaxRates rates;
-    const Variant key[] = {Variant::FromShort(dept)};
-    if (deptTax_->FindFirst(kIncludedDeptCriteria, key)) {
-      try {
-        for (const char* column : {"tax1_unit_tax", "tax2_unit_tax", "tax3_unit_tax", "tax4_unit_tax"})
-          rates.rates += VariantToDouble(deptTax_->GetField(column));
-        for (const char* column : {"tax1_amount", "tax2_amount", "tax3_amount", "tax4_amount"})
-          rates.amounts += VariantToDouble(deptTax_->GetField(column));
-      } catch (const VariantConversionError&) {
-        throw std::runtime_error("The taxes of department " + std::to_string(dept) + " are not numbers.");
-      }
-      rates.included = true;
-    }
-    found = includedTaxRates_.emplace(dept, rates).first;
-  }
-  const IncludedTaxRates& r = found->second;
-  if (!r.included) return 0.0;
-  const double ext = qty * list - discount;
-  const double tax = (r.rates * ext + qty * r.amounts) / (r.rates + 1);
-  return std::isfinite(tax) ? tax : 0.0;
-}
-
-void CA::InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine) {
-  // Built in place (an initializer list would copy every text once more).
-  std::vector<Variant> values;
-  values.reserve(20);
-  values.push_back(Variant::FromLong(saleId));
-  values.push_back(Variant::FromLong(lineId));
-  values.push_back(TextValue(line.type, sale::kTypeWidth));
-  values.push_back(TextValue(line.code, sale::kTypeWidth));
-  values.push_back(TextValue(line.invId, sale::kInvIdWidth));
-  values.push_back(Variant::FromShort(line.packSize));
-  values.push_back(Variant::FromDouble(line.qty));
-  values.push_back(Variant::FromDouble(line.list));
-  values.push_back(Variant::FromDouble(exList));
-  values.push_back(Variant::FromDouble(line.discount));
-  values.push_back(Variant::FromShort(line.dept));
-  values.push_back(Variant::FromShort(line.subdept));
-  values.push_back(TextValue(line.description, sale::kDescriptionWidth));
-  values.push_back(Variant::FromDouble(line.cost));
-  values.push_back(TextValue(line.employee, sale::kEmployeeWidth));
-  values.push_back(TextValue(line.location, sale::kLocationWidth));
-  values.push_back(TextValue(line.sizeDescription, sale::kSizeDescriptionWidth));
-  values.push_back(Variant::FromDouble(line.sizeAmount));
-  values.push_back(parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null());
-  if (includedTaxColumn_)
-    values.push_back(
-        Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
-  StationDatabase()->Execute(includedTaxColumn_ ? kInsertLineWithTax : kInsertLine, values);
-}
-
-namespace {
-
-// The checks of a line's values, in the order their failures are reported;
-// the discount as money.
-Money CheckedLineDiscount(const SaleLineRow& line) {
-  CheckFinite(line.qty, "Qty");
-  CheckFinite(line.list, "List");
-  CheckFinite(line.cost, "Cost");
-  CheckFinite(line.sizeAmount, "ItemSizeDescriptionAmount");
-  return Money::Of(line.discount, "Discount");
-}
-
-}  // namespace
-
 void CA::WriteSaleLine(LONG saleId, const SaleLineRow& line) {
-  CheckedLineDiscount(line);
-  WriteSaleLineAt(saleId, line, ExtendedList(line.qty, line.list, line.discount));
+  SaleWriter::CheckLine(line);
+  WriteSaleLineAt(saleId, line, SaleWriter::ExtendedList(line.qty, line.list, line.discount));
 }
 
 void CA::WriteSaleLineAt(LONG saleId, const SaleLineRow& line, double ex) {
-  const Money discount = CheckedLineDiscount(line);
+  const Money discount = SaleWriter::CheckLine(line);
   const LONG number = line.lineNumber != 0 ? line.lineNumber : sale_.nextLine;
-  InsertLineRow(saleId, number, line, ex, 0);
+  writer_->InsertLine(saleId, number, line, ex);
   // Counted once the row is stored.
   sale_.discountTotal += discount;
   if (line.lineNumber == 0) ++sale_.nextLine;
@@ -189,7 +81,6 @@ HRESULT CA::WriteLine(const SaleLineRow& line) {
 HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BSTR Description, SHORT Dept,
                             SHORT SubDept, DOUBLE Qty, DOUBLE List, DOUBLE Discount, DOUBLE Cost, BSTR EmployeeID,
                             BSTR LocationID) {
-  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   SaleLineRow line;
   line.type = Text(Type);
   line.code = Text(Code);
@@ -204,6 +95,11 @@ HRESULT CA::AddSaleLineItem(BSTR Type, BSTR Code, BSTR InvID, SHORT PackSize, BS
   line.cost = Cost;
   line.employee = Text(EmployeeID);
   line.location = Text(LocationID);
+  return AddLine(line);
+}
+
+HRESULT CA::AddLine(const SaleLineRow& line) {
+  if (!sales_ || !HasSale()) return ReportStationNotSetup();
   return WriteLine(line);
 }
 
@@ -241,7 +137,7 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
     row.cost = part.cost;
     row.sizeDescription = part.itemSizeDescriptionTypeId;
     row.sizeAmount = part.itemSizeDescriptionAmount;
-    InsertLineRow(sale_.saleId, part.lineId, row, part.extendedList, masterLine);
+    writer_->InsertLine(sale_.saleId, part.lineId, row, part.extendedList, masterLine);
     sale_.discountTotal += partDiscount;
     if (part.lineId >= sale_.nextLine) sale_.nextLine = part.lineId + 1;
   }
@@ -290,6 +186,13 @@ HRESULT CA::AddItemSaleSearch(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUB
 HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE List,
                                DOUBLE Discount, BSTR EmployeeID, BSTR LocationID, BSTR ItemSizeDescription,
                                DOUBLE ItemSizeDescriptionAmount) {
+  return AddItemLine(BstrView(SearchOrder), Text(InvID), PackSize, Qty, List, Discount, Text(EmployeeID),
+                     Text(LocationID), Text(ItemSizeDescription), ItemSizeDescriptionAmount);
+}
+
+HRESULT CA::AddItemLine(std::u16string_view order, const std::string& invId, SHORT PackSize, double Qty, double List,
+                        double Discount, std::string employee, std::string location, std::string sizeDescription,
+                        double ItemSizeDescriptionAmount) {
   if (!sales_ || !inventory_ || !HasSale()) return ReportStationNotSetup();
   double extended = 0;
   const HRESULT checked = GuardMember(kSource, [&] {
@@ -297,14 +200,13 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
     CheckFinite(List, "List");
     CheckFinite(ItemSizeDescriptionAmount, "ItemSizeDescriptionAmount");
     Money::Of(Discount, "Discount");
-    extended = ExtendedList(Qty, List, Discount);
+    extended = SaleWriter::ExtendedList(Qty, List, Discount);
     return S_OK;
   });
   if (FAILED(checked)) return checked;
-  const std::string id = Text(InvID, sale::kInvIdWidth);
+  const std::string id = writer_->StoredItemId(invId);
 
   // The search: each character in turn, until one finds the item.
-  const std::u16string_view order = BstrView(SearchOrder);
   if (order.empty()) return SetComErrorInfoText(kSource, msg::kNoSearchOrder, kErrSearchOrder);
   Bstr key(id);
   bool found = false;
@@ -349,9 +251,9 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;
-  line.employee = Text(EmployeeID, sale::kEmployeeWidth);
-  line.location = Text(LocationID, sale::kLocationWidth);
-  line.sizeDescription = Text(ItemSizeDescription);
+  line.employee = std::move(employee);
+  line.location = std::move(location);
+  line.sizeDescription = std::move(sizeDescription);
   line.sizeAmount = ItemSizeDescriptionAmount;
 
   // One row, or a kit's components and its master row in a level of their own.

@@ -1,10 +1,12 @@
 // "Ledgrin.Sales": the posting import of a "SALES" element of live sales.
 // Each "SALE" is posted as a client would post it by hand, through the
-// object's own members (header, lines, taxes, payments, follow-ups,
-// remarks, the totals worked out, the sale closed without a shift), and is
-// one unit: a sale that fails leaves nothing, the sales before it stay
-// posted, and the first failure ends the import.
+// bodies of the object's own members on C++ values, with their checks and
+// errors (header, lines, taxes, payments, follow-ups, remarks, the totals
+// worked out, the sale closed without a shift), and is one unit: a sale
+// that fails leaves nothing, the sales before it stay posted, and the
+// first failure ends the import.
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/posting/sale_internal.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
 
@@ -47,14 +49,12 @@ HRESULT CA::PostSalesElement(IXMLDOMNode* sales) {
 }
 
 HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
-  ILedgrinSales* self = this;
   // A sale the client left open ends here, as the next CreateSale would end it.
   EndSale();
   bool taxable = true, taxOverride = false;
   const HRESULT hr = Write(Rows::kSeveral, [&]() -> HRESULT {
     // The expansion of kits stays as the last sale set it.
-    self->put_ExpandLinkedItems(GetChildBool(element, ZovName(Zd::kEXPANDLINKEDITEMS), true) ? VARIANT_TRUE
-                                                                                           : VARIANT_FALSE);
+    expand_ = GetChildBool(element, ZovName(Zd::kEXPANDLINKEDITEMS), true);
     const XMLFieldTable header = Fields(element, XMLMapSaleHeader);
     taxable = VariantToBool(header.Value("TAXABLE"), true);
     taxOverride = FieldBool(header, "TAXOVERRIDE");
@@ -65,12 +65,16 @@ HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
       if (!value.valid()) throw SaleInputError(std::string("The value of ") + name + " is not a date.");
       return value.date;
     };
-    const DATE dateIn = date("DATEIN"), dateOut = date("DATEOUT");
-    Bstr custId(FieldText(header, "CUSTID")), name(FieldText(header, "NAME")),
-        refNo(FieldText(header, "REFNUMBER")), postType(FieldText(header, "POSTTYPE"));
-    HRESULT result = self->CreateSale(custId.Get(), name.Get(), refNo.Get(), dateIn, dateOut,
-                                      taxable ? VARIANT_TRUE : VARIANT_FALSE,
-                                      taxOverride ? VARIANT_TRUE : VARIANT_FALSE, postType.Get());
+    SaleHeaderRow row;
+    row.custId = FieldText(header, "CUSTID");
+    row.custName = FieldText(header, "NAME");
+    row.reference = FieldText(header, "REFNUMBER");
+    row.postType = FieldText(header, "POSTTYPE");
+    row.dateIn = date("DATEIN");
+    row.dateOut = date("DATEOUT");
+    row.taxable = taxable;
+    row.taxOverride = taxOverride;
+    HRESULT result = StartSale(std::move(row));
     if (FAILED(result)) return result;
 
     const std::string employee = FieldText(header, "EMPLOYEEID"), po = FieldText(header, "PONUMBER"),
@@ -78,16 +82,11 @@ HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
     const LONG odometer = FieldLong(header, "ODOMETER");
     const bool suppliesFee = FieldBool(header, "SUPPLIESFEE");
     if (!employee.empty() || !po.empty() || !vehicle.empty() || !license.empty() || odometer != 0 || suppliesFee) {
-      Bstr e(employee), p(po), v(vehicle), l(license);
-      result = self->SetWorkOrder(e.Get(), p.Get(), v.Get(), l.Get(), odometer,
-                                  suppliesFee ? VARIANT_TRUE : VARIANT_FALSE);
+      result = SetWorkOrderText(employee, po, vehicle, license, odometer, suppliesFee);
       if (FAILED(result)) return result;
     }
     const std::string card = FieldText(header, "CARDNUMBER");
-    if (!card.empty()) {
-      Bstr c(card);
-      if (FAILED(result = self->SetCardNumber(c.Get()))) return result;
-    }
+    if (!card.empty() && FAILED(result = SetCard(card))) return result;
 
     // Every element child by name; comments and text among them are passed
     // over. "TOTALS" needs no work of its own: the sale is totalled once
@@ -123,9 +122,9 @@ HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
 
     // The departments totalled once, then the taxes worked out from those
     // totals (a taxable sale whose taxes were not given), then the close.
-    if (FAILED(result = self->TotalSaleLineItems())) return result;
-    if (taxable && !taxOverride && FAILED(result = self->TotalSalesTax())) return result;
-    return self->CloseSale(FALSE);
+    if (FAILED(result = CA::TotalSaleLineItems())) return result;
+    if (taxable && !taxOverride && FAILED(result = CA::TotalSalesTax())) return result;
+    return CA::CloseSale(FALSE);
   });
   // A failed sale was taken back whole: nothing of it stays open.
   if (FAILED(hr)) EndSale();
@@ -136,89 +135,90 @@ HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
 
 HRESULT CA::PostLineItemElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
-  Bstr type(FieldText(f, "TYPE")), code(FieldText(f, "CODE")), id(FieldText(f, "ID")),
-      description(FieldText(f, "DESCRIPTION")), employee(FieldText(f, "EMPLOYEEID")), location("");
-  return static_cast<ILedgrinSales*>(this)->AddSaleLineItem(
-      type.Get(), code.Get(), id.Get(), FieldShort(f, "PACKSIZE"), description.Get(), FieldShort(f, "DEPT"),
-      FieldShort(f, "SUBDEPT"), FieldDouble(f, "QTY"), FieldDouble(f, "LIST"), FieldDouble(f, "DISCOUNT"),
-      FieldDouble(f, "COST"), employee.Get(), location.Get());
+  SaleLineRow line;
+  line.type = FieldText(f, "TYPE");
+  line.code = FieldText(f, "CODE");
+  line.invId = FieldText(f, "ID");
+  line.packSize = FieldShort(f, "PACKSIZE");
+  line.description = FieldText(f, "DESCRIPTION");
+  line.dept = FieldShort(f, "DEPT");
+  line.subdept = FieldShort(f, "SUBDEPT");
+  line.qty = FieldDouble(f, "QTY");
+  line.list = FieldDouble(f, "LIST");
+  line.discount = FieldDouble(f, "DISCOUNT");
+  line.cost = FieldDouble(f, "COST");
+  line.employee = FieldText(f, "EMPLOYEEID");
+  return AddLine(line);
 }
 
 HRESULT CA::PostInventoryItemElement(IXMLDOMNode* element) {
-  ILedgrinSales* self = this;
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
-  Bstr id(FieldText(f, "ID")), description(FieldText(f, "DESCRIPTION"));
+  const std::string id = FieldText(f, "ID");
   const SHORT packSize = FieldShort(f, "PACKSIZE"), dept = FieldShort(f, "DEPT");
   const double qty = FieldDouble(f, "QTY"), list = FieldDouble(f, "LIST"), discount = FieldDouble(f, "DISCOUNT");
-  HRESULT hr = self->AddItemSale(id.Get(), packSize, qty, list, discount);
+  const auto sell = [&] { return AddItemLine(u"UI", id, packSize, qty, list, discount, {}, {}, {}, 1.0); };
+  HRESULT hr = sell();
   // An item this station does not know is added to its inventory (its UPC
   // its id, its cost the department's for the price) and then sold.
   if (FAILED(hr) && HRESULT_CODE(hr) == kErrUnknownInventoryItem && dept != 0 &&
       XMLOptionBool(xmlOptions_, kXmlOptionAddUnknownItems, true)) {
     double cost = 0;
-    self->GetDeptCost(dept, list, &cost);
-    hr = self->AddInvItem(id.Get(), packSize, id.Get(), packSize, list, cost, dept, 0, description.Get());
-    if (SUCCEEDED(hr)) hr = self->AddItemSale(id.Get(), packSize, qty, list, discount);
+    CA::GetDeptCost(dept, list, &cost);
+    Bstr key(id), description(FieldText(f, "DESCRIPTION"));
+    hr = CA::AddInvItem(key.Get(), packSize, key.Get(), packSize, list, cost, dept, 0, description.Get());
+    if (SUCCEEDED(hr)) hr = sell();
   }
   return hr;
 }
 
 HRESULT CA::PostNonStockElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
-  Bstr description(FieldText(f, "DESCRIPTION"));
-  return static_cast<ILedgrinSales*>(this)->AddNonStockSale(FieldDouble(f, "QTY"), FieldDouble(f, "LIST"),
-                                                            FieldDouble(f, "DISCOUNT"), FieldDouble(f, "COST"),
-                                                            FieldShort(f, "DEPT"), description.Get());
+  return AddLine(sale::NonStockSaleLine(FieldDouble(f, "QTY"), FieldDouble(f, "LIST"), FieldDouble(f, "DISCOUNT"),
+                                  FieldDouble(f, "COST"), FieldShort(f, "DEPT"), 0, FieldText(f, "DESCRIPTION"), {}));
 }
 
 HRESULT CA::PostDepartmentElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
-  return static_cast<ILedgrinSales*>(this)->AddDepartmentSale(FieldShort(f, "DEPT"), FieldDouble(f, "LIST"));
+  return CA::AddDepartmentSale(FieldShort(f, "DEPT"), FieldDouble(f, "LIST"));
 }
 
 HRESULT CA::PostLaborElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
   Bstr id(FieldText(f, "ID"));
-  return static_cast<ILedgrinSales*>(this)->AddLaborSale(id.Get(), FieldDouble(f, "QTY"), FieldDouble(f, "LIST"),
-                                                         FieldDouble(f, "DISCOUNT"));
+  return CA::AddLaborSale2(id.Get(), FieldDouble(f, "QTY"), FieldDouble(f, "LIST"), FieldDouble(f, "DISCOUNT"),
+                           nullptr);
 }
 
 HRESULT CA::PostNonStockLaborElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleLine);
-  Bstr description(FieldText(f, "DESCRIPTION"));
-  return static_cast<ILedgrinSales*>(this)->AddNonStockLaborSale(FieldDouble(f, "QTY"), FieldDouble(f, "LIST"),
-                                                                 FieldDouble(f, "DISCOUNT"), 0.0,
-                                                                 FieldShort(f, "DEPT"), description.Get());
+  return AddLine(sale::NonStockLaborSaleLine(FieldDouble(f, "QTY"), FieldDouble(f, "LIST"), FieldDouble(f, "DISCOUNT"), 0.0,
+                                       FieldShort(f, "DEPT"), FieldText(f, "DESCRIPTION"), {}));
 }
 
 HRESULT CA::PostFuelChargeElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleChargeLine);
-  Bstr ref(FieldText(f, "REFNUMBER")), po(FieldText(f, "PONUMBER")), description(FieldText(f, "DESCRIPTION"));
-  return static_cast<ILedgrinSales*>(this)->AddDescriptionChargeSale(ref.Get(), po.Get(), FieldDouble(f, "LIST"),
-                                                                     description.Get());
+  return AddChargeLine(FieldText(f, "REFNUMBER"), FieldText(f, "PONUMBER"), 1.0, FieldDouble(f, "LIST"), 0.0,
+                       FieldText(f, "DESCRIPTION"));
 }
 
 HRESULT CA::PostTaxElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleTax);
-  Bstr account(FieldText(f, "ACCOUNT"));
-  return static_cast<ILedgrinSales*>(this)->AddSalesTax(account.Get(), FieldDouble(f, "AMOUNT"));
+  return AddTax(FieldText(f, "ACCOUNT"), FieldDouble(f, "AMOUNT"));
 }
 
 HRESULT CA::PostPaymentElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSalePayment);
-  return static_cast<ILedgrinSales*>(this)->AddPayment(FieldShort(f, "ID"), FieldDouble(f, "AMOUNT"));
+  return CA::AddPayment(FieldShort(f, "ID"), FieldDouble(f, "AMOUNT"));
 }
 
 HRESULT CA::PostFollowUpElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleFollowUp);
-  Bstr form(FieldText(f, "FORMID"));
-  return static_cast<ILedgrinSales*>(this)->AddFollowUp(form.Get(), FieldShort(f, "MONTHS"));
+  return AddFollowUpRow(FieldText(f, "FORMID"), FieldShort(f, "MONTHS"));
 }
 
 HRESULT CA::PostRemarkElement(IXMLDOMNode* element) {
   const XMLFieldTable f = Fields(element, XMLMapSaleRemark);
-  Bstr type(FieldText(f, "TYPE")), remark(FieldText(f, "REMARK"));
-  return static_cast<ILedgrinSales*>(this)->AddRemark(type.Get(), remark.Get());
+  return AddRemarkRow(FieldText(f, "TYPE"), FieldText(f, "REMARK"));
 }
 
 }  // namespace zov

@@ -1,7 +1,6 @@
 // "Ledgrin.Sales": a sale's department and tax totals, the taxes a client
 // gives, payments, the close, the department-totals cursor, the work order,
-// remarks, follow-ups and the adjustment type, with the small row writers
-// the sale imports share.
+// remarks, follow-ups and the adjustment type.
 #include <cctype>
 
 #include "ledgrin/base/error_boundary.h"
@@ -21,100 +20,15 @@ constexpr char kLineSumsSql[] =
     "SELECT SUM(ex_list) as total_list, sum(qty*cost) as total_cost, dept_no FROM tx_sales_line_items "
     "WHERE sale_id = ? GROUP BY dept_no";
 constexpr char kSaleTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes WHERE id = ?";
-constexpr char kAccountTaxSql[] = "SELECT * FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ?";
-// The tax input of a sale: each department total of the sale whose
-// department is an account of type "DE", with the department's four taxes
-// and the quantity its lines sold.
-constexpr char kTaxJoinSql[] =
-    "SELECT tx_sales_invoice_accounts.dept_no, tx_sales_invoice_accounts.id, tx_sales_invoice_accounts.amount, "
-    "td_department_accounts.tax1_no, td_department_accounts.tax2_no, td_department_accounts.tax3_no, "
-    "td_department_accounts.tax4_no, td_department_accounts.added_included, "
-    "t1.account_no AS tax1_account_no, t2.account_no AS tax2_account_no, t3.account_no AS tax3_account_no, "
-    "t4.account_no AS tax4_account_no, "
-    "t1.unit_tax AS tax1_unit_tax, t2.unit_tax AS tax2_unit_tax, t3.unit_tax AS tax3_unit_tax, "
-    "t4.unit_tax AS tax4_unit_tax, "
-    "t1.amount AS tax1_amount, t2.amount AS tax2_amount, t3.amount AS tax3_amount, t4.amount AS tax4_amount, "
-    "(SELECT SUM(tx_sales_line_items.qty) FROM tx_sales_line_items WHERE tx_sales_line_items.sale_id = "
-    "tx_sales_invoice_accounts.id AND tx_sales_line_items.dept_no = tx_sales_invoice_accounts.dept_no) AS qty "
-    "FROM (((((tx_sales_invoice_accounts INNER JOIN td_department_accounts ON tx_sales_invoice_accounts.dept_no = "
-    "td_department_accounts.dept_no) "
-    "INNER JOIN t_accounts ON t_accounts.account_no = td_department_accounts.account_no) "
-    "LEFT JOIN t_taxes AS t1 ON td_department_accounts.tax1_no = t1.tax_no) "
-    "LEFT JOIN t_taxes AS t2 ON td_department_accounts.tax2_no = t2.tax_no) "
-    "LEFT JOIN t_taxes AS t3 ON td_department_accounts.tax3_no = t3.tax_no) "
-    "LEFT JOIN t_taxes AS t4 ON td_department_accounts.tax4_no = t4.tax_no "
-    "WHERE (((t_accounts.type)='DE') AND ((tx_sales_invoice_accounts.id)=?))";
 // The saved query of the same input, one sale of it.
 constexpr char kTaxInputSql[] = "SELECT * FROM qry_sale_tax_input WHERE id = ?";
-// Every payment, to append to; the follow-up and remark rows of the sale.
-constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments ORDER BY id, pay_id";
+// The follow-up and remark rows of the sale.
 constexpr char kFollowUpsSql[] = "SELECT * FROM tx_follow_up WHERE id = ?";
 constexpr char kRemarksSql[] = "SELECT * FROM tx_sales_remarks WHERE id = ?";
-
-constexpr int kAccountWidth = 16;
 
 Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 
 }  // namespace
-
-// ---- Row writers ----------------------------------------------------------------------------
-
-void CA::WriteWorkOrder(dao::Recordset& set, std::string_view employee, std::string_view po,
-                        std::string_view vehicle, std::string_view license, LONG odometer, bool suppliesFee,
-                        bool thankYou) {
-  set.Edit();
-  SetTextField(set, "emp_id", employee, 10);
-  SetTextField(set, "po_number", po, 20);
-  SetTextField(set, "ve_id", vehicle, 10);
-  SetTextField(set, "license", license, 10);
-  set.SetField("odometer", Variant::FromLong(odometer));
-  set.SetField("supplies_fee", Flag(suppliesFee));
-  set.SetField("thank_you", Flag(thankYou));
-  set.Update();
-}
-
-void CA::AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount) {
-  // Found as it is stored: cut to the column's width.
-  const std::string stored = CutToCharacters(account, kAccountWidth);
-  const Money add = Money::Of(amount, "Amount");
-  const Variant key[] = {Variant::FromLong(saleId), Variant::FromString(stored)};
-  Money sum = add;
-  if (set.FindFirst("id = ? AND account_no = ?", key)) {
-    sum += Money::Of(VariantToDouble(set.GetField("amount")), "The tax row's amount");
-    set.Edit();
-  } else {
-    set.AddNew();
-    set.SetField("id", key[0]);
-    SetTextField(set, "account_no", stored, kAccountWidth);
-  }
-  set.SetField("amount", Variant::FromDouble(sum.ToDouble()));
-  set.Update();
-}
-
-void CA::WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount) {
-  Money::Of(amount, "PayAmount");
-  set.AddNew();
-  set.SetField("id", Variant::FromLong(saleId));
-  set.SetField("pay_id", Variant::FromShort(payId));
-  set.SetField("payment", Variant::FromDouble(amount));
-  set.Update();
-}
-
-void CA::WriteFollowUp(dao::Recordset& set, LONG saleId, std::string_view formId, SHORT months) {
-  set.AddNew();
-  set.SetField("id", Variant::FromLong(saleId));
-  SetTextField(set, "form_id", formId, 10);
-  set.SetField("tickle", Variant::FromShort(months));
-  set.Update();
-}
-
-void CA::WriteRemark(dao::Recordset& set, LONG saleId, std::string_view type, std::string_view remark) {
-  set.AddNew();
-  set.SetField("id", Variant::FromLong(saleId));
-  SetTextField(set, "type", type, 1);
-  SetTextField(set, "remark", remark, -1);
-  set.Update();
-}
 
 // ---- Totals --------------------------------------------------------------------------------
 
@@ -145,7 +59,7 @@ HRESULT CA::TotalSalesTax() {
         dao::Database& db = *StationDatabase();
         auto taxes = db.OpenRecordset(kSaleTaxesSql, dao::RecordsetType::Dynaset, 0, params);
         auto input =
-            db.OpenRecordset(taxInputQuery_ ? kTaxInputSql : kTaxJoinSql, dao::RecordsetType::Snapshot, 0, params);
+            db.OpenRecordset(taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(), dao::RecordsetType::Snapshot, 0, params);
         double taxTotal = sale_.taxTotal.ToDouble();
         double included = 0.0;
         const int r = calc::SaleTaxTotals(*taxes, *input, sale_.saleId, taxTotal, included, calc::kSaleTaxPerAccount);
@@ -163,9 +77,10 @@ HRESULT CA::TotalSalesTax() {
       /*keepCodedFailure=*/true);
 }
 
-HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) {
+HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) { return AddTax(Text(Account), Amount); }
+
+HRESULT CA::AddTax(const std::string& account, double Amount) {
   if (!StationDatabase() || !HasSale() || !sales_) return ReportStationNotSetup();
-  const std::string account = Text(Account, kAccountWidth);
   return Write(
       Rows::kSeveral,
       [&]() -> HRESULT {
@@ -180,9 +95,10 @@ HRESULT CA::AddSalesTax(BSTR Account, DOUBLE Amount) {
         }
         if (!HeaderFlag(header, "taxable"))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
-        const Variant params[] = {Variant::FromLong(sale_.saleId), Variant::FromString(account)};
-        auto taxes = StationDatabase()->OpenRecordset(kAccountTaxSql, dao::RecordsetType::Dynaset, 0, params);
-        AddTaxAmount(*taxes, sale_.saleId, account, Amount);
+        // The sale's few tax rows; the writer finds the account's row.
+        const Variant params[] = {Variant::FromLong(sale_.saleId)};
+        auto taxes = StationDatabase()->OpenRecordset(kSaleTaxesSql, dao::RecordsetType::Dynaset, 0, params);
+        SaleWriter::AddTaxAmount(*taxes, sale_.saleId, account, Amount);
         taxes->Close();
         sale_.taxTotal += amount;
         return S_OK;
@@ -209,8 +125,8 @@ HRESULT CA::AddPayment(SHORT SalePayID, DOUBLE PayAmount) {
   return Write(Rows::kOne, [&] {
     const Money amount = Money::Of(PayAmount, "PayAmount");
     // Opened once and only appended to: it never reads the table's rows.
-    if (!payments_) payments_ = StationDatabase()->OpenRecordset(kPaymentsSql, dao::RecordsetType::Dynaset);
-    WritePayment(*payments_, sale_.saleId, SalePayID, PayAmount);
+    if (!payments_) payments_ = StationDatabase()->OpenRecordset(kSalePaymentsSql, dao::RecordsetType::Dynaset);
+    SaleWriter::WritePayment(*payments_, sale_.saleId, SalePayID, PayAmount);
     sale_.paymentTotal += amount;
     return S_OK;
   });
@@ -303,28 +219,35 @@ HRESULT CA::GetDepartmentTotals(SHORT* Dept, DOUBLE* List, DOUBLE* Cost) {
 // ---- Work order, follow-ups, remarks, adjustment type ---------------------------------------
 
 HRESULT CA::SetWorkOrder(BSTR EmpID, BSTR PO, BSTR VehicleID, BSTR License, LONG Odometer, BOOL SuppliesFee) {
+  return SetWorkOrderText(Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer, SuppliesFee != 0);
+}
+
+HRESULT CA::SetWorkOrderText(const std::string& employee, const std::string& po, const std::string& vehicle,
+                             const std::string& license, LONG odometer, bool suppliesFee) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   return Write(Rows::kOne, [&] {
-    WriteWorkOrder(HeaderForEdit(), Text(EmpID), Text(PO), Text(VehicleID), Text(License), Odometer,
-                   SuppliesFee != 0, false);
+    SaleWriter::WriteWorkOrder(HeaderForEdit(), employee, po, vehicle, license, odometer, suppliesFee, false);
     return S_OK;
   });
 }
 
-HRESULT CA::AddFollowUp(BSTR FormID, SHORT Months) {
+HRESULT CA::AddFollowUp(BSTR FormID, SHORT Months) { return AddFollowUpRow(Text(FormID), Months); }
+
+HRESULT CA::AddFollowUpRow(const std::string& form, SHORT Months) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
   return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kFollowUpsSql, dao::RecordsetType::Dynaset, 0, params);
-    WriteFollowUp(*set, sale_.saleId, Text(FormID), Months);
+    SaleWriter::WriteFollowUp(*set, sale_.saleId, form, Months);
     set->Close();
     return S_OK;
   });
 }
 
-HRESULT CA::AddRemark(BSTR Type, BSTR Remark) {
+HRESULT CA::AddRemark(BSTR Type, BSTR Remark) { return AddRemarkRow(Text(Type), Text(Remark)); }
+
+HRESULT CA::AddRemarkRow(const std::string& type, const std::string& remark) {
   if (!StationDatabase() || !HasSale()) return ReportStationNotSetup();
-  const std::string type = Text(Type);
   // Only customer ("C") and employee ("E") remarks, in either case.
   if (type.size() != 1 || (std::toupper(static_cast<unsigned char>(type[0])) != 'C' &&
                            std::toupper(static_cast<unsigned char>(type[0])) != 'E'))
@@ -332,7 +255,7 @@ HRESULT CA::AddRemark(BSTR Type, BSTR Remark) {
   return Write(Rows::kOne, [&] {
     const Variant params[] = {Variant::FromLong(sale_.saleId)};
     auto set = StationDatabase()->OpenRecordset(kRemarksSql, dao::RecordsetType::Dynaset, 0, params);
-    WriteRemark(*set, sale_.saleId, type, Text(Remark));
+    SaleWriter::WriteRemark(*set, sale_.saleId, type, remark);
     set->Close();
     return S_OK;
   });
@@ -351,7 +274,7 @@ HRESULT CA::put_AdjustmentType(BSTR Data) {
   return Write(Rows::kOne, [&] {
     dao::Recordset& header = HeaderForEdit();
     header.Edit();
-    SetTextField(header, "adjust_type", type, sale::kWideTextWidth);
+    SetTextField(header, "adjust_type", type);
     if (!type.empty()) header.SetField("post_type", Variant::FromString("H"));
     header.Update();
     return S_OK;

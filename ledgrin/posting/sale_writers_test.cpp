@@ -1,6 +1,6 @@
-// The sale posting's plain C++ in process, as the sale imports use it: the
-// row writers (on record sets the caller opened, the lines on the station's
-// books), and the removal of a whole sale, all or nothing.
+// The sale row writer beneath "Ledgrin.Sales", as the members and the sale
+// imports use it: the rows (on record sets the caller opened, the lines on
+// the station's books), and the removal of a whole sale, all or nothing.
 #include <gtest/gtest.h>
 
 #include "ledgrin/posting/sales.h"
@@ -9,22 +9,16 @@
 namespace zov::testing {
 namespace {
 
-// "Ledgrin.Sales" of the COM server for the members, and the same class in
-// process (its master-data objects made by the server) for the writers.
+// "Ledgrin.Sales" of the COM server for the members, and the writer on the
+// same books (TableVersion 12: references of 12 characters).
 class SaleWritersTest : public SalesFixture {
  protected:
   void SetUp() override {
     SalesFixture::SetUp();
-    CUnknown* object = nullptr;
-    ASSERT_EQ(CreateSales(nullptr, &object), S_OK);
-    local_ = static_cast<CA*>(object);
-    ASSERT_EQ(local_->Open(station_.Get()), S_OK);
+    writer_ = std::make_unique<SaleWriter>(Books(), 12);
   }
   void TearDown() override {
-    if (local_) {
-      local_->CloseStation();
-      local_->NondelegatingRelease();
-    }
+    writer_.reset();
     SalesFixture::TearDown();
   }
   dao::Database& Books() {
@@ -55,7 +49,7 @@ class SaleWritersTest : public SalesFixture {
     return out + One("SELECT COUNT(*) FROM tx_sales_line_items WHERE sale_id = " + key);
   }
 
-  CA* local_ = nullptr;
+  std::unique_ptr<SaleWriter> writer_;
 };
 
 TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
@@ -80,9 +74,9 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   header.totalTax = 1.1;
   header.includedTax = 0.25;
   header.discount = 0.5;
-  const LONG id = local_->WriteSaleHeader(*sales, header);
+  const LONG id = writer_->WriteHeader(*sales, header);
   EXPECT_EQ(VariantToLong(sales->GetField("id")), id);  // the new row is current
-  CA::WriteWorkOrder(*sales, "E1", "P1", "V1", "L1", 1200, false, true);
+  SaleWriter::WriteWorkOrder(*sales, "E1", "P1", "V1", "L1", 1200, false, true);
   EXPECT_EQ(Rows("SELECT ref_no, cust_name, ph1, ext1, ph2, ext2, date_in, final_printed, total, included_tax, "
                  "sale_closed_seq_no, emp_id, odometer, thank_you FROM tx_sales WHERE id = " +
                  std::to_string(id)),
@@ -91,7 +85,7 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
       {
         SaleHeaderRow bad = header;
         bad.dateIn = 1e10;
-        local_->WriteSaleHeader(*sales, bad);
+        writer_->WriteHeader(*sales, bad);
       },
       SaleInputError);
 
@@ -104,19 +98,19 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   line.qty = 2;
   line.list = 11.10;
   line.lineNumber = 7;
-  local_->WriteSaleLine(id, line);
+  writer_->WriteLine(id, line);
   EXPECT_EQ(Lines(id), "7|I|N|BEER|2|11.1|22.2|0|3|<null>");
   EXPECT_EQ(One("SELECT included_tax FROM tx_sales_line_items WHERE sale_id = " + std::to_string(id)), "2.2");
 
   auto taxes = db.OpenRecordset("SELECT * FROM tx_sales_invoice_taxes", dao::RecordsetType::Dynaset);
-  CA::AddTaxAmount(*taxes, id, "O'NEIL-TAX-ACCOUNT", 0.1);
-  CA::AddTaxAmount(*taxes, id, "o'neil-tax-account", 0.2);
+  SaleWriter::AddTaxAmount(*taxes, id, "O'NEIL-TAX-ACCOUNT", 0.1);
+  SaleWriter::AddTaxAmount(*taxes, id, "o'neil-tax-account", 0.2);
   auto payments = db.OpenRecordset("SELECT * FROM tx_customer_payments", dao::RecordsetType::Dynaset);
-  CA::WritePayment(*payments, id, 3, 12.34);
+  SaleWriter::WritePayment(*payments, id, 3, 12.34);
   auto followUps = db.OpenRecordset("SELECT * FROM tx_follow_up", dao::RecordsetType::Dynaset);
-  CA::WriteFollowUp(*followUps, id, "F", 1);
+  SaleWriter::WriteFollowUp(*followUps, id, "F", 1);
   auto remarks = db.OpenRecordset("SELECT * FROM tx_sales_remarks", dao::RecordsetType::Dynaset);
-  CA::WriteRemark(*remarks, id, "E", "Imported remark");
+  SaleWriter::WriteRemark(*remarks, id, "E", "Imported remark");
   EXPECT_EQ(RowsOf(id), "1 0 1 1 1 1 1");
   EXPECT_EQ(Rows("SELECT account_no, amount FROM tx_sales_invoice_taxes"), "O'NEIL-TAX-ACCOU|0.3");
   for (auto* set : {&sales, &taxes, &payments, &followUps, &remarks}) (*set)->Close();
@@ -126,13 +120,13 @@ TEST_F(SaleWritersTest, DeleteSaleRemovesEveryRowOfTheSaleOrNone) {
   const LONG first = PostFullSale("ONE");
   const LONG second = PostFullSale("TWO");
   EXPECT_EQ(RowsOf(first), "1 1 2 1 1 1 3");
-  local_->DeleteSale(first);
+  writer_->DeleteSale(first);
   EXPECT_EQ(RowsOf(first), "0 0 0 0 0 0 0");
   EXPECT_EQ(RowsOf(second), "1 1 2 1 1 1 3");
 
   // The last statement refused: the statements before it are undone too.
   Raw("CREATE TRIGGER refuse_delete BEFORE DELETE ON tx_sales BEGIN SELECT RAISE(ABORT, 'delete refused'); END");
-  EXPECT_THROW(local_->DeleteSale(second), dao::DaoException);
+  EXPECT_THROW(writer_->DeleteSale(second), dao::DaoException);
   EXPECT_EQ(RowsOf(second), "1 1 2 1 1 1 3");
 }
 

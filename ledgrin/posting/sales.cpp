@@ -1,6 +1,6 @@
 // "Ledgrin.Sales": opening and closing, the master-data objects and the sets,
-// the properties, the sale header, the pass-throughs to the inventory, the
-// removal of a sale, and the guarded write of every writing member.
+// the properties, the sale header, the pass-throughs to the inventory, and
+// the guarded write of every writing member.
 #include "ledgrin/posting/sales.h"
 
 #include <cmath>
@@ -21,26 +21,8 @@ namespace {
 
 // The shift's sales, bound to the shift's number.
 constexpr char kShiftSalesSql[] = "SELECT * FROM tx_sales WHERE sale_closed_seq_no = ? ORDER BY id";
-// The columns of the lines table, without a row.
-constexpr char kLineColumnsSql[] = "SELECT * FROM tx_sales_line_items WHERE 1 = 0";
-// The department tax setup: each department with its four taxes' rates and
-// per-unit amounts.
-constexpr char kDeptTaxSql[] =
-    "SELECT td_department_accounts.dept_no, td_department_accounts.added_included, t_accounts.type, "
-    "t1.unit_tax AS tax1_unit_tax, t2.unit_tax AS tax2_unit_tax, t3.unit_tax AS tax3_unit_tax, "
-    "t4.unit_tax AS tax4_unit_tax, t1.amount AS tax1_amount, t2.amount AS tax2_amount, t3.amount AS tax3_amount, "
-    "t4.amount AS tax4_amount "
-    "FROM ((((t_accounts INNER JOIN td_department_accounts ON t_accounts.account_no = "
-    "td_department_accounts.account_no) "
-    "LEFT JOIN t_taxes AS t1 ON td_department_accounts.tax1_no = t1.tax_no) "
-    "LEFT JOIN t_taxes AS t2 ON td_department_accounts.tax2_no = t2.tax_no) "
-    "LEFT JOIN t_taxes AS t3 ON td_department_accounts.tax3_no = t3.tax_no) "
-    "LEFT JOIN t_taxes AS t4 ON td_department_accounts.tax4_no = t4.tax_no "
-    "WHERE t_accounts.type = 'DE'";
 // The current sale's header on its own.
 constexpr char kHeaderSql[] = "SELECT * FROM tx_sales WHERE id = ?";
-// Every payment, to append to.
-constexpr char kPaymentsSql[] = "SELECT * FROM tx_customer_payments ORDER BY id, pay_id";
 // The current sale's department totals.
 constexpr char kDeptTotalsSql[] = "SELECT * from tx_sales_invoice_accounts WHERE id = ? ORDER BY id, dept_no";
 
@@ -82,13 +64,6 @@ std::string Trimmed(std::string_view text) {
 HRESULT HeaderNotSetup() {
   SetComErrorInfoText(kSource, msg::kHeaderNotSetup, kErrGeneral);
   return E_POINTER;
-}
-
-SYSTEMTIME DateParts(DATE date, std::string_view what) {
-  SYSTEMTIME parts{};
-  if (!std::isfinite(date) || !DateToParts(date, &parts))
-    throw SaleInputError(std::string(what) + " is not a date.");
-  return parts;
 }
 
 }  // namespace sale
@@ -143,16 +118,9 @@ HRESULT CA::OnOpen(IZovStation* station) {
     hr = GuardMember(kSource, [&] {
       OpenShiftSales(seqNumber_);
       dao::Database& db = *StationDatabase();
-      // Lines are only ever appended (a prepared insert): what the table
-      // holds is never read; whether it has included_tax is.
-      try {
-        auto columns = db.OpenRecordset(kLineColumnsSql, dao::RecordsetType::Snapshot);
-        includedTaxColumn_ = columns->HasField("included_tax");
-        columns->Close();
-      } catch (const std::exception&) {
-        includedTaxColumn_ = false;
-      }
-      deptTax_ = db.OpenRecordset(kDeptTaxSql, dao::RecordsetType::Dynaset, dao::kReadOnly);
+      auto writer = std::make_unique<SaleWriter>(db, GetTableVersion());
+      writer->ReadDepartmentTaxes();
+      writer_ = std::move(writer);
       taxInputQuery_ = db.HasTable("qry_sale_tax_input");
       return S_OK;
     });
@@ -175,13 +143,14 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &deptTax_, &deptTotals_, &header_, &payments_}) {
+  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
       set->reset();
     }
   }
+  writer_.reset();
 }
 
 void CA::ReleaseObjects() {
@@ -195,7 +164,6 @@ void CA::ReleaseObjects() {
 HRESULT CA::Close() {
   const HRESULT hr = GuardMember(kSource, [&] {
     CloseRecordset(&sales_);
-    CloseRecordset(&deptTax_);
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
     CloseRecordset(&payments_);
@@ -245,7 +213,7 @@ void CA::EndSale() {
   sale_ = SaleState{};
   saleDepth_ = 0;
   headerMark_ = dao::Bookmark();
-  includedTaxRates_.clear();
+  if (writer_) writer_->ForgetIncludedTaxes();
   for (auto* set : {&deptTotals_, &header_}) {
     try {
       CloseRecordset(set);
@@ -432,7 +400,7 @@ HRESULT CA::AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT De
   // Before the open there is no inventory to change: reported, not passed
   // over as done.
   if (!inventory_ || !StationDatabase()) return ReportStationNotSetup();
-  const std::string id = Text(InvID, sale::kInvIdWidth);
+  const std::string id = writer_->StoredItemId(Text(InvID));
   Bstr key(id);
   VARIANT_BOOL found = VARIANT_FALSE;
   HRESULT hr = inventory_->FindUPC(key.Get(), PackSize, &found);
@@ -453,43 +421,8 @@ HRESULT CA::AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT De
 
 // ---- The header ------------------------------------------------------------------------------
 
-LONG CA::WriteSaleHeader(dao::Recordset& set, const SaleHeaderRow& row) {
-  const SYSTEMTIME in = sale::DateParts(row.dateIn, "DateIn");
-  const SYSTEMTIME out = sale::DateParts(row.dateOut, "DateOut");
-  for (double amount : {row.total, row.totalTax, row.includedTax, row.discount}) Money::Of(amount);
-  set.AddNew();
-  set.SetField("type", Variant::FromString("S"));
-  const LONG id = VariantToLong(set.GetField("id"));
-  const int refWidth = GetTableVersion() >= 17 ? 20 : 12;
-  SetTextField(set, "ref_no", row.reference.empty() ? std::to_string(id) : row.reference, refWidth);
-  SetTextField(set, "cust_id", row.custId, 10);
-  SetTextField(set, "cust_name", row.custName, 50);
-  SetTextField(set, "card_number", row.cardNumber, 20);
-  SetTextField(set, "ph1", row.phone1, 14);
-  SetTextField(set, "ext1", row.ext1, 15);
-  SetTextField(set, "ph2", row.phone2, 14);
-  SetTextField(set, "ext2", row.ext2, 15);
-  set.SetField("date_in", Variant::FromDate(DateFromParts(in.wYear, in.wMonth, in.wDay).date));
-  set.SetField("date_out", Variant::FromDate(DateFromParts(out.wYear, out.wMonth, out.wDay).date));
-  SetTextField(set, "post_type", row.postType, 1);
-  set.SetField("taxable", Variant::FromShort(row.taxable ? -1 : 0));
-  set.SetField("tax_override", Variant::FromShort(row.taxOverride ? -1 : 0));
-  set.SetField("final_printed", Variant::FromShort(row.finalPrinted ? -1 : 0));
-  set.SetField("total", Variant::FromDouble(row.total));
-  set.SetField("total_tax", Variant::FromDouble(row.totalTax));
-  set.SetField("included_tax", Variant::FromDouble(row.includedTax));
-  set.SetField("discount", Variant::FromDouble(row.discount));
-  if (row.closingShift != 0) set.SetField("sale_closed_seq_no", Variant::FromLong(row.closingShift));
-  set.Update();
-  set.SetBookmark(set.LastModified());
-  return id;
-}
-
 HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE DateOut, BOOL Taxable,
                        BOOL TaxOverride, BSTR PostType) {
-  // Before any check: even a failing call ends the previous sale.
-  EndSale();
-  if (!sales_ || !StationDatabase()) return ReportStationNotSetup();
   SaleHeaderRow row;
   row.custId = Text(CustID);
   row.custName = Text(CustName);
@@ -499,9 +432,16 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   row.dateOut = DateOut;
   row.taxable = Taxable != 0;
   row.taxOverride = TaxOverride != 0;
+  return StartSale(std::move(row));
+}
+
+HRESULT CA::StartSale(SaleHeaderRow row) {
+  // Before any check: even a failing call ends the previous sale.
+  EndSale();
+  if (!sales_ || !StationDatabase()) return ReportStationNotSetup();
   const HRESULT checked = GuardMember(kSource, [&] {
-    sale::DateParts(DateIn, "DateIn");
-    sale::DateParts(DateOut, "DateOut");
+    SaleDateParts(row.dateIn, "DateIn");
+    SaleDateParts(row.dateOut, "DateOut");
     return S_OK;
   });
   if (FAILED(checked)) return checked;
@@ -516,7 +456,7 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   LONG id = 0;
   // A row, and a set that must open: a failing open takes the row back.
   const HRESULT hr = Write(Rows::kSeveral, [&] {
-    id = WriteSaleHeader(*sales_, row);
+    id = writer_->WriteHeader(*sales_, row);
     const Variant params[] = {Variant::FromLong(id)};
     totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
     return S_OK;
@@ -529,35 +469,17 @@ HRESULT CA::CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE
   return S_OK;
 }
 
-HRESULT CA::SetCardNumber(BSTR CardNumber) {
+HRESULT CA::SetCardNumber(BSTR CardNumber) { return SetCard(Text(CardNumber)); }
+
+HRESULT CA::SetCard(const std::string& card) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
-  const std::string card = Text(CardNumber);
   return Write(Rows::kOne, [&] {
     dao::Recordset& header = HeaderForEdit();
     header.Edit();
-    SetTextField(header, "card_number", card, 20);
+    SetTextField(header, "card_number", card);
     header.Update();
     return S_OK;
   });
-}
-
-// ---- Removing a sale ----------------------------------------------------------------------
-
-void CA::DeleteSale(LONG id) {
-  static const char* const kStatements[] = {
-      "DELETE FROM tx_follow_up WHERE id = ?",
-      "DELETE FROM tx_sales_remarks WHERE id = ?",
-      "DELETE FROM tx_customer_payments WHERE id = ?",
-      "DELETE FROM tx_sales_invoice_taxes WHERE id = ?",
-      "DELETE FROM tx_sales_invoice_accounts WHERE id = ?",
-      "DELETE FROM tx_sales_line_items WHERE sale_id = ?",
-      "DELETE FROM tx_sales WHERE id = ?",
-  };
-  dao::Database& db = *StationDatabase();
-  const Variant params[] = {Variant::FromLong(id)};
-  WriteLevel level(db);
-  for (const char* sql : kStatements) db.Execute(sql, params);
-  level.Commit();
 }
 
 HRESULT CreateSales(IUnknown* outer, CUnknown** object) { return CreateObject<CA>(outer, object); }

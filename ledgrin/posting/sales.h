@@ -11,21 +11,19 @@
 // number and running totals). The running totals are kept in the runtime's
 // currency type and stored rounded to cents.
 //
-// The row writers (WriteSaleHeader, WriteSaleLine, WriteWorkOrder,
-// AddTaxAmount, WritePayment, WriteFollowUp, WriteRemark) and DeleteSale are
-// plain C++, on record sets the caller opened where a row is found or
-// edited, for the members here and the sale imports; they throw database
-// failures and InputError (SaleInputError among them).
+// The rows themselves are written by the plain C++ SaleWriter
+// (ledgrin/masterdata/sale_writer.h), which the members here and the sale
+// imports call; this class keeps the running sale (its next line number and
+// totals) and the members' checks and errors.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "ledgrin/base/money.h"
+#include "ledgrin/masterdata/sale_writer.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/xmldata/zov_xml.h"
 #include "masterdata_idl.h"
@@ -34,45 +32,6 @@
 namespace zov {
 
 class WriteLevel;
-
-// Input the sale's members refuse (a date without calendar parts, a value
-// out of its column's range); amounts are refused by Money with the base
-// room's InputError, which this is one of.
-class SaleInputError : public InputError {
- public:
-  using InputError::InputError;
-};
-
-// One header row as CA::WriteSaleHeader writes it.
-struct SaleHeaderRow {
-  LONG closingShift = 0;  // 0: sale_closed_seq_no not written
-  std::string custId;
-  std::string custName;
-  std::string cardNumber;
-  std::string reference;  // empty: the sale's id is stored
-  std::string postType;
-  std::string phone1, ext1, phone2, ext2;
-  DATE dateIn = 0;
-  DATE dateOut = 0;
-  bool taxable = false;
-  bool taxOverride = false;
-  bool finalPrinted = false;
-  double total = 0, totalTax = 0, includedTax = 0, discount = 0;
-};
-
-// One ordinary line as CA::WriteSaleLine writes it.
-struct SaleLineRow {
-  std::string type, code, invId;
-  SHORT packSize = 0;
-  std::string description;
-  SHORT dept = 0, subdept = 0;
-  double qty = 0, list = 0, discount = 0, cost = 0;
-  std::string employee;
-  LONG lineNumber = 0;  // 0: the sale's next line number, which then grows
-  std::string location;
-  std::string sizeDescription;
-  double sizeAmount = 1.0;
-};
 
 class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
  public:
@@ -175,36 +134,28 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   HRESULT STDMETHODCALLTYPE get_AdjustmentType(BSTR* Data) override;
   HRESULT STDMETHODCALLTYPE put_AdjustmentType(BSTR Data) override;
 
-  // ---- Row writers shared with the sale imports --------------------------------
-  // Adds a header to set (the object's sales set), makes it the set's current
-  // row and returns its id. ref_no is the reference cut to 12 characters (20
-  // from TableVersion 17), or the id when the reference is empty; the dates
-  // keep their day at midnight; texts follow the text rule.
-  LONG WriteSaleHeader(dao::Recordset& set, const SaleHeaderRow& row);
-  // Adds one line of saleId to the station's tx_sales_line_items (a prepared
-  // insert: lines are only ever appended): ex_list = RoundTo(qty x list -
-  // discount, 2), the included tax of its department when the table has the
-  // column; once the row is stored its discount counts in the sale's
-  // discount total and, for line number 0, the next line number grows.
+  // ---- The members' bodies on C++ values (the posting import calls these) ----------
+  HRESULT StartSale(SaleHeaderRow row);                 // CreateSale
+  HRESULT SetCard(const std::string& card);             // SetCardNumber
+  HRESULT SetWorkOrderText(const std::string& employee, const std::string& po, const std::string& vehicle,
+                           const std::string& license, LONG odometer, bool suppliesFee);  // SetWorkOrder
+  HRESULT AddLine(const SaleLineRow& line);             // AddSaleLineItem, non-stock lines
+  HRESULT AddItemLine(std::u16string_view order, const std::string& invId, SHORT packSize, double qty, double list,
+                      double discount, std::string employee, std::string location, std::string sizeDescription,
+                      double sizeAmount);               // AddItemSaleSearch2
+  HRESULT AddChargeLine(const std::string& reference, const std::string& po, double qty, double list,
+                        double discount, std::string description);  // AddDescriptionChargeSaleQty
+  HRESULT AddTax(const std::string& account, double amount);         // AddSalesTax
+  HRESULT AddFollowUpRow(const std::string& form, SHORT months);     // AddFollowUp
+  HRESULT AddRemarkRow(const std::string& type, const std::string& remark);  // AddRemark
+
+  // ---- The plain C++ beneath ---------------------------------------------------------
+  // The row writer on the open station (null before the open).
+  SaleWriter* Writer() { return writer_.get(); }
+  // Adds one line of saleId through the writer, at its line number or, for
+  // 0, the sale's next one (which then grows); its discount counts in the
+  // sale's discount total once the row is stored.
   void WriteSaleLine(LONG saleId, const SaleLineRow& line);
-  // Edits the current row of set (a sales set) with the work-order columns.
-  static void WriteWorkOrder(dao::Recordset& set, std::string_view employee, std::string_view po,
-                             std::string_view vehicle, std::string_view license, LONG odometer, bool suppliesFee,
-                             bool thankYou);
-  // Adds amount to the sale's row of the tax account (the account cut to its
-  // 16 characters and compared as a value), or adds the row.
-  static void AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount);
-  static void WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount);
-  static void WriteFollowUp(dao::Recordset& set, LONG saleId, std::string_view formId, SHORT months);
-  static void WriteRemark(dao::Recordset& set, LONG saleId, std::string_view type, std::string_view remark);
-  // Deletes a sale with every row tied to it, in one level of its own: all
-  // of it, or nothing when a statement fails (the failure is thrown).
-  void DeleteSale(LONG id);
-  // The tax contained in a line of a department whose taxes are included in
-  // its prices; 0 for other departments and when it cannot be read.
-  double LineIncludedTax(SHORT dept, double qty, double list, double discount);
-  // Adds a department-total row of a sale to set (tx_sales_invoice_accounts).
-  static void WriteDepartmentTotal(dao::Recordset& set, LONG saleId, SHORT dept, double amount, double cost);
 
  protected:
   // The open hook: the master-data objects, the shift, the sets. A creation
@@ -268,15 +219,6 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   static bool HeaderFlag(dao::Recordset& header, const char* column);
   // WriteSaleLine with the line's extended list already worked out (ex).
   void WriteSaleLineAt(LONG saleId, const SaleLineRow& line, double ex);
-  // Inserts one line row as it is given (texts cut to their columns),
-  // parentLine 0 writing none.
-  void InsertLineRow(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine);
-  // A department's taxes as a line's included tax needs them.
-  struct IncludedTaxRates {
-    bool included = false;  // the department's prices include its taxes
-    double rates = 0;       // the sum of its taxes' rates
-    double amounts = 0;     // the sum of their per-unit amounts
-  };
 
   ComPtr<IZovDepartments> departments_;
   ComPtr<IZovInventory> inventory_;
@@ -285,15 +227,13 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   ComPtr<IZovCustomers> customers_;
 
   std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
-  std::unique_ptr<dao::Recordset> deptTax_;     // the departments' tax setup
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
   std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
   // The current sale's header: its place in the sales set, and a set of its
   // own once the sales set shows another shift.
   dao::Bookmark headerMark_;
   std::unique_ptr<dao::Recordset> header_;
-  // The departments' included taxes as this sale found them, by department.
-  std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
+  std::unique_ptr<SaleWriter> writer_;  // the rows, on the open station
   bool taxInputQuery_ = false;  // the station has the saved query of a sale's tax input
 
   // ---- A shift's sales as ZOVDATA (sale_xml.cpp, sale_import.cpp, sale_post_import.cpp) ----
@@ -334,7 +274,6 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   SaleState sale_;
   int saleDepth_ = 0;     // the transaction depth when the header was last seen in the file
   bool expand_ = true;
-  bool includedTaxColumn_ = false;
   LONG seqNumber_ = 0;
   DATE shiftDate_ = 0;
   std::string source_;

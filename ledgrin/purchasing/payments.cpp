@@ -28,10 +28,9 @@ constexpr char kCloseSql[] =
     "UPDATE tx_payment_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
 constexpr char kStampChargesSql[] = "UPDATE txd_charge_payments SET pay_dttm = ? WHERE stat_no = ? AND pay_id = ?";
 
-// Column widths of the header.
-constexpr int kInvoiceWidth = 25;
+// The vendor id is cut before its look-up; the remark, whose column has no
+// width, is kept to 1024 characters.
 constexpr int kVendorWidth = 10;
-constexpr int kReferenceWidth = 20;
 constexpr int kRemarkWidth = 1024;
 
 long long Cents(const Money& amount) { return std::llround(amount.Stored() * 100.0); }
@@ -145,11 +144,11 @@ HRESULT CPayments::CreateInvoice(BSTR InvoiceNumber, DATE InvoiceDate, BSTR Vend
     invoices_->AddNew();
     try {
       invoices_->SetField("type", Variant::FromString("A"));
-      SetTextField(*invoices_, "invoice", purchase::Text(InvoiceNumber), kInvoiceWidth);
+      SetTextField(*invoices_, "invoice", purchase::Text(InvoiceNumber));
       invoices_->SetField("date", Variant::FromDate(day));
-      SetTextField(*invoices_, "vendor_id", vendor, kVendorWidth);
+      SetTextField(*invoices_, "vendor_id", vendor);
       invoices_->SetField("print_check", Variant::FromShort(static_cast<SHORT>(PrintCheck)));
-      SetTextField(*invoices_, "ref_no", purchase::Text(RefNum), kReferenceWidth);
+      SetTextField(*invoices_, "ref_no", purchase::Text(RefNum));
       SetTextField(*invoices_, "remark", purchase::Text(Remark), kRemarkWidth);
       invoices_->SetField("total", Variant::FromDouble(0.0));
       const LONG id = VariantToLong(invoices_->GetField("id"));

@@ -75,9 +75,9 @@ LONG ShiftSequences::WriteSequence(const OleDateTime& start, SHORT site, SHORT s
   rs.SetField("site_no", Variant::FromShort(site));
   rs.SetField("shift_no", Variant::FromShort(shift));
   rs.SetField("seq_date", Variant::FromDate(DatePart(start).date));
-  SetTextField(rs, "name", name, 50);
-  SetTextField(rs, "ph1", phone, 50);
-  SetTextField(rs, "reg_no", registerNo, 16);
+  SetTextField(rs, "name", name);
+  SetTextField(rs, "ph1", phone);
+  SetTextField(rs, "reg_no", registerNo);
   rs.SetField("beg_time", Variant::FromDate(TimeOfDay(start).date));
   rs.SetField("end_time", Variant::FromDate(TimeOfDay(end).date));
   rs.SetField("num_shifts", Variant::FromShort(shiftCount));

@@ -4,7 +4,7 @@
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, Payments, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
+// InventoryAdjust, Sites, PayrollCheck, BWAccess, Paidouts, MarlixBuilder, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -17,6 +17,7 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/bwaccess.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
 #include "ledgrin/masterdata/account_lists.h"
@@ -96,6 +97,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
+    LEDGRIN_ROW(CLSID_ZovBWAccess, CreateBWAccess, "ZOV BWAccess", "Ledgrin.BWAccess"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_MarlixBuilder, CreateMarlixBuilder, "Marlix Builder", "Ledgrin.MarlixBuilder"),
     LEDGRIN_ROW(CLSID_ZovezLienBuilder, CreateEzLienBuilder, "ZOV ezLien Builder", "Ledgrin.ezLienBuilder"),

@@ -39,7 +39,8 @@ CREATE TABLE t_current (
   seq_no LONG,
   beg_month_seq_no LONG,
   beg_year_seq_no LONG,
-  beg_prior_year_seq_no LONG
+  beg_prior_year_seq_no LONG,
+  stat_no SHORT
 );
 
 -- Value maps: each map (map_id) pairs a source value with the station's own
@@ -199,7 +200,8 @@ CREATE TABLE tx_sales (
   odometer LONG,
   supplies_fee YESNO,
   thank_you YESNO,
-  adjust_type TEXT COLLATE NOCASE
+  adjust_type TEXT COLLATE NOCASE,
+  category TEXT(20) COLLATE NOCASE
 );
 CREATE INDEX ix_sales_closed ON tx_sales (sale_closed_seq_no);
 
@@ -451,7 +453,8 @@ WHERE t.type = 'DE';
 CREATE TABLE tx_invoice_accounts (
   id LONG,
   account_no TEXT COLLATE NOCASE,
-  amount DOUBLE
+  amount DOUBLE,
+  list DOUBLE
 );
 CREATE INDEX ix_invoice_accounts_id ON tx_invoice_accounts (id);
 CREATE INDEX ix_invoice_accounts_account ON tx_invoice_accounts (account_no, id);
@@ -586,7 +589,8 @@ CREATE TABLE t_contacts (
   days2 SHORT,
   payment_terms_type SHORT,
   last_pay_on_gross_or_net TEXT(1) COLLATE NOCASE,
-  print_check YESNO
+  print_check YESNO,
+  external_id TEXT(20) COLLATE NOCASE
 );
 CREATE INDEX ix_contacts_id ON t_contacts (contact_id, type);
 
@@ -682,6 +686,8 @@ CREATE TABLE tx_ap (
   seq_dttm DATETIME
 );
 CREATE INDEX ix_ap_shift ON tx_ap (stat_no, seq_no);
+-- The export of A/P invoices finds a site's charge by its invoice.
+CREATE INDEX ix_ap_invoice ON tx_ap (invoice_id, stat_no);
 
 -- The vendor payments' links to the A/P transactions they pay (corporate
 -- database): one row per charge paid by a payment invoice (pay_id) of a

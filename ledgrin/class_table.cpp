@@ -6,9 +6,9 @@
 // Customers, Vendors, Expenses, Payments, InventoryHistory, ImportHistory, Collections,
 // InventoryAdjust, Sites, PayrollCheck, BWAccess, Paidouts, MarlixBuilder, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
-// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
-// CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
-// Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
+// Subdepartments, CategoryManager, PayrollReader, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// CreditCardVerificationTemp, MapReader, ProductData, FuelDelivery, FuelInvoiceBuilder,
+// Employees, Payroll, Promotions, ItemLists, TaxGroupReader, ItemGroup, ItemGroupItems,
 // InventorySorting, Promo, PromoItemGroups, PromotionData, RedemptionList).
 #include "ledgrin/base/module.h"
 
@@ -20,6 +20,7 @@
 #include "ledgrin/interchange/bwaccess.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
+#include "ledgrin/interchange/product_readers.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -107,17 +108,21 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
+    LEDGRIN_ROW(CLSID_ZovPayrollReader, CreatePayrollReader, "ZOV Payroll Reader", "Ledgrin.PayrollReader"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
     LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
                 "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
+    LEDGRIN_ROW(CLSID_ZovProductData, CreateProductData, "ZOV Product Data", "Ledgrin.ProductData"),
     LEDGRIN_ROW(CLSID_ZovFuelDelivery, CreateFuelDelivery, "ZOV FuelDelivery", "Ledgrin.FuelDelivery"),
     LEDGRIN_ROW(CLSID_ZovFuelInvoiceBuilder, CreateFuelInvoiceBuilder, "ZOV Fuel Invoice Builder",
                 "Ledgrin.FuelInvoiceBuilder"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_LedgrinPayroll, CreatePayroll, "ZOV Payroll Posting", "Ledgrin.Payroll"),
+    LEDGRIN_ROW(CLSID_ZovPromotions, CreatePromotions, "ZOV Promotions", "Ledgrin.Promotions"),
+    LEDGRIN_ROW(CLSID_ZovItemLists, CreateItemLists, "ZOV Item Lists", "Ledgrin.ItemLists"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),
     LEDGRIN_ROW(CLSID_ZovItemGroup, CreateItemGroup, "ZOV ItemGroup", "Ledgrin.ItemGroup"),
     LEDGRIN_ROW(CLSID_ZovItemGroupItems, CreateItemGroupItems, "ZOV ItemGroupItems", "Ledgrin.ItemGroupItems"),

@@ -79,7 +79,10 @@ CREATE TABLE t_inv (
   inv_type TEXT COLLATE NOCASE,
   no_send YESNO,
   change_flag TEXT COLLATE NOCASE,
-  receipt_description TEXT(35) COLLATE NOCASE
+  receipt_description TEXT(35) COLLATE NOCASE,
+  -- Whether the item may go to the point of sale; the inventory object never
+  -- writes it, so its items are active.
+  active YESNO DEFAULT -1
 );
 -- The item key, and the UPC key the lookups and the UPC order use.
 CREATE UNIQUE INDEX ix_inv_id ON t_inv (id, pack_size);
@@ -965,7 +968,8 @@ CREATE TABLE tx_product_totals (
   add_cost DOUBLE,
   net_pay_volume DOUBLE,
   commission DOUBLE,
-  product_price DOUBLE
+  product_price DOUBLE,
+  paid_money DOUBLE
 );
 CREATE UNIQUE INDEX ix_product_totals_tank ON tx_product_totals (seq_no, tank_no);
 
@@ -999,3 +1003,20 @@ CREATE TABLE t_interfaces (
   vc_synch_send TEXT COLLATE NOCASE,
   import_order LONG
 );
+-- Sales commissions of employees: one header per employee and shift, with
+-- its amounts by commission type.
+CREATE TABLE tx_sales_commissions (
+  id LONG,
+  emp_id TEXT(10) COLLATE NOCASE,
+  seq_no LONG
+);
+CREATE INDEX ix_sales_commissions_id ON tx_sales_commissions (id);
+CREATE INDEX ix_sales_commissions_seq ON tx_sales_commissions (seq_no);
+CREATE TABLE txd_sales_commissions (
+  id LONG,
+  type TEXT COLLATE NOCASE,
+  amount DOUBLE,
+  sale DOUBLE,
+  gp DOUBLE
+);
+CREATE INDEX ix_txd_sales_commissions_id ON txd_sales_commissions (id);

@@ -25,10 +25,11 @@ constexpr char kActiveSql[] = "SELECT change_flag, item_group_id, description FR
 constexpr char kPromotionsSql[] =
     "SELECT t_promotion.begin, t_promotion.end, t_promotion.active FROM t_promotion INNER JOIN td_promotion ON "
     "t_promotion.promotion_id = td_promotion.promotion_id WHERE td_promotion.item_group_id = ?";
+// A yes/no column left Null by a writer reads as FALSE, as Jet's never is Null.
 constexpr char kItemsSql[] =
     "SELECT t_inv.UPC_code, t_inv.UPC_pack_size, t_inv.id, t_inv.pack_size FROM td_item_group INNER JOIN t_inv ON "
     "(td_item_group.id = t_inv.id) AND (td_item_group.pack_size = t_inv.pack_size) WHERE "
-    "td_item_group.item_group_id = ? AND t_inv.active = TRUE AND t_inv.no_send = FALSE";
+    "td_item_group.item_group_id = ? AND t_inv.active = TRUE AND (t_inv.no_send = FALSE OR t_inv.no_send IS NULL)";
 
 // "1" when the item is sent by its item id: a short id with a leading
 // number above 0 that differs from its UPC, or whose pack sizes differ.
@@ -40,6 +41,15 @@ std::string UsePlu(const std::string& id, const std::string& upc, const Variant&
 }
 
 }  // namespace
+
+std::unique_ptr<dao::Recordset> OpenUpdatable(dao::Database& db, const char* sql) {
+  auto set = db.OpenRecordset(sql, dao::RecordsetType::Dynaset);
+  if (!set->IsEOF()) {
+    set->MoveLast();
+    set->MoveFirst();
+  }
+  return set;
+}
 
 CItemLists::CItemLists(IUnknown* outer) : ExportReader(outer, kSource, IID_IZovItemLists) {}
 
@@ -77,7 +87,7 @@ void CItemLists::Walk(ExportWalk& walk) {
   WriteLevel level(walk.station);
   const bool flip = !flags_.dontFlip;
 
-  auto inactive = walk.station.OpenRecordset(kInactiveSql, dao::RecordsetType::Dynaset);
+  auto inactive = OpenUpdatable(walk.station, kInactiveSql);
   while (!inactive->IsEOF()) {
     const Variant id = inactive->GetField("item_group_id");
     out.Create("List");
@@ -92,8 +102,7 @@ void CItemLists::Walk(ExportWalk& walk) {
   }
   inactive.reset();
 
-  auto groups =
-      walk.station.OpenRecordset(flags_.importModified ? kChangedSql : kActiveSql, dao::RecordsetType::Dynaset);
+  auto groups = OpenUpdatable(walk.station, flags_.importModified ? kChangedSql : kActiveSql);
   for (; !groups->IsEOF(); groups->MoveNext()) {
     const Variant id = groups->GetField("item_group_id");
     DATE now = 0;

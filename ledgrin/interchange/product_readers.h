@@ -116,6 +116,11 @@ class CPayrollReader final : public PeriodExportReader<IZovPayrollReader> {
   LONG useHoursWorked_ = 0;
 };
 
+// An updatable set of `sql` whose rows are fixed at open: a row the walk
+// clears or deletes stays where it was, so the rows after it are still
+// visited (the set's row list is read before the first edit).
+std::unique_ptr<dao::Recordset> OpenUpdatable(dao::Database& db, const char* sql);
+
 HRESULT CreateProductData(IUnknown* outer, CUnknown** object);
 HRESULT CreateItemLists(IUnknown* outer, CUnknown** object);
 HRESULT CreatePromotions(IUnknown* outer, CUnknown** object);

@@ -73,7 +73,7 @@ void CPromotions::Walk(ExportWalk& walk) {
   WriteLevel level(walk.station);
   const bool flip = !flags_.dontFlip;
 
-  auto inactive = walk.station.OpenRecordset(kInactiveSql, dao::RecordsetType::Dynaset);
+  auto inactive = OpenUpdatable(walk.station, kInactiveSql);
   while (!inactive->IsEOF()) {
     const Variant id = inactive->GetField("promotion_id");
     out.Create("Promotion");
@@ -89,8 +89,7 @@ void CPromotions::Walk(ExportWalk& walk) {
   }
   inactive.reset();
 
-  auto promotions =
-      walk.station.OpenRecordset(flags_.importModified ? kChangedSql : kActiveSql, dao::RecordsetType::Dynaset);
+  auto promotions = OpenUpdatable(walk.station, flags_.importModified ? kChangedSql : kActiveSql);
   for (; !promotions->IsEOF(); promotions->MoveNext()) {
     if (!flags_.importModified && VariantToString(promotions->GetField("change_flag")) == "0" &&
         Expired(VariantToDate(promotions->GetField("end")).date))

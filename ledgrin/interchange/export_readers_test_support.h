@@ -68,7 +68,7 @@ inline std::vector<std::string> ReadersStationRows() {
       // account and department 12; 203 closed a second after the period;
       // 204 without an on-account payment; 205 negative, of a customer
       // whose contact is of another type; 206 a total of 0 of O'Neil; 207 a
-      // collection sale paid on account.
+      // collection sale paid on account; 208 negative, taken before 205.
       "INSERT INTO tx_sales (id, type, cust_id, ref_no, taxable, date_in, date_out, ve_id, emp_id, po_number, "
       "cust_name, license, odometer, total, total_tax, included_tax, discount, post_type, card_number, category, "
       "sale_closed_seq_no) VALUES (201, 'S', 'C100', 'R-9', -1, #3/7/2024#, #4/6/2024#, 'TRUCK1', 'E7', 'PO-55', "
@@ -85,6 +85,8 @@ inline std::vector<std::string> ReadersStationRows() {
       "VALUES (206, 'S', 'O''Neil', 'R-14', #3/7/2024 12:00:00#, 0, 12)",
       "INSERT INTO tx_sales (id, type, cust_id, ref_no, date_in, total, sale_closed_seq_no) "
       "VALUES (207, 'C', 'C100', 'R-15', #3/7/2024#, 50, 11)",
+      "INSERT INTO tx_sales (id, type, cust_id, ref_no, date_in, total, sale_closed_seq_no) "
+      "VALUES (208, 'S', 'C100', 'R-16', #3/7/2024 07:00:00#, -3, 11)",
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (201, 1, 0)",
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (201, 2, 25.5)",
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (202, 2, 40)",
@@ -93,6 +95,7 @@ inline std::vector<std::string> ReadersStationRows() {
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (205, 2, -25.1)",
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (206, 2, 0)",
       "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (207, 2, 50)",
+      "INSERT INTO tx_customer_payments (id, pay_id, payment) VALUES (208, 2, -3)",
       "INSERT INTO tx_sales_invoice_taxes (id, account_no, amount) VALUES (201, 'SALES TAX', 0.32)",
       "INSERT INTO tx_sales_invoice_taxes (id, account_no, amount) VALUES (202, 'GONE TAX', 0.5)",
       "INSERT INTO tx_sales_invoice_accounts (id, dept_no, amount, cost) VALUES (201, 1, 25.18, 0)",

@@ -54,24 +54,23 @@ HRESULT CAPInvoices::Build(IUnknown* Builder) {
 
 void CAPInvoices::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
-  OpenSnapshot(walk.corporate, kChargesProbeSql)->Close();
+  OpenForwardOnly(walk.corporate, kChargesProbeSql)->Close();
   const AccountIndex accounts(walk.station, kAccountsSql);
   std::string fallbackVendorGl;
   {
-    auto lp = OpenSnapshot(walk.station, kVendorFallbackSql);
+    auto lp = OpenForwardOnly(walk.station, kVendorFallbackSql);
     if (!lp->IsEOF()) fallbackVendorGl = ColumnText(lp->GetField("gl"));
   }
   const PeriodConditions period = Period();
-  std::string sql = kInvoicesSql;
-  sql.replace(sql.find("%s"), 2, period.begin);
-  sql.replace(sql.find("%s"), 2, period.end);
-  sql.replace(sql.find("%s"), 2, walk.dateOrder ? "ORDER BY tx_invoices.date" : "ORDER BY tx_invoices.id");
+  const std::string sql = FillStatement(
+      kInvoicesSql,
+      {period.begin, period.end, walk.dateOrder ? "ORDER BY tx_invoices.date" : "ORDER BY tx_invoices.id"});
 
   const LONG station = StationNumber();
   const Variant stationNo = Variant::FromLong(station);
   const std::string stationText = StationText(siteReference_.Text(), station);
   const std::string siteNumber = std::to_string(station);
-  auto invoices = OpenSnapshot(walk.station, sql);
+  auto invoices = OpenForwardOnly(walk.station, sql);
   for (; !invoices->IsEOF(); invoices->MoveNext()) {
     const Variant id = invoices->GetField("id");
     const std::string type = ColumnText(invoices->GetField("type"));
@@ -94,7 +93,7 @@ void CAPInvoices::Walk(ExportWalk& walk) {
     Variant externalId;
     std::string vendorGl;
     {
-      auto vendor = OpenSnapshot(walk.corporate, kVendorSql, vendorId);
+      auto vendor = OpenForwardOnly(walk.corporate, kVendorSql, vendorId);
       if (!vendor->IsEOF()) {
         externalId = vendor->GetField("external_id");
         vendorGl = ColumnText(vendor->GetField("gl"));
@@ -111,7 +110,7 @@ void CAPInvoices::Walk(ExportWalk& walk) {
     out.AddValueString("station", stationText);
     out.AddValueString("site_number", siteNumber);
 
-    auto lines = OpenSnapshot(walk.station, kAccountLinesSql, id);
+    auto lines = OpenForwardOnly(walk.station, kAccountLinesSql, id);
     for (; !lines->IsEOF(); lines->MoveNext()) {
       const std::string accountNo = ColumnText(lines->GetField("account_no"));
       out.Create("Detail");
@@ -133,7 +132,7 @@ void CAPInvoices::Walk(ExportWalk& walk) {
     lines->Close();
 
     if (type == "F") {
-      auto tanks = OpenSnapshot(walk.station, kFuelLinesSql, id);
+      auto tanks = OpenForwardOnly(walk.station, kFuelLinesSql, id);
       for (; !tanks->IsEOF(); tanks->MoveNext()) {
         double amount = Amount(tanks->GetField("total")) + Amount(tanks->GetField("additional_cost"));
         const Variant keys[] = {id, tanks->GetField("tank_no")};

@@ -37,11 +37,10 @@ HRESULT CARInvoices::Build(IUnknown* Builder) {
 void CARInvoices::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
   const PeriodConditions period = Period();
-  std::string sql = kSalesSql;
-  sql.replace(sql.find("%s"), 2, period.begin);
-  sql.replace(sql.find("%s"), 2, period.end);
-  sql.replace(sql.find("%s"), 2, walk.dateOrder ? "ORDER BY tx_sales.date_in" : "ORDER BY tx_sales.id");
-  auto sales = OpenSnapshot(walk.station, sql);
+  auto sales = OpenForwardOnly(
+      walk.station,
+      FillStatement(kSalesSql, {period.begin, period.end,
+                                walk.dateOrder ? "ORDER BY tx_sales.date_in" : "ORDER BY tx_sales.id"}));
   const AccountIndex accounts(walk.station, kAccountsSql, "dept_no");
   std::string arGl, salesTaxGl;
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);
@@ -69,7 +68,7 @@ void CARInvoices::Walk(ExportWalk& walk) {
     for (const char* column : {"post_type", "card_number", "category"})
       out.AddValueString(column, ColumnText(sales->GetField(column)));
 
-    auto taxes = OpenSnapshot(walk.station, kTaxesSql, id);
+    auto taxes = OpenForwardOnly(walk.station, kTaxesSql, id);
     for (; !taxes->IsEOF(); taxes->MoveNext()) {
       out.Create("Tax");
       out.AddValueString("account_no", ColumnText(taxes->GetField("account_no")));
@@ -80,7 +79,7 @@ void CARInvoices::Walk(ExportWalk& walk) {
     }
     taxes->Close();
 
-    auto lines = OpenSnapshot(walk.station, kLinesSql, id);
+    auto lines = OpenForwardOnly(walk.station, kLinesSql, id);
     for (; !lines->IsEOF(); lines->MoveNext()) {
       const Variant deptNo = lines->GetField("dept_no");
       const std::string dept = ColumnText(deptNo);

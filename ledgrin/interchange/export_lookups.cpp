@@ -35,13 +35,6 @@ constexpr char kCollectionLinesSql[] =
     "txd_ar_collections.charge_id = tx_ar.id WHERE tx_ar.stat_no = ? AND tx_ar_collections.id = ? ORDER BY "
     "txd_ar_collections.charge_id";
 
-std::string Fill(const char* format, const PeriodConditions& period) {
-  std::string sql = format;
-  sql.replace(sql.find("%s"), 2, period.begin);
-  sql.replace(sql.find("%s"), 2, period.end);
-  return sql;
-}
-
 }  // namespace
 
 AccountIndex::AccountIndex(dao::Database& db, std::string_view sql, std::string_view deptColumn) {
@@ -93,7 +86,7 @@ LONG ReadSiteNumber(dao::Database& station) {
 
 void ForEachSiteCollection(ExportWalk& walk, const PeriodConditions& period, LONG siteNumber,
                            const std::function<void(const SiteCollection&)>& send) {
-  auto sales = OpenSnapshot(walk.station, Fill(kCollectionSalesSql, period));
+  auto sales = OpenForwardOnly(walk.station, FillStatement(kCollectionSalesSql, {period.begin, period.end}));
   const Variant site = Variant::FromLong(siteNumber);
   for (; !sales->IsEOF(); sales->MoveNext()) {
     SiteCollection c;

@@ -120,10 +120,7 @@ HRESULT CQuickBooksNegativeARInvoicesReader::Build(IUnknown* Builder) {
 void CQuickBooksNegativeARInvoicesReader::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
   const PeriodConditions period = Period();
-  std::string sql = kSalesSql;
-  sql.replace(sql.find("%s"), 2, period.begin);
-  sql.replace(sql.find("%s"), 2, period.end);
-  auto sales = OpenSnapshot(walk.station, sql);
+  auto sales = OpenForwardOnly(walk.station, FillStatement(kSalesSql, {period.begin, period.end}));
   const AccountIndex accounts(walk.station, kInvoiceAccountsSql);
   std::string arGl;
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);
@@ -142,7 +139,7 @@ void CQuickBooksNegativeARInvoicesReader::Walk(ExportWalk& walk) {
     out.AddValueString("date", DateText(sales->GetField("date_in")));
     out.AddValueString("total", NegatedAmountText(total));
     out.AddValueString("station", station);
-    auto lines = OpenSnapshot(walk.station, kLinesSql, id);
+    auto lines = OpenForwardOnly(walk.station, kLinesSql, id);
     for (; !lines->IsEOF(); lines->MoveNext()) {
       out.Create("Detail");
       out.AddValueString("amount", NegatedAmountText(VariantToDouble(lines->GetField("amount"))));

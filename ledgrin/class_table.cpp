@@ -17,6 +17,7 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/accounting_readers.h"
 #include "ledgrin/interchange/bwaccess.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
@@ -132,6 +133,16 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovPromoItemGroups, CreatePromoItemGroups, "ZOV PromoItemGroups", "Ledgrin.PromoItemGroups"),
     LEDGRIN_ROW(CLSID_ZovPromotionData, CreatePromotionData, "ZOV Promotion Data", "Ledgrin.PromotionData"),
     LEDGRIN_ROW(CLSID_ZovRedemptionList, CreateRedemptionList, "ZOV Item Lists", "Ledgrin.RedemptionList"),
+    // The accounting export readers.
+    LEDGRIN_ROW(CLSID_ZovAPInvoices, CreateAPInvoices, "ZOV AP Invoices", "Ledgrin.APInvoices"),
+    LEDGRIN_ROW(CLSID_ZovARInvoices, CreateARInvoices, "ZOV AR Invoices", "Ledgrin.ARInvoices"),
+    LEDGRIN_ROW(CLSID_ZovARPayments, CreateARPayments, "ZOV AR Payments", "Ledgrin.ARPayments"),
+    LEDGRIN_ROW(CLSID_ZovBusinessWorksNegativeARPaymentsReader, CreateBusinessWorksNegativeARPaymentsReader,
+                "ZOV BusinessWorks Negative AR Payments Reader", "Ledgrin.BusinessWorksNegativeARPaymentsReader"),
+    LEDGRIN_ROW(CLSID_ZovQuickBooksNegativeARInvoicesReader, CreateQuickBooksNegativeARInvoicesReader,
+                "ZOV QuickBooks Negative AR Invoices Reader", "Ledgrin.QuickBooksNegativeARInvoicesReader"),
+    LEDGRIN_ROW(CLSID_ZovQuickBooksNegativeARPaymentsReader, CreateQuickBooksNegativeARPaymentsReader,
+                "ZOV QuickBooks Negative AR Payments Reader", "Ledgrin.QuickBooksNegativeARPaymentsReader"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

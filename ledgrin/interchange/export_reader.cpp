@@ -53,8 +53,27 @@ std::unique_ptr<dao::Recordset> OpenSnapshot(dao::Database& db, std::string_view
   return db.OpenRecordset(sql, dao::RecordsetType::Snapshot, 0, params);
 }
 
+std::unique_ptr<dao::Recordset> OpenForwardOnly(dao::Database& db, std::string_view sql,
+                                                std::span<const Variant> params) {
+  return db.OpenRecordset(sql, dao::RecordsetType::ForwardOnly, 0, params);
+}
+
 PeriodConditions MakePeriodConditions(DATE begin, DATE end) {
   return {"t_sequence.seq_dttm >= " + JetDateTimeLiteral(begin), "t_sequence.seq_dttm <= " + JetDateTimeLiteral(end)};
+}
+
+std::string FillStatement(std::string_view format, std::initializer_list<std::string_view> pieces) {
+  std::string sql;
+  auto piece = pieces.begin();
+  for (size_t at = 0;;) {
+    const size_t mark = format.find("%s", at);
+    if (mark == std::string_view::npos || piece == pieces.end()) {
+      sql.append(format.substr(at));
+      return sql;
+    }
+    sql.append(format.substr(at, mark - at)).append(*piece++);
+    at = mark + 2;
+  }
 }
 
 HRESULT ReaderText::Put(BSTR value) {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "builders_idl.h"
@@ -77,6 +78,15 @@ inline std::unique_ptr<dao::Recordset> OpenSnapshot(dao::Database& db, std::stri
   return OpenSnapshot(db, sql, std::span<const Variant>(&param, 1));
 }
 
+// The same read once front to back: the statement stays live while the
+// rows are walked, so the look-ups made meanwhile on the same database share
+// its read transaction (and see the same state of the file).
+std::unique_ptr<dao::Recordset> OpenForwardOnly(dao::Database& db, std::string_view sql,
+                                                std::span<const Variant> params = {});
+inline std::unique_ptr<dao::Recordset> OpenForwardOnly(dao::Database& db, std::string_view sql, const Variant& param) {
+  return OpenForwardOnly(db, sql, std::span<const Variant>(&param, 1));
+}
+
 // The two halves of a period condition over t_sequence.seq_dttm, both
 // bounds included and compared to the second: "t_sequence.seq_dttm >=
 // #3/7/2024 06:00:00#" and "t_sequence.seq_dttm <= #...#".
@@ -85,6 +95,11 @@ struct PeriodConditions {
   std::string end;
 };
 PeriodConditions MakePeriodConditions(DATE begin, DATE end);
+
+// The statement text with each "%s" replaced, in order, by the next piece
+// (a condition or an order clause the reader made, never a value):
+// FillStatement("... WHERE %s AND %s", {period.begin, period.end}).
+std::string FillStatement(std::string_view format, std::initializer_list<std::string_view> pieces);
 
 // A text property of a reader (SiteReference, DefaultChargesaleAR,
 // VarianceAccount): empty at start; put with a null BSTR is E_POINTER and

@@ -112,6 +112,9 @@ TEST(ExportReaderFrame, PeriodBoundsAreInclusiveToTheSecond) {
   EXPECT_EQ(period.begin, "t_sequence.seq_dttm >= #3/7/2024 06:00:00#");
   EXPECT_EQ(period.end, "t_sequence.seq_dttm <= #3/7/2024 23:59:59#");
   EXPECT_EQ(MakePeriodConditions(0, 0).begin, "t_sequence.seq_dttm >= #12/30/1899 00:00:00#");
+  EXPECT_EQ(FillStatement("SELECT id FROM t WHERE %s AND %s %s", {period.begin, period.end, "ORDER BY id"}),
+            "SELECT id FROM t WHERE " + period.begin + " AND " + period.end + " ORDER BY id");
+  EXPECT_EQ(FillStatement("%s-%s", {"a"}), "a-%s");
 }
 
 TEST(ExportReaderFrame, TextPropertyKeepsItsTextOnANullPut) {

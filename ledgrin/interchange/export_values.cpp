@@ -49,11 +49,12 @@ std::string ExternalId(dao::Database& corporate, const Variant& id, std::optiona
     contact = corporate.OpenRecordset("SELECT external_id FROM t_contacts WHERE contact_id = ?",
                                       dao::RecordsetType::ForwardOnly, 0, std::span<const Variant>(&id, 1));
   }
-  if (!contact->IsEOF()) {
-    std::string external = ColumnText(contact->GetField("external_id"));
-    if (!external.empty()) return external;
-  }
-  return ColumnText(id);
+  return ExternalIdText(contact->IsEOF() ? Variant() : contact->GetField("external_id"), id);
+}
+
+std::string ExternalIdText(const Variant& externalId, const Variant& id) {
+  std::string external = ColumnText(externalId);
+  return external.empty() ? ColumnText(id) : external;
 }
 
 }  // namespace zov

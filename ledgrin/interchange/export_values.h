@@ -46,5 +46,8 @@ std::string NegatedAmountText(double amount);
 // is no such row or its external id is empty. A database without t_contacts
 // throws the engine's error.
 std::string ExternalId(dao::Database& corporate, const Variant& id, std::optional<std::string_view> contactType);
+// The same rule on a contact row already read: the external id's text when
+// not empty, else the id's.
+std::string ExternalIdText(const Variant& externalId, const Variant& id);
 
 }  // namespace zov

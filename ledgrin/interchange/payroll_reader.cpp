@@ -38,17 +38,9 @@ const char* PayType(const std::string& scheduleType) {
   return nullptr;
 }
 
-// The query with its two bounds put in place of the "%s"s.
-std::string WithBounds(std::string sql, const std::string& begin, const std::string& end) {
-  sql.replace(sql.find("%s"), 2, begin);
-  sql.replace(sql.find("%s"), 2, end);
-  return sql;
-}
-
 // The external id when there is one, else the station's own id.
 std::string EmployeeId(const dao::Recordset& row, const char* ownId) {
-  std::string id = ColumnText(row.GetField("external_id"));
-  return id.empty() ? ColumnText(row.GetField(ownId)) : id;
+  return ExternalIdText(row.GetField("external_id"), row.GetField(ownId));
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ void CPayrollReader::Walk(ExportWalk& walk) {
   const std::string to = "< " + JetDateTimeLiteral(end);
   HierarchyDataBuilder& out = walk.builder;
   if (useHoursWorked_ != 0) {
-    auto hours = OpenSnapshot(walk.station, WithBounds(kHoursSql, from, to));
+    auto hours = OpenForwardOnly(walk.station, FillStatement(kHoursSql, {from, to}));
     for (; !hours->IsEOF(); hours->MoveNext()) {
       const char* payType = PayType(VariantToString(hours->GetField("schedule_type")));
       if (!payType) continue;  // another case of the type's letters
@@ -81,7 +73,7 @@ void CPayrollReader::Walk(ExportWalk& walk) {
     }
   }
   if (useCommission_ != 0) {
-    auto commissions = OpenSnapshot(walk.station, WithBounds(kCommissionsSql, from, to));
+    auto commissions = OpenForwardOnly(walk.station, FillStatement(kCommissionsSql, {from, to}));
     for (; !commissions->IsEOF(); commissions->MoveNext()) {
       out.Create("Collection");
       out.AddValueString("empl_id", EmployeeId(*commissions, "emp_id"));

@@ -94,8 +94,8 @@ void CProductData::Walk(ExportWalk& walk) {
   TankMemory memory(highest);
 
   const PeriodConditions period = Period();
-  auto rows = OpenSnapshot(walk.station, std::string(kRowsSql) + period.begin + " AND " + period.end +
-                                             " ORDER BY seq_dttm, tx_fuel_inventory.tank_no;");
+  auto rows = OpenForwardOnly(walk.station, std::string(kRowsSql) + period.begin + " AND " + period.end +
+                                                " ORDER BY seq_dttm, tx_fuel_inventory.tank_no;");
   const std::string station = StationText(siteReference_.Text(), StationNumber());
   const std::string siteNumber = std::to_string(StationNumber());
   HierarchyDataBuilder& out = walk.builder;

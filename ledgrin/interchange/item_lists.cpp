@@ -51,7 +51,7 @@ std::unique_ptr<dao::Recordset> OpenUpdatable(dao::Database& db, const char* sql
   return set;
 }
 
-CItemLists::CItemLists(IUnknown* outer) : ExportReader(outer, kSource, IID_IZovItemLists) {}
+CItemLists::CItemLists(IUnknown* outer) : ModifiedFlagsReader(outer, kSource, IID_IZovItemLists) {}
 
 HRESULT CItemLists::OnOpen(IZovStation* station) {
   if (!station) return E_POINTER;
@@ -65,7 +65,7 @@ HRESULT CItemLists::OnOpen(IZovStation* station) {
 
 HRESULT CItemLists::Close() {
   timeZone_.Reset();
-  return ExportReader::Close();
+  return ModifiedFlagsReader::Close();
 }
 
 HRESULT CItemLists::Build(IUnknown* Builder) {
@@ -85,7 +85,7 @@ void CItemLists::Walk(ExportWalk& walk) {
   // Every change of this build in one level, kept only when the walk ends
   // normally.
   WriteLevel level(walk.station);
-  const bool flip = !flags_.dontFlip;
+  const bool flip = !dontFlip_;
 
   auto inactive = OpenUpdatable(walk.station, kInactiveSql);
   while (!inactive->IsEOF()) {
@@ -93,7 +93,7 @@ void CItemLists::Walk(ExportWalk& walk) {
     out.Create("List");
     out.AddValueString("delete", ColumnText(id));
     out.Done();
-    ++flags_.numDeleted;
+    ++numDeleted_;
     if (flip) {
       walk.station.Execute("DELETE FROM td_item_group WHERE item_group_id = ?", std::span<const Variant>(&id, 1));
       inactive->Delete();
@@ -102,7 +102,7 @@ void CItemLists::Walk(ExportWalk& walk) {
   }
   inactive.reset();
 
-  auto groups = OpenUpdatable(walk.station, flags_.importModified ? kChangedSql : kActiveSql);
+  auto groups = OpenUpdatable(walk.station, importModified_ ? kChangedSql : kActiveSql);
   for (; !groups->IsEOF(); groups->MoveNext()) {
     const Variant id = groups->GetField("item_group_id");
     DATE now = 0;
@@ -112,7 +112,7 @@ void CItemLists::Walk(ExportWalk& walk) {
     out.Create("List");
     out.AddValueString("item_group_id", ColumnText(id));
     out.AddValueString("description", ColumnText(groups->GetField("description")));
-    if (flags_.changeModified && flip) {
+    if (changeModified_ && flip) {
       groups->Edit();
       groups->SetField("change_flag", Variant::FromString("0"));
       groups->Update();
@@ -133,7 +133,7 @@ void CItemLists::Walk(ExportWalk& walk) {
       out.Done();
     }
     out.Done();
-    ++flags_.numImported;
+    ++numImported_;
   }
   groups.reset();
   level.Commit();
@@ -161,30 +161,6 @@ long CItemLists::Department(const std::string& upc, const Variant& upcPackSize, 
   Variant department;
   if (FAILED(inventory_->GetFieldValue(Bstr("department").Get(), department.Put()))) return 0;
   return VariantToLong(department);
-}
-
-HRESULT CItemLists::put_ImportModified(BOOL newVal) {
-  flags_.importModified = newVal != 0;
-  return S_OK;
-}
-HRESULT CItemLists::get_ImportModified(VARIANT_BOOL* pVal) { return VariantBoolOut(flags_.importModified, pVal); }
-HRESULT CItemLists::get_NumImported(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = flags_.numImported;
-  return S_OK;
-}
-HRESULT CItemLists::get_NumDeleted(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = flags_.numDeleted;
-  return S_OK;
-}
-HRESULT CItemLists::put_DontFlipModifiedFlag(BOOL newVal) {
-  flags_.dontFlip = newVal != 0;
-  return S_OK;
-}
-HRESULT CItemLists::put_ChangeModifiedFlag(BOOL newVal) {
-  flags_.changeModified = newVal != 0;
-  return S_OK;
 }
 
 HRESULT CreateItemLists(IUnknown* outer, CUnknown** object) { return CreateObject<CItemLists>(outer, object); }

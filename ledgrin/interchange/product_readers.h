@@ -38,25 +38,50 @@ class CProductData final : public PeriodExportReader<IZovProductData> {
   ReaderText siteReference_;
 };
 
-// The change-flag settings shared by the item-list and promotions readers.
-struct ModifiedFlags {
-  bool importModified = true;
-  bool dontFlip = false;
-  bool changeModified = true;  // item lists only
-  long numImported = 0;
-  long numDeleted = 0;
+// The change-flag members shared by the item-list and promotions readers:
+// ImportModified (TRUE at start), DontFlipModifiedFlag (FALSE) and the
+// counts of records sent since the reader was made, never reset.
+template <class I>
+class ModifiedFlagsReader : public ExportReader<I> {
+ public:
+  using ExportReader<I>::ExportReader;
+
+  HRESULT STDMETHODCALLTYPE put_ImportModified(BOOL newVal) override {
+    importModified_ = newVal != 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ImportModified(VARIANT_BOOL* pVal) override {
+    return VariantBoolOut(importModified_, pVal);
+  }
+  HRESULT STDMETHODCALLTYPE get_NumImported(LONG* pVal) override { return Count(numImported_, pVal); }
+  HRESULT STDMETHODCALLTYPE get_NumDeleted(LONG* pVal) override { return Count(numDeleted_, pVal); }
+  HRESULT STDMETHODCALLTYPE put_DontFlipModifiedFlag(BOOL newVal) override {
+    dontFlip_ = newVal != 0;
+    return S_OK;
+  }
+
+ protected:
+  bool importModified_ = true;
+  bool dontFlip_ = false;
+  LONG numImported_ = 0;
+  LONG numDeleted_ = 0;
+
+ private:
+  static HRESULT Count(LONG count, LONG* out) {
+    if (!out) return E_POINTER;
+    *out = count;
+    return S_OK;
+  }
 };
 
-class CItemLists final : public ExportReader<IZovItemLists> {
+class CItemLists final : public ModifiedFlagsReader<IZovItemLists> {
  public:
   explicit CItemLists(IUnknown* outer);
   HRESULT STDMETHODCALLTYPE Build(IUnknown* Builder) override;
-  HRESULT STDMETHODCALLTYPE put_ImportModified(BOOL newVal) override;
-  HRESULT STDMETHODCALLTYPE get_ImportModified(VARIANT_BOOL* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_NumImported(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_NumDeleted(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_DontFlipModifiedFlag(BOOL newVal) override;
-  HRESULT STDMETHODCALLTYPE put_ChangeModifiedFlag(BOOL newVal) override;
+  HRESULT STDMETHODCALLTYPE put_ChangeModifiedFlag(BOOL newVal) override {
+    changeModified_ = newVal != 0;
+    return S_OK;
+  }
 
  protected:
   // Makes the time-zone object on the station (its failure fails Open).
@@ -72,28 +97,21 @@ class CItemLists final : public ExportReader<IZovItemLists> {
   long Department(const std::string& upc, const Variant& upcPackSize, const std::string& id,
                   const Variant& packSize);
 
-  ModifiedFlags flags_;
+  bool changeModified_ = true;
   ComPtr<IZovTimeZoneSetup> timeZone_;
   ComPtr<IZovInventory> inventory_;
 };
 
-class CPromotions final : public ExportReader<IZovPromotions> {
+class CPromotions final : public ModifiedFlagsReader<IZovPromotions> {
  public:
   explicit CPromotions(IUnknown* outer);
   HRESULT STDMETHODCALLTYPE Build(IUnknown* Builder) override;
-  HRESULT STDMETHODCALLTYPE put_ImportModified(BOOL newVal) override;
-  HRESULT STDMETHODCALLTYPE get_ImportModified(VARIANT_BOOL* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_NumImported(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_NumDeleted(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_DontFlipModifiedFlag(BOOL newVal) override;
 
  private:
   void Walk(ExportWalk& walk);
   // Whether an unchanged promotion ending at `end` has expired at the
   // site's current time (false when the time-zone object cannot be had).
   bool Expired(DATE end);
-
-  ModifiedFlags flags_;
 };
 
 class CPayrollReader final : public PeriodExportReader<IZovPayrollReader> {

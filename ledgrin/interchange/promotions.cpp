@@ -60,7 +60,7 @@ void SendPromotionType(HierarchyDataBuilder& out, const dao::Recordset& row) {
 
 }  // namespace
 
-CPromotions::CPromotions(IUnknown* outer) : ExportReader(outer, kSource, IID_IZovPromotions) {}
+CPromotions::CPromotions(IUnknown* outer) : ModifiedFlagsReader(outer, kSource, IID_IZovPromotions) {}
 
 HRESULT CPromotions::Build(IUnknown* Builder) {
   return RunBuild(Builder, nullptr, [&](ExportWalk& walk) { Walk(walk); });
@@ -71,7 +71,7 @@ void CPromotions::Walk(ExportWalk& walk) {
   // Every change of this build in one level, kept only when the walk ends
   // normally.
   WriteLevel level(walk.station);
-  const bool flip = !flags_.dontFlip;
+  const bool flip = !dontFlip_;
 
   auto inactive = OpenUpdatable(walk.station, kInactiveSql);
   while (!inactive->IsEOF()) {
@@ -80,7 +80,7 @@ void CPromotions::Walk(ExportWalk& walk) {
     out.AddValueString("delete", ColumnText(id));
     SendPromotionType(out, *inactive);
     out.Done();
-    ++flags_.numDeleted;
+    ++numDeleted_;
     if (flip) {
       walk.station.Execute("DELETE FROM td_promotion WHERE promotion_id = ?", std::span<const Variant>(&id, 1));
       inactive->Delete();
@@ -89,9 +89,9 @@ void CPromotions::Walk(ExportWalk& walk) {
   }
   inactive.reset();
 
-  auto promotions = OpenUpdatable(walk.station, flags_.importModified ? kChangedSql : kActiveSql);
+  auto promotions = OpenUpdatable(walk.station, importModified_ ? kChangedSql : kActiveSql);
   for (; !promotions->IsEOF(); promotions->MoveNext()) {
-    if (!flags_.importModified && VariantToString(promotions->GetField("change_flag")) == "0" &&
+    if (!importModified_ && VariantToString(promotions->GetField("change_flag")) == "0" &&
         Expired(VariantToDate(promotions->GetField("end")).date))
       continue;
     const Variant id = promotions->GetField("promotion_id");
@@ -123,7 +123,7 @@ void CPromotions::Walk(ExportWalk& walk) {
       anyDetail = true;
     }
     out.Done();
-    if (anyDetail) ++flags_.numImported;
+    if (anyDetail) ++numImported_;
   }
   promotions.reset();
   level.Commit();
@@ -138,26 +138,6 @@ bool CPromotions::Expired(DATE end) {
       FAILED(timeZone->Open(station)) || FAILED(timeZone->CurrentAdjustedDateTime(&now)))
     return false;
   return end < now;
-}
-
-HRESULT CPromotions::put_ImportModified(BOOL newVal) {
-  flags_.importModified = newVal != 0;
-  return S_OK;
-}
-HRESULT CPromotions::get_ImportModified(VARIANT_BOOL* pVal) { return VariantBoolOut(flags_.importModified, pVal); }
-HRESULT CPromotions::get_NumImported(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = flags_.numImported;
-  return S_OK;
-}
-HRESULT CPromotions::get_NumDeleted(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = flags_.numDeleted;
-  return S_OK;
-}
-HRESULT CPromotions::put_DontFlipModifiedFlag(BOOL newVal) {
-  flags_.dontFlip = newVal != 0;
-  return S_OK;
 }
 
 HRESULT CreatePromotions(IUnknown* outer, CUnknown** object) { return CreateObject<CPromotions>(outer, object); }

@@ -5,11 +5,11 @@
 // InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
 // Customers, Vendors, Expenses, Payments, EDI, InventoryHistory, ImportHistory, Collections,
 // InventoryAdjust, InternetConnector, SiteDataTransferEMail,
-// Sites, ImportExport, PayrollCheck, Paidouts, MarlixBuilder, MarlixReader, ezLienBuilder,
+// Sites, ImportExport, PayrollCheck, BWAccess, Paidouts, MarlixBuilder, MarlixReader, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
-// Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
-// CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
-// Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
+// Subdepartments, CategoryManager, PayrollReader, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
+// CreditCardVerificationTemp, MapReader, ProductData, FuelDelivery, FuelInvoiceBuilder,
+// Employees, Payroll, Promotions, ItemLists, TaxGroupReader, ItemGroup, ItemGroupItems,
 // InventorySorting, Promo, PromoItemGroups, PromotionData, RedemptionList).
 #include "ledgrin/base/module.h"
 
@@ -18,10 +18,13 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/accounting_readers.h"
+#include "ledgrin/interchange/bwaccess.h"
 #include "ledgrin/interchange/import_export.h"
 #include "ledgrin/interchange/lien_builder.h"
 #include "ledgrin/interchange/marlix_builder_object.h"
 #include "ledgrin/interchange/marlix_reader_object.h"
+#include "ledgrin/interchange/product_readers.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -108,6 +111,7 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovImportExport, CreateImportExport, "ZOV Import Export", "Ledgrin.ImportExport"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
+    LEDGRIN_ROW(CLSID_ZovBWAccess, CreateBWAccess, "ZOV BWAccess", "Ledgrin.BWAccess"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
     LEDGRIN_ROW(CLSID_MarlixBuilder, CreateMarlixBuilder, "Marlix Builder", "Ledgrin.MarlixBuilder"),
     LEDGRIN_ROW(CLSID_MarlixReader, CreateMarlixReader, "Marlix Reader", "Ledgrin.MarlixReader"),
@@ -118,17 +122,21 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovPOSData, CreatePOSData, "ZOV POS Data", "Ledgrin.POSData"),
     LEDGRIN_ROW(CLSID_ZovSubdepartments, CreateSubdepartments, "ZOV Subdepartments", "Ledgrin.Subdepartments"),
     LEDGRIN_ROW(CLSID_ZovCategoryManager, CreateCategoryManager, "ZOV CategoryManager", "Ledgrin.CategoryManager"),
+    LEDGRIN_ROW(CLSID_ZovPayrollReader, CreatePayrollReader, "ZOV Payroll Reader", "Ledgrin.PayrollReader"),
     LEDGRIN_ROW(CLSID_ZovTimeZoneSetup, CreateTimeZoneSetup, "ZOV Time Zone Setup", "Ledgrin.TimeZoneSetup"),
     LEDGRIN_ROW(CLSID_ZovTaxGroups, CreateTaxGroups, "ZOV Tax Groups", "Ledgrin.TaxGroups"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupTaxes, CreateTaxGroupTaxes, "ZOV Tax Group Taxes", "Ledgrin.TaxGroupTaxes"),
     LEDGRIN_ROW(CLSID_ZovCreditCardVerificationTemp, CreateCreditCardVerificationTemp,
                 "ZOV Credit Card Verification Temp", "Ledgrin.CreditCardVerificationTemp"),
     LEDGRIN_ROW(CLSID_ZovMapReader, CreateMapReader, "ZOV Map Reader", "Ledgrin.MapReader"),
+    LEDGRIN_ROW(CLSID_ZovProductData, CreateProductData, "ZOV Product Data", "Ledgrin.ProductData"),
     LEDGRIN_ROW(CLSID_ZovFuelDelivery, CreateFuelDelivery, "ZOV FuelDelivery", "Ledgrin.FuelDelivery"),
     LEDGRIN_ROW(CLSID_ZovFuelInvoiceBuilder, CreateFuelInvoiceBuilder, "ZOV Fuel Invoice Builder",
                 "Ledgrin.FuelInvoiceBuilder"),
     LEDGRIN_ROW(CLSID_ZovEmployees, CreateEmployees, "ZOV Employees", "Ledgrin.Employees"),
     LEDGRIN_ROW(CLSID_LedgrinPayroll, CreatePayroll, "ZOV Payroll Posting", "Ledgrin.Payroll"),
+    LEDGRIN_ROW(CLSID_ZovPromotions, CreatePromotions, "ZOV Promotions", "Ledgrin.Promotions"),
+    LEDGRIN_ROW(CLSID_ZovItemLists, CreateItemLists, "ZOV Item Lists", "Ledgrin.ItemLists"),
     LEDGRIN_ROW(CLSID_ZovTaxGroupReader, CreateTaxGroupReader, "ZOV TaxGroupReader", "Ledgrin.TaxGroupReader"),
     LEDGRIN_ROW(CLSID_ZovItemGroup, CreateItemGroup, "ZOV ItemGroup", "Ledgrin.ItemGroup"),
     LEDGRIN_ROW(CLSID_ZovItemGroupItems, CreateItemGroupItems, "ZOV ItemGroupItems", "Ledgrin.ItemGroupItems"),
@@ -138,6 +146,16 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovPromoItemGroups, CreatePromoItemGroups, "ZOV PromoItemGroups", "Ledgrin.PromoItemGroups"),
     LEDGRIN_ROW(CLSID_ZovPromotionData, CreatePromotionData, "ZOV Promotion Data", "Ledgrin.PromotionData"),
     LEDGRIN_ROW(CLSID_ZovRedemptionList, CreateRedemptionList, "ZOV Item Lists", "Ledgrin.RedemptionList"),
+    // The accounting export readers.
+    LEDGRIN_ROW(CLSID_ZovAPInvoices, CreateAPInvoices, "ZOV AP Invoices", "Ledgrin.APInvoices"),
+    LEDGRIN_ROW(CLSID_ZovARInvoices, CreateARInvoices, "ZOV AR Invoices", "Ledgrin.ARInvoices"),
+    LEDGRIN_ROW(CLSID_ZovARPayments, CreateARPayments, "ZOV AR Payments", "Ledgrin.ARPayments"),
+    LEDGRIN_ROW(CLSID_ZovBusinessWorksNegativeARPaymentsReader, CreateBusinessWorksNegativeARPaymentsReader,
+                "ZOV BusinessWorks Negative AR Payments Reader", "Ledgrin.BusinessWorksNegativeARPaymentsReader"),
+    LEDGRIN_ROW(CLSID_ZovQuickBooksNegativeARInvoicesReader, CreateQuickBooksNegativeARInvoicesReader,
+                "ZOV QuickBooks Negative AR Invoices Reader", "Ledgrin.QuickBooksNegativeARInvoicesReader"),
+    LEDGRIN_ROW(CLSID_ZovQuickBooksNegativeARPaymentsReader, CreateQuickBooksNegativeARPaymentsReader,
+                "ZOV QuickBooks Negative AR Payments Reader", "Ledgrin.QuickBooksNegativeARPaymentsReader"),
 };
 const ULONG kRowCount = sizeof kRows / sizeof kRows[0];
 }  // namespace

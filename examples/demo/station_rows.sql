@@ -24,3 +24,6 @@ INSERT INTO td_maps (map_id, source_value, dest_value) VALUES ("GRADES", "003", 
 -- command line for this machine).
 INSERT INTO t_interfaces (poller_program, register_number, over_virtual_channel, vc_command_line, vc_synch_send,
   import_order) VALUES ("C:\VORN\POLL\POLLER.EXE", 1, True, NULL, NULL, 1);
+
+-- The station's own site number, by which its collections are found.
+UPDATE t_current SET stat_no = 101;

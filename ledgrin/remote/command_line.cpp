@@ -1,17 +1,12 @@
-// Command lines: splitting, finding the program, posix_spawn.
+// Command lines: splitting, finding the program, starting it.
 #include "ledgrin/remote/command_line.h"
 
 #include <errno.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-extern char** environ;
 
 namespace zov {
 
@@ -146,43 +141,9 @@ int StartCommandLine(std::string_view line, const std::string& folder, pid_t* pi
   int error = 0;
   const std::string program = FindProgram(arguments[0], &error);
   if (program.empty()) return error;
-
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  // Nothing of this process but the standard streams goes to the program.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // The program starts with no signal blocked and the usual ones at their
-  // defaults, whatever its host has blocked or ignored for itself.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t child = 0;
-  const int result = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) return result;
-  *pid = child;
-  return 0;
-}
-
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  return r == pid ? status : -1;
+  ipc::ChildSetup setup;
+  setup.folder = folder;
+  return ipc::StartProgram(program, arguments, setup, pid);
 }
 
 }  // namespace zov

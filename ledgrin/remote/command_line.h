@@ -1,7 +1,8 @@
 // Starting a program from a command line written for the stores' machines:
 // the line is split into arguments as the Windows runtime splits it, the
 // program is found (in PATH when its name holds no "/"), and it is started
-// with posix_spawn in a given folder. No shell ever reads the line.
+// directly (platform/ipc/process.h) in a given folder. No shell ever reads
+// the line.
 //
 //   pid_t pid;
 //   int error = StartCommandLine("poll.exe 3 \"/NAME=A B\"", "/srv/pos", &pid);
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ipc/process.h"
 
 namespace zov {
 
@@ -45,11 +48,9 @@ std::string FindProgram(const std::string& name, int* error);
 // or folder, EINVAL for a line without a program).
 int StartCommandLine(std::string_view line, const std::string& folder, pid_t* pid);
 
-// Takes the child's exit status when it ends, on a thread of this library,
-// so that no zombie stays behind while the library is loaded.
-void ReapWhenDone(pid_t pid);
-
-// Waits for the child to end; its status as waitpid gives it, or -1.
-int WaitForExit(pid_t pid);
+// Waiting for the child, or having its status taken when it ends so that
+// no zombie stays behind (platform/ipc/process.h).
+using ipc::ReapWhenDone;
+using ipc::WaitForExit;
 
 }  // namespace zov

@@ -21,9 +21,6 @@ namespace zov {
 
 namespace {
 
-// "Ledgrin.BWAccess"
-constexpr CLSID kClsidBWAccess = {0x73D75284, 0x649E, 0x4B7E, {0xBF, 0xE5, 0x38, 0x2A, 0xED, 0x1C, 0x4A, 0xEE}};
-
 bool Is(const std::string& text, const char* word) { return strcasecmp(text.c_str(), word) == 0; }
 
 // A parameter's text (binary: its decoded bytes); "" when it is missing.
@@ -183,7 +180,7 @@ bool ReadWindows1252File(const std::string& path, std::string* text) {
 
 IZovSoftwareMessage* BWAccess(IZovSoftwareMessage* message) {
   ComPtr<IZovBWAccess> runner;
-  if (FAILED(CoCreateInstance(kClsidBWAccess, nullptr, CLSCTX_INPROC_SERVER, IID_IZovBWAccess, runner.PutVoid()))) {
+  if (FAILED(CoCreateInstance(CLSID_ZovBWAccess, nullptr, CLSCTX_INPROC_SERVER, IID_IZovBWAccess, runner.PutVoid()))) {
     ShowMessageBox("Error", "Unable to create BWAccess object.");
     return nullptr;
   }

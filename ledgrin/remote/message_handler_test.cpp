@@ -164,7 +164,10 @@ TEST_F(Commands, QueuesAreSharedWithAnotherProgram) {
 }
 
 TEST_F(Commands, BWAccessRunsThePayrollChecksExport) {
-  // No runner registered: reported, no reply.
+  // A runner that cannot be created: reported, no reply.
+  ASSERT_EQ(RegSetString(HKEY_CLASSES_ROOT, "CLSID\\{73D75284-649E-4B7E-BFE5-382AED1C4AEE}\\InprocServer32", "",
+                         Path("no-runner.so")),
+            ERROR_SUCCESS);
   {
     testing::CapturedErrors errors(Path("errors.txt"));
     EXPECT_FALSE(Handle("BWACCESS", {{"PAYROLLCHECKS", "TRUE"}}));

@@ -42,7 +42,8 @@ CREATE TABLE t_current (
   seq_no LONG,
   beg_month_seq_no LONG,
   beg_year_seq_no LONG,
-  beg_prior_year_seq_no LONG
+  beg_prior_year_seq_no LONG,
+  stat_no SHORT
 );
 
 -- Value maps: each map (map_id) pairs a source value with the station's own
@@ -81,7 +82,10 @@ CREATE TABLE t_inv (
   inv_type TEXT COLLATE NOCASE,
   no_send YESNO,
   change_flag TEXT COLLATE NOCASE,
-  receipt_description TEXT(35) COLLATE NOCASE
+  receipt_description TEXT(35) COLLATE NOCASE,
+  -- Whether the item may go to the point of sale; the inventory object never
+  -- writes it, so its items are active.
+  active YESNO DEFAULT -1
 );
 -- The item key, and the UPC key the lookups and the UPC order use.
 CREATE UNIQUE INDEX ix_inv_id ON t_inv (id, pack_size);
@@ -202,7 +206,8 @@ CREATE TABLE tx_sales (
   odometer LONG,
   supplies_fee YESNO,
   thank_you YESNO,
-  adjust_type TEXT COLLATE NOCASE
+  adjust_type TEXT COLLATE NOCASE,
+  category TEXT(20) COLLATE NOCASE
 );
 CREATE INDEX ix_sales_closed ON tx_sales (sale_closed_seq_no);
 
@@ -454,7 +459,8 @@ WHERE t.type = 'DE';
 CREATE TABLE tx_invoice_accounts (
   id LONG,
   account_no TEXT COLLATE NOCASE,
-  amount DOUBLE
+  amount DOUBLE,
+  list DOUBLE
 );
 CREATE INDEX ix_invoice_accounts_id ON tx_invoice_accounts (id);
 CREATE INDEX ix_invoice_accounts_account ON tx_invoice_accounts (account_no, id);
@@ -589,7 +595,8 @@ CREATE TABLE t_contacts (
   days2 SHORT,
   payment_terms_type SHORT,
   last_pay_on_gross_or_net TEXT(1) COLLATE NOCASE,
-  print_check YESNO
+  print_check YESNO,
+  external_id TEXT(20) COLLATE NOCASE
 );
 CREATE INDEX ix_contacts_id ON t_contacts (contact_id, type);
 
@@ -685,6 +692,8 @@ CREATE TABLE tx_ap (
   seq_dttm DATETIME
 );
 CREATE INDEX ix_ap_shift ON tx_ap (stat_no, seq_no);
+-- The export of A/P invoices finds a site's charge by its invoice.
+CREATE INDEX ix_ap_invoice ON tx_ap (invoice_id, stat_no);
 
 -- The vendor payments' links to the A/P transactions they pay (corporate
 -- database): one row per charge paid by a payment invoice (pay_id) of a
@@ -962,7 +971,8 @@ CREATE TABLE tx_product_totals (
   add_cost DOUBLE,
   net_pay_volume DOUBLE,
   commission DOUBLE,
-  product_price DOUBLE
+  product_price DOUBLE,
+  paid_money DOUBLE
 );
 CREATE UNIQUE INDEX ix_product_totals_tank ON tx_product_totals (seq_no, tank_no);
 
@@ -996,6 +1006,23 @@ CREATE TABLE t_interfaces (
   vc_synch_send TEXT COLLATE NOCASE,
   import_order LONG
 );
+-- Sales commissions of employees: one header per employee and shift, with
+-- its amounts by commission type.
+CREATE TABLE tx_sales_commissions (
+  id LONG,
+  emp_id TEXT(10) COLLATE NOCASE,
+  seq_no LONG
+);
+CREATE INDEX ix_sales_commissions_id ON tx_sales_commissions (id);
+CREATE INDEX ix_sales_commissions_seq ON tx_sales_commissions (seq_no);
+CREATE TABLE txd_sales_commissions (
+  id LONG,
+  type TEXT COLLATE NOCASE,
+  amount DOUBLE,
+  sale DOUBLE,
+  gp DOUBLE
+);
+CREATE INDEX ix_txd_sales_commissions_id ON txd_sales_commissions (id);
 
 -- The EDI download's setup (its first row is used): the folder the
 -- invoices are saved into, the EasyLink login (terminal type, login id,

@@ -175,6 +175,9 @@ inline constexpr char kUnableToOpenForAppending[] = "Unable to open %s for appen
 inline constexpr char kUnableToExecuteCheckPath[] = "Unable to execute %s.  Check that path and filename are correct.";
 inline constexpr char kUnableToOpenTempCommandFile[] = "Unable to open temp command file ";  // + name
 inline constexpr char kUnableToExecute[] = "Unable to execute %s.";
+inline constexpr char kFailedWithResultCode[] = "%s failed with result code %ld.";  // + the error file's text
+inline constexpr char kUnableToMakeTempFile[] = "Unable to make a temporary file in %s";
+inline constexpr char kChecksLineNoDate[] = "Line %ld of %s has no valid date: %s";
 // 8228
 inline constexpr char kUnableToWriteAPRecord[] = "Unable to write ADD A/P record.";
 // 8229

@@ -15,8 +15,10 @@ std::string TempDirectory() {
   return path;
 }
 
-TempFile::TempFile(std::string_view prefix) {
-  std::string pattern = TempDirectory() + std::string(prefix) + "XXXXXX";
+TempFile::TempFile(std::string_view prefix, std::string folder) {
+  if (folder.empty()) folder = TempDirectory();
+  if (folder.back() != '/') folder += '/';
+  std::string pattern = folder + std::string(prefix) + "XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return;
   close(fd);

@@ -17,7 +17,9 @@ std::string TempDirectory();
 class TempFile {
  public:
   // Makes an empty file (mode 0600); ok() is false when it could not be made.
-  explicit TempFile(std::string_view prefix);
+  explicit TempFile(std::string_view prefix) : TempFile(prefix, TempDirectory()) {}
+  // The same in `folder` (TempDirectory() when empty).
+  TempFile(std::string_view prefix, std::string folder);
   ~TempFile() { Remove(); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ipc/process.h"
 #include "wirrow/dialup/dialup_provider.h"
-
-extern char** environ;
 
 namespace zov {
 
@@ -205,12 +203,6 @@ std::string OptionWord(const std::string& text) {
   return out + "\"";
 }
 
-int HighDescriptor(int fd) {
-  int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  close(fd);
-  return high;
-}
-
 class PppdProvider final : public DialUpProvider {
  public:
   explicit PppdProvider(PppdSettings settings) : settings_(std::move(settings)) {}
@@ -260,36 +252,26 @@ class PppdProvider final : public DialUpProvider {
     *handle = 0;
     if (!IsEntryName(params.entry) || !IsPeerFile(params.entry)) return ras::kCannotFindPhonebookEntry;
     int out[2], options[2] = {-1, -1};
-    if (pipe2(out, O_CLOEXEC) != 0) return ras::kUnknown;
-    out[0] = HighDescriptor(out[0]);
-    out[1] = HighDescriptor(out[1]);
+    if (ipc::MakePipe(out) != 0) return ras::kUnknown;
     const bool credentials = !params.userName.empty() || !params.password.empty();
-    if (credentials) {
-      if (pipe2(options, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return ras::kUnknown;
-      }
-      options[0] = HighDescriptor(options[0]);
-      options[1] = HighDescriptor(options[1]);
+    if (credentials && ipc::MakePipe(options) != 0) {
+      close(out[0]);
+      close(out[1]);
+      return ras::kUnknown;
     }
     std::vector<std::string> args = {settings_.program, "call", params.entry, "nodetach"};
+    ipc::ChildSetup setup;
+    setup.input = ipc::kNullStream;
+    setup.output = out[1];
+    setup.error = out[1];
     if (credentials) {
+      // The credentials reach pppd as an options file on descriptor 3.
       args.push_back("file");
       args.push_back("/dev/fd/3");
+      setup.passed = {options[0]};
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    if (credentials) posix_spawn_file_actions_adddup2(&actions, options[0], 3);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, settings_.program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = ipc::StartProgram(settings_.program, args, setup, &pid);
     close(out[1]);
     if (credentials) {
       close(options[0]);

@@ -18,7 +18,6 @@ namespace zov {
 namespace {
 
 const GUID kStubLibId = {0x51C3A0D2, 0x4F1B, 0x4E0B, {0x9A, 0x37, 0x2B, 0x81, 0x55, 0x0C, 0x6D, 0x19}};
-const CLSID kClsidBWAccess = {0x73D75284, 0x649E, 0x4B7E, {0xBF, 0xE5, 0x38, 0x2A, 0xED, 0x1C, 0x4A, 0xEE}};
 
 std::string DateText(const Variant& date) {
   if (date.Type() == VT_NULL) return "Null";
@@ -111,7 +110,7 @@ class CBWAccessStub final : public CUnknown, public IZovBWAccess {
 };
 
 const CoclassTableEntry kRows[] = {
-    {&kClsidBWAccess, CreateObject<CBWAccessStub>, "BWAccess Stub", "Stub.BWAccess", "Stub.BWAccess.1", &kStubLibId,
+    {&CLSID_ZovBWAccess, CreateObject<CBWAccessStub>, "BWAccess Stub", "Stub.BWAccess", "Stub.BWAccess.1", &kStubLibId,
      nullptr, nullptr, "Apartment"},
 };
 const ULONG kRowCount = 1;

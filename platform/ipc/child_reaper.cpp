@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ledgrin/remote/command_line.h"
+#include "platform/ipc/process.h"
 
-namespace zov {
+namespace zov::ipc {
 
 namespace {
 
@@ -117,4 +117,4 @@ ChildReaper& Reaper() {
 
 void ReapWhenDone(pid_t pid) { Reaper().Watch(pid); }
 
-}  // namespace zov
+}  // namespace zov::ipc

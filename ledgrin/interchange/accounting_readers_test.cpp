@@ -221,6 +221,18 @@ TEST_F(AccountingReadersTest, AFailingBuilderEndsTheWalkWithItsError) {
   }
 }
 
+TEST_F(AccountingReadersTest, AccountsThatDoNotExistSendNoValueAtAll) {
+  RawSql("s1/station.db", "DELETE FROM t_accounts WHERE account_no IN ('A/R', 'SALES TAX', 'CASH')");
+  for (const char* progId : {"Ledgrin.ARInvoices", "Ledgrin.ARPayments", "Ledgrin.QuickBooksNegativeARPaymentsReader",
+                             "Ledgrin.QuickBooksNegativeARInvoicesReader"}) {
+    const Built b = Build(Reader(progId));
+    EXPECT_EQ(b.hr, S_OK) << progId << " " << b.error;
+    EXPECT_NE(b.trace.find("  V id="), std::string::npos) << progId;
+    for (const char* value : {"V ar_gl=", "V sales_tax_gl=1", "V sales_tax_gl=2", "V cash_gl="})
+      EXPECT_EQ(b.trace.find(value), std::string::npos) << progId << " " << value;
+  }
+}
+
 TEST_F(AccountingReadersTest, BrokenBooksFailWithTheEnginesError) {
   // Without site 1's row in t_current the payments readers have no site:
   // they fail before anything is sent.

@@ -10,21 +10,10 @@ namespace {
 
 constexpr char16_t kSource[] = u"Ledgrin.ARInvoices";
 
-constexpr char kSalesSql[] =
-    "SELECT id, cust_id, ref_no, taxable, date_in, date_out, ve_id, emp_id, po_number, cust_name, license, odometer, "
-    "total, total_tax, included_tax, discount, post_type, card_number, category FROM tx_sales INNER JOIN t_sequence "
-    "ON tx_sales.sale_closed_seq_no = t_sequence.seq_no WHERE %s AND %s AND type = 'S' AND EXISTS (SELECT payment "
-    "FROM tx_customer_payments WHERE tx_customer_payments.id = tx_sales.id AND pay_id = 2) %s";
-constexpr char kAccountsSql[] =
-    "SELECT t_accounts.account_no, t_accounts.gl, td_department_accounts.dept_no, td_department_accounts.tax1_no, "
-    "td_department_accounts.tax2_no, td_department_accounts.tax3_no, td_department_accounts.tax4_no, "
-    "t_accounts.name FROM t_accounts LEFT JOIN td_department_accounts ON t_accounts.account_no = "
-    "td_department_accounts.account_no";
 constexpr char kTaxesSql[] =
     "SELECT tx_sales_invoice_taxes.id, tx_sales_invoice_taxes.account_no, Nz(t_accounts.name,) AS name, "
     "Nz(t_accounts.gl,) AS gl, tx_sales_invoice_taxes.amount FROM tx_sales_invoice_taxes LEFT JOIN t_accounts ON "
     "tx_sales_invoice_taxes.account_no = t_accounts.account_no WHERE tx_sales_invoice_taxes.id = ?";
-constexpr char kLinesSql[] = "SELECT dept_no, amount, cost FROM tx_sales_invoice_accounts WHERE id = ?";
 
 }  // namespace
 
@@ -39,9 +28,9 @@ void CARInvoices::Walk(ExportWalk& walk) {
   const PeriodConditions period = Period();
   auto sales = OpenForwardOnly(
       walk.station,
-      FillStatement(kSalesSql, {period.begin, period.end,
+      FillStatement(kChargeSalesSql, {period.begin, period.end,
                                 walk.dateOrder ? "ORDER BY tx_sales.date_in" : "ORDER BY tx_sales.id"}));
-  const AccountIndex accounts(walk.station, kAccountsSql, "dept_no");
+  const AccountIndex accounts(walk.station, kDepartmentAccountsSql, "dept_no");
   std::string arGl, salesTaxGl;
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);
   const bool hasSalesTaxGl = accounts.AccountText("SALES TAX", "gl", &salesTaxGl);
@@ -79,7 +68,7 @@ void CARInvoices::Walk(ExportWalk& walk) {
     }
     taxes->Close();
 
-    auto lines = OpenForwardOnly(walk.station, kLinesSql, id);
+    auto lines = OpenForwardOnly(walk.station, kChargeSaleLinesSql, id);
     for (; !lines->IsEOF(); lines->MoveNext()) {
       const Variant deptNo = lines->GetField("dept_no");
       const std::string dept = ColumnText(deptNo);

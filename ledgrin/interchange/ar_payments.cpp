@@ -11,7 +11,6 @@ namespace zov {
 namespace {
 
 constexpr char16_t kSource[] = u"Ledgrin.ARPayments";
-constexpr char kAccountsSql[] = "SELECT account_no, gl FROM t_accounts";
 
 // "#" station "-" reference of a paid charge; empty when either is.
 std::string ChargeMemo(const CollectionLine& line) {
@@ -31,7 +30,7 @@ void CARPayments::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
   const LONG site = ReadSiteNumber(walk.station);
   const PeriodConditions period = Period();
-  const AccountIndex accounts(walk.station, kAccountsSql);
+  const AccountIndex accounts(walk.station, kAccountGlsSql);
   std::string cashGl, arGl;
   const bool hasCashGl = accounts.AccountText("CASH", "gl", &cashGl);
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);

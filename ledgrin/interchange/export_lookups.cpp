@@ -7,6 +7,20 @@
 #include "ledgrin/interchange/export_values.h"
 
 namespace zov {
+
+const char kChargeSalesSql[] =
+    "SELECT id, cust_id, ref_no, taxable, date_in, date_out, ve_id, emp_id, po_number, cust_name, license, odometer, "
+    "total, total_tax, included_tax, discount, post_type, card_number, category FROM tx_sales INNER JOIN t_sequence "
+    "ON tx_sales.sale_closed_seq_no = t_sequence.seq_no WHERE %s AND %s AND type = 'S' AND EXISTS (SELECT payment "
+    "FROM tx_customer_payments WHERE tx_customer_payments.id = tx_sales.id AND pay_id = 2) %s";
+const char kDepartmentAccountsSql[] =
+    "SELECT t_accounts.account_no, t_accounts.gl, td_department_accounts.dept_no, td_department_accounts.tax1_no, "
+    "td_department_accounts.tax2_no, td_department_accounts.tax3_no, td_department_accounts.tax4_no, "
+    "t_accounts.name FROM t_accounts LEFT JOIN td_department_accounts ON t_accounts.account_no = "
+    "td_department_accounts.account_no";
+const char kChargeSaleLinesSql[] = "SELECT dept_no, amount, cost FROM tx_sales_invoice_accounts WHERE id = ?";
+const char kAccountGlsSql[] = "SELECT account_no, gl FROM t_accounts";
+
 namespace {
 
 // Account numbers compare as the database compares them (ASCII letters in

@@ -15,6 +15,18 @@
 
 namespace zov {
 
+// The charge sales of a period: type 'S' with a customer payment of pay_id
+// 2, closed in the period; "%s" three times: the begin and end conditions
+// and the order clause.
+extern const char kChargeSalesSql[];
+// The accounts with their department rows, for the charge sales' readers.
+extern const char kDepartmentAccountsSql[];
+
+// A charge sale's department lines ("?": the sale's id).
+extern const char kChargeSaleLinesSql[];
+// Every account's G/L number.
+extern const char kAccountGlsSql[];
+
 // The rows of an accounts query, read once. A find answers the first row in
 // the query's order whose account number (without regard to case) or
 // department number (as a number) equals the key; null when none.

@@ -17,21 +17,6 @@ constexpr char16_t kBusinessWorksPaymentsSource[] = u"Ledgrin.BusinessWorksNegat
 constexpr char16_t kQuickBooksPaymentsSource[] = u"Ledgrin.QuickBooksNegativeARPaymentsReader";
 constexpr char16_t kQuickBooksInvoicesSource[] = u"Ledgrin.QuickBooksNegativeARInvoicesReader";
 
-constexpr char kPaymentAccountsSql[] = "SELECT account_no, gl FROM t_accounts";
-// Always by the day the sale was taken, whatever the builder.
-constexpr char kSalesSql[] =
-    "SELECT id, cust_id, ref_no, taxable, date_in, date_out, ve_id, emp_id, po_number, cust_name, license, odometer, "
-    "total, total_tax, included_tax, discount, post_type, card_number, category FROM tx_sales INNER JOIN t_sequence "
-    "ON tx_sales.sale_closed_seq_no = t_sequence.seq_no WHERE %s AND %s AND type = 'S' AND EXISTS (SELECT payment "
-    "FROM tx_customer_payments WHERE tx_customer_payments.id = tx_sales.id AND pay_id = 2) ORDER BY "
-    "tx_sales.date_in";
-constexpr char kInvoiceAccountsSql[] =
-    "SELECT t_accounts.account_no, t_accounts.gl, td_department_accounts.dept_no, td_department_accounts.tax1_no, "
-    "td_department_accounts.tax2_no, td_department_accounts.tax3_no, td_department_accounts.tax4_no, "
-    "t_accounts.name FROM t_accounts LEFT JOIN td_department_accounts ON t_accounts.account_no = "
-    "td_department_accounts.account_no";
-constexpr char kLinesSql[] = "SELECT dept_no, amount, cost FROM tx_sales_invoice_accounts WHERE id = ?";
-
 // The site's collections of the period whose lines sum below zero, with
 // that sum.
 void ForEachNegativeCollection(ExportWalk& walk, const PeriodConditions& period,
@@ -81,7 +66,7 @@ HRESULT CQuickBooksNegativeARPaymentsReader::Build(IUnknown* Builder) {
 void CQuickBooksNegativeARPaymentsReader::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
   const PeriodConditions period = Period();
-  const AccountIndex accounts(walk.station, kPaymentAccountsSql);
+  const AccountIndex accounts(walk.station, kAccountGlsSql);
   std::string arGl;
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);
   const std::string station = StationText("", StationNumber());
@@ -120,8 +105,10 @@ HRESULT CQuickBooksNegativeARInvoicesReader::Build(IUnknown* Builder) {
 void CQuickBooksNegativeARInvoicesReader::Walk(ExportWalk& walk) {
   HierarchyDataBuilder& out = walk.builder;
   const PeriodConditions period = Period();
-  auto sales = OpenForwardOnly(walk.station, FillStatement(kSalesSql, {period.begin, period.end}));
-  const AccountIndex accounts(walk.station, kInvoiceAccountsSql);
+  // Always by the day the sale was taken, whatever the builder.
+  auto sales = OpenForwardOnly(walk.station,
+                               FillStatement(kChargeSalesSql, {period.begin, period.end, "ORDER BY tx_sales.date_in"}));
+  const AccountIndex accounts(walk.station, kDepartmentAccountsSql);
   std::string arGl;
   const bool hasArGl = accounts.AccountText("A/R", "gl", &arGl);
   const std::string station = StationText(siteReference_.Text(), StationNumber());
@@ -139,7 +126,7 @@ void CQuickBooksNegativeARInvoicesReader::Walk(ExportWalk& walk) {
     out.AddValueString("date", DateText(sales->GetField("date_in")));
     out.AddValueString("total", NegatedAmountText(total));
     out.AddValueString("station", station);
-    auto lines = OpenForwardOnly(walk.station, kLinesSql, id);
+    auto lines = OpenForwardOnly(walk.station, kChargeSaleLinesSql, id);
     for (; !lines->IsEOF(); lines->MoveNext()) {
       out.Create("Detail");
       out.AddValueString("amount", NegatedAmountText(VariantToDouble(lines->GetField("amount"))));

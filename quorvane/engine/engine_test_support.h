@@ -72,11 +72,20 @@ class RecordingFrontEnd : public ShellFrontEnd {
   LineEcho Echo() override {
     return [this](const std::string& line) { echoed.push_back(line); };
   }
+  SetupDialogResult RunSetupDialog(SetupDialogValues* values) override {
+    ++setupDialogs;
+    if (setupAnswer == SetupDialogResult::kOk) *values = setupValues;
+    return setupAnswer;
+  }
 
   CQuorvaneApp* app;
   bool shiftHeld = false;
   bool windowMade = true;
   int pumps = 0;
+  // The setup dialog's answer (nobody to ask by default) and its values.
+  SetupDialogResult setupAnswer = SetupDialogResult::kNoDisplay;
+  SetupDialogValues setupValues;
+  int setupDialogs = 0;
   std::string title;
   std::vector<std::string> boxes, echoed;
   std::vector<bool> commands;

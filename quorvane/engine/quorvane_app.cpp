@@ -43,6 +43,7 @@ void ForEachKeyValue(const CMainInfo& info, Visit visit) {
 
 CQuorvaneApp::CQuorvaneApp(std::string programFolder, InstallationSettings installation)
     : programFolder_(std::move(programFolder)),
+      programFile_(GetProgramFilePath()),
       installation_(std::move(installation)),
       clock_([] { return std::time(nullptr); }),
       random_([] { return std::rand(); }) {
@@ -95,6 +96,7 @@ bool CQuorvaneApp::InitInstance(ShellFrontEnd& frontEnd, const std::vector<std::
     if (!unattended) frontEnd.ShowMessageBox(LoadStringId(kIdsCannotProcessCommandLine));
     return false;
   }
+  RegisterRemoteDesktopAddIn();
   CreateSinks(frontEnd);
   frontEnd.ShowMainWindow();
   // Everything the program keeps lives in its folder, made before the start.
@@ -169,8 +171,8 @@ void CQuorvaneApp::DeleteSinks() {
 
 void CQuorvaneApp::ProcessCommandLine(CMainInfo& info) {
   if (HasSwitch(info, "SETUPSHORTCUTS")) {
-    // The first-time setup runs here once it is built; the program then ends.
     setupShortcuts_ = true;
+    SetupShortcuts();
     return;
   }
   ForEachKeyValue(info, [&](const std::string& key, const std::string& value) {

@@ -9,10 +9,12 @@
 //
 // Start-up, in order: the command line is parsed and its option words read;
 // the main window is made (a failure ends the start: unattended runs say
-// nothing, interactive ones show "Can not process command line."); the
+// nothing, interactive ones show "Can not process command line."); Ledgrin
+// is made the remote-desktop client's add-in (first_time_setup.h); the
 // screen-line pipe and the four sinks are made, both logs on "SYNCH.LOG" in
 // the program folder; COM is initialised ("Unable to init COM.", exit code
-// 2); the command line picks and loads the settings; in poller-source mode
+// 2); the command line picks and loads the settings (or, with
+// SETUPSHORTCUTS, runs the first-time setup and ends); in poller-source mode
 // the site is loaded; the option words are applied; a missing key pair is
 // made. An unattended run (AUTO) then waits its random time, runs the
 // transfer and ends; otherwise the program stays open.
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "quorvane/engine/command_line.h"
+#include "quorvane/engine/first_time_setup.h"
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/screen_pipe.h"
@@ -63,6 +66,9 @@ class ShellFrontEnd {
   // What shows a transfer and asks it to stop (the transfer dialog); one
   // that shows nothing by default.
   virtual std::unique_ptr<TransferProgress> CreateTransferProgress() { return std::make_unique<TransferProgress>(); }
+  // Runs the first-time setup's dialog on the values; nobody to ask by
+  // default.
+  virtual SetupDialogResult RunSetupDialog(SetupDialogValues* values) { return SetupDialogResult::kNoDisplay; }
 };
 
 // The fields a settings file stores, and the working destination path.
@@ -147,6 +153,23 @@ class CQuorvaneApp {
   // it with "Exception %x: %s" or "Exception: %s".
   void RunTransfer(TransferProgress* dialog);
 
+  // The first-time setup: the dialog through the front end, then the
+  // setup with its values (first_time_setup.cpp). Without a display it
+  // says "Can not process command line." and the exit code becomes 1.
+  void SetupShortcuts();
+  void SetupShortcuts(const SetupDialogValues& values);
+  // One site's menu entries for the poller kind, and its batch copies.
+  void AddPollerKindShortcuts(int kind, const std::string& pollerFolder, const std::string& programFolder,
+                              const std::string& startMenuFolder, short site, bool allSites);
+  // Copies folder1 + name1 onto folder2 + name2 ("Unable to copy %s to %s."
+  // to the error sink when it fails); true.
+  bool CopyNamedFile(const std::string& folder1, const std::string& name1, const std::string& folder2,
+                     const std::string& name2);
+  // Makes Ledgrin the user's remote-desktop add-in; silent.
+  static void RegisterRemoteDesktopAddIn();
+  // The program the synchronisation entries run (this one by default).
+  void SetProgramFile(std::string path) { programFile_ = std::move(path); }
+
   bool LoadSettingsFile(const std::string& fileName);
   bool SaveSettingsFile(const std::string& fileName);
   // The site's settings file: "QUORVANE.nnn" in the program folder; for
@@ -183,6 +206,7 @@ class CQuorvaneApp {
   void DeleteSinks();
 
   std::string programFolder_;
+  std::string programFile_;
   InstallationSettings installation_;
   SiteSettings settings_;
   std::string destinationBasePath_;

@@ -140,10 +140,10 @@ void CQuorvaneApp::SetupShortcuts(const SetupDialogValues& values) {
     WriteMessage(ErrorSink(), "Unable to determine poller type from poller folder.");
   } else if (values.choice == 1) {
     bool sharedFileChecked = false;
-    for (const int site : EnumerateTarnsetSites(pollerFolder)) {
-      PollerSetup setup("UNKNOWN", static_cast<short>(site), pollerFolder);
+    for (const short site : EnumerateTarnsetSites(pollerFolder)) {
+      PollerSetup setup("UNKNOWN", site, pollerFolder);
       if (!setup.LoadPollerConfig()) continue;
-      AddPollerKindShortcuts(kind, pollerFolder, programFolder_, startMenu, static_cast<short>(site), true);
+      AddPollerKindShortcuts(kind, pollerFolder, programFolder_, startMenu, site, true);
       if (!sharedFileChecked) {
         WriteSharedSettingsFile(PathIgnoringCase(programFolder_, kSharedSettingsFile), installation_);
         sharedFileChecked = true;

@@ -303,15 +303,15 @@ std::string PollerSetup::GetSetupFileName() { return dataFolder_ + SiteFileName(
 
 std::string PollerSetup::GetPostSetupFileName() { return dataFolder_ + SiteFileName("POSTSETUP", site_); }
 
-std::vector<int> EnumerateTarnsetSites(const std::string& folder) {
-  std::vector<int> sites;
+std::vector<short> EnumerateTarnsetSites(const std::string& folder) {
+  std::vector<short> sites;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return sites;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (!MatchWildcard(name, "TARNSET.???")) continue;
     const int site = AsciiToInt(name.substr(name.rfind('.') + 1));
-    if (site > 0) sites.push_back(site);
+    if (site > 0) sites.push_back(static_cast<short>(site));
   }
   closedir(dir);
   return sites;

@@ -131,7 +131,7 @@ class PollerSetup {
 // The site numbers of the folder's TARNSET files ("TARNSET.???", any case):
 // the number after the last "." as atoi reads it, those above 0, in the
 // order the folder lists them.
-std::vector<int> EnumerateTarnsetSites(const std::string& folder);
+std::vector<short> EnumerateTarnsetSites(const std::string& folder);
 
 // One line of TARNSET.nnn (as PollerFileLines gives it) read as a folder:
 // the remark cut off, trimmed, a trailing "/" added to a value that is not

@@ -279,9 +279,9 @@ TEST_F(ValueMapTest, TarnsetSitesOfAFolder) {
   for (const char* name : {"TARNSET.003", "tarnset.012", "TARNSET.ABC", "TARNSET.000", "TARNSET.1", "TARNSET.0005",
                            "SETUP.004"})
     WriteFile(dir_.File(name), "x\n");
-  std::vector<int> sites = EnumerateTarnsetSites(dir_.path() + "/");
+  std::vector<short> sites = EnumerateTarnsetSites(dir_.path() + "/");
   std::sort(sites.begin(), sites.end());
-  EXPECT_EQ(sites, (std::vector<int>{3, 12}));
+  EXPECT_EQ(sites, (std::vector<short>{3, 12}));
   EXPECT_TRUE(EnumerateTarnsetSites(dir_.File("missing/")).empty());
 }
 

@@ -3,9 +3,7 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -91,20 +89,7 @@ std::string ErrorWithPath(const std::string& path, int code) {
 
 // Writes the whole text to the path (made or emptied, 0644).
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = ErrorWithPath(path, errno);
-    return false;
-  }
-  std::string_view rest = text;
-  int failure = 0;
-  while (!rest.empty() && !failure) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : EIO;
-    else rest.remove_prefix(static_cast<size_t>(n));
-  }
-  if (close(fd) != 0 && !failure) failure = errno;
+  const int failure = WriteFileBytes(path, text, 0644);
   if (failure) *error = ErrorWithPath(path, failure);
   return !failure;
 }

@@ -2,11 +2,7 @@
 // of map types.
 #include "quorvane/engine/value_maps.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -102,17 +98,7 @@ void MapFileWriter::Append(std::string_view utf8) {
 }
 
 bool WriteMapFile(const std::string& path, const MapFileWriter& writer) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::string_view rest = writer.Bytes();
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) rest.remove_prefix(static_cast<size_t>(n));
-  }
-  return close(fd) == 0 && ok;
+  return WriteFileBytes(path, writer.Bytes(), 0666) == 0;
 }
 
 // ---- Mapping ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // PollerSetup: TARNSET.nnn, the configuration tool and the setup files.
 #include "quorvane/engine/poller_setup.h"
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -180,5 +181,19 @@ std::string PollerSetup::GetDataFilePath(const std::string& name) { return dataF
 std::string PollerSetup::GetSetupFileName() { return dataFolder_ + SiteFileName("SETUP", site_); }
 
 std::string PollerSetup::GetPostSetupFileName() { return dataFolder_ + SiteFileName("POSTSETUP", site_); }
+
+std::vector<short> EnumerateTarnsetSites(const std::string& folder) {
+  std::vector<short> sites;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return sites;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != 11 || !EqualsIgnoringCase(name.substr(0, 8), "TARNSET.")) continue;
+    const int number = AsciiToInt(name.substr(name.rfind('.') + 1));
+    if (number > 0) sites.push_back(static_cast<short>(number));
+  }
+  closedir(dir);
+  return sites;
+}
 
 }  // namespace zov::quorvane

@@ -91,6 +91,11 @@ class PollerSetup {
   bool runConfigTool_ = true;
 };
 
+// The sites that have a poller configuration in the folder: the numbers
+// above 0 that end the names "TARNSET.???" (found without regard to case),
+// in the order the folder lists them. TARNSET.ABC reads as 0 and is left out.
+std::vector<short> EnumerateTarnsetSites(const std::string& folder);
+
 // One line of TARNSET.nnn (as PollerFileLines gives it) read as a folder:
 // the remark cut off, trimmed, a trailing "/" added to a value that is not
 // empty.

@@ -1,4 +1,4 @@
-// The program run unattended in program folders of the test's own: exit
+// The program run without a display in program folders of the test's own: exit
 // codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
 // object writing the same log meanwhile; and the shell without windows
 // turning SIGUSR1 into the wait's end.
@@ -45,7 +45,9 @@ class ProgramRun {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -129,7 +131,7 @@ class ProgramTest : public ::testing::Test {
   zov::testing::TempDir dir_;
 };
 
-TEST_F(ProgramTest, WithoutAutoTheProgramCannotStartYet) {
+TEST_F(ProgramTest, WithoutADisplayOnlyAnUnattendedRunStarts) {
   ProgramRun run({"/SITESETUP=4"}, Environment());
   const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status));

@@ -1,4 +1,4 @@
-// The program run unattended in program folders of the test's own: exit
+// The program run without a display in program folders of the test's own: exit
 // codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
 // object writing the same log meanwhile; the shell without windows turning
 // SIGUSR1 into the wait's end; the setup that cannot ask without a display;
@@ -48,7 +48,9 @@ class ProgramRun {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

@@ -62,6 +62,7 @@ class RecordingFrontEnd : public ShellFrontEnd {
   bool IsShiftHeld() override { return shiftHeld; }
   bool CreateMainWindow(uint32_t) override { return windowMade; }
   void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
+  void ReportStartFailure(const std::string& text) override { startFailures.push_back(text); }
   void SetDocumentTitle(const std::string& text) override { title = text; }
   void EnableCommands(bool enable) override { commands.push_back(enable); }
   bool PumpMessages() override {
@@ -87,7 +88,7 @@ class RecordingFrontEnd : public ShellFrontEnd {
   SetupDialogValues setupValues;
   int setupDialogs = 0;
   std::string title;
-  std::vector<std::string> boxes, echoed;
+  std::vector<std::string> boxes, echoed, startFailures;
   std::vector<bool> commands;
 };
 

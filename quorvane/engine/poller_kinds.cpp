@@ -169,4 +169,14 @@ int FindPollerKindForSiteQuiet(const CMainInfo* info, short site, const std::str
   return FindPollerKindForSite(info, site, folder, &ignored);
 }
 
+std::string PollerKindDisplayName(int id) {
+  PollerKind kind;
+  return PollerKindList().FindById(id, &kind) ? kind.displayName : kAutoDetectPollerName;
+}
+
+int FindPollerKindIdByDisplayName(std::string_view name) {
+  PollerKind kind;
+  return PollerKindList().FindByDisplayName(name, &kind) ? kind.id : 0;
+}
+
 }  // namespace zov::quorvane

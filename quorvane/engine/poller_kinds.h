@@ -82,4 +82,11 @@ class PollerInterfaceGuesser {
 int FindPollerKindForSite(const CMainInfo* info, short site, const std::string& folder, std::string* errorText);
 int FindPollerKindForSiteQuiet(const CMainInfo* info, short site, const std::string& folder);
 
+// The Settings dialog's poller names: a kind's display name, or "Auto
+// Detect" for an id the table lacks (0 included); and back, 0 for "Auto
+// Detect" and for a name no kind has.
+inline constexpr const char* kAutoDetectPollerName = "Auto Detect";
+std::string PollerKindDisplayName(int id);
+int FindPollerKindIdByDisplayName(std::string_view name);
+
 }  // namespace zov::quorvane

@@ -309,9 +309,9 @@ std::vector<short> EnumerateTarnsetSites(const std::string& folder) {
   if (!dir) return sites;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!MatchWildcard(name, "TARNSET.???")) continue;
-    const int site = AsciiToInt(name.substr(name.rfind('.') + 1));
-    if (site > 0) sites.push_back(static_cast<short>(site));
+    if (name.size() != 11 || !EqualsIgnoringCase(name.substr(0, 8), "TARNSET.")) continue;
+    const int number = AsciiToInt(name.substr(name.rfind('.') + 1));
+    if (number > 0) sites.push_back(static_cast<short>(number));
   }
   closedir(dir);
   return sites;

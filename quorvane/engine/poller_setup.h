@@ -128,9 +128,9 @@ class PollerSetup {
   bool runConfigTool_ = true;
 };
 
-// The site numbers of the folder's TARNSET files ("TARNSET.???", any case):
-// the number after the last "." as atoi reads it, those above 0, in the
-// order the folder lists them.
+// The sites that have a poller configuration in the folder: the numbers
+// above 0 that end the names "TARNSET.???" (found without regard to case),
+// in the order the folder lists them. TARNSET.ABC reads as 0 and is left out.
 std::vector<short> EnumerateTarnsetSites(const std::string& folder);
 
 // One line of TARNSET.nnn (as PollerFileLines gives it) read as a folder:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -93,7 +94,14 @@ bool CQuorvaneApp::InitInstance(ShellFrontEnd& frontEnd, const std::vector<std::
   const bool unattended = optionFlags_ & kOptionAuto;
 
   if (!frontEnd.CreateMainWindow(optionFlags_)) {
-    if (!unattended) frontEnd.ShowMessageBox(LoadStringId(kIdsCannotProcessCommandLine));
+    // No sink exists yet. A run that could not start must not end as if it
+    // had succeeded, least of all an unattended one nobody watches.
+    const std::string text = LoadStringId(kIdsCannotProcessCommandLine);
+    if (unattended)
+      frontEnd.ReportStartFailure(text);
+    else
+      frontEnd.ShowMessageBox(text);
+    mainInfo_->exitCode = 1;
     return false;
   }
   RegisterRemoteDesktopAddIn();
@@ -159,6 +167,7 @@ void CQuorvaneApp::CreateSinks(ShellFrontEnd& frontEnd) {
 void CQuorvaneApp::DeleteSinks() {
   if (!errorSink_) return;
   SetSinks(previousSinks_);
+  if (frontEnd_ && pipe_) frontEnd_->DetachPipe(*pipe_);
   errorSink_.reset();
   screenSink_.reset();
   logScreenSink_.reset();
@@ -411,10 +420,26 @@ void CQuorvaneApp::SkipWait() {
 }
 
 void CQuorvaneApp::OnTransferData() {
-  std::unique_ptr<TransferProgress> progress =
-      frontEnd_ ? frontEnd_->CreateTransferProgress() : std::make_unique<TransferProgress>();
-  RunTransfer(progress.get());
-  if (progress->IsCanceled()) WriteMessage(ErrorSink(), "Transfer canceled by user.");
+  bool canceled = false;
+  if (frontEnd_) {
+    canceled = frontEnd_->RunTransferDialog(*this);
+  } else {
+    TransferProgress progress;
+    RunTransfer(&progress);
+    canceled = progress.IsCanceled();
+  }
+  if (canceled) WriteMessage(ErrorSink(), "Transfer canceled by user.");
+}
+
+bool ShellFrontEnd::RunTransferDialog(CQuorvaneApp& app) {
+  std::unique_ptr<TransferProgress> progress = CreateTransferProgress();
+  app.RunTransfer(progress.get());
+  return progress->IsCanceled();
+}
+
+void ShellFrontEnd::ReportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace zov::quorvane

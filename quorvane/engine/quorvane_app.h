@@ -40,6 +40,8 @@
 
 namespace zov::quorvane {
 
+class CQuorvaneApp;
+
 // What the start-up asks of the windows.
 class ShellFrontEnd {
  public:
@@ -63,12 +65,40 @@ class ShellFrontEnd {
   virtual LineEcho Echo() { return nullptr; }
   // The screen-line pipe now exists; the window may attach its reader.
   virtual void AttachPipe(ScreenMessagePipe& pipe) {}
-  // What shows a transfer and asks it to stop (the transfer dialog); one
-  // that shows nothing by default.
+  // The screen-line pipe is about to go; the window stops reading it.
+  virtual void DetachPipe(ScreenMessagePipe& pipe) {}
+  // What shows a transfer and asks it to stop; one that shows nothing by
+  // default.
   virtual std::unique_ptr<TransferProgress> CreateTransferProgress() { return std::make_unique<TransferProgress>(); }
   // Runs the first-time setup's dialog on the values; nobody to ask by
   // default.
   virtual SetupDialogResult RunSetupDialog(SetupDialogValues* values) { return SetupDialogResult::kNoDisplay; }
+  // The transfer dialog: runs app.RunTransfer with the progress it shows
+  // and returns whether it was cancelled. By default the run takes place
+  // here with CreateTransferProgress's progress.
+  virtual bool RunTransferDialog(CQuorvaneApp& app);
+  // Asks the main window to close (a site that could not be reloaded).
+  virtual void PostCloseRequest() {}
+  // An unattended start that failed before any sink existed: one line on
+  // standard error.
+  virtual void ReportStartFailure(const std::string& text);
+};
+
+// What the Settings dialog shows and gives back.
+struct SettingsDialogValues {
+  short site = 0;
+  std::string pollerName;  // a kind's display name, or "Auto Detect"
+  std::string pollerFolder;
+  std::string ftpServer;
+  std::string destinationFolder;
+  std::string userName;
+  std::string password;
+  bool sftp = true;  // the "SFTP" button checked
+  bool passiveFtp = true;
+  bool secureFtp = false;
+  bool dialUp = false;
+  std::string rasEntry, rasPhoneNumber, rasCallbackNumber, rasUserName, rasPassword, rasDomain;
+  int destKeepDays = 100;
 };
 
 // The fields a settings file stores, and the working destination path.
@@ -169,6 +199,28 @@ class CQuorvaneApp {
   static void RegisterRemoteDesktopAddIn();
   // The program the synchronisation entries run (this one by default).
   void SetProgramFile(std::string path) { programFile_ = std::move(path); }
+
+  // ---- The menu's commands: the windows show the dialogs, these do the rest.
+  // Transfer Data is enabled unless the wait runs or, in poller-source mode,
+  // no site is loaded.
+  bool OnUpdateTransferData() const;
+  // Every other command is enabled unless the wait runs.
+  bool OnUpdateWhenNotWaiting() const { return !waiting_; }
+  // Open: the file becomes the settings file and the site is loaded anew (a
+  // file that does not exist loads nothing and keeps the defaults).
+  void OpenSettingsFile(const std::string& path);
+  // Save As: the settings saved to the file, which only then becomes the
+  // settings file; false when the save failed.
+  bool SaveSettingsAs(const std::string& path);
+  // Site Number: a site other than the current one becomes the site, its
+  // settings file chosen and loaded; when it cannot be loaded again the main
+  // window is asked to close.
+  void ChangeSite(short site);
+  // Settings: the dialog's values from the application, and back on OK
+  // (saved to the settings file, the site loaded anew, a missing key pair
+  // made).
+  SettingsDialogValues GetSettingsDialogValues() const;
+  void ApplySettingsDialog(const SettingsDialogValues& values);
 
   bool LoadSettingsFile(const std::string& fileName);
   bool SaveSettingsFile(const std::string& fileName);

@@ -1,10 +1,10 @@
-// The three dialogs: their controls as tables, their data exchange and the
-// Settings dialog's checks.
+// The dialogs: their controls, their data exchange and their checks.
 #include "quorvane/ui/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,6 +55,21 @@ QComboBox* EditableCombo() {
   box->setInsertPolicy(QComboBox::InsertAlphabetically);
   box->setMaxVisibleItems(12);
   return box;
+}
+
+// Reads the edit as a whole number in the range; otherwise shows why (kept
+// in `refusal`), selects the edit and gives false.
+bool ReadNumberEdit(QDialog* dialog, QLineEdit* edit, long long lowest, long long highest, long long* value,
+                    QString* refusal) {
+  bool ok = false;
+  *value = edit->text().trimmed().toLongLong(&ok);
+  if (ok && *value >= lowest && *value <= highest) return true;
+  *refusal = ok ? QStringLiteral("Please enter an integer between %1 and %2.").arg(lowest).arg(highest)
+                : QStringLiteral("Please enter an integer.");
+  QMessageBox::warning(dialog, dialog->windowTitle(), *refusal);
+  edit->setFocus();
+  edit->selectAll();
+  return false;
 }
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
@@ -302,16 +317,7 @@ SettingsDialogValues CSettingsDlg::Values() const {
 }
 
 bool CSettingsDlg::ReadNumber(int id, long long lowest, long long highest, long long* value) {
-  QLineEdit* edit = Edit(id);
-  bool ok = false;
-  *value = edit->text().trimmed().toLongLong(&ok);
-  if (ok && *value >= lowest && *value <= highest) return true;
-  lastRefusal_ = ok ? QStringLiteral("Please enter an integer between %1 and %2.").arg(lowest).arg(highest)
-                    : QStringLiteral("Please enter an integer.");
-  QMessageBox::warning(this, windowTitle(), lastRefusal_);
-  edit->setFocus();
-  edit->selectAll();
-  return false;
+  return ReadNumberEdit(this, Edit(id), lowest, highest, value, &lastRefusal_);
 }
 
 void CSettingsDlg::accept() {
@@ -319,6 +325,111 @@ void CSettingsDlg::accept() {
   // A site is a 16-bit number that names a file, so never negative.
   if (!ReadNumber(kSiteEdit, 0, 32767, &site)) return;
   if (!ReadNumber(kKeepDays, INT32_MIN, INT32_MAX, &keepDays)) return;
+  QDialog::accept();
+}
+
+// ---- Quorvane Setup -------------------------------------------------------------
+
+namespace {
+constexpr int kSingleSite = 1008, kAllSites = 1010, kSetupSite = 1009, kSetupFolder = 1011;
+// The site names a file ("QUORVANE.nnn") as a 16-bit number.
+constexpr long long kHighestSite = 32767;
+}  // namespace
+
+CSetupDlg::CSetupDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Quorvane Setup"));
+  auto* group = new QGroupBox(QStringLiteral("Poller site setup:"));
+  single_ = Named(new QRadioButton(QStringLiteral("Single site")), kSingleSite);
+  all_ = Named(new QRadioButton(QStringLiteral("All sites")), kAllSites);
+  auto* choices = new QVBoxLayout(group);
+  choices->addWidget(single_);
+  choices->addWidget(all_);
+  site_ = Named(new QLineEdit, kSetupSite);
+  site_->setMaximumWidth(60);
+  folder_ = Named(new QLineEdit, kSetupFolder);
+  folder_->setMinimumWidth(300);
+  auto* fields = new QGridLayout;
+  fields->addWidget(new QLabel(QStringLiteral("Site #:")), 0, 0);
+  fields->addWidget(site_, 0, 1, Qt::AlignLeft);
+  fields->addWidget(new QLabel(QStringLiteral("Poller folder:")), 1, 0);
+  fields->addWidget(folder_, 1, 1);
+  auto* top = new QHBoxLayout;
+  top->addWidget(group);
+  top->addLayout(fields, 1);
+  auto* ok = Named(new QPushButton(QStringLiteral("OK")), 1);
+  auto* cancel = Named(new QPushButton(QStringLiteral("Cancel")), 2);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+  QObject::connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The keyboard's order: the choice, the site, the folder, OK, Cancel.
+  setTabOrder(single_, all_);
+  setTabOrder(all_, site_);
+  setTabOrder(site_, folder_);
+  setTabOrder(folder_, ok);
+  setTabOrder(ok, cancel);
+  for (QRadioButton* choice : {single_, all_})
+    QObject::connect(choice, &QRadioButton::clicked, this, [this] {
+      ReadControls();
+      EnableSiteField();
+    });
+  site_->installEventFilter(this);
+  SetValues(values_);
+}
+
+QWidget* CSetupDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
+
+void CSetupDlg::SetValues(const SetupDialogValues& values) {
+  values_ = values;
+  (values.choice == 1 ? all_ : single_)->setChecked(true);
+  site_->setText(QString::number(values.site));
+  folder_->setText(Q(values.pollerFolder));
+  EnableSiteField();
+}
+
+void CSetupDlg::EnableSiteField() { site_->setEnabled(single_->isChecked()); }
+
+void CSetupDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (initialised_) return;
+  initialised_ = true;
+  EnableSiteField();
+  folder_->setFocus(Qt::OtherFocusReason);
+}
+
+bool CSetupDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Leaving the site field reads it; a message box or another window taking
+  // the focus is no leaving.
+  if (watched == site_ && event->type() == QEvent::FocusOut && isVisible() && site_->isEnabled()) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ReadControls();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool CSetupDlg::ReadControls() {
+  values_.choice = all_->isChecked() ? 1 : 0;
+  values_.pollerFolder = S(folder_->text());
+  if (!site_->isEnabled()) return true;
+  long long site = 0;
+  if (!ReadNumberEdit(this, site_, 0, kHighestSite, &site, &lastRefusal_)) return false;
+  values_.site = static_cast<int>(site);
+  return true;
+}
+
+void CSetupDlg::accept() {
+  if (!ReadControls()) return;
+  if (!AcceptSetupDialog(values_)) {
+    folder_->setFocus();
+    return;
+  }
   QDialog::accept();
 }
 

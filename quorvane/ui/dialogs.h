@@ -1,4 +1,4 @@
-// The About, Site and Settings dialogs. Each is filled before it is shown
+// The About, Site, Settings and Quorvane Setup dialogs. Each is filled before it is shown
 // and read after OK; the application does the rest (quorvane_app.h).
 //
 //   CSettingsDlg dialog(frame);
@@ -12,11 +12,13 @@
 #include <QDialog>
 #include <string>
 
+#include "quorvane/engine/first_time_setup.h"
 #include "quorvane/engine/quorvane_app.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
 
 namespace zov::quorvane {
 
@@ -80,6 +82,40 @@ class CSettingsDlg : public QDialog {
   // shown and the edit selected) otherwise.
   bool ReadNumber(int id, long long lowest, long long highest, long long* value);
 
+  bool initialised_ = false;
+  QString lastRefusal_;
+};
+
+// "Quorvane Setup", the first-time setup's questions: one site (its number)
+// or all, and the poller folder, where the keyboard focus is when it opens.
+// The site field is enabled only for one site; a site that does not read
+// is refused when the field is left and on OK; OK with no poller folder
+// says "You must specify a poller folder." (error sink) and stays open.
+class CSetupDlg : public QDialog {
+ public:
+  explicit CSetupDlg(QWidget* parent = nullptr);
+
+  void SetValues(const SetupDialogValues& values);
+  SetupDialogValues Values() const { return values_; }
+  void EnableSiteField();
+  QWidget* Control(int id) const;
+  // The message a refused site showed last.
+  const QString& LastRefusal() const { return lastRefusal_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void accept() override;
+
+ private:
+  // Reads the controls into the values; false when the site does not read.
+  bool ReadControls();
+
+  SetupDialogValues values_;
+  QRadioButton* single_;
+  QRadioButton* all_;
+  QLineEdit* site_;
+  QLineEdit* folder_;
   bool initialised_ = false;
   QString lastRefusal_;
 };

@@ -1,12 +1,16 @@
-// The About, Site and Settings dialogs on the offscreen platform, with the
-// application's commands behind them and the settings file on disk.
+// The About, Site, Settings and Quorvane Setup dialogs on the offscreen
+// platform, with the application's commands behind them and the files on
+// disk.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
+#include "quorvane/engine/desktop_entries.h"
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/filesystem/file_info.h"
 #include "quorvane/ui/dialogs.h"
@@ -258,6 +262,117 @@ TEST_F(DialogsTest, TheDialUpListComesFromTheDialUpObject) {
   }
   unsetenv("ZOV_PPP_PEERS");
   unsetenv("ZOV_PPPD");
+}
+
+TEST_F(DialogsTest, TheSetupDialogAsksForTheFolderFirst) {
+  CSetupDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "Quorvane Setup");
+  EXPECT_EQ(QApplication::focusWidget(), dialog.Control(1011));
+  // The keyboard's order among the controls.
+  std::vector<std::string> order;
+  QWidget* w = dialog.Control(1008);
+  do {
+    if (w->objectName().startsWith("control") && w->window() == &dialog) order.push_back(w->objectName().toStdString());
+    w = w->nextInFocusChain();
+  } while (w != dialog.Control(1008));
+  EXPECT_EQ(order, (std::vector<std::string>{"control1008", "control1010", "control1009", "control1011", "control1",
+                                              "control2"}));
+  // The site is asked only for one site.
+  auto* all = qobject_cast<QRadioButton*>(dialog.Control(1010));
+  auto* single = qobject_cast<QRadioButton*>(dialog.Control(1008));
+  EXPECT_TRUE(single->isChecked());
+  EXPECT_TRUE(dialog.Control(1009)->isEnabled());
+  QTest::mouseClick(all, Qt::LeftButton);
+  EXPECT_FALSE(dialog.Control(1009)->isEnabled());
+  EXPECT_EQ(dialog.Values().choice, 1);
+  QTest::mouseClick(single, Qt::LeftButton);
+  EXPECT_TRUE(dialog.Control(1009)->isEnabled());
+  EXPECT_EQ(dialog.Values().choice, 0);
+  EXPECT_TRUE(testing::ScreenshotLooksRight(&dialog, "setup_dialog"));
+}
+
+TEST_F(DialogsTest, TheSetupDialogRefusesWhatCannotServe) {
+  struct Case {
+    const char* site;
+    const char* folder;
+    const char* refusal;  // a message box
+    const char* error;    // the error sink
+  };
+  const Case cases[] = {
+      {"3", "", "", "You must specify a poller folder."},
+      {"ABC", "/poller", "Please enter an integer.", ""},
+      {"70000", "/poller", "Please enter an integer between 0 and 32767.", ""},
+      {" 12 ", "/Poller Dir", "", ""},
+  };
+  for (const Case& c : cases) {
+    testing::KeptSinks sinks;
+    ModalAnswers answers;
+    CSetupDlg dialog;
+    dialog.show();
+    qobject_cast<QLineEdit*>(dialog.Control(1009))->setText(c.site);
+    qobject_cast<QLineEdit*>(dialog.Control(1011))->setText(c.folder);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("control1"), Qt::LeftButton);
+    const bool refused = *c.refusal || *c.error;
+    EXPECT_EQ(dialog.isVisible(), refused) << c.site;
+    EXPECT_EQ(dialog.LastRefusal().toStdString(), c.refusal) << c.site;
+    EXPECT_EQ(sinks.error.lines, *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.site;
+    if (*c.refusal) {
+      ASSERT_TRUE(WaitUntil([&] { return answers.boxes.size() == 1; }));
+      EXPECT_EQ(answers.boxes[0], c.refusal);
+    }
+    if (!refused) {
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(dialog.Values().site, 12);
+      EXPECT_EQ(dialog.Values().pollerFolder, c.folder);
+      EXPECT_EQ(dialog.Values().choice, 0);
+    }
+  }
+  // Leaving the site field reads it at once.
+  ModalAnswers answers;
+  CSetupDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* site = qobject_cast<QLineEdit*>(dialog.Control(1009));
+  site->setFocus();
+  site->setText("x1");
+  QTest::keyClick(site, Qt::Key_Tab);
+  ASSERT_TRUE(WaitUntil([&] { return answers.boxes.size() == 1; }));
+  EXPECT_EQ(answers.boxes[0], "Please enter an integer.");
+}
+
+TEST_F(DialogsTest, TheFirstTimeSetupThroughItsDialog) {
+  setenv("XDG_DATA_HOME", site_.Path("data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", site_.Path("config").c_str(), 1);
+  WriteFile(site_.program + "POLL02SENDPLU.BAT", "echo send\n");
+  WriteFile(site_.program + "POLL02GETSALES.BAT", "echo sales\n");
+  unlink((site_.program + "QUORVANE.004").c_str());
+  for (bool ok : {false, true}) {
+    CQuorvaneApp app(site_.program);
+    WindowShell shell(&app);
+    ModalAnswers answers([&](QWidget* modal) {
+      auto* dialog = static_cast<CSetupDlg*>(modal);
+      qobject_cast<QLineEdit*>(dialog->Control(1009))->setText("4");
+      qobject_cast<QLineEdit*>(dialog->Control(1011))->setText(QString::fromStdString(site_.poller));
+      if (ok)
+        QTest::mouseClick(dialog->findChild<QPushButton*>("control1"), Qt::LeftButton);
+      else
+        dialog->reject();
+    });
+    EXPECT_FALSE(app.InitInstance(shell, {"/SETUPSHORTCUTS"}));
+    EXPECT_EQ(app.ExitInstance(), 0) << ok;
+    EXPECT_TRUE(answers.boxes.empty()) << answers.boxes[0];
+    // Cancel makes nothing.
+    EXPECT_EQ(FileExists(site_.program + "QUORVANE.004"), ok);
+    EXPECT_EQ(FileExists(site_.Path("data/applications/vorn/synch.desktop")), ok);
+  }
+  EXPECT_EQ(ReadFile(site_.program + "QUORVANE.004"), "PollerPath=" + site_.poller + "\r\nSite=4\r\n");
+  EXPECT_EQ(ReadFile(site_.program + "SENDPLU.BAT"), "echo send\n");
+  EXPECT_NE(ReadFile(site_.Path("data/applications/vorn/poller-02.desktop")).find("Exec=" + site_.poller + "POLL02.EXE 4\n"),
+            std::string::npos);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -139,6 +139,14 @@ void WindowShell::PostCloseRequest() {
   if (frame_) QMetaObject::invokeMethod(frame_.get(), [this] { frame_->close(); }, Qt::QueuedConnection);
 }
 
+SetupDialogResult WindowShell::RunSetupDialog(SetupDialogValues* values) {
+  CSetupDlg dialog(frame_.get());
+  dialog.SetValues(*values);
+  if (dialog.exec() != QDialog::Accepted) return SetupDialogResult::kCancel;
+  *values = dialog.Values();
+  return SetupDialogResult::kOk;
+}
+
 bool WindowShell::MayClose() {
   if (app_->IsWaiting()) return false;
   if (!transfer_) return true;

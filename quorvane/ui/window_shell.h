@@ -52,6 +52,8 @@ class WindowShell : public ShellFrontEnd {
   void DetachPipe(ScreenMessagePipe& pipe) override;
   bool RunTransferDialog(CQuorvaneApp& app) override;
   void PostCloseRequest() override;
+  // The first-time setup's "Quorvane Setup" dialog, over the main window.
+  SetupDialogResult RunSetupDialog(SetupDialogValues* values) override;
 
   // The menu's commands that show a dialog.
   void OnFileOpen();

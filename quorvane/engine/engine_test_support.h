@@ -1,12 +1,15 @@
 // Test support of the engine's rooms: the DOM class and Wirrow registered
 // once per test program in a registry of its own, sinks that keep what they
 // are given, a front end that records what the shell asks of the windows,
-// and small file helpers (with the servers of filesystem_test_support.h).
+// desktop-file-validate's verdict, and small file helpers (with the servers
+// of filesystem_test_support.h).
 // Header only; for tests.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -35,6 +38,23 @@ inline bool RegisterServers() {
   }();
   setenv("ZOV_REGISTRY", dir.File("registry.db").c_str(), 1);
   return registered;
+}
+
+// desktop-file-validate's verdict on the files: its output, "" when they
+// are all valid.
+inline std::string ValidateDesktopFiles(const std::vector<std::string>& files) {
+  std::string command = "desktop-file-validate";
+  for (const std::string& file : files) command += " '" + file + "'";
+  command += " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "desktop-file-validate could not be run";
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return "desktop-file-validate is missing: " + output;
+  if (WEXITSTATUS(status) != 0 && output.empty()) return "desktop-file-validate failed";
+  return output;
 }
 
 // A sink that keeps its lines.

@@ -43,23 +43,6 @@ std::map<std::string, std::string> EntryKeys(const std::string& path) {
   return keys;
 }
 
-// desktop-file-validate's verdict on the files: its output, "" when they
-// are all valid.
-std::string Validate(const std::vector<std::string>& files) {
-  std::string command = "desktop-file-validate";
-  for (const std::string& file : files) command += " '" + file + "'";
-  command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "desktop-file-validate could not be run";
-  std::string output;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return "desktop-file-validate is missing: " + output;
-  if (WEXITSTATUS(status) != 0 && output.empty()) return "desktop-file-validate failed";
-  return output;
-}
-
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,7 +132,7 @@ TEST_F(SetupTest, OneSite) {
   files.push_back(Menu() + "what-s-my-ip.desktop");
   files.push_back(Menu() + "vorn-velmar.desktop");
   files.push_back(MenuDirectoryFile("VORN"));
-  EXPECT_EQ(Validate(files), "");
+  EXPECT_EQ(testing::ValidateDesktopFiles(files), "");
 
   // The submenu lists the seven entries by their IDs.
   EXPECT_EQ(EntryKeys(dir_.File("data/desktop-directories/vorn.directory")).at("Name"), "VORN");
@@ -203,7 +186,7 @@ TEST_F(SetupTest, AllSites) {
             std::string(kProgram) + " /AUTO \"/SETUP=" + Program() + "Quorvane.dat\" \"" + Poller() + "\" 1");
   std::vector<std::string> files;
   for (const std::string& file : expected) files.push_back(Menu() + file);
-  EXPECT_EQ(Validate(files), "");
+  EXPECT_EQ(testing::ValidateDesktopFiles(files), "");
 
   // One shared settings file, its password enciphered, 0600; no batch copies.
   const std::string shared = ReadFile(Program() + "Quorvane.dat");
@@ -326,7 +309,7 @@ TEST_F(SetupTest, ExecLinesAndEntryNames) {
   ASSERT_TRUE(CreateShellLink(dir_.File("Odd One.lnk"), "/opt/my dir/q", "", 0,
                               {"say \"hi\" $HOME `x`", "C:\\VORN\\", "50% off", "two\nlines"}, &error))
       << error;
-  EXPECT_EQ(Validate({dir_.File("odd-one.desktop")}), "");
+  EXPECT_EQ(testing::ValidateDesktopFiles({dir_.File("odd-one.desktop")}), "");
   EXPECT_FALSE(CreateShellLink(dir_.File("Bad.lnk"), "q", "", 0, {"bell\a"}, &error));
   EXPECT_FALSE(FileExists(dir_.File("bad.desktop")));
 

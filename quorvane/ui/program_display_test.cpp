@@ -1,14 +1,18 @@
 // The program as a process on an X display of its own (Xvfb on a free
 // display number), driven by xdotool as a user would: an unattended run
 // whose wait a double-click on the list ends, a start with Shift held that
-// stays interactive until File, Exit; and a display that cannot be opened.
+// stays interactive until File, Exit; the first-time setup answered through
+// its dialog (pictured with xwd); and a display that cannot be opened.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QImage>
 #include <cstdio>
+#include <filesystem>
 
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/filesystem/file_info.h"
@@ -21,6 +25,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::SiteFolders;
+using testing::WriteFile;
 
 // Starts a program with extra environment entries (and without the named
 // ones); its standard error goes to a file.
@@ -87,6 +92,9 @@ class VirtualDisplay {
     }
     close(fds[0]);
     if (got > 0) display_ = ":" + std::string(number, number + got - 1);
+    // The number comes before every client can connect: wait (up to 10 s)
+    // until one can.
+    for (int i = 0; i < 100 && !display_.empty() && Tool("getdisplaygeometry").empty(); ++i) usleep(100000);
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {
@@ -112,6 +120,32 @@ class VirtualDisplay {
   pid_t pid_ = 0;
   std::string display_;
 };
+
+// An xwd picture (32 bits a pixel, as Xvfb's 24-bit screen gives) as an
+// image; a null image for anything else.
+QImage ReadXwd(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  const auto word = [&](size_t index) -> uint32_t {
+    if (bytes.size() < (index + 1) * 4) return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + index * 4;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  };
+  const uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5), byteOrder = word(7),
+                 bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+  const size_t pixels = size_t(headerSize) + size_t(colours) * 12;
+  if (format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 ||
+      bytes.size() < pixels + size_t(bytesPerLine) * height)
+    return {};
+  QImage image(int(width), int(height), QImage::Format_RGB32);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pixels + y * bytesPerLine + x * 4;
+      const uint32_t value = byteOrder == 0 ? uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]
+                                            : uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+      image.setPixel(int(x), int(y), value | 0xFF000000u);
+    }
+  return image;
+}
 
 class ProgramOnADisplayTest : public ::testing::Test {
  protected:
@@ -183,6 +217,52 @@ TEST_F(ProgramOnADisplayTest, WithShiftHeldTheRunIsInteractiveUntilFileExit) {
   const std::string log = ReadFile(site_.program + "SYNCH.LOG");
   EXPECT_EQ(log.find("Checking server load"), std::string::npos) << log;
   EXPECT_FALSE(FileExists(site_.destination + "SALES.004"));
+}
+
+TEST_F(ProgramOnADisplayTest, TheFirstTimeSetupAsksThroughItsDialog) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.Name().empty());
+  WriteFile(site_.program + "POLL02SENDPLU.BAT", "echo send\n");
+  WriteFile(site_.program + "POLL02GETSALES.BAT", "echo sales\n");
+  std::vector<std::string> environment = Environment(display.Name());
+  environment.push_back("XDG_DATA_HOME=" + site_.Path("data"));
+  environment.push_back("XDG_CONFIG_HOME=" + site_.Path("config"));
+  const pid_t pid = Start({QUORVANE_PROGRAM, "/SETUPSHORTCUTS"}, environment, Dropped(), site_.Path("stderr"));
+  ASSERT_GT(pid, 0);
+  const std::string window = display.Tool("search --sync --onlyvisible --name '^Quorvane Setup$'");
+  ASSERT_FALSE(window.empty()) << ReadFile(site_.Path("stderr"));
+  // The keys go where the pointer is; the folder field has the focus.
+  display.Tool("mousemove --window " + window + " 5 5");
+  display.Tool("type --delay 20 '" + site_.poller + "'");
+  // The dialog as it stands, through xwd.
+  const std::string picture = site_.Path("setup.xwd");
+  const std::string xwd = "DISPLAY=" + display.Name() + " timeout 30 xwd -silent -id " + window + " -out '" + picture + "'";
+  ASSERT_EQ(std::system(xwd.c_str()), 0);
+  const QImage image = ReadXwd(picture);
+  ASSERT_FALSE(image.isNull());
+  QDir().mkpath(QStringLiteral(ZOV_SCREENSHOT_DIR));
+  EXPECT_TRUE(image.save(QStringLiteral(ZOV_SCREENSHOT_DIR "/setup_dialog_xvfb.png")));
+  EXPECT_GT(image.width(), 300);
+  EXPECT_GT(image.height(), 60);
+  EXPECT_GT(image.pixelColor(5, 5).lightness(), 128);  // not a black window
+  display.Tool("key Return");
+  const int status = WaitFor(pid, 30);
+  ASSERT_TRUE(WIFEXITED(status)) << status << ReadFile(site_.Path("stderr"));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(site_.Path("stderr")) << ReadFile(site_.program + "SYNCH.LOG");
+
+  // The file of site 1 (the dialog's default), the batch copies, and the
+  // entries of the VORN menu.
+  EXPECT_EQ(ReadFile(site_.program + "QUORVANE.001"), "PollerPath=" + site_.poller + "\r\nSite=1\r\n");
+  EXPECT_EQ(ReadFile(site_.program + "GETSALES.BAT"), "echo sales\n");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(site_.Path("data/applications/vorn")))
+    files.push_back(entry.path());
+  EXPECT_EQ(files.size(), 7u);
+  files.push_back(site_.Path("data/desktop-directories/vorn.directory"));
+  EXPECT_EQ(testing::ValidateDesktopFiles(files), "");
+  EXPECT_NE(ReadFile(site_.Path("data/applications/vorn/synch.desktop")).find("Exec=" QUORVANE_PROGRAM " /AUTO /SITESETUP=1\n"),
+            std::string::npos);
+  EXPECT_TRUE(FileExists(site_.Path("config/menus/applications-merged/vorn.menu")));
 }
 
 TEST_F(ProgramOnADisplayTest, ADisplayThatCannotBeOpenedEndsTheRunWithOne) {

@@ -152,6 +152,7 @@ TEST_F(SetupTest, OneSite) {
   // A second run leaves the site's file and the web pages, and makes the
   // entries and the batch copies again.
   WriteFile(Program() + "QUORVANE.001", "Site=1\r\nDestinationUserName=kept\r\n");
+  chmod((Program() + "QUORVANE.001").c_str(), 0400);  // read-only: still no error
   WriteFile(Menu() + "synch.desktop", "changed");
   WriteFile(Menu() + "vorn-velmar.desktop", "[Desktop Entry]\nType=Link\nName=Ours\nURL=https://kept.example/\n");
   WriteFile(Program() + "SENDPLU.BAT", "changed");

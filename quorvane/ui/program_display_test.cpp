@@ -154,11 +154,16 @@ class ProgramOnADisplayTest : public ::testing::Test {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
       GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
   }
+  // No session bus on the test's display: without one Qt's accessibility
+  // would have libdbus try to launch one, whose buffers the leak checker
+  // finds at exit.
   std::vector<std::string> Environment(const std::string& display) const {
-    return {"DISPLAY=" + display, "ZOV_QUORVANE_DIR=" + site_.program,
+    return {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=disabled:", "ZOV_QUORVANE_DIR=" + site_.program,
             "ZOV_REGISTRY=" + std::string(getenv("ZOV_REGISTRY")), "ZOV_LOCK_DIR=" + site_.Path("locks")};
   }
-  static std::vector<std::string> Dropped() { return {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}; }
+  static std::vector<std::string> Dropped() {
+    return {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+  }
   // Waits until the log holds the text.
   bool LogShows(const std::string& text, int seconds = 30) const {
     for (int i = 0; i < seconds * 20; ++i) {

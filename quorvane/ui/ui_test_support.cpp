@@ -18,6 +18,12 @@
 
 #include "quorvane/engine/engine_test_support.h"
 
+// The leak checker of a sanitizer build: fontconfig's caches, made for the
+// test program's QApplication, are never given back by the library itself.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace zov::quorvane::testing {
 
 void EnsureApplication() {

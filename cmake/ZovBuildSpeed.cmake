@@ -56,6 +56,41 @@ if(ZOV_PCH)
   target_link_libraries(zov_pch_test PRIVATE GTest::gtest GTest::gmock Threads::Threads)
 endif()
 
+# Marks a target that uses Qt's widgets. Qt wants its users compiled as
+# position-independent code (-fPIC, executables included) and its headers
+# are the longest part of such a source, so these targets get donors of
+# their own, made with Qt's flags and with the widgets' headers precompiled.
+# The donors are made in the folder of the first target marked, so that
+# Qt's test module defines the same build folder for the test donor as for
+# that folder's test program (a precompiled header is used only when every
+# definition matches).
+function(zov_use_qt target)
+  set_property(TARGET ${target} PROPERTY ZOV_QT ON)
+  if(ZOV_PCH)
+    zov_make_qt_donors()
+  endif()
+endfunction()
+
+function(zov_make_qt_donors)
+  if(TARGET zov_pch_qt_library)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  add_library(zov_pch_qt_library STATIC ${ZOV_PCH_DIR}/pch_donor.cpp)
+  target_precompile_headers(zov_pch_qt_library PRIVATE ${ZOV_PCH_DIR}/zov_qt_pch.h)
+  target_link_libraries(zov_pch_qt_library PRIVATE Qt6::Widgets)
+
+  add_library(zov_pch_qt_program OBJECT ${ZOV_PCH_DIR}/pch_donor.cpp)
+  target_precompile_headers(zov_pch_qt_program PRIVATE ${ZOV_PCH_DIR}/zov_qt_pch.h)
+  set_target_properties(zov_pch_qt_program PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(zov_pch_qt_program PRIVATE Qt6::Widgets)
+
+  add_library(zov_pch_qt_test OBJECT ${ZOV_PCH_DIR}/pch_donor.cpp)
+  target_precompile_headers(zov_pch_qt_test PRIVATE ${ZOV_PCH_DIR}/zov_qt_test_pch.h)
+  set_target_properties(zov_pch_qt_test PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(zov_pch_qt_test PRIVATE Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock Threads::Threads)
+endfunction()
+
 # Marks a test program: its own precompiled header and unity batches.
 function(zov_speed_up_test target)
   set_property(TARGET ${target} PROPERTY ZOV_TEST_PROGRAM ON)
@@ -83,17 +118,26 @@ function(zov_precompile_targets)
   endif()
   zov_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
-    if(target MATCHES "^zov_pch_")
+    if(target MATCHES "^zov_pch_" OR target MATCHES "_autogen$")
       continue()
     endif()
     get_target_property(type ${target} TYPE)
     get_target_property(test ${target} ZOV_TEST_PROGRAM)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(sources ${target} SOURCES)
+    get_target_property(qt ${target} ZOV_QT)
     if(NOT sources MATCHES "\\.cpp")
       continue()
     endif()
-    if(test)
+    if(qt)
+      if(test)
+        set(donor zov_pch_qt_test)
+      elseif(type STREQUAL "EXECUTABLE")
+        set(donor zov_pch_qt_program)
+      else()
+        set(donor zov_pch_qt_library)
+      endif()
+    elseif(test)
       set(donor zov_pch_test)
     elseif(type STREQUAL "EXECUTABLE")
       set(donor zov_pch_program)

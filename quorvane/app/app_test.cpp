@@ -1,7 +1,8 @@
-// The program run unattended in program folders of the test's own: exit
+// The program run without a display in program folders of the test's own: exit
 // codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
-// object writing the same log meanwhile; and the shell without windows
-// turning SIGUSR1 into the wait's end.
+// object writing the same log meanwhile; the shell without windows turning
+// SIGUSR1 into the wait's end; the setup that cannot ask without a display;
+// the add-in key of every start, which zovchannelhost then loads Ledgrin by.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +16,9 @@
 #include "platform/com/dispatch_driver.h"
 #include "quorvane/app/headless_shell.h"
 #include "quorvane/engine/engine_test_support.h"
+#include "quorvane/engine/first_time_setup.h"
 #include "quorvane/filesystem/file_info.h"
+#include "wirrow/channel/virtual_channel.h"
 
 extern char** environ;
 
@@ -45,7 +48,9 @@ class ProgramRun {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -129,13 +134,18 @@ class ProgramTest : public ::testing::Test {
   zov::testing::TempDir dir_;
 };
 
-TEST_F(ProgramTest, WithoutAutoTheProgramCannotStartYet) {
-  ProgramRun run({"/SITESETUP=4"}, Environment());
-  const int status = run.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(run.Errors(), "Can not process command line.\n");
-  EXPECT_TRUE(run.Lines().empty());
+TEST_F(ProgramTest, WithoutADisplayOnlyAnUnattendedRunStarts) {
+  // Neither a start that needs the window nor the setup, which must ask.
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"/SITESETUP=4"}, {"/SETUPSHORTCUTS"}, {"--auto", "/SETUPSHORTCUTS"}};
+  for (const auto& args : commandLines) {
+    ProgramRun run(args, Environment());
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args.back();
+    EXPECT_EQ(run.Errors(), "Can not process command line.\n") << args.back();
+    EXPECT_TRUE(run.Lines().empty()) << args.back();
+  }
 }
 
 TEST_F(ProgramTest, AnUnattendedRunWaitsUntilSignalledAndLogs) {
@@ -191,6 +201,111 @@ TEST_F(ProgramTest, ErrorsEndTheRunWithOne) {
   const std::string log = ReadFile(Folder() + "SYNCH.LOG");
   EXPECT_NE(log.find(" Invalid tarnsetig dir.\r\n"), std::string::npos);
   EXPECT_EQ(testing::FileMode(Folder().substr(0, Folder().size() - 1)), 0700u);
+}
+
+// zovchannelhost as a child process, its standard error in a file, stopped
+// by SIGTERM.
+class ChannelHostRun {
+ public:
+  ChannelHostRun(const std::string& errorFile, const std::vector<std::string>& environment) : errorFile_(errorFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = ZOVCHANNELHOST_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ChannelHostRun() { Stop(); }
+  // Waits (up to 20 s) for the host to serve "ZOV"; false when it ended.
+  bool Serving() {
+    for (int i = 0; i < 2000; ++i) {
+      if (ReadFile(errorFile_).find("serving channel ZOV") != std::string::npos) return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+  int Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, &status_, 0);
+      pid_ = 0;
+    }
+    return status_;
+  }
+  std::string Errors() const { return ReadFile(errorFile_); }
+
+ private:
+  std::string errorFile_;
+  pid_t pid_ = 0;
+  int status_ = -1;
+};
+
+// The text of a software message as the channel carries it.
+std::string MessageBytes(const std::string& type) {
+  DispatchDriver message;
+  message.CreateDispatch("Wirrow.SoftwareMessage");
+  message.Put("Type", Variant::FromString(type));
+  Variant text = message.Get("Message");
+  const BSTR bytes = text.Get()->bstrVal;
+  return std::string(reinterpret_cast<const char*>(bytes), SysStringByteLen(bytes));
+}
+
+std::u16string MessageType(const std::string& bytes) {
+  DispatchDriver message;
+  message.CreateDispatch("Wirrow.SoftwareMessage");
+  message.Put("Message",
+              Variant::FromString(std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2)));
+  Variant type = message.Get("Type");
+  return type.Get()->bstrVal ? std::u16string(type.Get()->bstrVal) : std::u16string();
+}
+
+TEST_F(ProgramTest, EveryStartMakesLedgrinTheAddInThatTheChannelHostLoads) {
+  // Ledgrin registered beside the other servers; no add-in key yet.
+  const std::string zovreg = "'" ZOVREG_PROGRAM "' -q '" ZOV_LEDGRIN_LIBRARY "'";
+  ASSERT_EQ(std::system(zovreg.c_str()), 0);
+  RegDeleteTree(HKEY_CURRENT_USER, kRemoteDesktopAddInKey);
+
+  // An unattended start without a display writes it.
+  ProgramRun run({"--auto"}, Environment());
+  if (run.ReadUpToTheWait()) run.Signal(SIGUSR1);
+  run.Wait();
+  std::string name;
+  ASSERT_TRUE(RegGetString(HKEY_CURRENT_USER, kRemoteDesktopAddInKey, "NAME", &name));
+  EXPECT_EQ(name, "libledgrin.so");
+
+  // Started without arguments, the host loads the add-in the key names and
+  // answers PING through it.
+  const std::string channels = dir_.File("channels");
+  setenv("ZOV_CHANNEL_DIR", channels.c_str(), 1);
+  {
+    ChannelHostRun host(dir_.File("host.err"), {"ZOV_CHANNEL_DIR=" + channels});
+    ASSERT_TRUE(host.Serving()) << host.Errors();
+    vchannel::ChannelEnd end;
+    ASSERT_TRUE(end.Connect("ZOV"));
+    const std::string ping = MessageBytes("PING");
+    ASSERT_TRUE(end.WriteMessage(ping.data(), ping.size()));
+    std::string reply;
+    for (vchannel::Chunk chunk; end.ReadChunk(&chunk, 20000) == 1;) {
+      if (chunk.flags & vchannel::kFlagFirst) reply.clear();
+      reply += chunk.body;
+      if (chunk.flags & vchannel::kFlagLast) break;
+    }
+    EXPECT_EQ(MessageType(reply), u"PONG");
+    end.Close();
+    const int status = host.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << host.Errors();
+  }
+  unsetenv("ZOV_CHANNEL_DIR");
 }
 
 // The shell without windows: a SIGUSR1 that arrives during the wait ends it

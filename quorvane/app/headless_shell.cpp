@@ -76,9 +76,8 @@ void HeadlessShell::CatchSkipSignal() {
 }
 
 bool HeadlessShell::CreateMainWindow(uint32_t optionFlags) {
-  // The windows come with quorvane/ui; only an unattended run needs none.
-  refusedWindow_ = !(optionFlags & kOptionAuto);
-  return !refusedWindow_;
+  // Only an unattended run does without a window.
+  return !refuseWindows_ && (optionFlags & kOptionAuto);
 }
 
 void HeadlessShell::ShowMessageBox(const std::string& text) {

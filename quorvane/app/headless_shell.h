@@ -1,7 +1,8 @@
 // The program without windows: an unattended run with no display. Screen and
 // status lines go to standard output, one per line; a message box goes to
 // standard error; the Shift key is never held; SIGUSR1 during the wait is
-// the list's double-click that ends it. A start that needs a window fails.
+// the list's double-click that ends it. A start that needs a window fails
+// ("Can not process command line." on standard error, exit code 1).
 //
 // SIGINT and SIGTERM during a transfer are its Cancel button: the file under
 // way finishes, the run stops and says "Transfer canceled by user.".
@@ -39,12 +40,13 @@ class HeadlessShell : public ShellFrontEnd {
   // Stopped by SIGINT or SIGTERM.
   std::unique_ptr<TransferProgress> CreateTransferProgress() override;
 
-  // A window was asked for and could not be made.
-  bool RefusedWindow() const { return refusedWindow_; }
+  // No window can be made even for an unattended run (a display is named
+  // but cannot be opened).
+  void RefuseWindows() { refuseWindows_ = true; }
 
  private:
   CQuorvaneApp* app_;
-  bool refusedWindow_ = false;
+  bool refuseWindows_ = false;
   std::mutex output_;
 };
 

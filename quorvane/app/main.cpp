@@ -1,12 +1,15 @@
 // quorvane: keeps a site's poller folder in step with a folder on a server.
 //
-//   quorvane --auto [/SITESETUP=n | /SETUP=file] [poller folder] [site] [options]
+//   quorvane [/AUTO] [/SITESETUP=n | /SETUP=file] [poller folder] [site] [options]
 //
-// The windows come with quorvane/ui; until then the program runs unattended
-// only (AUTO, see HeadlessShell), and a start without AUTO writes "Can not
-// process command line." to standard error and ends with 1. SIGINT or
-// SIGTERM during the transfer stops it after the file under way. The program
-// folder and quorvane.conf: quorvane/engine/installation.h.
+// With a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set) the
+// program opens its window (quorvane/ui): interactive without AUTO, and
+// unattended with it, the window showing the wait and the transfer. Without
+// a display only an unattended run can start (quorvane/app/headless_shell.h);
+// a start that needs a window it cannot have writes "Can not process
+// command line." to standard error and ends with 1. The program folder and
+// quorvane.conf: quorvane/engine/installation.h.
+#include <QApplication>
 #include <string>
 #include <vector>
 
@@ -14,19 +17,30 @@
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/poller_setup.h"
 #include "quorvane/engine/quorvane_app.h"
+#include "quorvane/ui/display.h"
+#include "quorvane/ui/window_shell.h"
 
 int main(int argc, char** argv) {
   using namespace zov::quorvane;
   // Before any other thread: SIGINT and SIGTERM go to a thread of their own.
-  zov::quorvane::HeadlessShell::WatchStopSignals();
+  HeadlessShell::WatchStopSignals();
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::string folder = ResolveProgramFolder(nullptr);
   CQuorvaneApp app(folder, LoadInstallationSettings(folder));
+
+  if (HasDisplay() && CanOpenDisplay()) {
+    QApplication qt(argc, argv);
+    WindowShell shell(&app);
+    if (app.InitInstance(shell, words)) qt.exec();
+    return app.ExitInstance();
+  }
+
   HeadlessShell shell(&app);
+  // A display that is named but cannot be opened: no window for any run.
+  if (HasDisplay()) shell.RefuseWindows();
   HeadlessShell::CatchSkipSignal();
   // Nobody could answer the poller's configuration tool.
   PollerSetup::AllowConfigTool(false);
   app.InitInstance(shell, words);
-  const int code = app.ExitInstance();
-  return shell.RefusedWindow() ? 1 : code;
+  return app.ExitInstance();
 }

@@ -29,17 +29,19 @@ constexpr OptionWord kOptionWords[] = {
     {"DO_NOT_CHANGE_FILENAME_CASE", kOptionDoNotChangeFilenameCase},
 };
 
-std::string ProgramPath() {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string GetProgramFilePath() {
   char path[513];
   const ssize_t n = readlink("/proc/self/exe", path, 512);
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-CMainInfo::CMainInfo(std::string folder) : programFolder(std::move(folder)) { parameters.push_back(ProgramPath()); }
+CMainInfo::CMainInfo(std::string folder) : programFolder(std::move(folder)) {
+  parameters.push_back(GetProgramFilePath());
+}
 
 void CMainInfo::ParseCommandLine(const std::vector<std::string>& words) {
   for (size_t i = 0; i < words.size(); ++i) {

@@ -37,6 +37,9 @@ enum OptionFlag : uint32_t {
   kOptionDoNotChangeFilenameCase = 0x400,
 };
 
+// The running program's own file (at most 512 characters); "" when unknown.
+std::string GetProgramFilePath();
+
 // The holder of the command line's words.
 class CMainInfo {
  public:

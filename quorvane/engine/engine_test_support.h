@@ -1,12 +1,15 @@
 // Test support of the engine's rooms: the DOM class and Wirrow registered
 // once per test program in a registry of its own, sinks that keep what they
 // are given, a front end that records what the shell asks of the windows,
-// and small file helpers (with the servers of filesystem_test_support.h).
+// desktop-file-validate's verdict, and small file helpers (with the servers
+// of filesystem_test_support.h).
 // Header only; for tests.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -37,6 +40,23 @@ inline bool RegisterServers() {
   return registered;
 }
 
+// desktop-file-validate's verdict on the files: its output, "" when they
+// are all valid.
+inline std::string ValidateDesktopFiles(const std::vector<std::string>& files) {
+  std::string command = "desktop-file-validate";
+  for (const std::string& file : files) command += " '" + file + "'";
+  command += " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "desktop-file-validate could not be run";
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return "desktop-file-validate is missing: " + output;
+  if (WEXITSTATUS(status) != 0 && output.empty()) return "desktop-file-validate failed";
+  return output;
+}
+
 // A sink that keeps its lines.
 class KeptMessage : public Message {
  public:
@@ -62,6 +82,7 @@ class RecordingFrontEnd : public ShellFrontEnd {
   bool IsShiftHeld() override { return shiftHeld; }
   bool CreateMainWindow(uint32_t) override { return windowMade; }
   void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
+  void ReportStartFailure(const std::string& text) override { startFailures.push_back(text); }
   void SetDocumentTitle(const std::string& text) override { title = text; }
   void EnableCommands(bool enable) override { commands.push_back(enable); }
   bool PumpMessages() override {
@@ -72,13 +93,22 @@ class RecordingFrontEnd : public ShellFrontEnd {
   LineEcho Echo() override {
     return [this](const std::string& line) { echoed.push_back(line); };
   }
+  SetupDialogResult RunSetupDialog(SetupDialogValues* values) override {
+    ++setupDialogs;
+    if (setupAnswer == SetupDialogResult::kOk) *values = setupValues;
+    return setupAnswer;
+  }
 
   CQuorvaneApp* app;
   bool shiftHeld = false;
   bool windowMade = true;
   int pumps = 0;
+  // The setup dialog's answer (nobody to ask by default) and its values.
+  SetupDialogResult setupAnswer = SetupDialogResult::kNoDisplay;
+  SetupDialogValues setupValues;
+  int setupDialogs = 0;
   std::string title;
-  std::vector<std::string> boxes, echoed;
+  std::vector<std::string> boxes, echoed, startFailures;
   std::vector<bool> commands;
 };
 

@@ -13,17 +13,6 @@ namespace zov::quorvane {
 
 namespace {
 
-// Makes the folder and its missing parents; the last one 0700.
-bool MakeFolder(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string parent = path.substr(0, slash);
-    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 class InstallationBuilder : public Settings::Builder {
  public:
   explicit InstallationBuilder(InstallationSettings* settings) : settings_(settings) {}
@@ -51,6 +40,16 @@ class InstallationBuilder : public Settings::Builder {
 
 }  // namespace
 
+bool MakeFolders(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string parent = path.substr(0, slash);
+    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 std::vector<std::string> InstallationSettings::DefaultServerList() const {
   std::vector<std::string> hosts;
   size_t from = 0;
@@ -76,7 +75,7 @@ std::string ResolveProgramFolder(std::string* error) {
   else
     folder = std::string(home && *home ? home : "") + "/.local/share/quorvane";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (!MakeFolder(folder) && error) *error = GetSystemErrorText(errno);
+  if (!MakeFolders(folder) && error) *error = GetSystemErrorText(errno);
   return folder + "/";
 }
 

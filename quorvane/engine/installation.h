@@ -41,6 +41,10 @@ struct InstallationSettings {
 // made, *error gets the reason (the path is still returned).
 std::string ResolveProgramFolder(std::string* error);
 
+// Makes the folder and its missing parents, each made 0700; false (errno
+// set) when one cannot be made or a file is in the way.
+bool MakeFolders(const std::string& path);
+
 // The settings of "quorvane.conf" in the program folder; the defaults for
 // what it does not hold (all of them when it is missing).
 InstallationSettings LoadInstallationSettings(const std::string& programFolder);

@@ -71,6 +71,54 @@ bool PollerKindList::FindByDisplayName(std::string_view name, PollerKind* kind) 
 
 PollerKind PollerKindList::GetAt(size_t index) const { return index < rows_.size() ? rows_[index] : PollerKind(); }
 
+namespace {
+
+// The kinds with menu entries; label and template prefix are the kind's
+// display name and base name.
+struct RecipeRow {
+  int id;
+  ShortcutRecipe::Icon icon;
+  ShortcutRecipe::Arguments arguments;
+  ShortcutRecipe::BatchFamily family;
+  const char* logFile;
+};
+
+using Icon = ShortcutRecipe::Icon;
+using Arguments = ShortcutRecipe::Arguments;
+using Family = ShortcutRecipe::BatchFamily;
+
+constexpr RecipeRow kRecipes[] = {
+    {1, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {2, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {3, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {4, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {5, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {6, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {7, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {8, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {9, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {10, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {11, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {12, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {13, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {14, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {15, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+    {16, Icon::kProgramFile, Arguments::kSiteNumber, Family::kSendPlu, ""},
+};
+
+}  // namespace
+
+bool FindShortcutRecipe(int kindId, ShortcutRecipe* recipe) {
+  PollerKind kind;
+  if (!PollerKindList().FindById(kindId, &kind)) return false;
+  for (const RecipeRow& row : kRecipes) {
+    if (row.id != kindId) continue;
+    *recipe = {kind.displayName, row.icon, row.arguments, row.family, kind.baseName, row.logFile};
+    return true;
+  }
+  return false;
+}
+
 int FindPollerKindIdByName(std::string_view name) {
   PollerKind kind;
   return PollerKindList().FindByName(name, &kind) ? kind.id : 0;
@@ -119,6 +167,16 @@ int FindPollerKindForSite(const CMainInfo* info, short site, const std::string& 
 int FindPollerKindForSiteQuiet(const CMainInfo* info, short site, const std::string& folder) {
   std::string ignored;
   return FindPollerKindForSite(info, site, folder, &ignored);
+}
+
+std::string PollerKindDisplayName(int id) {
+  PollerKind kind;
+  return PollerKindList().FindById(id, &kind) ? kind.displayName : kAutoDetectPollerName;
+}
+
+int FindPollerKindIdByDisplayName(std::string_view name) {
+  PollerKind kind;
+  return PollerKindList().FindByDisplayName(name, &kind) ? kind.id : 0;
 }
 
 }  // namespace zov::quorvane

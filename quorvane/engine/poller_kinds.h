@@ -26,6 +26,25 @@ struct PollerKind {
   std::string displayName;
 };
 
+// How the first-time setup makes a kind's menu entries: the label of its
+// entries, the icon of its program's entry, the program's arguments, the
+// batch files it uses, and its log.
+struct ShortcutRecipe {
+  enum class Icon { kProgramFile, kIconFile };                  // the program, or <base name>.ico beside it
+  enum class Arguments { kSiteNumber, kThreeDigitSiteNoDial };  // "7", or "007" "NODIAL"
+  enum class BatchFamily { kSendPlu, kGetnSend };               // SENDPLU.BAT and GETSALES.BAT, or GETnSEND.BAT
+  std::string label;
+  Icon icon = Icon::kProgramFile;
+  Arguments arguments = Arguments::kSiteNumber;
+  BatchFamily family = BatchFamily::kSendPlu;
+  std::string templatePrefix;  // of the batch templates in the program folder
+  std::string logFile;         // in the site's subfolder of the poller folder; "" for none
+};
+
+// The recipe of a kind; false for a kind that has none (ids 17 to 24, and
+// ids the table does not hold).
+bool FindShortcutRecipe(int kindId, ShortcutRecipe* recipe);
+
 class PollerKindList {
  public:
   PollerKindList();
@@ -62,5 +81,12 @@ class PollerInterfaceGuesser {
 // to open tarnset." in *errorText otherwise.
 int FindPollerKindForSite(const CMainInfo* info, short site, const std::string& folder, std::string* errorText);
 int FindPollerKindForSiteQuiet(const CMainInfo* info, short site, const std::string& folder);
+
+// The Settings dialog's poller names: a kind's display name, or "Auto
+// Detect" for an id the table lacks (0 included); and back, 0 for "Auto
+// Detect" and for a name no kind has.
+inline constexpr const char* kAutoDetectPollerName = "Auto Detect";
+std::string PollerKindDisplayName(int id);
+int FindPollerKindIdByDisplayName(std::string_view name);
 
 }  // namespace zov::quorvane

@@ -1,6 +1,7 @@
 // PollerSetup: TARNSET.nnn, the configuration tool and the setup files.
 #include "quorvane/engine/poller_setup.h"
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -175,10 +176,145 @@ std::string PollerSetup::GetShortcutArguments(unsigned flags) {
   return FormatText("%d%s", site_, switches.c_str());
 }
 
+// ---- The value maps ---------------------------------------------------------------
+
+namespace {
+
+// The order the maps load in, with the word of each one's failure text.
+struct MapLoad {
+  int32_t type;
+  const char* word;
+};
+
+constexpr MapLoad kMapLoads[] = {
+    {kMapDepartment, "department"}, {kMapLevel, "level"},       {kMapGrade, "grade"},
+    {kMapProduct, "product"},       {kMapSalesTax, "tax"},      {kMapQualifier, "modifier"},
+    {kMapItemTax, "item tax"},      {kMapDeposit, "deposit"},   {kMapItemTaxNumber, "item tax"},
+    {kMapSubdepartment, "subdepartment"}, {kMapTaxGroup, "tax group"},
+};
+constexpr size_t kNumberMapLoads = 7;
+
+std::unique_ptr<Mapping> MakeMapping(int32_t type) {
+  switch (type) {
+    case kMapLevel:
+    case kMapGrade:
+    case kMapProduct:
+      return std::make_unique<POSUniqueMapping>();
+    case kMapDepartment:
+    case kMapQualifier:
+    case kMapItemTax:
+      return std::make_unique<Mapping>();
+    case kMapSalesTax:
+      return std::make_unique<StringIntMapping>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Mapping>* PollerSetup::NumberMapSlot(int32_t type) {
+  switch (type) {
+    case kMapLevel: return &levelMap_;
+    case kMapGrade: return &gradeMap_;
+    case kMapDepartment: return &departmentMap_;
+    case kMapProduct: return &productMap_;
+    case kMapQualifier: return &modifierMap_;
+    case kMapSalesTax: return &taxMap_;
+    case kMapItemTax: return &itemTaxMap_;
+    default: return nullptr;
+  }
+}
+
+Mapping* PollerSetup::GetMapping(int32_t type) {
+  std::unique_ptr<Mapping>* slot = NumberMapSlot(type);
+  return slot ? slot->get() : nullptr;
+}
+
+StringIntMapping* PollerSetup::GetTaxMapping(int32_t type) {
+  return type == kMapSalesTax ? dynamic_cast<StringIntMapping*>(taxMap_.get()) : nullptr;
+}
+
+StdStringMapping* PollerSetup::GetStringMapping(int32_t type) {
+  const auto it = stringMaps_.find(type);
+  return it == stringMaps_.end() ? nullptr : it->second.get();
+}
+
+std::string PollerSetup::GetMapTypeName(int32_t type) { return MapTypeName(type); }
+
+void PollerSetup::GetMapColumnTitles(int32_t type, std::vector<std::string>* titles) {
+  *titles = MapColumnTitles(type);
+}
+
+std::string PollerSetup::GetMapFileName(int32_t type) {
+  return PathIgnoringCase(dataFolder_, FormatText("ZOV%sMAP.%03d", MapFileCode(type).c_str(), site_));
+}
+
+bool PollerSetup::LoadMapping(std::unique_ptr<Mapping>* slot, const std::string& fileName, int32_t type) {
+  if (fileName.empty()) return true;
+  if (!slot) return false;
+  if (*slot)
+    (*slot)->Clear();
+  else
+    *slot = MakeMapping(type);
+  if (!*slot || site_ < 1) return false;
+  if (!(*slot)->Load(fileName)) WriteMessage(LogScreenSink(), "No mapping in %s.", fileName.c_str());
+  return true;
+}
+
+bool PollerSetup::LoadStringMapping(const std::string& fileName, int32_t type) {
+  if (fileName.empty()) return true;
+  std::unique_ptr<StdStringMapping>& map = stringMaps_[type];
+  if (map)
+    map->Clear();
+  else
+    map = std::make_unique<StdStringMapping>(false);
+  if (site_ < 1) return false;
+  if (!map->Load(fileName)) WriteMessage(LogScreenSink(), "No mapping in %s.", fileName.c_str());
+  return true;
+}
+
+bool PollerSetup::LoadMaps() {
+  for (size_t i = 0; i < kNumberMapLoads; ++i) {
+    const MapLoad& load = kMapLoads[i];
+    const std::string file = GetMapFileName(load.type);
+    if (LoadMapping(NumberMapSlot(load.type), file, load.type)) continue;
+    WriteMessage(ErrorSink(), "Cannot open %s map %s.", load.word, file.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PollerSetup::LoadStringMaps() {
+  for (const MapLoad& load : kMapLoads) {
+    const std::string file = GetMapFileName(load.type);
+    if (LoadStringMapping(file, load.type)) continue;
+    WriteMessage(ErrorSink(), "Cannot open %s map %s.", load.word, file.c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---- Files of the data folder ------------------------------------------------------
+
 std::string PollerSetup::GetDataFilePath(const std::string& name) { return dataFolder_ + name; }
 
 std::string PollerSetup::GetSetupFileName() { return dataFolder_ + SiteFileName("SETUP", site_); }
 
 std::string PollerSetup::GetPostSetupFileName() { return dataFolder_ + SiteFileName("POSTSETUP", site_); }
+
+std::vector<short> EnumerateTarnsetSites(const std::string& folder) {
+  std::vector<short> sites;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return sites;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != 11 || !EqualsIgnoringCase(name.substr(0, 8), "TARNSET.")) continue;
+    const int number = AsciiToInt(name.substr(name.rfind('.') + 1));
+    if (number > 0) sites.push_back(static_cast<short>(number));
+  }
+  closedir(dir);
+  return sites;
+}
 
 }  // namespace zov::quorvane

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -43,6 +44,7 @@ void ForEachKeyValue(const CMainInfo& info, Visit visit) {
 
 CQuorvaneApp::CQuorvaneApp(std::string programFolder, InstallationSettings installation)
     : programFolder_(std::move(programFolder)),
+      programFile_(GetProgramFilePath()),
       installation_(std::move(installation)),
       clock_([] { return std::time(nullptr); }),
       random_([] { return std::rand(); }) {
@@ -92,9 +94,17 @@ bool CQuorvaneApp::InitInstance(ShellFrontEnd& frontEnd, const std::vector<std::
   const bool unattended = optionFlags_ & kOptionAuto;
 
   if (!frontEnd.CreateMainWindow(optionFlags_)) {
-    if (!unattended) frontEnd.ShowMessageBox(LoadStringId(kIdsCannotProcessCommandLine));
+    // No sink exists yet. A run that could not start must not end as if it
+    // had succeeded, least of all an unattended one nobody watches.
+    const std::string text = LoadStringId(kIdsCannotProcessCommandLine);
+    if (unattended)
+      frontEnd.ReportStartFailure(text);
+    else
+      frontEnd.ShowMessageBox(text);
+    mainInfo_->exitCode = 1;
     return false;
   }
+  RegisterRemoteDesktopAddIn();
   CreateSinks(frontEnd);
   frontEnd.ShowMainWindow();
   // Everything the program keeps lives in its folder, made before the start.
@@ -157,6 +167,7 @@ void CQuorvaneApp::CreateSinks(ShellFrontEnd& frontEnd) {
 void CQuorvaneApp::DeleteSinks() {
   if (!errorSink_) return;
   SetSinks(previousSinks_);
+  if (frontEnd_ && pipe_) frontEnd_->DetachPipe(*pipe_);
   errorSink_.reset();
   screenSink_.reset();
   logScreenSink_.reset();
@@ -169,8 +180,8 @@ void CQuorvaneApp::DeleteSinks() {
 
 void CQuorvaneApp::ProcessCommandLine(CMainInfo& info) {
   if (HasSwitch(info, "SETUPSHORTCUTS")) {
-    // The first-time setup runs here once it is built; the program then ends.
     setupShortcuts_ = true;
+    SetupShortcuts();
     return;
   }
   ForEachKeyValue(info, [&](const std::string& key, const std::string& value) {
@@ -409,10 +420,26 @@ void CQuorvaneApp::SkipWait() {
 }
 
 void CQuorvaneApp::OnTransferData() {
-  std::unique_ptr<TransferProgress> progress =
-      frontEnd_ ? frontEnd_->CreateTransferProgress() : std::make_unique<TransferProgress>();
-  RunTransfer(progress.get());
-  if (progress->IsCanceled()) WriteMessage(ErrorSink(), "Transfer canceled by user.");
+  bool canceled = false;
+  if (frontEnd_) {
+    canceled = frontEnd_->RunTransferDialog(*this);
+  } else {
+    TransferProgress progress;
+    RunTransfer(&progress);
+    canceled = progress.IsCanceled();
+  }
+  if (canceled) WriteMessage(ErrorSink(), "Transfer canceled by user.");
+}
+
+bool ShellFrontEnd::RunTransferDialog(CQuorvaneApp& app) {
+  std::unique_ptr<TransferProgress> progress = CreateTransferProgress();
+  app.RunTransfer(progress.get());
+  return progress->IsCanceled();
+}
+
+void ShellFrontEnd::ReportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace zov::quorvane

@@ -9,10 +9,12 @@
 //
 // Start-up, in order: the command line is parsed and its option words read;
 // the main window is made (a failure ends the start: unattended runs say
-// nothing, interactive ones show "Can not process command line."); the
+// nothing, interactive ones show "Can not process command line."); Ledgrin
+// is made the remote-desktop client's add-in (first_time_setup.h); the
 // screen-line pipe and the four sinks are made, both logs on "SYNCH.LOG" in
 // the program folder; COM is initialised ("Unable to init COM.", exit code
-// 2); the command line picks and loads the settings; in poller-source mode
+// 2); the command line picks and loads the settings (or, with
+// SETUPSHORTCUTS, runs the first-time setup and ends); in poller-source mode
 // the site is loaded; the option words are applied; a missing key pair is
 // made. An unattended run (AUTO) then waits its random time, runs the
 // transfer and ends; otherwise the program stays open.
@@ -30,12 +32,15 @@
 #include <vector>
 
 #include "quorvane/engine/command_line.h"
+#include "quorvane/engine/first_time_setup.h"
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/message_sinks.h"
 #include "quorvane/engine/screen_pipe.h"
 #include "quorvane/engine/transfer_progress.h"
 
 namespace zov::quorvane {
+
+class CQuorvaneApp;
 
 // What the start-up asks of the windows.
 class ShellFrontEnd {
@@ -60,9 +65,40 @@ class ShellFrontEnd {
   virtual LineEcho Echo() { return nullptr; }
   // The screen-line pipe now exists; the window may attach its reader.
   virtual void AttachPipe(ScreenMessagePipe& pipe) {}
-  // What shows a transfer and asks it to stop (the transfer dialog); one
-  // that shows nothing by default.
+  // The screen-line pipe is about to go; the window stops reading it.
+  virtual void DetachPipe(ScreenMessagePipe& pipe) {}
+  // What shows a transfer and asks it to stop; one that shows nothing by
+  // default.
   virtual std::unique_ptr<TransferProgress> CreateTransferProgress() { return std::make_unique<TransferProgress>(); }
+  // Runs the first-time setup's dialog on the values; nobody to ask by
+  // default.
+  virtual SetupDialogResult RunSetupDialog(SetupDialogValues* values) { return SetupDialogResult::kNoDisplay; }
+  // The transfer dialog: runs app.RunTransfer with the progress it shows
+  // and returns whether it was cancelled. By default the run takes place
+  // here with CreateTransferProgress's progress.
+  virtual bool RunTransferDialog(CQuorvaneApp& app);
+  // Asks the main window to close (a site that could not be reloaded).
+  virtual void PostCloseRequest() {}
+  // An unattended start that failed before any sink existed: one line on
+  // standard error.
+  virtual void ReportStartFailure(const std::string& text);
+};
+
+// What the Settings dialog shows and gives back.
+struct SettingsDialogValues {
+  short site = 0;
+  std::string pollerName;  // a kind's display name, or "Auto Detect"
+  std::string pollerFolder;
+  std::string ftpServer;
+  std::string destinationFolder;
+  std::string userName;
+  std::string password;
+  bool sftp = true;  // the "SFTP" button checked
+  bool passiveFtp = true;
+  bool secureFtp = false;
+  bool dialUp = false;
+  std::string rasEntry, rasPhoneNumber, rasCallbackNumber, rasUserName, rasPassword, rasDomain;
+  int destKeepDays = 100;
 };
 
 // The fields a settings file stores, and the working destination path.
@@ -147,6 +183,45 @@ class CQuorvaneApp {
   // it with "Exception %x: %s" or "Exception: %s".
   void RunTransfer(TransferProgress* dialog);
 
+  // The first-time setup: the dialog through the front end, then the
+  // setup with its values (first_time_setup.cpp). Without a display it
+  // says "Can not process command line." and the exit code becomes 1.
+  void SetupShortcuts();
+  void SetupShortcuts(const SetupDialogValues& values);
+  // One site's menu entries for the poller kind, and its batch copies.
+  void AddPollerKindShortcuts(int kind, const std::string& pollerFolder, const std::string& programFolder,
+                              const std::string& startMenuFolder, short site, bool allSites);
+  // Copies folder1 + name1 onto folder2 + name2 ("Unable to copy %s to %s."
+  // to the error sink when it fails); true.
+  bool CopyNamedFile(const std::string& folder1, const std::string& name1, const std::string& folder2,
+                     const std::string& name2);
+  // Makes Ledgrin the user's remote-desktop add-in; silent.
+  static void RegisterRemoteDesktopAddIn();
+  // The program the synchronisation entries run (this one by default).
+  void SetProgramFile(std::string path) { programFile_ = std::move(path); }
+
+  // ---- The menu's commands: the windows show the dialogs, these do the rest.
+  // Transfer Data is enabled unless the wait runs or, in poller-source mode,
+  // no site is loaded.
+  bool OnUpdateTransferData() const;
+  // Every other command is enabled unless the wait runs.
+  bool OnUpdateWhenNotWaiting() const { return !waiting_; }
+  // Open: the file becomes the settings file and the site is loaded anew (a
+  // file that does not exist loads nothing and keeps the defaults).
+  void OpenSettingsFile(const std::string& path);
+  // Save As: the settings saved to the file, which only then becomes the
+  // settings file; false when the save failed.
+  bool SaveSettingsAs(const std::string& path);
+  // Site Number: a site other than the current one becomes the site, its
+  // settings file chosen and loaded; when it cannot be loaded again the main
+  // window is asked to close.
+  void ChangeSite(short site);
+  // Settings: the dialog's values from the application, and back on OK
+  // (saved to the settings file, the site loaded anew, a missing key pair
+  // made).
+  SettingsDialogValues GetSettingsDialogValues() const;
+  void ApplySettingsDialog(const SettingsDialogValues& values);
+
   bool LoadSettingsFile(const std::string& fileName);
   bool SaveSettingsFile(const std::string& fileName);
   // The site's settings file: "QUORVANE.nnn" in the program folder; for
@@ -183,6 +258,7 @@ class CQuorvaneApp {
   void DeleteSinks();
 
   std::string programFolder_;
+  std::string programFile_;
   InstallationSettings installation_;
   SiteSettings settings_;
   std::string destinationBasePath_;

@@ -183,16 +183,18 @@ TEST_F(ShellTest, ErrorsDecideTheExitCodeAndInteractiveRunsShowThem) {
     EXPECT_TRUE(HasLine(front.boxes, "Invalid tarnsetig dir."));
     EXPECT_EQ(app.ExitInstance(), 1);
   }
-  // No main window: a box when interactive, silence when unattended, no sinks.
+  // No main window: a box when interactive, standard error when unattended,
+  // no sinks, and never the exit code of a run that went well.
   for (const char* word : {"/SITESETUP=5", "/AUTO"}) {
     CQuorvaneApp app(Folder());
     testing::RecordingFrontEnd front(&app);
     front.windowMade = false;
     EXPECT_FALSE(app.InitInstance(front, {word}));
-    const std::vector<std::string> boxes =
-        word[1] == 'S' ? std::vector<std::string>{"Can not process command line."} : std::vector<std::string>{};
-    EXPECT_EQ(front.boxes, boxes);
-    EXPECT_EQ(app.ExitInstance(), 0);
+    const std::vector<std::string> text{"Can not process command line."}, none;
+    EXPECT_EQ(front.boxes, word[1] == 'S' ? text : none);
+    EXPECT_EQ(front.startFailures, word[1] == 'S' ? none : text);
+    EXPECT_TRUE(front.echoed.empty());
+    EXPECT_EQ(app.ExitInstance(), 1);
   }
   // The rule file that does not load, with the site otherwise in place.
   WriteFile(Folder() + "QUORVANE.005", "PollerPath=" + Poller() + "\r\n");

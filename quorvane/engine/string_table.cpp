@@ -11,6 +11,7 @@ struct StringRow {
 };
 
 constexpr StringRow kStrings[] = {
+    {kIdsProgramTitle, "Quorvane"},
     {kIdsStatusHeading, "Status"},
     {kIdsSiteTitle, "Site %d"},
     {kIdsCannotProcessCommandLine, "Can not process command line."},

@@ -4,6 +4,7 @@
 
 namespace zov::quorvane {
 
+inline constexpr int kIdsProgramTitle = 57344;   // "Quorvane"
 inline constexpr int kIdsStatusHeading = 61206;  // "Status"
 inline constexpr int kIdsSiteTitle = 61209;      // "Site %d"
 inline constexpr int kIdsCannotProcessCommandLine = 61213;
@@ -26,6 +27,9 @@ inline constexpr int kIdsAlreadyUpToDate = 61246;          // directory, name
 inline constexpr int kIdsAbortingFileTransfer = 61247;
 inline constexpr int kIdsUnableToLoadRulesFrom = 61249;  // path, parser's reason
 inline constexpr int kIdsUnableToLoadPollerSettings = 61250;
+
+// The program's version, as the About box and ".SynchVersion" give it.
+inline constexpr char kProgramVersion[] = "2.7.1.0";
 
 // The text of a string number; "" for a number the table does not hold.
 const char* LoadStringId(int id);

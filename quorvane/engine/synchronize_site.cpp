@@ -18,7 +18,6 @@ namespace zov::quorvane {
 namespace {
 
 constexpr char kAuthorizedKeys[] = ".ssh/authorized_keys";
-constexpr char kVersion[] = "2.7.1.0";
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -184,7 +183,7 @@ std::unique_ptr<FileSystem> OpenFileSystem(const SynchEndpoint& endpoint, const 
 
 void WriteSynchVersion(FileSystem& fileSystem, const std::string& root, bool keyLogin) {
   TempFile version("IP");
-  const std::string text = std::string(kVersion) + "\r\nLogin=" + (keyLogin ? "SSHKeys" : "Password") + "\r\n";
+  const std::string text = std::string(kProgramVersion) + "\r\nLogin=" + (keyLogin ? "SSHKeys" : "Password") + "\r\n";
   if (version.ok() && WriteTextFile(version.path(), text)) fileSystem.PutFile(version.path(), root + ".SynchVersion");
 }
 

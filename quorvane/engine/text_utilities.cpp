@@ -127,6 +127,22 @@ bool ReadFileBytes(const std::string& path, std::string* bytes) {
   return ok;
 }
 
+int WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  int failure = 0;
+  while (!bytes.empty() && !failure) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      failure = n < 0 ? errno : EIO;
+    else
+      bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (close(fd) != 0 && !failure) failure = errno;
+  return failure;
+}
+
 std::string ReadLastLogLine(const std::string& path) {
   std::string bytes;
   if (path.empty() || !ReadFileBytes(path, &bytes)) return {};

@@ -46,6 +46,10 @@ std::string GetSystemErrorText(int code);
 // A whole file's bytes; false when it cannot be opened or read (a folder too).
 bool ReadFileBytes(const std::string& path, std::string* bytes);
 
+// Writes the bytes as the whole file (made with the mode, or emptied); 0, or
+// the errno of the failure.
+int WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode);
+
 // The message part of a line near the end of a log in the shared log-file
 // format: the line before the last when the file ends in a line feed, with
 // its site and time columns (31 characters) dropped and white space trimmed.

@@ -34,6 +34,8 @@ constexpr DISPID kLoadPrivateKeyPathFilename = 0x60020026;
 
 // IZovRas
 constexpr DISPID kInstalled = 0x60020000;
+constexpr DISPID kGetFirstEntry = 0x60020001;
+constexpr DISPID kGetNextEntry = 0x60020002;
 constexpr DISPID kGetFirstConnection = 0x60020003;
 constexpr DISPID kGetNextConnection = 0x60020004;
 constexpr DISPID kDial = 0x60020005;
@@ -155,6 +157,8 @@ long IZovRas::CallWithText(DISPID id, std::string* text) {
   return Long(result);
 }
 
+long IZovRas::GetFirstEntry(std::string* entry) { return CallWithText(kGetFirstEntry, entry); }
+long IZovRas::GetNextEntry(std::string* entry) { return CallWithText(kGetNextEntry, entry); }
 long IZovRas::GetFirstConnection(std::string* connection) { return CallWithText(kGetFirstConnection, connection); }
 long IZovRas::GetNextConnection(std::string* connection) { return CallWithText(kGetNextConnection, connection); }
 

@@ -60,6 +60,9 @@ class IZovFTP : public DispatchDriver {
 class IZovRas : public DispatchDriver {
  public:
   bool GetInstalled();
+  // The dial-up entries, one a call: result 0 with "" ends the list.
+  long GetFirstEntry(std::string* entry);
+  long GetNextEntry(std::string* entry);
   long GetFirstConnection(std::string* connection);
   long GetNextConnection(std::string* connection);
   long Dial(const std::string& entry, const std::string& phoneNumber, const std::string& callbackNumber,

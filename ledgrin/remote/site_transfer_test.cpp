@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -280,7 +281,15 @@ TEST_F(SiteTransferTest, ServersThatRefuseOrBreakOff) {
   address.sin_family = AF_INET;
   address.sin_port = htons(110);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+  // Dovecot's login processes hold its listener for a moment after the
+  // master has gone: wait for the port (up to 10 s).
+  int bound = -1;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (bound == 0 || errno != EADDRINUSE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(bound, 0) << strerror(errno);
   ASSERT_EQ(listen(listener, 1), 0);
   std::vector<std::string> commands;
   std::thread server([&] {

@@ -321,6 +321,7 @@ class Recordset {
   // read (null: now). The one way onto a row that LoadRow did not read.
   void StandOnRow(std::vector<int64_t> key, std::vector<Variant> row, const TableStamp* stamp);
   void AppendRow(const int64_t* key, bool ownAdd);
+  void InsertRow(size_t pos, const int64_t* key);
   void MarkDead(size_t pos);
   void Reach(size_t pos) {
     if (pos >= reach_) ReachFurther(pos);

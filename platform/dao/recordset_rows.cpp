@@ -161,8 +161,17 @@ void Recordset::EnsureLoaded() {
     else
       p = Locate(curKey_.data());
     if (p == kNone) {
-      AppendRow(curKey_.data(), false);
-      p = alive_.size() - 1;
+      // The row no longer matches the set's query (edited through the set
+      // out of its filter): it stays where it was read, so a walk that
+      // clears the flag it selects on goes on to the next row. A row read
+      // by a find or a bookmark has no known place and goes to the end.
+      if (posHint_ != kNone && posHint_ <= alive_.size()) {
+        p = posHint_;
+        InsertRow(p, curKey_.data());
+      } else {
+        AppendRow(curKey_.data(), false);
+        p = alive_.size() - 1;
+      }
     }
     pos_ = p;
     posKnown_ = true;
@@ -255,6 +264,18 @@ void Recordset::AppendRow(const int64_t* key, bool ownAdd) {
   if (copyValid_) copyRow_.push_back(kNoCopy);
   ++liveCount_;
   if (keyIndexBuilt_) IndexKey(alive_.size() - 1);
+  ++keysVersion_;
+}
+
+void Recordset::InsertRow(size_t pos, const int64_t* key) {
+  keys_.insert(keys_.begin() + static_cast<long>(pos * stride_), key, key + stride_);
+  alive_.insert(alive_.begin() + static_cast<long>(pos), 1);
+  ownAdd_.insert(ownAdd_.begin() + static_cast<long>(pos), 0);
+  if (copyValid_) copyRow_.insert(copyRow_.begin() + static_cast<long>(pos), kNoCopy);
+  ++liveCount_;
+  // Places after pos moved: the hash index is built again when next needed.
+  keyIndex_.clear();
+  keyIndexBuilt_ = false;
   ++keysVersion_;
 }
 

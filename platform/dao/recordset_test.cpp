@@ -149,6 +149,25 @@ TEST_P(RecordsetTest, AddedRowGoesToTheEndWhenKeysAreReadLater) {
   EXPECT_EQ(Walk(*rs), "D4 C3 B2 A1 AA");
 }
 
+// A walk that edits each row out of the set's filter (clearing the flag it
+// selects on) visits every row: the rows stay where they were read, also the
+// first, edited before the set had read its keys.
+TEST_P(RecordsetTest, RowsEditedOutOfTheFilterKeepTheirPlace) {
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty < 200 ORDER BY code");
+  std::string visited;
+  while (!rs->IsEOF()) {
+    visited += (visited.empty() ? "" : " ") + AsText(rs->GetField("code"));
+    rs->Edit();
+    rs->SetField("qty", V(500L));
+    rs->Update();
+    rs->MoveNext();
+  }
+  EXPECT_EQ(visited, "A1 B2 C3");
+  EXPECT_EQ(Walk(*rs), "A1 B2 C3");
+  rs->Requery();
+  EXPECT_EQ(Walk(*rs), "");
+}
+
 TEST_P(RecordsetTest, FindsMoveInSetOrderAndKeepTheRowOnNoMatch) {
   auto rs = db_->OpenRecordset("SELECT * FROM t_items ORDER BY code DESC");
   struct Step {

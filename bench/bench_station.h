@@ -3,9 +3,11 @@
 // inserted again, and an object created by ProgID.
 #pragma once
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/com/com.h"
 #include "platform/com/ptr.h"
+#include "platform/dao/dao.h"
 
 namespace zov::bench {
 
@@ -130,6 +133,49 @@ ComPtr<I> Create(const char16_t* progId, const IID& iid) {
   if (SUCCEEDED(CLSIDFromProgID(progId, &clsid)))
     CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.PutVoid());
   return object;
+}
+
+// Registers an in-process server through its DllRegisterServer; false,
+// with the reason on standard error, when it cannot be.
+inline bool RegisterServer(const char* library) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  auto reg = handle ? reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllRegisterServer")) : nullptr;
+  if (reg && reg() == S_OK) return true;
+  std::fprintf(stderr, "cannot register %s\n", library);
+  return false;
+}
+
+// A setup database at setupPath, made from setupSchema, whose site 3 keeps
+// its books at booksPath.
+inline void MakeSetupOfSite3(const std::string& setupPath, const std::string& setupSchema,
+                             const std::string& booksPath) {
+  dao::CreateDatabaseFromSchema(setupPath, setupSchema);
+  RawDb setup(setupPath);
+  setup.Exec("INSERT INTO t_zovsetup_settings (key_setting, data) VALUES ('Version', '40')");
+  setup.Exec("INSERT INTO t_sites (site_no, location_num, data_location) VALUES (3, 'L', '" + booksPath + "')");
+}
+
+// Removes a database file with its WAL and shared-memory files.
+inline void RemoveDatabaseFiles(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+}
+
+// An object of a registered ProgID opened on a station (its Open member);
+// null when it cannot be.
+template <class I>
+ComPtr<I> OpenObjectOn(IUnknown* station, const char16_t* progId, const IID& iid) {
+  auto object = Create<I>(progId, iid);
+  if (!object || FAILED(object->Open(station))) return {};
+  return object;
+}
+
+// The description of the thread's error info ("" when there is none).
+inline std::string LastErrorText() {
+  ComPtr<IErrorInfo> info;
+  Bstr text;
+  if (GetErrorInfo(0, info.Put()) == S_OK && info) info->GetDescription(text.Put());
+  return text.Utf8();
 }
 
 }  // namespace zov::bench

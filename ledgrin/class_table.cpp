@@ -2,9 +2,10 @@
 // table order as their classes are built; the classes built so far keep
 // their relative order in the full table (Sales, FuelMeters, Deposits,
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
-// InventoryLinks, CurrentAssets, Sequence, AR, XMLMerge, SuppliesFee,
-// Customers, Vendors, Expenses, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, Taxes, RunInterfaces, RunInterfaces2, POSData,
+// InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
+// Customers, Vendors, Expenses, Payments, InventoryHistory, ImportHistory, Collections,
+// InventoryAdjust, Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
+// Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
 // Employees, Payroll, TaxGroupReader, ItemGroup, ItemGroupItems,
@@ -16,6 +17,8 @@
 #include "ledgrin/fuel/fuel_lists.h"
 #include "ledgrin/fuel/fuel_meters.h"
 #include "ledgrin/fuel/products.h"
+#include "ledgrin/interchange/lien_builder.h"
+#include "ledgrin/interchange/marlix_builder_object.h"
 #include "ledgrin/masterdata/account_lists.h"
 #include "ledgrin/masterdata/customers.h"
 #include "ledgrin/masterdata/departments.h"
@@ -38,9 +41,11 @@
 #include "ledgrin/posting/pos_data.h"
 #include "ledgrin/posting/promotion_data.h"
 #include "ledgrin/posting/sales.h"
+#include "ledgrin/purchasing/ap.h"
 #include "ledgrin/purchasing/fuel_delivery.h"
 #include "ledgrin/purchasing/fuel_invoice_builder.h"
 #include "ledgrin/purchasing/paidouts.h"
+#include "ledgrin/purchasing/payments.h"
 #include "ledgrin/station/category_manager.h"
 #include "ledgrin/remote/run_interfaces.h"
 #include "ledgrin/station/settings.h"
@@ -77,11 +82,13 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovCurrentAssets, CreateCurrentAssets, "ZOV Current Assets", "Ledgrin.CurrentAssets"),
     LEDGRIN_ROW(CLSID_ZovSequence, CreateSequence, "ZOV Sequence", "Ledgrin.Sequence"),
     LEDGRIN_ROW(CLSID_ZovAR, CreateAR, "ZOV AR", "Ledgrin.AR"),
+    LEDGRIN_ROW(CLSID_ZovAP, CreateAP, "ZOV AP", "Ledgrin.AP"),
     LEDGRIN_ROW(CLSID_ZovXMLMerge, CreateXMLMerge, "ZOV XML Merge", "Ledgrin.XMLMerge"),
     LEDGRIN_ROW(CLSID_ZovSuppliesFee, CreateSuppliesFee, "ZOV Supplies Fee", "Ledgrin.SuppliesFee"),
     LEDGRIN_ROW(CLSID_ZovCustomers, CreateCustomers, "ZOV Customers", "Ledgrin.Customers"),
     LEDGRIN_ROW(CLSID_ZovVendors, CreateVendors, "ZOV Vendors", "Ledgrin.Vendors"),
     LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
+    LEDGRIN_ROW(CLSID_ZovPayments, CreatePayments, "ZOV Payments", "Ledgrin.Payments"),
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
@@ -90,6 +97,8 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),
+    LEDGRIN_ROW(CLSID_MarlixBuilder, CreateMarlixBuilder, "Marlix Builder", "Ledgrin.MarlixBuilder"),
+    LEDGRIN_ROW(CLSID_ZovezLienBuilder, CreateEzLienBuilder, "ZOV ezLien Builder", "Ledgrin.ezLienBuilder"),
     LEDGRIN_ROW(CLSID_ZovTaxes, CreateTaxes, "ZOV Taxes", "Ledgrin.Taxes"),
     LEDGRIN_ROW(CLSID_ZovRunInterfaces, CreateRunInterfaces, "ZOV Run Interfaces", "Ledgrin.RunInterfaces"),
     LEDGRIN_ROW(CLSID_ZovRunInterfaces2, CreateRunInterfaces2, "ZOV Run Interfaces 2", "Ledgrin.RunInterfaces2"),

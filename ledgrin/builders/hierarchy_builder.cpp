@@ -81,7 +81,9 @@ void HierarchyDataBuilder::Done() {
   stack_.pop_back();
 }
 
-HierarchyDataBuilder::~HierarchyDataBuilder() {
+HierarchyDataBuilder::~HierarchyDataBuilder() { DiscardOpenElements(); }
+
+void HierarchyDataBuilder::DiscardOpenElements() {
   // Innermost first: a child may borrow what its parent holds.
   while (!stack_.empty()) stack_.pop_back();
 }

@@ -117,6 +117,9 @@ class HierarchyDataBuilder {
   // Opens an element whose state the builder made itself (its root).
   void Push(std::unique_ptr<HierarchyDataBuilderState> state);
   HierarchyDataBuilderState* Top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+  // Frees the open states, innermost first, without finishing them: what a
+  // builder does with a tree it gives up.
+  void DiscardOpenElements();
 
  private:
   std::deque<std::unique_ptr<HierarchyDataBuilderState>> stack_;

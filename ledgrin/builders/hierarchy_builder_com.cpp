@@ -38,7 +38,7 @@ HRESULT CHierarchyDataBuilder::AddValue(BSTR Parameter, BSTR Value) {
   if (!Parameter || !Value) return E_POINTER;
   if (!builder_) return ReportNotAllocated();
   return GuardBuilderCall(ownerProgId_, [&] {
-    builder_->AddValue(Utf8FromBstr(Parameter).c_str(), Utf8FromBstr(Value).c_str());
+    builder_->AddValueString(Utf8FromBstr(Parameter), Utf8FromBstr(Value));
   });
 }
 

@@ -13,7 +13,7 @@
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/masterdata/contact_lists.h"
-#include "ledgrin/posting/receivables_level.h"
+#include "ledgrin/posting/transaction_xml.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "ledgrin/xmldata/xml_process.h"
@@ -43,82 +43,16 @@ constexpr char kPaidElsewhereSql[] =
     "AND NOT (tx_ar_collections.seq_no = ? AND tx_ar_collections.site_no = ?))";
 
 // A/R "AR" and "ARCOLLECTION" items are read by name without regard to case;
-// a later child of the same name wins. Names are kept upper-cased.
-using ItemValues = std::vector<std::pair<std::string, std::string>>;
+// a later child of the same name wins.
+TransactionItem ReadItem(IXMLDOMNode* item) { return TransactionItem(item, TransactionItem::Names::kAnyCase); }
 
-ItemValues ReadItem(IXMLDOMNode* item) {
-  ItemValues values;
-  values.reserve(20);
-  ComPtr<IXMLDOMNode> child;
-  item->get_firstChild(child.Put());
-  while (child) {
-    Bstr name;
-    child->get_nodeName(name.Put());
-    // Elements only: text, comments and the like are named "#...".
-    if (name.Get() && name.Get()[0] != u'#') {
-      Bstr text;
-      child->get_text(text.Put());
-      std::string key = name.Utf8();
-      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      values.emplace_back(std::move(key), text.Utf8());
-    }
-    ComPtr<IXMLDOMNode> next;
-    child->get_nextSibling(next.Put());
-    child = std::move(next);
-  }
-  return values;
-}
-
-std::string TextOf(const ItemValues& values, const char* name) {
-  for (auto it = values.rbegin(); it != values.rend(); ++it)
-    if (it->first == name) return it->second;
-  return {};
-}
-bool Has(const ItemValues& values, const char* name) { return !TextOf(values, name).empty(); }
-double DoubleOf(const ItemValues& values, const char* name) {
-  const std::string text = TextOf(values, name);
-  return text.empty() ? 0.0 : VariantToDouble(Variant::FromString(text));
-}
-LONG LongOf(const ItemValues& values, const char* name) {
-  const std::string text = TextOf(values, name);
-  return text.empty() ? 0 : VariantToLong(Variant::FromString(text));
-}
-DATE DateOf(const ItemValues& values, const char* name, DATE defaultDate) {
-  const std::string text = TextOf(values, name);
-  if (text.empty()) return defaultDate;
-  const OleDateTime date = VariantToDate(Variant::FromString(text));
-  return date.valid() ? date.date : defaultDate;
-}
 // "STATEMENTID": Null when missing.
-Variant StatementOf(const ItemValues& values) {
-  return Has(values, "STATEMENTID") ? Variant::FromLong(LongOf(values, "STATEMENTID")) : Variant::Null();
+Variant StatementOf(const TransactionItem& values) {
+  return values.Has("STATEMENTID") ? Variant::FromLong(values.Long("STATEMENTID")) : Variant::Null();
 }
 
 Variant TextValue(std::string_view text, size_t width) {
   return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
-}
-
-// The items named name under parent, in document order.
-template <class F>
-void ForEachChild(IXMLDOMNode* parent, const char* name, F&& f) {
-  for (ComPtr<IXMLDOMNode> item = SelectChild(parent, name); item; item = NextSiblingNamed(item.Get(), name))
-    f(item.Get());
-}
-
-// One element per map row of the current row; a Null value is written as an
-// empty element, so every element of an item is there.
-void AppendAllFields(IXMLDOMDocument* document, IXMLDOMNode* parent, dao::Recordset& rs, XMLColumnMap map) {
-  for (const XMLColumnMapEntry& entry : map) {
-    if (entry.kind == kXmlFlag) {
-      AppendTextElement(document, parent, entry.element, RecordsetBoolText(rs, entry.column));
-      continue;
-    }
-    const Variant value = rs.GetField(entry.column);
-    if (value.Type() == VT_NULL || value.Type() == VT_EMPTY)
-      AppendTextElement(document, parent, entry.element, "");
-    else
-      AppendVariantElement(document, parent, entry.element, *value.Get(), kDatabaseTextHint, false);
-  }
 }
 
 }  // namespace
@@ -163,7 +97,7 @@ void CAR::AppendCharges(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG se
   auto charges = CorporateDatabase()->OpenRecordset(sql, dao::RecordsetType::ForwardOnly, 0, params);
   for (; !charges->IsEOF(); charges->MoveNext()) {
     ComPtr<IXMLDOMNode> item = AppendElement(document, arTrans, ZovName(Zd::kAR));
-    AppendAllFields(document, item.Get(), *charges, XMLMapARTransaction);
+    AppendColumnElements(document, item.Get(), *charges, XMLMapARTransaction);
   }
   charges->Close();
 }
@@ -175,13 +109,13 @@ void CAR::AppendCollections(IXMLDOMDocument* document, IXMLDOMNode* arTrans) {
       corp.OpenRecordset("SELECT * FROM txd_ar_collections ORDER BY id, charge_id", dao::RecordsetType::Snapshot);
   for (; !collections->IsEOF(); collections->MoveNext()) {
     ComPtr<IXMLDOMNode> item = CreateTextElement(document, ZovName(Zd::kARCOLLECTION), "");
-    AppendAllFields(document, item.Get(), *collections, XMLMapARPayment);
+    AppendColumnElements(document, item.Get(), *collections, XMLMapARPayment);
     // The collection's own site travels with it, so a merge keeps it.
     AppendLongElement(document, item.Get(), "SITE", VariantToLong(collections->GetField("site_no")));
     const Variant id[] = {collections->GetField("id")};
     for (bool found = applications->FindFirst("id = ?", id); found; found = applications->FindNext("id = ?", id)) {
       ComPtr<IXMLDOMNode> payment = AppendElement(document, item.Get(), "PAYMENT");
-      AppendAllFields(document, payment.Get(), *applications, XMLMapARChargePayment);
+      AppendColumnElements(document, payment.Get(), *applications, XMLMapARChargePayment);
     }
     ComPtr<IXMLDOMNode> appended;
     if (FAILED(arTrans->appendChild(item.Get(), appended.Put())))
@@ -200,7 +134,7 @@ void CAR::AppendPayments(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG s
   for (; !invoices->IsEOF(); invoices->MoveNext()) {
     ComPtr<IXMLDOMNode> item = AppendElement(document, arTrans, ZovName(Zd::kAR));
     AppendTextElement(document, item.Get(), ZovName(Zd::kTYPE), "P");
-    AppendAllFields(document, item.Get(), *invoices, XMLMapARCollection);
+    AppendColumnElements(document, item.Get(), *invoices, XMLMapARCollection);
     AppendTextElement(document, item.Get(), "PRINTED", "FALSE");
     AppendTextElement(document, item.Get(), ZovName(Zd::kCODE), "N");
   }
@@ -329,20 +263,20 @@ void CAR::ImportTransactions(IXMLDOMNode* arTrans, LONG site, DATE defaultDate, 
                              bool merge) {
   std::unordered_map<LONG, LONG> chargeIds;  // old charge id -> new, when merging
   if (merge) chargeIds.reserve(10000);
-  const auto seqOf = [&](const ItemValues& values) {
-    const LONG seq = LongOf(values, "SEQ");
+  const auto seqOf = [&](const TransactionItem& values) {
+    const LONG seq = values.Long("SEQ");
     return elementSeq && seq != 0 ? seq : shift;
   };
-  ForEachChild(arTrans, "AR", [&](IXMLDOMNode* item) {
-    const ItemValues values = ReadItem(item);
-    const std::string type = TextOf(values, "TYPE");
-    const std::string custId = TextOf(values, "CUSTID");
+  ForEachChildNamed(arTrans, "AR", [&](IXMLDOMNode* item) {
+    const TransactionItem values = ReadItem(item);
+    const std::string type = values.Text("TYPE");
+    const std::string custId = values.Text("CUSTID");
     if (type.empty() || custId.empty()) return;
-    const LONG itemSite = LongOf(values, "SITE") != 0 ? LongOf(values, "SITE") : site;
-    const DATE date = DateOf(values, "DATETIME", defaultDate);
+    const LONG itemSite = values.Long("SITE") != 0 ? values.Long("SITE") : site;
+    const DATE date = values.Date("DATETIME", defaultDate);
     if (type == "P") {
-      ImportPayment(itemSite, custId, date, DoubleOf(values, "TOTAL"), TextOf(values, "REFNUMBER"), seqOf(values),
-                    StatementOf(values), LongOf(values, "COLLECTIONID"), LongOf(values, "CHECKNUMBER"));
+      ImportPayment(itemSite, custId, date, values.Double("TOTAL"), values.Text("REFNUMBER"), seqOf(values),
+                    StatementOf(values), values.Long("COLLECTIONID"), values.Long("CHECKNUMBER"));
       return;
     }
     ARChargeRow row;
@@ -350,82 +284,67 @@ void CAR::ImportTransactions(IXMLDOMNode* arTrans, LONG site, DATE defaultDate, 
     row.statNo = itemSite;
     row.custId = custId;
     row.dttm = date;
-    row.amount = DoubleOf(values, "TOTAL");
-    row.refNo = TextOf(values, "REFNUMBER");
-    row.discount = DoubleOf(values, "DISCOUNT");
-    row.poNumber = TextOf(values, "PONUMBER");
-    row.vehicleId = TextOf(values, "VEHICLEID");
-    row.odometer = LongOf(values, "ODOMETER");
-    row.code = TextOf(values, "CODE");
-    row.qty = static_cast<SHORT>(LongOf(values, "QTY"));
-    row.description = TextOf(values, "DESCRIPTION");
+    row.amount = values.Double("TOTAL");
+    row.refNo = values.Text("REFNUMBER");
+    row.discount = values.Double("DISCOUNT");
+    row.poNumber = values.Text("PONUMBER");
+    row.vehicleId = values.Text("VEHICLEID");
+    row.odometer = values.Long("ODOMETER");
+    row.code = values.Text("CODE");
+    row.qty = static_cast<SHORT>(values.Long("QTY"));
+    row.description = values.Text("DESCRIPTION");
     row.eosSeq = seqOf(values);
     row.statementId = StatementOf(values);
-    row.cardNumber = TextOf(values, "CARDNUMBER");
-    const std::string paid = TextOf(values, "PAID");
+    row.cardNumber = values.Text("CARDNUMBER");
+    const std::string paid = values.Text("PAID");
     row.paid = !paid.empty() && std::toupper(static_cast<unsigned char>(paid[0])) == 'T';
     const LONG newId = WriteCharge(row);
-    const LONG oldId = LongOf(values, "ID");
+    const LONG oldId = values.Long("ID");
     if (merge && oldId != 0 && newId != 0) chargeIds[oldId] = newId;
   });
   if (merge) {
-    ForEachChild(arTrans, "ARCOLLECTION", [&](IXMLDOMNode* item) {
-      const ItemValues values = ReadItem(item);
+    ForEachChildNamed(arTrans, "ARCOLLECTION", [&](IXMLDOMNode* item) {
+      const TransactionItem values = ReadItem(item);
       ARCollectionRow row;
-      row.custId = TextOf(values, "CUSTID");
-      row.refNo = TextOf(values, "REFNUMBER");
+      row.custId = values.Text("CUSTID");
+      row.refNo = values.Text("REFNUMBER");
       row.statementId = StatementOf(values);
       // Older documents carry no "SITE": the collection is the sender's.
-      row.siteNo = LongOf(values, "SITE") != 0 ? LongOf(values, "SITE") : site;
-      row.dttm = DateOf(values, "DATETIME", defaultDate);
+      row.siteNo = values.Long("SITE") != 0 ? values.Long("SITE") : site;
+      row.dttm = values.Date("DATETIME", defaultDate);
       row.seqNo = seqOf(values);
-      row.collectionId = LongOf(values, "COLLECTIONID");
-      row.checkNo = LongOf(values, "CHECKNUMBER");
+      row.collectionId = values.Long("COLLECTIONID");
+      row.checkNo = values.Long("CHECKNUMBER");
       const LONG collectionRow = WriteCollection(row);
       if (collectionRow == 0) return;
-      ForEachChild(item, "PAYMENT", [&](IXMLDOMNode* payment) {
-        const ItemValues applied = ReadItem(payment);
-        const LONG chargeId = LongOf(applied, "CHARGEID");
+      ForEachChildNamed(item, "PAYMENT", [&](IXMLDOMNode* payment) {
+        const TransactionItem applied = ReadItem(payment);
+        const LONG chargeId = applied.Long("CHARGEID");
         const auto mapped = chargeIds.find(chargeId);
         if (chargeId == 0 || mapped == chargeIds.end()) return;  // a charge not in the document
-        WriteApplication(collectionRow, mapped->second, DoubleOf(applied, "TOTAL"));
+        WriteApplication(collectionRow, mapped->second, applied.Double("TOTAL"));
       });
     });
   }
   FlagTotalsForUpdate(*StationDatabase(), kUpdateTotalAssets | kUpdateTotalOverShort);
 }
 
-void CAR::Import(IXMLDOMDocument* document, std::string* refused) {
+std::string CAR::Import(IXMLDOMDocument* document) {
   const bool corpImport = XMLOptionBool(options_, kXmlOptionCorpImport, false);
-  const bool corporateMerge = XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
   const DATE mergeDate = DateFromParts(1980, 1, 1).date;
-  for (ComPtr<IXMLDOMNode> siteData = DocumentSiteData(document); siteData;
-       siteData = NextSiblingNamed(siteData.Get(), ZovName(Zd::kSITEDATA))) {
-    const LONG site = GetChildLong(siteData.Get(), ZovName(Zd::kSITE));
-    if (site > 0 && (corpImport || site == StationNumber())) {
-      for (ComPtr<IXMLDOMNode> shiftData = FindShiftData(siteData.Get()); shiftData;
-           shiftData = NextSiblingNamed(shiftData.Get(), ZovName(Zd::kSHIFTDATA))) {
-        const LONG shift = corpImport ? GetChildLong(shiftData.Get(), ZovName(Zd::kSEQ))
-                                      : SeqForShiftStart(shiftData.Get(), Station());
-        ComPtr<IXMLDOMNode> start = SelectChild(shiftData.Get(), ZovName(Zd::kSTARTDATETIME));
-        ComPtr<IXMLDOMNode> arTrans = SelectChild(shiftData.Get(), ZovName(Zd::kARTRANS));
-        if (!start || shift <= 0 || !arTrans) continue;
-        if (!RemoveImportedShift(site, shift)) {
-          char text[160];
-          std::snprintf(text, sizeof text, msg::kARAlreadyImportedAndPaid, static_cast<int>(site),
-                        static_cast<int>(shift));
-          *refused += text;
-          continue;
-        }
-        const OleDateTime startDate = GetChildDate(shiftData.Get(), ZovName(Zd::kSTARTDATETIME), OleDateTime{});
-        ImportTransactions(arTrans.Get(), site, startDate.date, shift, corpImport, false);
-      }
-      continue;
-    }
-    if (!corporateMerge) continue;
-    ComPtr<IXMLDOMNode> arTrans = SelectChild(siteData.Get(), ZovName(Zd::kARTRANS));
-    if (arTrans) ImportTransactions(arTrans.Get(), site, mergeDate, 0, true, true);
-  }
+  TransactionImport import;
+  import.collection = ZovName(Zd::kARTRANS);
+  import.refusalFormat = msg::kARAlreadyImportedAndPaid;
+  import.replaceShift = [&](const ImportedShift& shift) {
+    if (!RemoveImportedShift(shift.site, shift.seq)) return false;
+    const OleDateTime start = GetChildDate(shift.shiftData, ZovName(Zd::kSTARTDATETIME), OleDateTime{});
+    ImportTransactions(shift.collection, shift.site, start.date, shift.seq, corpImport, false);
+    return true;
+  };
+  import.mergeSite = [&](LONG site, IXMLDOMNode* arTrans) {
+    ImportTransactions(arTrans, site, mergeDate, 0, true, true);
+  };
+  return WalkTransactionImport(document, options_, StationNumber(), Station(), import);
 }
 
 HRESULT CAR::putref_XML(IUnknown* Data) {
@@ -433,20 +352,8 @@ HRESULT CAR::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return E_NOINTERFACE;
-  std::string refused;
-  const HRESULT hr = GuardMember(kARSource, [&]() -> HRESULT {
-    BothDatabasesLevel level(*StationDatabase(), *CorporateDatabase());
-    Import(document.Get(), &refused);
-    level.Commit();
-    return S_OK;
-  });
-  try {
-    list_->Requery();
-  } catch (const std::exception&) {
-  }
-  if (FAILED(hr)) return hr;
-  if (!refused.empty()) return SetComErrorInfoText(kARSource, refused, kErrAlreadyImportedAndPaid);
-  return S_OK;
+  return RunTransactionImport(kARSource, *StationDatabase(), *CorporateDatabase(), list_.get(),
+                              [&] { return Import(document.Get()); });
 }
 
 HRESULT CreateAR(IUnknown* outer, CUnknown** object) { return CreateObject<CAR>(outer, object); }

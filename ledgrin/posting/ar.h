@@ -92,8 +92,8 @@ class CAR final : public ZovXMLObject<GenericZovList<IZovAR>> {
   void AppendCharges(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG seq, bool merge);
   void AppendCollections(IXMLDOMDocument* document, IXMLDOMNode* arTrans);
   void AppendPayments(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG seq);
-  // The import of a whole document; the refusals' text in *refused.
-  void Import(IXMLDOMDocument* document, std::string* refused);
+  // The import of a whole document; returns the refusals' text.
+  std::string Import(IXMLDOMDocument* document);
 
   std::unique_ptr<dao::Recordset> list_;  // tx_ar rows of type "C"
   XMLOptions options_;

@@ -134,10 +134,11 @@ class PurchasingFixture : public StationTest {
     for (const std::string& sql : statements) db->Execute(sql);
     db->Close();
   }
-  // Runs SQLite's own SQL (triggers) on station 3's books.
-  void Raw(const std::string& sql) {
+  // Runs SQLite's own SQL (triggers) on station 3's books, or another file
+  // of the test.
+  void Raw(const std::string& sql, const std::string& file = "s3/station.db") {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(Path(file).c_str(), &db), SQLITE_OK);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
     sqlite3_free(error);

@@ -664,12 +664,58 @@ CREATE TABLE txd_ar_collections (
 CREATE UNIQUE INDEX ix_ar_applications ON txd_ar_collections (id, charge_id);
 CREATE INDEX ix_ar_applications_charge ON txd_ar_collections (charge_id);
 
+-- A/P transactions (corporate database): a charge a site owes a vendor for
+-- one vendor invoice, booked in a shift (seq_no, started at seq_dttm);
+-- date and due_date are days at midnight; account_no "A/P-Vendor".
 CREATE TABLE tx_ap (
-  vendor_id TEXT(10) COLLATE NOCASE,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   stat_no SHORT,
-  seq_no LONG
+  invoice_id LONG,
+  invoice TEXT(25) COLLATE NOCASE,
+  "date" DATETIME,
+  due_date DATETIME,
+  vendor_id TEXT(10) COLLATE NOCASE,
+  total DOUBLE,
+  charges DOUBLE,
+  account_no TEXT(16) COLLATE NOCASE,
+  seq_no LONG,
+  seq_dttm DATETIME
 );
 CREATE INDEX ix_ap_shift ON tx_ap (stat_no, seq_no);
+
+-- The vendor payments' links to the A/P transactions they pay (corporate
+-- database): one row per charge paid by a payment invoice (pay_id) of a
+-- station; pay_dttm is the start of the shift that closed the invoice fully
+-- paid, Null until then.
+CREATE TABLE txd_charge_payments (
+  stat_no SHORT,
+  pay_id LONG,
+  ap_id LONG,
+  pay_dttm DATETIME,
+  amount DOUBLE
+);
+CREATE INDEX ix_charge_payments_ap ON txd_charge_payments (ap_id);
+CREATE INDEX ix_charge_payments_invoice ON txd_charge_payments (stat_no, pay_id);
+
+-- Vendor payment invoices (type "A"): date a day at midnight; print_check
+-- holds the client's flag; total the charges paid; the two closing shifts
+-- stay Null until the invoice closes with its payments equal to its charges.
+-- Their payments are tx_payments rows of type "A".
+CREATE TABLE tx_payment_invoices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT(1) COLLATE NOCASE,
+  invoice TEXT(25) COLLATE NOCASE,
+  "date" DATETIME,
+  due_date DATETIME,
+  vendor_id TEXT(10) COLLATE NOCASE,
+  print_check SHORT,
+  ref_no TEXT(20) COLLATE NOCASE,
+  remark LONGTEXT COLLATE NOCASE,
+  total DOUBLE,
+  pay_closed_seq_no LONG,
+  inv_closed_seq_no LONG
+);
+CREATE INDEX ix_payment_invoices_closed ON tx_payment_invoices (pay_closed_seq_no);
 
 -- Item groups and their members (an item id and pack size each), given to
 -- the point of sale; change_flag "0": not modified since the last export.

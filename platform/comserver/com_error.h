@@ -121,6 +121,14 @@ inline constexpr char kSpecifyLaunchCommandLine[] =
     "You must specify a launch interface command line for the local machine first.";
 inline constexpr char kSpecifySynchCommandLine[] =
     "You must specify a synch and send command line for the local machine first.";
+inline constexpr char kStationObjectNotSet[] = "Station object not set.";
+inline constexpr char kUnableToCreateNamedObject[] = "Unable to create %s object.";
+inline constexpr char kUnableToOpenNamedObject[] = "Unable to Open %s object.";
+inline constexpr char kSpecifyFilenameFirst[] = "Specify a filename first.";
+inline constexpr char kUnableToOpenEzLienFile[] = "Unable to open ezLien file for writing.";
+inline constexpr char kUnableToWriteLienRecord[] = "Unable to write Lien record.";
+// E_FAIL (the trace builder's failure on request)
+inline constexpr char kTraceBuilderFailedAt[] = "Trace builder failed at call %d.";
 // 8214
 inline constexpr char kEdiNotSetup[] = "EDI not setup.";
 inline constexpr char kSetupEasyLinkLogin[] = "Setup your EasyLink login information.";

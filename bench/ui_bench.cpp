@@ -97,8 +97,8 @@ void BM_LinesToTheView(benchmark::State& state) {
     ScreenMessagePipe pipe;
     frame.Doc()->SetPipe(&pipe);
     for (const std::string& line : lines) pipe.Post(line);
-    // The list's one repaint after the lines.
-    QCoreApplication::processEvents();
+    // The lines become the list's rows (within 50 ms), and it repaints.
+    while (frame.View()->model()->rowCount() != kLines) QCoreApplication::processEvents();
     if (frame.View()->LineCount() != kLines) state.SkipWithError("lines lost");
     frame.Doc()->SetPipe(nullptr);
   }

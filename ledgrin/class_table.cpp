@@ -3,8 +3,9 @@
 // their relative order in the full table (Sales, FuelMeters, Deposits,
 // Departments, Station, Inventory, Grades, Levels, Products, Services, Rates, Settings, Liabilities, Redemptions,
 // InventoryLinks, CurrentAssets, Sequence, AR, AP, XMLMerge, SuppliesFee,
-// Customers, Vendors, Expenses, Payments, InventoryHistory, ImportHistory, Collections,
-// InventoryAdjust, Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
+// Customers, Vendors, Expenses, Payments, EDI, InventoryHistory, ImportHistory, Collections,
+// InventoryAdjust, InternetConnector, SiteDataTransferEMail,
+// Sites, PayrollCheck, Paidouts, MarlixBuilder, ezLienBuilder,
 // Taxes, RunInterfaces, RunInterfaces2, POSData,
 // Subdepartments, CategoryManager, TimeZoneSetup, TaxGroups, TaxGroupTaxes,
 // CreditCardVerificationTemp, MapReader, FuelDelivery, FuelInvoiceBuilder,
@@ -47,7 +48,10 @@
 #include "ledgrin/purchasing/paidouts.h"
 #include "ledgrin/purchasing/payments.h"
 #include "ledgrin/station/category_manager.h"
+#include "ledgrin/remote/edi.h"
+#include "ledgrin/remote/internet_connector.h"
 #include "ledgrin/remote/run_interfaces.h"
+#include "ledgrin/remote/site_transfer.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
 #include "ledgrin/station/station.h"
@@ -89,11 +93,16 @@ const CoclassTableEntry kRows[] = {
     LEDGRIN_ROW(CLSID_ZovVendors, CreateVendors, "ZOV Vendors", "Ledgrin.Vendors"),
     LEDGRIN_ROW(CLSID_ZovExpenses, CreateExpenses, "ZOV Expenses", "Ledgrin.Expenses"),
     LEDGRIN_ROW(CLSID_ZovPayments, CreatePayments, "ZOV Payments", "Ledgrin.Payments"),
+    LEDGRIN_ROW(CLSID_ZovEDI, CreateEDI, "ZOV EDI", "Ledgrin.EDI"),
     LEDGRIN_ROW(CLSID_ZovInventoryHistory, CreateInventoryHistory, "ZOV Inventory History",
                 "Ledgrin.InventoryHistory"),
     LEDGRIN_ROW(CLSID_ZovImportHistory, CreateImportHistory, "ZOV Import History", "Ledgrin.ImportHistory"),
     LEDGRIN_ROW(CLSID_ZovCollections, CreateCollections, "ZOV Collections", "Ledgrin.Collections"),
     LEDGRIN_ROW(CLSID_ZovInventoryAdjust, CreateInventoryAdjust, "ZOV Inventory Adjust", "Ledgrin.InventoryAdjust"),
+    LEDGRIN_ROW(CLSID_ZovInternetConnector, CreateInternetConnector, "ZOV Internet Connector",
+                "Ledgrin.InternetConnector"),
+    LEDGRIN_ROW(CLSID_ZovSiteDataTransferEMail, CreateSiteDataTransferEMail, "ZOV Site Data Transfer EMail",
+                "Ledgrin.SiteDataTransferEMail"),
     LEDGRIN_ROW(CLSID_ZovSites, CreateSites, "ZOV Sites", "Ledgrin.Sites"),
     LEDGRIN_ROW(CLSID_ZovPayrollCheck, CreatePayrollCheck, "ZOV Payroll Check", "Ledgrin.PayrollCheck"),
     LEDGRIN_ROW(CLSID_ZovPaidouts, CreatePaidouts, "ZOV Paidouts", "Ledgrin.Paidouts"),

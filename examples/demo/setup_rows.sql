@@ -10,6 +10,11 @@ INSERT INTO t_sites (site_no, location_num, data_location, replica_corp_data_loc
   VALUES (101, "HB-101", "C:\VORN\DATA\S101\STATION.DB", "C:\VORN\XFER", 1, "site101@harbor.example");
 INSERT INTO t_sites (site_no, location_num, data_location, replica_corp_data_location, corp_no, email)
   VALUES (102, "HB-102", "C:\VORN\DATA\S102\STATION.DB", NULL, NULL, "site102@harbor.example");
+-- A remote site of the corporation, whose head office is site 101: they
+-- exchange site data by e-mail (examples/site_transfer.vbs), each into its
+-- own transfer folder.
+INSERT INTO t_sites (site_no, location_num, data_location, replica_corp_data_location, corp_no, email)
+  VALUES (103, "HB-103", "C:\VORN\DATA\S103\STATION.DB", "C:\VORN\XFER103", 1, "site103@harbor.example");
 
 -- Category managers: zone 1 holds both sites and zone 2 site 101 alone.
 -- Dana manages departments 3 and 12 in zone 1 and 7 and 12 in zone 2; Lee

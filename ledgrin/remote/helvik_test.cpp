@@ -29,6 +29,8 @@ F HelvikFunction(const char* name) {
 
 class Helvik : public testing::RemoteTest {};
 
+using testing::ScriptedModem;
+
 TEST_F(Helvik, ExecuteCommandLineWaitsWhenAsked) {
   auto execute = HelvikFunction<HelvikExecuteCommandLine>("ExecuteCommandLine");
   std::string line = LaunchProgram() + " 3 /POST";
@@ -84,55 +86,6 @@ TEST_F(Helvik, StatusLinesAndTheCancelTest) {
   EXPECT_EQ(canceled(nullptr), 0);
   EXPECT_EQ(canceled(&none), 0);
 }
-
-// A modem on the master side of a pseudo-terminal: answers each command
-// line (up to CR) with the script's line, after echoing the command.
-class ScriptedModem {
- public:
-  ScriptedModem() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master_);
-    unlockpt(master_);
-    device_ = ptsname(master_);
-  }
-  ~ScriptedModem() {
-    if (thread_.joinable()) thread_.join();
-    close(master_);
-  }
-  const std::string& device() const { return device_; }
-
-  // Answers `count` commands, then stops.
-  void Run(std::map<std::string, std::string> script, size_t count) {
-    thread_ = std::thread([this, script = std::move(script), count] {
-      std::string line;
-      while (commands_.size() < count) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0) return;
-        char c;
-        if (read(master_, &c, 1) != 1) return;
-        if (c != '\r') {
-          line += c;
-          continue;
-        }
-        commands_.push_back(line);
-        auto it = script.find(line);
-        const std::string answer = line + "\r\r\n" + (it == script.end() ? std::string("ERROR") : it->second) + "\r\n";
-        [[maybe_unused]] ssize_t n = write(master_, answer.data(), answer.size());
-        line.clear();
-      }
-    });
-  }
-  std::vector<std::string> Commands() {
-    if (thread_.joinable()) thread_.join();
-    return commands_;
-  }
-
- private:
-  int master_ = -1;
-  std::string device_;
-  std::thread thread_;
-  std::vector<std::string> commands_;
-};
 
 TEST_F(Helvik, PortsOpenAsMappedOrFail) {
   auto openPort = HelvikFunction<HelvikOpenPort>("OpenPort");

@@ -1,11 +1,13 @@
 // Test support of remote operation: Ledgrin and Wirrow registered in a
 // registry of the test's own with a channel folder of its own, software
 // messages built and read through "Wirrow.SoftwareMessage", the records the
-// launch stand-in leaves, zovchannelhost as a child process, and a server
-// end that exchanges messages with it.
+// launch stand-in leaves, zovchannelhost as a child process, a server end
+// that exchanges messages with it, and a scripted modem on a
+// pseudo-terminal.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -383,6 +386,57 @@ class CapturedErrors {
   }
   std::string file_;
   int saved_ = -1;
+};
+
+// ---- The modem ---------------------------------------------------------------------
+
+// A modem on the master side of a pseudo-terminal: answers each command
+// line (up to CR) with the script's line, after echoing the command.
+class ScriptedModem {
+ public:
+  ScriptedModem() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(master_);
+    unlockpt(master_);
+    device_ = ptsname(master_);
+  }
+  ~ScriptedModem() {
+    if (thread_.joinable()) thread_.join();
+    close(master_);
+  }
+  const std::string& device() const { return device_; }
+
+  // Answers `count` commands, then stops.
+  void Run(std::map<std::string, std::string> script, size_t count) {
+    thread_ = std::thread([this, script = std::move(script), count] {
+      std::string line;
+      while (commands_.size() < count) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) return;
+        char c;
+        if (read(master_, &c, 1) != 1) return;
+        if (c != '\r') {
+          line += c;
+          continue;
+        }
+        commands_.push_back(line);
+        auto it = script.find(line);
+        const std::string answer = line + "\r\r\n" + (it == script.end() ? std::string("ERROR") : it->second) + "\r\n";
+        [[maybe_unused]] ssize_t n = write(master_, answer.data(), answer.size());
+        line.clear();
+      }
+    });
+  }
+  std::vector<std::string> Commands() {
+    if (thread_.joinable()) thread_.join();
+    return commands_;
+  }
+
+ private:
+  int master_ = -1;
+  std::string device_;
+  std::thread thread_;
+  std::vector<std::string> commands_;
 };
 
 // An 8-byte chunk header (little-endian total and flags).

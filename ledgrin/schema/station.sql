@@ -993,3 +993,23 @@ CREATE TABLE t_interfaces (
   vc_synch_send TEXT COLLATE NOCASE,
   import_order LONG
 );
+
+-- The EDI download's setup (its first row is used): the folder the
+-- invoices are saved into, the EasyLink login (terminal type, login id,
+-- password, user name, scan-hold value) and the modem line (phone number,
+-- port, baud rate, parity, data and stop bits, init string).
+CREATE TABLE t_edi (
+  download_path TEXT COLLATE NOCASE,
+  terminal_type TEXT COLLATE NOCASE,
+  login_id TEXT COLLATE NOCASE,
+  password TEXT COLLATE NOCASE,
+  user_name TEXT COLLATE NOCASE,
+  scan_hold SHORT,
+  phone_number TEXT COLLATE NOCASE,
+  port SHORT,
+  baud LONG,
+  parity TEXT COLLATE NOCASE,
+  data_bits SHORT,
+  stop_bits SHORT,
+  init TEXT COLLATE NOCASE
+);

@@ -1,12 +1,13 @@
 // The station's ready-made mail objects: the missing-settings error and its
 // sources, a reader and a sender made from t_settings against dovecot (port
 // 110) and aiosmtpd, the log-in before sending, the port and authentication
-// settings, the transfer object's name, and examples/mail_roundtrip.vbs run
+// settings, the transfer object of its name, and examples/mail_roundtrip.vbs run
 // end to end by zovscript.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include "ledgrin/station/station_test_support.h"
+#include "platform/com/dispatch_driver.h"
 #include "station_mail_idl.h"
 #include "wirrow/mail/mail_test_support.h"
 
@@ -81,10 +82,15 @@ TEST_F(StationMailFixture, MissingSettingsNameTheMailObject) {
   ComPtr<IUnknown> object;
   EXPECT_EQ(Create("Wirrow.ReadEMail", &object).hr, static_cast<HRESULT>(0x80042025));
   EXPECT_EQ(Create("Wirrow.SendEMail", &object).hr, static_cast<HRESULT>(0x80042025));
-  // Until the site-data transfer exists, its name is an object that cannot be made.
-  CallError e = Create("ledgrin.sitedatatransfer", &object);
-  EXPECT_EQ(e.hr, static_cast<HRESULT>(0x8004201A)) << e;
-  EXPECT_EQ(e.description, "Unable to create object Ledgrin.SiteDataTransferEMail.");
+  // The site-data transfer's name gives "Ledgrin.SiteDataTransferEMail",
+  // opened on the station.
+  ASSERT_EQ(Create("ledgrin.sitedatatransfer", &object).hr, S_OK);
+  ComPtr<IDispatch> transfer;
+  ASSERT_EQ(object.As(IID_IDispatch, &transfer), S_OK);
+  EXPECT_EQ(DispatchDriver(transfer).Get("Station").Get()->iVal, 7);
+  EXPECT_EQ(DispatchDriver(transfer).GetIDOfName("Receive"), 0x6002000F);
+  transfer.Reset();
+  object.Reset();
 }
 
 TEST_F(StationMailFixture, AReaderLoggedOnFromTheSettings) {

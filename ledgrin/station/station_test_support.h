@@ -51,6 +51,18 @@ class ServersTest : public ::testing::Test {
     return overrider;
   }
 
+  // A station of the test's "setup.db", mapping C:\VORN\ to the test's
+  // folder, opened on site.
+  ComPtr<IZovStation> OpenStation(SHORT site, HRESULT expected = S_OK) {
+    auto station = Create<IZovStation>(u"Ledgrin.Station", IID_IZovStation);
+    auto overrider = VornOverrider();
+    EXPECT_EQ(station->putref_DriveOverrides(overrider.Get()), S_OK);
+    Bstr setup(Path("setup.db"));
+    const HRESULT hr = station->OpenStation(setup.Get(), site);
+    EXPECT_EQ(hr, expected) << ErrorOf(hr);
+    return station;
+  }
+
   ScopedRegistry registry_;
   TempDir dir_;
 };
@@ -116,17 +128,6 @@ class StationTest : public ServersTest {
   void MakeSetup(const char* version) {
     std::filesystem::remove(Path("setup.db"));
     MakeDatabase(Path("setup.db"), "setup.sql", StandardSetupRows(dir_.path(), version));
-  }
-
-  // A station mapping C:\VORN\ to the test's folder, opened on site.
-  ComPtr<IZovStation> OpenStation(SHORT site, HRESULT expected = S_OK) {
-    auto station = Create<IZovStation>(u"Ledgrin.Station", IID_IZovStation);
-    auto overrider = VornOverrider();
-    EXPECT_EQ(station->putref_DriveOverrides(overrider.Get()), S_OK);
-    Bstr setup(Path("setup.db"));
-    const HRESULT hr = station->OpenStation(setup.Get(), site);
-    EXPECT_EQ(hr, expected) << ErrorOf(hr);
-    return station;
   }
 };
 

@@ -132,6 +132,8 @@ inline constexpr char kTraceBuilderFailedAt[] = "Trace builder failed at call %d
 // 8214
 inline constexpr char kEdiNotSetup[] = "EDI not setup.";
 inline constexpr char kSetupEasyLinkLogin[] = "Setup your EasyLink login information.";
+inline constexpr char kSetupDownloadPath[] = "Setup a valid download path.";
+inline constexpr char kSetupPhoneNumber[] = "Setup a phone number to dial.";
 // 8216
 inline constexpr char kUnableToOpenPort[] = "Unable to open port.";
 inline constexpr char kUnableToOpenPortError[] = "Unable to open port.  Error %d";
@@ -159,6 +161,7 @@ inline constexpr char kUserIdNotSetup[] = "User ID %d not setup.";
 inline constexpr char kUserNameNotSetup[] = "User name '%s' not setup.";
 inline constexpr char kLocationNotSetup[] = "Location number %s not setup.";
 inline constexpr char kUnableToAllocateAdjustor[] = "Unable to allocate adjustor.";
+inline constexpr char kNoInternetConnection[] = "Unable to establish internet connection.";
 inline constexpr char kUnableToEstablishInternet[] = "Unable to establish internet connection.  %s";
 inline constexpr char kSpecifyHeadquartersEMail[] =
     "Please specify a corporate headquarters email address to send files to (Setup, Marlix Settings, Corp).";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/com/dispatch_driver.h"
+#include "wirrow/dialup/pppd_test_support.h"
 #include "wirrow/dialup/ras_session.h"
 #include "wirrow/wirrow_test_support.h"
 #include "wirrow_idl.h"
@@ -24,47 +25,8 @@ DialParams PppdEntry(std::string entry) {
   return p;
 }
 
-using testing::TempDir;
-
-// The stand-in pppd: testdata/pppd_stand_in.sh plays the peer file of the
-// entry it is called for.
-const std::string kStandIn = ZOV_DIALUP_TESTDATA "/pppd_stand_in.sh";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class PppdStandIn {
- public:
-  PppdStandIn() {
-    mkdir(dir_.File("peers").c_str(), 0755);
-    Peer("office", "user officeuser\nSerial connection established.\nusing channel 1\n"
-                   "Connect: ppp0 <--> /dev/ttyS0\nPAP authentication succeeded\n"
-                   "local  IP address 10.0.0.2\nremote IP address 10.0.0.1\nwait\n");
-    Peer("badpass", "Serial connection established.\nConnect: ppp0 <--> /dev/ttyS0\n"
-                    "PAP authentication failed\nexit 19\n");
-    Peer("hangsup", "Serial connection established.\nexit 16\n");
-    Peer("quiet", "exit 0\n");
-    Peer("drops", "Connect: ppp0 <--> /dev/ttyS0\nlocal  IP address 10.0.0.2\nsleep 0.3\nexit 16\n");
-    mkdir(dir_.File("peers/folder").c_str(), 0755);
-    Peer(".hidden", "exit 0\n");
-    setenv("ZOV_PPPD", kStandIn.c_str(), 1);
-    setenv("ZOV_PPP_PEERS", dir_.File("peers").c_str(), 1);
-  }
-  ~PppdStandIn() {
-    unsetenv("ZOV_PPPD");
-    unsetenv("ZOV_PPP_PEERS");
-  }
-  void Peer(const std::string& name, const std::string& text) { std::ofstream(dir_.File("peers/" + name)) << text; }
-  PppdSettings Settings() const { return {kStandIn, dir_.File("peers")}; }
-  std::string File(const std::string& name) const { return dir_.File(name); }
-
- private:
-  TempDir dir_;
-};
+using testing::PppdStandIn;
+using testing::ReadPppdFile;
 
 std::unique_ptr<RasSession> Session(const PppdStandIn& pppd) {
   RasSession::Options options;
@@ -86,7 +48,7 @@ TEST(PppdProvider, EntriesAndInstalled) {
   RasSession missing(MakePppdProvider({pppd.File("no-pppd"), pppd.File("peers")}));
   EXPECT_FALSE(missing.Installed());
   EXPECT_STREQ(missing.GetFirstEntry(&name, &result), "RAS not found.");
-  RasSession noPeers(MakePppdProvider({kStandIn, pppd.File("no-peers")}));
+  RasSession noPeers(MakePppdProvider({pppd.Settings().program, pppd.File("no-peers")}));
   EXPECT_EQ(noPeers.GetFirstEntry(&name, &result), nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(name, "");
@@ -107,8 +69,8 @@ TEST(PppdProvider, ConnectNotifyAndHangUp) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Opening port....", "Connecting....", "Authenticating....",
                                              "Authenticated."}));
   // The stored user name of the peer file went to pppd in its options file.
-  EXPECT_EQ(ReadAll(pppd.File("options-office")), "user \"officeuser\"\n");
-  EXPECT_EQ(ReadAll(pppd.File("args-office")), "call\noffice\nnodetach\nfile\n/dev/fd/3\n");
+  EXPECT_EQ(ReadPppdFile(pppd.File("options-office")), "user \"officeuser\"\n");
+  EXPECT_EQ(ReadPppdFile(pppd.File("args-office")), "call\noffice\nnodetach\nfile\n/dev/fd/3\n");
   bool connected = false;
   s->Connected(&connected);
   EXPECT_TRUE(connected);
@@ -152,9 +114,9 @@ TEST(PppdProvider, CredentialsNeverOnTheCommandLine) {
   long result = -1;
   s->Dial({"quiet", "", "", "dial user", "se\"cr\\et\nline", ""}, &result);
   EXPECT_EQ(result, 2);
-  const std::string args = ReadAll(pppd.File("args-quiet"));
+  const std::string args = ReadPppdFile(pppd.File("args-quiet"));
   EXPECT_EQ(args.find("se"), std::string::npos) << args;
-  EXPECT_EQ(ReadAll(pppd.File("options-quiet")), "user \"dial user\"\npassword \"se\\\"cr\\\\etline\"\n");
+  EXPECT_EQ(ReadPppdFile(pppd.File("options-quiet")), "user \"dial user\"\npassword \"se\\\"cr\\\\etline\"\n");
 }
 
 TEST(PppdProvider, ALinkThatDropsIsDisconnected) {

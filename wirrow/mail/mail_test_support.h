@@ -73,15 +73,24 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// A further mailbox of a test's own: its user and password.
+struct ExtraAccount {
+  std::string user;
+  std::string password;
+};
+
 // dovecot on 127.0.0.1:port (0: a free port; 110 waits while an earlier
-// server still holds it), serving the account's Maildir.
+// server still holds it), serving the account's Maildir and those of the
+// extra accounts.
 class DovecotServer {
  public:
-  explicit DovecotServer(uint16_t port = 0) {
+  explicit DovecotServer(uint16_t port = 0, std::vector<ExtraAccount> extra = {}) : extra_(std::move(extra)) {
     port_ = port ? port : net::testing::FreeLoopbackPort();
     const MailAccount& a = MailAccount::Get();
+    std::string accounts = " " + a.user + " '" + a.password + "'";
+    for (const ExtraAccount& e : extra_) accounts += " " + e.user + " '" + e.password + "'";
     ok_ = system(("'" ZOV_MAIL_TESTDATA "/dovecot_loopback.sh' start '" + Folder() + "' " + std::to_string(port_) +
-                  " " + a.user + " '" + a.password + "'")
+                  accounts)
                      .c_str()) == 0;
   }
   ~DovecotServer() {
@@ -94,33 +103,41 @@ class DovecotServer {
   bool Ok() const { return ok_; }
   uint16_t Port() const { return port_; }
   std::string Folder() const { return dir_.File("dovecot"); }
-  std::string Maildir() const { return Folder() + "/mail/" + MailAccount::Get().user; }
+  // The Maildir of a user ("": the account's).
+  std::string Maildir(const std::string& user = "") const {
+    return Folder() + "/mail/" + (user.empty() ? MailAccount::Get().user : user);
+  }
 
-  // Puts a message file into the Maildir as delivered mail; `order` keeps
+  // Puts a message file into a Maildir as delivered mail; `order` keeps
   // several in the order given.
-  void Deliver(const std::string& text) {
+  void Deliver(const std::string& text, const std::string& user = "") {
     static int order = 0;
     ++order;
     char name[64];
     snprintf(name, sizeof name, "%010d.M%dP%d.test", 1700000000 + order, order, getpid());
-    const std::string tmp = Maildir() + "/tmp/" + name;
+    const std::string tmp = Maildir(user) + "/tmp/" + name;
     WriteFileText(tmp, text);
     if (chown(tmp.c_str(), uid(), gid()) != 0) {
     }
-    rename(tmp.c_str(), (Maildir() + "/new/" + name).c_str());
+    rename(tmp.c_str(), (Maildir(user) + "/new/" + name).c_str());
   }
-  // The messages in the Maildir (new and cur).
-  size_t MessageCount() const { return FolderEntries(Maildir() + "/new").size() + FolderEntries(Maildir() + "/cur").size(); }
-  // Removes every message (between tests; no session may be open).
+  // The messages in a Maildir (new and cur).
+  size_t MessageCount(const std::string& user = "") const {
+    return FolderEntries(Maildir(user) + "/new").size() + FolderEntries(Maildir(user) + "/cur").size();
+  }
+  // Removes every message of every mailbox (between tests; no session may be open).
   void Clear() {
-    for (const char* sub : {"/new/", "/cur/"})
-      for (const std::string& name : FolderEntries(Maildir() + sub)) unlink((Maildir() + sub + name).c_str());
+    std::vector<std::string> users = {""};
+    for (const ExtraAccount& e : extra_) users.push_back(e.user);
+    for (const std::string& user : users)
+      for (const char* sub : {"/new/", "/cur/"})
+        for (const std::string& name : FolderEntries(Maildir(user) + sub)) unlink((Maildir(user) + sub + name).c_str());
   }
-  // The texts of the messages, oldest first.
-  std::vector<std::string> Messages() const {
+  // The texts of a mailbox's messages, oldest first.
+  std::vector<std::string> Messages(const std::string& user = "") const {
     std::vector<std::string> names;
     for (const char* sub : {"/new/", "/cur/"})
-      for (const std::string& name : FolderEntries(Maildir() + sub)) names.push_back(Maildir() + sub + name);
+      for (const std::string& name : FolderEntries(Maildir(user) + sub)) names.push_back(Maildir(user) + sub + name);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
       return a.substr(a.rfind('/')) < b.substr(b.rfind('/'));
     });
@@ -133,16 +150,25 @@ class DovecotServer {
 
  private:
   zov::testing::TempDir dir_;
+  std::vector<ExtraAccount> extra_;
   uint16_t port_ = 0;
   bool ok_ = false;
 };
 
+// A recipient address whose messages go into a Maildir of its own.
+struct MailRoute {
+  std::string address;
+  std::string maildir;
+};
+
 // aiosmtpd on 127.0.0.1:port writing into `maildir` (and one envelope line
-// per message into the folder above it): STARTTLS with a certificate of
-// make_test_certs.sh ("" for none) and AUTH for the account when `auth`.
+// per message into the folder above it), or into a route's Maildir for a
+// message to its address: STARTTLS with a certificate of make_test_certs.sh
+// ("" for none) and AUTH for the account when `auth`.
 class SmtpServer {
  public:
-  SmtpServer(const std::string& maildir, const std::string& cert = "server", bool auth = true, uint16_t port = 0)
+  SmtpServer(const std::string& maildir, const std::string& cert = "server", bool auth = true, uint16_t port = 0,
+             const std::vector<MailRoute>& routes = {})
       : maildir_(maildir) {
     port_ = port ? port : net::testing::FreeLoopbackPort();
     const MailAccount& a = MailAccount::Get();
@@ -156,6 +182,7 @@ class SmtpServer {
       argv.insert(argv.end(), {"--cert", certs.File(cert + ".pem"), "--key", certs.File(cert + ".key")});
     }
     if (auth) argv.insert(argv.end(), {"--user", a.user, "--password-file", dir_.File("password")});
+    for (const MailRoute& r : routes) argv.insert(argv.end(), {"--route", r.address + "=" + r.maildir});
     child_ = std::make_unique<ChildProcess>(argv, dir_.File("smtp.out"));
     ok_ = net::testing::WaitForPort(port_, 15000);
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # dovecot (POP3 only) on loopback for the mail tests, the demo and the
 # benchmark (as root).
-#   dovecot_loopback.sh start FOLDER PORT USER PASSWORD
-#     writes FOLDER/dovecot.conf and FOLDER/passwd (USER with PASSWORD), makes
-#     the Maildir FOLDER/mail/USER owned by the mail uid (nobody), starts
+#   dovecot_loopback.sh start FOLDER PORT USER PASSWORD [USER PASSWORD]...
+#     writes FOLDER/dovecot.conf and FOLDER/passwd (each USER with its
+#     PASSWORD), makes the Maildir FOLDER/mail/USER of each owned by the mail
+#     uid (nobody), starts
 #     dovecot in the background on 127.0.0.1:PORT (waiting first while an
 #     earlier server still holds the port), waits until it answers and
 #     writes its process id to FOLDER/dovecot.pid. Its log is FOLDER/dovecot.log.
@@ -17,16 +18,26 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 case "$command" in
 start)
-  port=${3:?PORT} user=${4:?USER} pass=${5:?PASSWORD}
+  port=${3:?PORT}
+  : "${4:?USER}" "${5:?PASSWORD}"
+  shift 3
   uid=$(id -u nobody) gid=$(id -g nobody)
-  mkdir -p "$dir/mail/$user/cur" "$dir/mail/$user/new" "$dir/mail/$user/tmp" "$dir/run" "$dir/state"
+  mkdir -p "$dir/run" "$dir/state"
+  for ((i = 1; i < $#; i += 2)); do
+    user=${!i}
+    mkdir -p "$dir/mail/$user/cur" "$dir/mail/$user/new" "$dir/mail/$user/tmp"
+  done
   dir=$(cd "$dir" && pwd)
   # The mail processes run as nobody and must walk to the Maildir.
   chmod o+x "$dir" "$(dirname "$dir")"
   chmod 755 "$dir/mail"
   chown -R "$uid:$gid" "$dir/mail"
   umask 077
-  printf '%s:{PLAIN}%s\n' "$user" "$pass" > "$dir/passwd"
+  : > "$dir/passwd"
+  while [ $# -ge 2 ]; do
+    printf '%s:{PLAIN}%s\n' "$1" "$2" >> "$dir/passwd"
+    shift 2
+  done
   chown root:dovecot "$dir/passwd"
   chmod 640 "$dir/passwd"
   cat > "$dir/dovecot.conf" <<CONF

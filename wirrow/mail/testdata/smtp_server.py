@@ -3,7 +3,9 @@
 # offered only under TLS, writing each message into a Maildir and one line
 # per message ("FROM <a> TO <b> <c>") into FOLDER/envelopes.log.
 #   /usr/bin/python3 smtp_server.py --port P --maildir DIR [--cert C --key K]
-#       [--user U --password-file F] [--uid N --gid N]
+#       [--user U --password-file F] [--uid N --gid N] [--route ADDRESS=DIR]...
+# A message goes into the Maildir of each route whose address is one of its
+# recipients (compared without regard to case), and into DIR when none is.
 # The password is read from a file so that it shows in no process list.
 import argparse
 import asyncio
@@ -25,7 +27,12 @@ parser.add_argument("--user")
 parser.add_argument("--password-file")
 parser.add_argument("--uid", type=int, default=-1)
 parser.add_argument("--gid", type=int, default=-1)
+parser.add_argument("--route", action="append", default=[])
 args = parser.parse_args()
+routes = {}
+for route in args.route:
+    address, _, folder = route.partition("=")
+    routes[address.lower()] = folder
 
 password = None
 if args.password_file:
@@ -35,8 +42,15 @@ if args.password_file:
 
 class MaildirHandler:
     def __init__(self):
-        self.box = mailbox.Maildir(args.maildir, create=True)
         self.lock = threading.Lock()
+
+    def deliver(self, folder, content):
+        key = mailbox.Maildir(folder, create=True).add(content)
+        if args.uid >= 0:
+            for sub in ("new", "cur"):
+                path = os.path.join(folder, sub, key)
+                if os.path.exists(path):
+                    os.chown(path, args.uid, args.gid)
 
     async def handle_DATA(self, server, session, envelope):
         # Maildir files keep LF line ends; the POP3 server adds the CRs.
@@ -44,13 +58,14 @@ class MaildirHandler:
         if isinstance(content, str):
             content = content.encode("utf-8", "surrogateescape")
         content = content.replace(b"\r\n", b"\n")
+        folders = []
+        for recipient in envelope.rcpt_tos:
+            folder = routes.get(recipient.lower())
+            if folder and folder not in folders:
+                folders.append(folder)
         with self.lock:
-            key = self.box.add(content)
-            if args.uid >= 0:
-                for sub in ("new", "cur"):
-                    path = os.path.join(args.maildir, sub, key)
-                    if os.path.exists(path):
-                        os.chown(path, args.uid, args.gid)
+            for folder in folders or [args.maildir]:
+                self.deliver(folder, content)
             with open(os.path.join(os.path.dirname(os.path.abspath(args.maildir)), "envelopes.log"), "a") as log:
                 log.write("FROM <%s> TO %s\n" % (envelope.mail_from, " ".join("<%s>" % r for r in envelope.rcpt_tos)))
         return "250 Message accepted for delivery"

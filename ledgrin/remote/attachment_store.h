@@ -1,0 +1,65 @@
+// Received files stored into a folder (the EDI download folder, a site's
+// transfer folder). The mail reader saves each attachment of a message in
+// a private folder of its own and reports the saved paths joined by ";";
+// only the name after a path's last separator is joined to the folder, and
+// that name came from the sender, so it is checked first.
+//
+// A message's files go in all or none: when one cannot be stored, those
+// already stored for the message are removed again, so the message, kept in
+// the mailbox, stores cleanly at a later run.
+//
+//   MessageStore store(LocalFolder(location));
+//   for (const std::string& piece : SplitText(attachments, ';'))
+//     if (!store.StoreFile(piece, &target, &error)) { show(error); store.Abandon(); break; }
+//   RemoveSavedAttachments(SplitText(attachments, ';'));
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zov {
+
+// A stored folder as this machine takes it, ending with a separator: the
+// path mapped by ToLocalPath, with "/" appended, or "\" when it is written
+// with backslashes only ("C:\EDI" gives "C:\EDI\", "/srv/edi" "/srv/edi/",
+// "edi" "edi/").
+std::string LocalFolder(std::string_view stored);
+
+// The name a saved attachment takes in a folder: the part of the path after
+// its last '/' or '\'. Nothing for a name that cannot be used: empty, "."
+// or "..", or holding a control character; and nothing for a piece without
+// a folder part, which names no file the reader saved (a sender's name that
+// held a ";" of its own splits there).
+std::optional<std::string> StoredAttachmentName(std::string_view savedPath);
+
+// The sender's text made fit for a status line: control characters as "?".
+std::string PrintableName(std::string_view text);
+
+class MessageStore {
+ public:
+  // `folder` ends with a separator.
+  explicit MessageStore(std::string folder) : folder_(std::move(folder)) {}
+  MessageStore(const MessageStore&) = delete;
+  MessageStore& operator=(const MessageStore&) = delete;
+
+  // Copies a saved attachment into the folder under its name, made unique
+  // (UniqueFileName). True with *target the new file; false with *error
+  // saying why (the refused name, or the copy's failure).
+  bool StoreFile(const std::string& savedPath, std::string* target, std::string* error);
+  // Removes every file stored so far.
+  void Abandon();
+  const std::vector<std::string>& Stored() const { return stored_; }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> stored_;
+};
+
+// Deletes the files the reader saved for a message: the pieces that have a
+// folder part (StoredAttachmentName's rule), never a bare name.
+void RemoveSavedAttachments(const std::vector<std::string>& pieces);
+
+}  // namespace zov

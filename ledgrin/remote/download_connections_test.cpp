@@ -1,0 +1,200 @@
+// The pieces under the EDI download and the site-data transfer: folders and
+// received names, export subjects, body files, a message's store, and the
+// modem connection against a scripted modem on a pseudo-terminal.
+#include "ledgrin/remote/download_connections.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "ledgrin/remote/attachment_store.h"
+#include "ledgrin/remote/edi_connections.h"
+#include "ledgrin/remote/site_transfer_test_support.h"
+#include "ledgrin/remote/transfer_connections.h"
+
+namespace zov {
+namespace {
+
+using testing::RecordingStatus;
+using testing::ScriptedModem;
+
+TEST(ReceivedFiles, FoldersNamesAndSubjects) {
+  const struct {
+    const char* stored;
+    const char* local;
+  } folders[] = {{"C:\\EDI", "C:\\EDI\\"},       {"/srv/edi", "/srv/edi/"},
+                 {"/srv/edi/", "/srv/edi/"},     {"edi", "edi/"},
+                 {"/mnt/vorn/xfer\\", "/mnt/vorn/xfer/"}, {"", ""}};
+  for (const auto& f : folders) EXPECT_EQ(LocalFolder(f.stored), f.local) << f.stored;
+
+  const struct {
+    const char* saved;
+    std::optional<std::string> name;
+  } names[] = {{"/tmp/zovmail-1/a.txt", "a.txt"}, {"C:\\in\\y.dat", "y.dat"}, {"/tmp/z/..", std::nullopt},
+               {"/tmp/z/.", std::nullopt},         {"/tmp/z/", std::nullopt}, {"b.txt", std::nullopt},
+               {"/tmp/z/a\tb", std::nullopt},      {"/tmp/z/a\x7F", std::nullopt}};
+  for (const auto& n : names) EXPECT_EQ(StoredAttachmentName(n.saved), n.name) << n.saved;
+  EXPECT_EQ(PrintableName("a\tb\x01"), "a?b?");
+
+  const struct {
+    const char* subject;
+    const char* prefix;
+    SHORT site;
+  } subjects[] = {
+      {"VORN_Remote_Export-12", kRemoteExportSubject, 12}, {"vorn_hq_export-12", kHqExportSubject, 12},
+      {"VORN_HQ_Export-13", kHqExportSubject, 13},         {"VORN_Remote_Export-", kRemoteExportSubject, 0},
+      {"VORN_Remote_Export-abc", kRemoteExportSubject, 0}, {"VORN_HQ_Export-70000", kHqExportSubject, 0},
+      {"VORN_HQ_Export-32767", kHqExportSubject, 32767},   {"VORN_HQ_Export--5", kHqExportSubject, 0},
+      {"VORN_HQ_Export-0", kHqExportSubject, 0},           {"VORN_HQ_Export-7b", kHqExportSubject, 7},
+      {"Re: VORN_HQ_Export-7", kHqExportSubject, 0},       {"VORN_HQ_Export-7", kRemoteExportSubject, 0},
+  };
+  for (const auto& s : subjects) EXPECT_EQ(ExportSubjectSite(s.subject, s.prefix), s.site) << s.subject;
+}
+
+TEST(ReceivedFiles, BodyFiles) {
+  const struct {
+    const char* subject;
+    const char* name;
+  } names[] = {{"Invoice 12/05: ACME*", "Invoice_12_05__ACME_"},
+               {"  padded  ", "padded"},
+               {"", ""},
+               {"   ", ""},
+               {"Caf\xC3\xA9 #1", "Caf__#1"},
+               {"a@b`c!d#e$f%g&h'i(j)k-l^m_n{o}p~q.r", "a@b`c!d#e$f%g&h'i(j)k-l^m_n{o}p~q_r"},
+               {"../etc/passwd", "___etc_passwd"}};
+  for (const auto& n : names) EXPECT_EQ(BodyFileName(n.subject), n.name) << n.subject;
+  EXPECT_EQ(BodyFileBytes("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(BodyFileBytes("Cr\xC3\xA8me \xE6\x97\xA5"), "Cr\xE8me ?");
+}
+
+TEST(ReceivedFiles, AMessageIsStoredWhole) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.File("saved/1"));
+  std::filesystem::create_directories(dir.File("folder"));
+  for (const char* name : {"saved/data.txt", "saved/1/data.txt"}) std::ofstream(dir.File(name)) << name;
+  MessageStore store(dir.File("folder/"));
+  std::string target, error;
+  ASSERT_TRUE(store.StoreFile(dir.File("saved/data.txt"), &target, &error)) << error;
+  EXPECT_EQ(target, dir.File("folder/data.txt"));
+  ASSERT_TRUE(store.StoreFile(dir.File("saved/1/data.txt"), &target, &error)) << error;
+  EXPECT_EQ(target, dir.File("folder/data-1.txt"));
+  EXPECT_EQ(testing::ReadWholeFile(target), "saved/1/data.txt");
+  EXPECT_FALSE(store.StoreFile(dir.File("saved/missing.txt"), &target, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(store.StoreFile("bare.txt", &target, &error));
+  EXPECT_EQ(store.Stored().size(), 2u);
+  store.Abandon();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+
+  MessageStore missing(dir.File("no-folder/"));
+  EXPECT_FALSE(missing.StoreFile(dir.File("saved/data.txt"), &target, &error));
+  EXPECT_EQ(error, "No such file or directory");
+
+  // Only the reader's files go, never a bare name (of the working folder).
+  std::ofstream(dir.File("bare.txt")) << "x";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  RemoveSavedAttachments({dir.File("saved/data.txt"), "bare.txt"});
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("saved/data.txt")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("bare.txt")));
+}
+
+// A modem connection whose download step records that it ran.
+class RecordingModemConnection final : public ModemConnection {
+ public:
+  explicit RecordingModemConnection(IUnknown* status) : ModemConnection(status) {}
+  void Line(int port, const std::string& number, const std::string& init) {
+    port_ = port;
+    phoneNumber_ = number;
+    init_ = init;
+  }
+  HelvikPort* Block() const { return PortBlock(); }
+  int downloads = 0;
+
+ protected:
+  int DownloadMessages() override {
+    ++downloads;
+    return 7;
+  }
+};
+
+class ModemConnectionTest : public testing::RemoteTest {};
+
+TEST_F(ModemConnectionTest, DialsRunsAndHangsUp) {
+  ScriptedModem modem;
+  mailtest::ScopedEnv ports("ZOV_SERIAL_PORTS", "1=" + modem.device());
+  modem.Run({{"ATZ", "OK"}, {"ATDT5551234", "CONNECT 9600"}}, 2);
+  RecordingStatus status;
+  {
+    RecordingModemConnection connection(&status);
+    connection.Line(1, "5551234", "ATZ");
+    ASSERT_EQ(connection.Connect(), S_OK);
+    // The defaults: port 1 at 19200 baud.
+    EXPECT_EQ(connection.Block()->port, 1);
+    EXPECT_EQ(connection.Block()->baud, 19200);
+    EXPECT_EQ(connection.GetLastStatusText(), "CONNECT 9600");
+    EXPECT_EQ(connection.Run(), 7);
+    connection.Disconnect();
+    EXPECT_EQ(connection.Run(), -1) << "no line after Disconnect";
+    EXPECT_EQ(connection.downloads, 1);
+  }
+  EXPECT_EQ(status.Text(), "Dialing....\nCONNECT 9600\nHanging up modem....\nDisconnected.\n");
+  EXPECT_EQ(modem.Commands(), (std::vector<std::string>{"ATZ", "ATDT5551234"}));
+  EXPECT_EQ(status.refs, 1u) << "the status object's reference is given back";
+}
+
+TEST_F(ModemConnectionTest, PortAndDialFailures) {
+  // A pseudo-terminal that is still locked refuses the open with EIO (5).
+  const int locked = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  grantpt(locked);
+  const std::string lockedDevice = ptsname(locked);
+  ScriptedModem busy;
+  busy.Run({{"ATDT2", "BUSY"}}, 1);
+  mailtest::ScopedEnv ports("ZOV_SERIAL_PORTS", "1=" + lockedDevice + ",2=" + busy.device());
+  const struct {
+    int port;
+    const char* number;
+    const char* error;
+    const char* lines;
+  } cases[] = {
+      {1, "1", "Unable to open port.  Error 5", "Dialing....\nUnable to open port.  Error 5\n"},
+      {0, "1", "Unable to open port.", "Dialing....\nUnable to open port.\n"},
+      {2, "2", "BUSY", "Dialing....\nBUSY\nDisconnected.\n"},
+  };
+  for (const auto& c : cases) {
+    RecordingStatus status;
+    {
+      RecordingModemConnection connection(&status);
+      connection.Line(c.port, c.number, "");
+      testing::CallError e = testing::ErrorOf(connection.Connect());
+      EXPECT_EQ(e.hr, static_cast<HRESULT>(0x80042018)) << c.error;
+      EXPECT_EQ(e.source, "Ledgrin.EDI");
+      EXPECT_EQ(e.description, c.error);
+      EXPECT_EQ(connection.Run(), -1) << "no download after a failed Connect";
+      EXPECT_EQ(connection.downloads, 0);
+      connection.Disconnect();
+    }
+    EXPECT_EQ(status.Text(), c.lines) << c.error;
+  }
+  close(locked);
+}
+
+TEST_F(ModemConnectionTest, WithoutTheUtilityLibraryNothingIsShownOrDialled) {
+  mailtest::ScopedEnv missing("ZOV_HELVIK_LIBRARY", Path("no-such-library.so"));
+  RecordingStatus status;
+  RecordingModemConnection connection(&status);
+  SetErrorInfo(0, nullptr);
+  testing::CallError e = testing::ErrorOf(connection.Connect());
+  EXPECT_EQ(e.hr, E_POINTER);
+  EXPECT_EQ(e.description, "") << "no error info";
+  EXPECT_EQ(connection.Run(), -1);
+  EXPECT_TRUE(status.lines.empty());
+}
+
+}  // namespace
+}  // namespace zov

@@ -4,6 +4,7 @@
 // bytes so that byte strings of odd length (SysAllocStringByteLen) survive
 // copying and measuring.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,20 +28,27 @@ uint32_t ByteCountOf(BSTR bstr) {
   return count;
 }
 
-// A new BSTR of `bytes` bytes copied from `src`, or zeroed when src is null.
-BSTR AllocBytes(const void* src, UINT bytes) {
+// A new BSTR of `bytes` bytes, terminated, its data left for the caller.
+BSTR AllocUnfilled(UINT bytes) {
   if (bytes > kMaxBytes) return nullptr;
   auto* block = static_cast<char*>(std::malloc(kHeaderBytes + bytes + kTailBytes));
   if (!block) return nullptr;
   const uint32_t count = bytes;
   std::memcpy(block, &count, sizeof count);
   char* data = block + kHeaderBytes;
-  if (src)
-    std::memcpy(data, src, bytes);
-  else
-    std::memset(data, 0, bytes);
   std::memset(data + bytes, 0, kTailBytes);
   return reinterpret_cast<BSTR>(data);
+}
+
+// A new BSTR of `bytes` bytes copied from `src`, or zeroed when src is null.
+BSTR AllocBytes(const void* src, UINT bytes) {
+  BSTR out = AllocUnfilled(bytes);
+  if (!out) return nullptr;
+  if (src)
+    std::memcpy(out, src, bytes);
+  else
+    std::memset(out, 0, bytes);
+  return out;
 }
 
 void AppendUtf16(std::u16string* out, char32_t cp) {
@@ -187,9 +195,21 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 // Surrogate pairs combine; a lone surrogate becomes U+FFFD.
 void Utf16ToUtf8(std::u16string_view text, std::string* out) {
-  out->clear();
-  out->reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  // The ASCII start (usually all of it) measured a few units at a time and
+  // narrowed in one go; the rest from the first other character on.
+  const size_t n = text.size();
+  size_t ascii = 0;
+  for (; ascii + 4 <= n; ascii += 4) {
+    uint64_t units;
+    std::memcpy(&units, text.data() + ascii, 8);
+    if (units & 0xFF80FF80FF80FF80ull) break;
+  }
+  while (ascii < n && text[ascii] < 0x80) ++ascii;
+  out->resize(ascii);
+  char* narrow = out->data();
+  for (size_t i = 0; i < ascii; ++i) narrow[i] = static_cast<char>(text[i]);
+  if (ascii == n) return;
+  for (size_t i = ascii; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c < 0x80) {
       out->push_back(static_cast<char>(c));
@@ -212,22 +232,23 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 BSTR BstrFromUtf8(std::string_view text) {
-  // ASCII, the usual case: one allocation, widened in place.
-  size_t i = 0;
+  // ASCII, the usual case: widened into a string of the same length in one
+  // pass, eight bytes at a time; other text from the first byte above 127 on.
   const size_t n = text.size();
+  if (n > kMaxBytes / sizeof(OLECHAR)) return nullptr;
+  BSTR out = AllocUnfilled(static_cast<UINT>(n * sizeof(OLECHAR)));
+  if (!out) return nullptr;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
+    std::memcpy(&word, bytes + i, 8);
     if (word & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = bytes[i + k];
   }
-  while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  if (i == n) {
-    if (n > kMaxBytes / sizeof(OLECHAR)) return nullptr;
-    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n));
-    if (out)
-      for (size_t k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(text[k]);
-    return out;
-  }
+  for (; i < n && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  if (i == n) return out;
+  SysFreeString(out);
   const std::u16string wide = Utf8ToUtf16(text);
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }

@@ -93,6 +93,14 @@ TEST(Utf8Utf16, RoundTripsEveryPlane) {
   Bstr b = Bstr::Attach(zov::BstrFromUtf8(text));
   EXPECT_EQ(SysStringLen(b.Get()), 6u);  // the emoji is a surrogate pair
   EXPECT_EQ(zov::Utf8FromBstr(b.Get()), text);
+  // ASCII runs of every length before and after other characters.
+  for (size_t run = 0; run <= 17; ++run) {
+    const std::string ascii(run, 'x');
+    const std::string mixed = ascii + text + ascii;
+    Bstr back = Bstr::Attach(zov::BstrFromUtf8(mixed));
+    EXPECT_EQ(zov::BstrView(back.Get()), std::u16string(run, u'x') + wide + std::u16string(run, u'x'));
+    EXPECT_EQ(zov::Utf8FromBstr(back.Get()), mixed);
+  }
 }
 
 TEST(Utf8Utf16, InvalidUtf8BecomesReplacementCharacters) {

@@ -62,6 +62,7 @@ ULONG CUnknown::NondelegatingAddRef() { return static_cast<ULONG>(ref_.fetch_add
 ULONG CUnknown::NondelegatingRelease() {
   LONG count = ref_.fetch_sub(1) - 1;
   if (count == 0) {
+    if (KeepOnLastRelease()) return 0;
     FinalRelease();
     delete this;
   }

@@ -79,6 +79,11 @@ class CUnknown {
   // Called when the count reaches 0, before deletion; sets the count back
   // to 1 so that calls made by the dying object cannot delete it twice.
   virtual void FinalRelease();
+  // Asked first when the count reaches 0: true when the object has handed
+  // itself to an owner that keeps it for reuse instead of being deleted (a
+  // later AddRef from 0 brings it back; the owner deletes it otherwise). It
+  // still counts as a live object.
+  virtual bool KeepOnLastRelease() { return false; }
 
   // The nondelegating unknown (what an aggregator holds).
   IUnknown* GetNondelegatingUnknown() { return &inner_; }

@@ -21,6 +21,81 @@ using namespace internal;
 
 namespace internal {
 
+namespace {
+
+// NodeData blocks of released handles, kept per thread for the next nodes
+// handled: handles to nodes come and go by the thousand while a tree is
+// walked or built.
+constexpr size_t kSpareNodeData = 256;
+
+struct SpareNodeData {
+  NodeData* first = nullptr;  // linked through nextKept
+  size_t count = 0;
+  bool gone = false;  // the thread is ending: blocks are freed at once
+  ~SpareNodeData() {
+    gone = true;
+    while (NodeData* data = first) {
+      first = data->nextKept;
+      delete data;
+    }
+    count = 0;
+  }
+};
+thread_local SpareNodeData t_spare;
+
+NodeData* NewNodeData() {
+  NodeData* data = t_spare.first;
+  if (!data) return new NodeData();
+  t_spare.first = data->nextKept;
+  --t_spare.count;
+  *data = NodeData();
+  return data;
+}
+
+void FreeNodeData(NodeData* data) {
+  if (t_spare.gone || t_spare.count >= kSpareNodeData) {
+    delete data;
+    return;
+  }
+  data->nextKept = t_spare.first;
+  t_spare.first = data;
+  ++t_spare.count;
+}
+
+void LinkKept(DocHolder* h, NodeData* data) {
+  data->keptIn = h;
+  data->prevKept = nullptr;
+  data->nextKept = h->kept;
+  if (h->kept) h->kept->prevKept = data;
+  h->kept = data;
+  ++h->keptCount;
+}
+
+void UnlinkKept(NodeData* data) {
+  DocHolder* h = data->keptIn;
+  if (data->prevKept)
+    data->prevKept->nextKept = data->nextKept;
+  else
+    h->kept = data->nextKept;
+  if (data->nextKept) data->nextKept->prevKept = data->prevKept;
+  data->prevKept = data->nextKept = nullptr;
+  data->keptIn = nullptr;
+  --h->keptCount;
+}
+
+// Hands a kept client back to its owner and frees the node's data.
+void ReleaseKept(DocHolder* h, xmlNode* n) {
+  auto* data = static_cast<NodeData*>(n->_private);
+  assert(data && data->keptIn == h && data->handles == 0);
+  UnlinkKept(data);
+  void* client = data->client;
+  n->_private = nullptr;
+  FreeNodeData(data);
+  h->releaseKept(client);
+}
+
+}  // namespace
+
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -112,14 +187,27 @@ void ClearPrivate(xmlNode* tree) {
   });
 }
 
+void ReleaseKeptIn(xmlNode* tree) {
+  DocHolder* h = HolderOf(tree->doc);
+  if (h->keptCount == 0) return;
+  WalkSubtree(tree, [h](xmlNode* n) {
+    if (n->_private && static_cast<NodeData*>(n->_private)->keptIn) ReleaseKept(h, n);
+    return true;
+  });
+}
+
 void CollectIfUnused(xmlNode* node) {
   xmlNode* root = node;
   while (root->parent) root = root->parent;
   if (root->type == XML_DOCUMENT_NODE) return;  // still in its document's tree
-  // Only Nodes set `_private`; the root is checked first, which is what ends
-  // the walk at once while a client holds the subtree it is building.
-  bool referenced = !WalkSubtree(root, [](xmlNode* n) { return n->_private == nullptr; });
+  // Only Nodes and kept clients set `_private`; the root is checked first,
+  // which is what ends the walk at once while a client holds the subtree it
+  // is building.
+  bool referenced = !WalkSubtree(root, [](xmlNode* n) {
+    return n->_private == nullptr || static_cast<NodeData*>(n->_private)->handles == 0;
+  });
   if (referenced) return;
+  ReleaseKeptIn(root);
   if (root->type == XML_ATTRIBUTE_NODE)
     xmlFreeProp(reinterpret_cast<xmlAttr*>(root));
   else
@@ -129,6 +217,12 @@ void CollectIfUnused(xmlNode* node) {
 void ReleaseDocIfUnused(DocHolder* holder) {
   if (holder->handles != 0) return;
   std::unique_ptr<DocHolder> owned(holder);
+  while (NodeData* data = holder->kept) {
+    UnlinkKept(data);
+    void* client = data->client;
+    FreeNodeData(data);  // the nodes' `_private` goes with the document
+    holder->releaseKept(client);
+  }
   holder->doc->_private = nullptr;
   xmlFreeDoc(holder->doc);
 }
@@ -168,7 +262,20 @@ const char* TypeWord(xmlElementType t) {
   }
 }
 
+// Names of ASCII letters, digits, "_", "-" and "." (not first) are NCNames;
+// others are for libxml2 to judge.
+bool IsPlainAsciiName(std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+  }
+  return true;
+}
+
 void CheckName(std::string_view name, const char* what) {
+  if (IsPlainAsciiName(name)) return;
   std::string text(name);
   if (text.empty() || text.size() != name.size() || xmlValidateQName(X(text), 0) != 0)
     Fail(ErrorKind::kInvalidArgument, std::string("'") + text + "' is not a valid " + what + " name.");
@@ -323,6 +430,7 @@ void BringInto(xmlNode* n, xmlDoc* target) {
   if (n->doc == target) return;
   DocHolder* from = HolderOf(n->doc);
   DocHolder* to = HolderOf(target);
+  ReleaseKeptIn(n);  // kept clients stay with the document they were kept in
   uint64_t count = CountHandles(n);
   if (xmlDOMWrapAdoptNode(nullptr, n->doc, n, target, nullptr, 0) != 0)
     Fail(ErrorKind::kInvalidArgument, "The node cannot be moved to another document.");
@@ -507,6 +615,10 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
+std::string_view View(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
 bool IsCharacterData(const xmlNode* n) {
   return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
          n->type == XML_PI_NODE;
@@ -516,8 +628,6 @@ bool IsCharacterData(const xmlNode* n) {
 
 // ---- Handles ---------------------------------------------------------------------
 
-Node::Node(const Node& other) : node_(other.node_) { Acquire(); }
-Node::Node(Node&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
 Node& Node::operator=(const Node& other) {
   if (this != &other) {
     Node copy(other);
@@ -525,14 +635,6 @@ Node& Node::operator=(const Node& other) {
   }
   return *this;
 }
-Node& Node::operator=(Node&& other) noexcept {
-  if (this != &other) {
-    ReleaseHandle();
-    node_ = std::exchange(other.node_, nullptr);
-  }
-  return *this;
-}
-Node::~Node() { ReleaseHandle(); }
 
 Node Node::FromRaw(xmlNode* node) {
   Node r;
@@ -549,13 +651,14 @@ void Node::Acquire() {
     ++h->handles;
     return;
   }
+  DocHolder* h = HolderOf(node_->doc);
   auto* data = static_cast<NodeData*>(node_->_private);
   if (!data) {
-    data = std::make_unique<NodeData>().release();
+    data = NewNodeData();
     node_->_private = data;
   }
   ++data->handles;
-  ++HolderOf(node_->doc)->handles;
+  ++h->handles;
 }
 
 void Node::ReleaseHandle() {
@@ -573,9 +676,11 @@ void Node::ReleaseHandle() {
   auto* data = static_cast<NodeData*>(node->_private);
   assert(data && data->handles > 0);
   if (--data->handles == 0) {
-    assert(!data->client);
-    std::unique_ptr<NodeData> owned(data);
-    node->_private = nullptr;
+    if (!data->keptIn) {
+      assert(!data->client);
+      node->_private = nullptr;
+      FreeNodeData(data);
+    }
     CollectIfUnused(node);
   }
   --h->handles;
@@ -586,6 +691,36 @@ void* Node::Client() const {
   if (!node_) return nullptr;
   if (IsDocument(node_)) return HolderOf(reinterpret_cast<xmlDoc*>(node_))->client;
   return static_cast<NodeData*>(node_->_private)->client;
+}
+
+bool Node::ClientKept() const {
+  return node_ && !IsDocument(node_) && static_cast<NodeData*>(node_->_private)->keptIn;
+}
+
+bool Node::KeepClient(void (*release)(void* client)) {
+  xmlNode* n = node_;
+  if (!n || n->type != XML_ELEMENT_NODE || !release) return false;
+  auto* data = static_cast<NodeData*>(n->_private);
+  DocHolder* h = HolderOf(n->doc);
+  // Giving up this Node must leave the document alive and the element in it,
+  // so that nothing is freed here.
+  if (!data->client || data->keptIn || h->handles < 2 || h->keptCount >= kMaxKeptClients) return false;
+  xmlNode* root = n;
+  while (root->parent) root = root->parent;
+  if (!IsDocument(root)) return false;
+  LinkKept(h, data);
+  h->releaseKept = release;
+  node_ = nullptr;
+  --data->handles;
+  --h->handles;
+  return true;
+}
+
+void Node::ResumeClient() const {
+  if (!ClientKept()) return;
+  auto* data = static_cast<NodeData*>(node_->_private);
+  assert(data->keptIn == HolderOf(node_->doc));  // kept clients never change documents
+  UnlinkKept(data);
 }
 
 void Node::SetClient(void* client) const {
@@ -665,6 +800,27 @@ std::string Node::Text() const {
   return out;
 }
 
+std::string_view Node::NameView(std::string* scratch) const {
+  xmlNode* n = Need(*this, "node");
+  if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && !(n->ns && n->ns->prefix) && n->name)
+    return reinterpret_cast<const char*>(n->name);
+  *scratch = Name();
+  return *scratch;
+}
+
+std::string_view Node::TextView(std::string* scratch) const {
+  xmlNode* n = Need(*this, "node");
+  const xmlNode* piece = nullptr;
+  if (IsCharacterData(n))
+    piece = n;
+  else if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->children && !n->children->next &&
+           (n->children->type == XML_TEXT_NODE || n->children->type == XML_CDATA_SECTION_NODE))
+    piece = n->children;
+  if (piece) return piece->content ? reinterpret_cast<const char*>(piece->content) : "";
+  *scratch = Text();
+  return *scratch;
+}
+
 void Node::SetText(std::string_view text) {
   xmlNode* n = Need(*this, "node");
   if (IsDocument(n)) Fail(ErrorKind::kWrongType, "The text of a document cannot be set.");
@@ -734,6 +890,16 @@ Node Node::NextSibling() const {
 }
 
 bool Node::HasChildNodes() const { return static_cast<bool>(FirstChild()); }
+
+Node Node::ChildElement(std::string_view name) const {
+  xmlNode* n = Need(*this, "node");
+  if (n->type == XML_ENTITY_REF_NODE) return Node();
+  for (xmlNode* c = n->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (c->ns && c->ns->prefix ? QualifiedName(c) == name : View(c->name) == name) return FromRaw(c);
+  }
+  return Node();
+}
 
 size_t Node::ChildCount() const {
   xmlNode* n = Need(*this, "node");
@@ -988,6 +1154,15 @@ Node Node::SplitText(size_t offset16) {
 
 // ---- Documents --------------------------------------------------------------------
 
+void CheckText(std::string_view text) { CheckNodeText(XML_TEXT_NODE, text); }
+
+bool IsNcName(std::string_view name) {
+  if (IsPlainAsciiName(name)) return true;
+  if (name.empty() || name.find(':') != name.npos || name.find('\0') != name.npos) return false;
+  const std::string text(name);
+  return xmlValidateNCName(X(text), 0) == 0;
+}
+
 Node NewDocument() { return Node::FromRaw(AsNode(NewHolderDoc())); }
 
 Node Node::DocumentElement() const { return FromRaw(xmlDocGetRootElement(RequireDocument(*this))); }
@@ -1004,8 +1179,9 @@ void Node::SetDocumentElement(const Node& element) {
 Node Node::CreateElement(std::string_view name) const {
   xmlDoc* doc = RequireDocument(*this);
   CheckName(name, "element");
-  std::string text(name);
-  xmlNode* e = xmlNewDocNode(doc, nullptr, X(text), nullptr);
+  xmlChar* owned = xmlStrndup(reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+  if (!owned) throw std::bad_alloc();
+  xmlNode* e = xmlNewDocNodeEatName(doc, nullptr, owned, nullptr);  // takes `owned`, even on failure
   if (!e) throw std::bad_alloc();
   return FromRaw(e);
 }
@@ -1048,7 +1224,7 @@ Node Node::CreateProcessingInstruction(std::string_view target, std::string_view
   xmlDoc* doc = RequireDocument(*this);
   std::string name(target), copy(data);
   CheckNodeText(XML_PI_NODE, data);
-  if (name.empty() || xmlValidateNCName(X(name), 0) != 0)
+  if (!IsNcName(name))
     Fail(ErrorKind::kInvalidArgument, "'" + name + "' is not a valid processing instruction target.");
   xmlNode* pi = xmlNewDocPI(doc, X(name), copy.empty() ? nullptr : X(copy));
   if (!pi) throw std::bad_alloc();

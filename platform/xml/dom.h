@@ -79,6 +79,9 @@ struct ParseError {
   std::string url;      // the file's path for a load, else empty
 };
 
+// Most clients a document keeps (Node::KeepClient) at a time.
+inline constexpr size_t kMaxKeptClients = 32768;
+
 // Elements nested deeper than this are refused, by loading and by the tree
 // changes alike (libxml2's parser refuses deeper documents).
 inline constexpr size_t kMaxDepth = 256;
@@ -102,11 +105,22 @@ void SetMaxLoadBytes(size_t bytes);
 class Node {
  public:
   Node() = default;
-  Node(const Node& other);
-  Node(Node&& other) noexcept;
+  Node(const Node& other) : node_(other.node_) {
+    if (node_) Acquire();
+  }
+  Node(Node&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
   Node& operator=(const Node& other);
-  Node& operator=(Node&& other) noexcept;
-  ~Node();
+  Node& operator=(Node&& other) noexcept {
+    if (this != &other) {
+      if (node_) ReleaseHandle();
+      node_ = other.node_;
+      other.node_ = nullptr;
+    }
+    return *this;
+  }
+  ~Node() {
+    if (node_) ReleaseHandle();
+  }
 
   explicit operator bool() const { return node_ != nullptr; }
   // The same underlying node.
@@ -131,6 +145,12 @@ class Node {
   // Replaces the children by one text node (none for empty text); for the
   // other types sets the value.
   void SetText(std::string_view text);
+  // Name() and Text() without a copy where the layer holds them in one piece
+  // (a name without a prefix; character data, or an element or attribute
+  // whose one child is text); otherwise built in *scratch. The view lasts
+  // until the node or *scratch changes.
+  std::string_view NameView(std::string* scratch) const;
+  std::string_view TextView(std::string* scratch) const;
   // Namespace parts of an element or attribute name ("" when none).
   std::string Prefix() const;
   std::string BaseName() const;
@@ -142,6 +162,8 @@ class Node {
   Node PreviousSibling() const;
   Node NextSibling() const;
   bool HasChildNodes() const;
+  // The first child element with this qualified name; null when none.
+  Node ChildElement(std::string_view name) const;
   size_t ChildCount() const;
   // The index-th child (0-based); null past the end.
   Node ChildAt(size_t index) const;
@@ -216,9 +238,22 @@ class Node {
 
   // An opaque pointer kept with the node for the owner of this layer (the
   // COM wrapper of the node). Setting one requires a live Node to the node;
-  // clear it before the last such Node goes.
+  // clear it before the last such Node goes, unless it is kept.
   void* Client() const;
   void SetClient(void* client) const;
+  // A kept client stays with its element while no Node holds the element,
+  // so that the next Node to it finds the same client. KeepClient gives up
+  // this Node (the client's own handle to its element) and keeps the client:
+  // false, with nothing changed, unless the node is an element with a client
+  // in its document's tree, something else holds the document and the
+  // document keeps fewer than kMaxKeptClients. Client() finds a kept client
+  // (ClientKept() true); its owner takes a Node to the element again and
+  // calls ResumeClient. When the element is freed or moved to another
+  // document, or the document is freed, the layer passes the kept client to
+  // `release` (which must not touch this layer's nodes) and forgets it.
+  bool KeepClient(void (*release)(void* client));
+  bool ClientKept() const;
+  void ResumeClient() const;
 
   // A number that changes whenever a child list of this node's document
   // changes, so that a cached position in a list can be trusted or dropped.
@@ -235,6 +270,15 @@ class Node {
 
   _xmlNode* node_ = nullptr;
 };
+
+// Whether the text is an XML name without a colon (an NCName): an element
+// or attribute name without a prefix, a processing instruction's target.
+bool IsNcName(std::string_view name);
+// Throws the DomError that setting a text node's value to `text` throws
+// (text XML cannot carry); returns when the value would be taken.
+void CheckText(std::string_view text);
+// Appends a text node's value as Xml() writes it (with & < > and CR escaped).
+void AppendEscapedText(std::string_view text, std::string* out);
 
 // A new empty document.
 Node NewDocument();

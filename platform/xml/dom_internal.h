@@ -18,9 +18,17 @@
 
 namespace zov::xml::internal {
 
+struct DocHolder;
+
 struct NodeData {
   uint32_t handles = 0;
   void* client = nullptr;
+  // Set while the client is kept (it stays while no Node holds the node):
+  // the holder of the document whose list it is in.
+  DocHolder* keptIn = nullptr;
+  // The document's list of kept clients.
+  NodeData* prevKept = nullptr;
+  NodeData* nextKept = nullptr;
 };
 
 struct DocHolder {
@@ -30,6 +38,10 @@ struct DocHolder {
   void* client = nullptr;   // the client pointer of the document node
   bool usesNamespaces = false;
   uint64_t version = 0;  // counts changes to child lists, for cached positions
+  // Kept clients (Node::KeepClient), and what hands them back to their owner.
+  NodeData* kept = nullptr;
+  size_t keptCount = 0;
+  void (*releaseKept)(void* client) = nullptr;
 };
 
 // Initialises libxml2 once per process.
@@ -43,8 +55,11 @@ DocHolder* HolderOf(xmlDoc* doc);
 
 // Clears the `_private` slots of a copied subtree (attributes included).
 void ClearPrivate(xmlNode* tree);
-// Frees a subtree outside any tree when no Node refers into it.
+// Frees a subtree outside any tree when no Node refers into it; its kept
+// clients are handed back first.
 void CollectIfUnused(xmlNode* node);
+// Hands back the kept clients in a subtree (which is leaving its document).
+void ReleaseKeptIn(xmlNode* tree);
 // Frees the document when nothing refers to it any more.
 void ReleaseDocIfUnused(DocHolder* holder);
 

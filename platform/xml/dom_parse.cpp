@@ -10,6 +10,7 @@
 // depth, sizes and entity amplification (no XML_PARSE_HUGE).
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <sys/stat.h>
@@ -278,6 +279,78 @@ bool OverLimit(size_t size, size_t limit, ParseError* error) {
   return true;
 }
 
+// True when libxml2, left to guess from the first bytes, reads the text as
+// UTF-8 (it guesses UTF-16, UCS-4 or EBCDIC only from zero bytes, a UTF-16
+// byte-order mark or "<?" in EBCDIC, none of which starts well-formed UTF-8
+// text of a document). Text it reads so needs no converter: naming UTF-8
+// explicitly would pass the whole input through one.
+bool ReadAsUtf8(std::string_view bytes) {
+  if (bytes.size() < 4) return true;  // too short to guess from
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (b[0] == 0 || b[1] == 0 || b[2] == 0 || b[3] == 0 || b[0] == 0xFE || b[0] == 0xFF) return false;
+  return !(b[0] == 0x4C && b[1] == 0x6F && b[2] == 0xA7 && b[3] == 0x94);
+}
+
+// Inputs larger than this are not left in a reused context after parsing.
+constexpr size_t kKeptInputBytes = 64 * 1024;
+
+// The threshold of the context's name dictionary past which it is dropped:
+// reused contexts keep every name they met.
+constexpr size_t kMaxContextNames = 20000;
+
+// A parser context of this thread for one set of options, reused: making one
+// costs more than parsing a small document.
+xmlParserCtxt* ThreadContext(bool ignoreDeclaredEncoding) {
+  struct Contexts {
+    xmlParserCtxt* context[2] = {nullptr, nullptr};
+    ~Contexts() {
+      for (xmlParserCtxt* c : context)
+        if (c) xmlFreeParserCtxt(c);
+    }
+  };
+  thread_local Contexts contexts;
+  xmlParserCtxt*& ctxt = contexts.context[ignoreDeclaredEncoding ? 1 : 0];
+  if (ctxt && ctxt->dict && static_cast<size_t>(xmlDictSize(ctxt->dict)) > kMaxContextNames) {
+    xmlFreeParserCtxt(ctxt);
+    ctxt = nullptr;
+  }
+  if (!ctxt) {
+    ctxt = xmlNewParserCtxt();
+    if (!ctxt) throw std::bad_alloc();
+    ctxt->sax->serror = OnParseError;
+  }
+  return ctxt;
+}
+
+// Parses UTF-8 text that libxml2 reads as UTF-8 by itself, as
+// xmlCtxtReadMemory does, except that the parser is told the input holds all
+// there is: it copies the text into its buffer at once, and without this it
+// would ask the buffer for more every few tokens, which costs more than
+// parsing a small document. Only for text that needs no converter: one
+// would be fed through those requests. The document, or null.
+xmlDoc* ReadUtf8(xmlParserCtxt* ctxt, std::string_view bytes, int flags) {
+  xmlCtxtReset(ctxt);
+  xmlParserInputBuffer* buffer =
+      xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+  if (!buffer) throw std::bad_alloc();
+  buffer->readcallback = nullptr;  // nothing more to read
+  xmlParserInput* stream = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+  if (!stream) {
+    xmlFreeParserInputBuffer(buffer);
+    throw std::bad_alloc();
+  }
+  inputPush(ctxt, stream);
+  xmlCtxtUseOptions(ctxt, flags);
+  xmlParseDocument(ctxt);
+  xmlDoc* doc = ctxt->myDoc;
+  ctxt->myDoc = nullptr;
+  if (doc && !ctxt->wellFormed) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  return doc;
+}
+
 Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEncoding, const LoadOptions& options,
                 ParseError* error) {
   InitLibrary();
@@ -291,18 +364,28 @@ Node ParseBytes(std::string_view bytes, const char* url, bool ignoreDeclaredEnco
     error->reason = "The document is too large.";
     return Node();
   }
-  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt*)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
-  if (!ctxt) throw std::bad_alloc();
-  ctxt->sax->serror = OnParseError;
+  xmlParserCtxt* ctxt = ThreadContext(ignoreDeclaredEncoding);
   Capture capture{error, false, bytes};
   Capture* saved = t_capture;
   t_capture = &capture;
   int flags = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   if (ignoreDeclaredEncoding) flags |= XML_PARSE_IGNORE_ENC;
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url,
-                                  ignoreDeclaredEncoding ? "UTF-8" : nullptr, flags);
+  xmlDoc* doc = nullptr;
+  bool wellFormed = false;
+  if (ignoreDeclaredEncoding && ReadAsUtf8(bytes)) {
+    doc = ReadUtf8(ctxt, bytes, flags);
+    wellFormed = doc != nullptr;
+  } else {
+    // Text that is already UTF-8 is named so where libxml2 would guess
+    // otherwise; a file's bytes are read as they declare.
+    doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url,
+                            ignoreDeclaredEncoding ? "UTF-8" : nullptr, flags);
+    wellFormed = ctxt->wellFormed;
+  }
   t_capture = saved;
-  if (!doc || !ctxt->wellFormed) {
+  // A large input's copy is let go of now rather than at the next parse.
+  if (bytes.size() > kKeptInputBytes) xmlCtxtReset(ctxt);
+  if (!doc || !wellFormed) {
     if (doc) xmlFreeDoc(doc);
     if (!capture.have) {
       error->code = XML_ERR_INTERNAL_ERROR;

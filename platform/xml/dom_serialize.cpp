@@ -227,6 +227,8 @@ void Serialize(const xmlNode* node, bool asciiOnly, std::string* out) {
 
 }  // namespace internal
 
+void AppendEscapedText(std::string_view text, std::string* out) { EscapeText(text, false, out); }
+
 void Node::Save(const std::string& path) const {
   if (!node_ || (node_->type != XML_DOCUMENT_NODE && node_->type != XML_HTML_DOCUMENT_NODE))
     throw DomError(ErrorKind::kWrongType, "Only a document can be saved.");

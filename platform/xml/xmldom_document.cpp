@@ -9,14 +9,16 @@ namespace zov::xmlcom {
 
 namespace {
 
+const IID* const kDocumentIids[] = {&IID_IXMLDOMDocument};
+
 class CDOMDocument final : public NodeObject<IXMLDOMDocument> {
  public:
   // Made by the class factory: a new, empty document.
   explicit CDOMDocument(IUnknown* outer)
-      : NodeObject(outer, xml::NewDocument(), IID_IXMLDOMDocument, {&IID_IXMLDOMDocument}) {}
+      : NodeObject(outer, xml::NewDocument(), IID_IXMLDOMDocument, kDocumentIids) {}
   // The wrapper of a document reached through one of its nodes.
   explicit CDOMDocument(xml::Node document)
-      : NodeObject(nullptr, std::move(document), IID_IXMLDOMDocument, {&IID_IXMLDOMDocument}) {}
+      : NodeObject(nullptr, std::move(document), IID_IXMLDOMDocument, kDocumentIids) {}
 
   HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** element) override {
     return Guard([&] { return OutNode(node_.DocumentElement(), IID_IXMLDOMElement, reinterpret_cast<void**>(element)); });

@@ -45,7 +45,7 @@ HRESULT ReportDomError(const xml::DomError& e) {
   }
 }
 
-HRESULT OutText(const std::string& text, BSTR* out) {
+HRESULT OutText(std::string_view text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = BstrFromUtf8(text);
   return *out ? S_OK : E_OUTOFMEMORY;
@@ -86,12 +86,17 @@ xml::Node VariantNode(const VARIANT& value) {
   return xml::Node();
 }
 
-HRESULT OutNode(const xml::Node& node, REFIID iid, void** out) {
+HRESULT OutNode(xml::Node node, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!node) return S_FALSE;
-  ComPtr<IXMLDOMNode> wrapper = WrapNode(node);
+  ComPtr<IXMLDOMNode> wrapper = WrapNode(std::move(node));
   if (!wrapper) return E_OUTOFMEMORY;
+  // Every node answers IXMLDOMNode: its reference is handed over as it is.
+  if (IsEqualIID(iid, IID_IXMLDOMNode)) {
+    *out = wrapper.Detach();
+    return S_OK;
+  }
   return wrapper->QueryInterface(iid, out);
 }
 
@@ -186,6 +191,15 @@ HRESULT PutDataType(xml::Node& node, BSTR type) {
 
 namespace {
 
+// The interfaces of each class besides IXMLDOMNode.
+const IID* const kFragmentIids[] = {&IID_IXMLDOMDocumentFragment};
+const IID* const kElementIids[] = {&IID_IXMLDOMElement};
+const IID* const kAttributeIids[] = {&IID_IXMLDOMAttribute};
+const IID* const kTextIids[] = {&IID_IXMLDOMText, &IID_IXMLDOMCharacterData};
+const IID* const kCDataIids[] = {&IID_IXMLDOMCDATASection, &IID_IXMLDOMText, &IID_IXMLDOMCharacterData};
+const IID* const kCommentIids[] = {&IID_IXMLDOMComment, &IID_IXMLDOMCharacterData};
+const IID* const kInstructionIids[] = {&IID_IXMLDOMProcessingInstruction};
+
 class CDOMNode final : public NodeObject<IXMLDOMNode> {
  public:
   explicit CDOMNode(xml::Node node) : NodeObject(nullptr, std::move(node), IID_IXMLDOMNode, {}) {}
@@ -194,12 +208,12 @@ class CDOMNode final : public NodeObject<IXMLDOMNode> {
 class CDOMDocumentFragment final : public NodeObject<IXMLDOMDocumentFragment> {
  public:
   explicit CDOMDocumentFragment(xml::Node node)
-      : NodeObject(nullptr, std::move(node), IID_IXMLDOMDocumentFragment, {&IID_IXMLDOMDocumentFragment}) {}
+      : NodeObject(nullptr, std::move(node), IID_IXMLDOMDocumentFragment, kFragmentIids) {}
 };
 
 class CDOMElement final : public NodeObject<IXMLDOMElement> {
  public:
-  explicit CDOMElement(xml::Node node) : NodeObject(nullptr, std::move(node), IID_IXMLDOMElement, {&IID_IXMLDOMElement}) {}
+  explicit CDOMElement(xml::Node node) : NodeObject(nullptr, std::move(node), IID_IXMLDOMElement, kElementIids) {}
 
   HRESULT STDMETHODCALLTYPE get_tagName(BSTR* tagName) override {
     return Guard([&] { return OutText(node_.Name(), tagName); });
@@ -291,7 +305,7 @@ class CDOMElement final : public NodeObject<IXMLDOMElement> {
 class CDOMAttribute final : public NodeObject<IXMLDOMAttribute> {
  public:
   explicit CDOMAttribute(xml::Node node)
-      : NodeObject(nullptr, std::move(node), IID_IXMLDOMAttribute, {&IID_IXMLDOMAttribute}) {}
+      : NodeObject(nullptr, std::move(node), IID_IXMLDOMAttribute, kAttributeIids) {}
 
   HRESULT STDMETHODCALLTYPE get_name(BSTR* attributeName) override {
     return Guard([&] { return OutText(node_.Name(), attributeName); });
@@ -363,27 +377,27 @@ class TextObject : public CharacterDataObject<I> {
 class CDOMText final : public TextObject<IXMLDOMText> {
  public:
   explicit CDOMText(xml::Node node)
-      : TextObject(nullptr, std::move(node), IID_IXMLDOMText, {&IID_IXMLDOMText, &IID_IXMLDOMCharacterData}) {}
+      : TextObject(nullptr, std::move(node), IID_IXMLDOMText, kTextIids) {}
 };
 
 class CDOMCDATASection final : public TextObject<IXMLDOMCDATASection> {
  public:
   explicit CDOMCDATASection(xml::Node node)
       : TextObject(nullptr, std::move(node), IID_IXMLDOMCDATASection,
-                   {&IID_IXMLDOMCDATASection, &IID_IXMLDOMText, &IID_IXMLDOMCharacterData}) {}
+                   kCDataIids) {}
 };
 
 class CDOMComment final : public CharacterDataObject<IXMLDOMComment> {
  public:
   explicit CDOMComment(xml::Node node)
       : CharacterDataObject(nullptr, std::move(node), IID_IXMLDOMComment,
-                            {&IID_IXMLDOMComment, &IID_IXMLDOMCharacterData}) {}
+                            kCommentIids) {}
 };
 
 class CDOMProcessingInstruction final : public NodeObject<IXMLDOMProcessingInstruction> {
  public:
   explicit CDOMProcessingInstruction(xml::Node node)
-      : NodeObject(nullptr, std::move(node), IID_IXMLDOMProcessingInstruction, {&IID_IXMLDOMProcessingInstruction}) {}
+      : NodeObject(nullptr, std::move(node), IID_IXMLDOMProcessingInstruction, kInstructionIids) {}
 
   HRESULT STDMETHODCALLTYPE get_target(BSTR* name) override { return get_nodeName(name); }
   HRESULT STDMETHODCALLTYPE get_data(BSTR* value) override { return get_text(value); }
@@ -394,20 +408,24 @@ class CDOMProcessingInstruction final : public NodeObject<IXMLDOMProcessingInstr
 
 ComPtr<IXMLDOMNode> MakeDocumentWrapper(const xml::Node& document);  // xmldom_document.cpp
 
-ComPtr<IXMLDOMNode> WrapNode(const xml::Node& node) {
+ComPtr<IXMLDOMNode> WrapNode(xml::Node node) {
   if (!node) return ComPtr<IXMLDOMNode>();
-  if (void* client = node.Client()) return ComPtr<IXMLDOMNode>(static_cast<NodeBase*>(client)->NodeInterface());
+  if (void* client = node.Client()) {
+    auto* wrapper = static_cast<NodeBase*>(client);
+    if (node.ClientKept()) wrapper->Resume(std::move(node));
+    return ComPtr<IXMLDOMNode>(wrapper->NodeInterface());
+  }
   switch (node.Type()) {
-    case xml::NodeType::kElement: return MakeObject<IXMLDOMNode, CDOMElement>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kAttribute: return MakeObject<IXMLDOMNode, CDOMAttribute>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kText: return MakeObject<IXMLDOMNode, CDOMText>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kCData: return MakeObject<IXMLDOMNode, CDOMCDATASection>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kComment: return MakeObject<IXMLDOMNode, CDOMComment>(IID_IXMLDOMNode, node);
+    case xml::NodeType::kElement: return MakeObject<IXMLDOMNode, CDOMElement>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kAttribute: return MakeObject<IXMLDOMNode, CDOMAttribute>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kText: return MakeObject<IXMLDOMNode, CDOMText>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kCData: return MakeObject<IXMLDOMNode, CDOMCDATASection>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kComment: return MakeObject<IXMLDOMNode, CDOMComment>(IID_IXMLDOMNode, std::move(node));
     case xml::NodeType::kProcessingInstruction:
-      return MakeObject<IXMLDOMNode, CDOMProcessingInstruction>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kDocumentFragment: return MakeObject<IXMLDOMNode, CDOMDocumentFragment>(IID_IXMLDOMNode, node);
-    case xml::NodeType::kDocument: return MakeDocumentWrapper(node);
-    default: return MakeObject<IXMLDOMNode, CDOMNode>(IID_IXMLDOMNode, node);
+      return MakeObject<IXMLDOMNode, CDOMProcessingInstruction>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kDocumentFragment: return MakeObject<IXMLDOMNode, CDOMDocumentFragment>(IID_IXMLDOMNode, std::move(node));
+    case xml::NodeType::kDocument: return MakeDocumentWrapper(std::move(node));
+    default: return MakeObject<IXMLDOMNode, CDOMNode>(IID_IXMLDOMNode, std::move(node));
   }
 }
 

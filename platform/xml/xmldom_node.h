@@ -3,15 +3,14 @@
 // call the layer, wrap what comes back; failures become error info.
 #pragma once
 
-#include <initializer_list>
-#include <vector>
+#include <span>
 
 #include "platform/xml/xmldom_object.h"
 
 namespace zov::xmlcom {
 
 // A BSTR out value from UTF-8.
-HRESULT OutText(const std::string& text, BSTR* out);
+HRESULT OutText(std::string_view text, BSTR* out);
 // The text of a VARIANT argument (VT_NULL, VT_EMPTY and a missing argument
 // give ""); false when it does not convert.
 bool VariantText(const VARIANT& value, std::string* text);
@@ -25,22 +24,33 @@ HRESULT PutNodeTypedValue(xml::Node& node, const VARIANT& value);
 HRESULT PutDataType(xml::Node& node, BSTR type);
 
 // The wrapper of a node records itself as the node's client while it lives.
+// An element's wrapper released by its last client stays with the element
+// (the layer keeps it, see xml::Node::KeepClient) while the document lives,
+// so that walking the same elements again finds their wrappers instead of
+// making new ones; the same node keeps giving the same object.
 class NodeBase {
  public:
   virtual ~NodeBase() = default;
   // The wrapper's IXMLDOMNode, without a reference added.
   virtual IXMLDOMNode* NodeInterface() = 0;
+  // A kept wrapper takes a handle to its node again, before its first
+  // reference.
+  virtual void Resume(xml::Node node) = 0;
 };
 
 template <class I>
 class NodeObject : public DispatchObject<I>, public INodeAccess, public NodeBase {
  public:
-  // `iids`: the interface and its bases up to (not including) IXMLDOMNode.
-  NodeObject(IUnknown* outer, xml::Node node, const IID& iid, std::initializer_list<const IID*> iids)
+  // `iids`: the interface and its bases up to (not including) IXMLDOMNode,
+  // in an array that lives as long as the program.
+  NodeObject(IUnknown* outer, xml::Node node, const IID& iid, std::span<const IID* const> iids)
       : DispatchObject<I>(outer, iid), node_(std::move(node)), iids_(iids) {
     node_.SetClient(static_cast<NodeBase*>(this));
   }
-  ~NodeObject() override { node_.SetClient(nullptr); }
+  // A kept wrapper has no handle left: the layer has forgotten it already.
+  ~NodeObject() override {
+    if (node_) node_.SetClient(nullptr);
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     return DispatchObject<I>::QueryInterface(riid, ppv);
@@ -55,10 +65,18 @@ class NodeObject : public DispatchObject<I>, public INodeAccess, public NodeBase
 
   const xml::Node* STDMETHODCALLTYPE DomNode() override { return &node_; }
   IXMLDOMNode* NodeInterface() override { return static_cast<I*>(this); }
+  void Resume(xml::Node node) override {
+    node_ = std::move(node);
+    node_.ResumeClient();
+  }
+  bool KeepOnLastRelease() override { return node_.KeepClient(&DeleteKept); }
 
   // ---- IXMLDOMNode ----
   HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override {
-    return Guard([&] { return OutText(node_.Name(), name); });
+    return Guard([&] {
+      std::string scratch;
+      return OutText(node_.NameView(&scratch), name);
+    });
   }
   HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override {
     if (!value) return E_POINTER;
@@ -170,7 +188,10 @@ class NodeObject : public DispatchObject<I>, public INodeAccess, public NodeBase
   }
   HRESULT STDMETHODCALLTYPE get_nodeTypeString(BSTR* nodeType) override { return OutText(node_.TypeString(), nodeType); }
   HRESULT STDMETHODCALLTYPE get_text(BSTR* text) override {
-    return Guard([&] { return OutText(node_.Text(), text); });
+    return Guard([&] {
+      std::string scratch;
+      return OutText(node_.TextView(&scratch), text);
+    });
   }
   HRESULT STDMETHODCALLTYPE put_text(BSTR text) override {
     return Guard([&] {
@@ -250,7 +271,9 @@ class NodeObject : public DispatchObject<I>, public INodeAccess, public NodeBase
   xml::Node node_;
 
  private:
-  std::vector<const IID*> iids_;
+  static void DeleteKept(void* client) { delete static_cast<NodeBase*>(client); }
+
+  std::span<const IID* const> iids_;
 };
 
 }  // namespace zov::xmlcom

@@ -51,11 +51,11 @@ xml::Node NodeOf(IUnknown* unknown);
 
 // The wrapper of a node (made when it has none), as IXMLDOMNode; null for a
 // null node.
-ComPtr<IXMLDOMNode> WrapNode(const xml::Node& node);
+ComPtr<IXMLDOMNode> WrapNode(xml::Node node);
 
 // Writes the wrapper of a node, asked for `iid`, into *out: S_OK, or S_FALSE
 // with null when the node is null.
-HRESULT OutNode(const xml::Node& node, REFIID iid, void** out);
+HRESULT OutNode(xml::Node node, REFIID iid, void** out);
 
 // CUnknown + ISupportErrorInfo + one dual interface I of this server, with
 // IDispatch answered from the frame's shared type information.

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/test_support.h"
 #include "xmldom_idl.h"
@@ -306,6 +308,75 @@ TEST_F(XmlDomObject, NodesOutliveTheirDocumentObject) {
   removed.Reset();
   kept.Reset();
   EXPECT_EQ(CanUnloadNow(), S_OK);  // every wrapper went with its last reference
+}
+
+// Element wrappers that their clients released stay with their elements
+// while the document lives, and go when the element leaves it in any way;
+// walking the tree again after each change finds what is there now.
+TEST_F(XmlDomObject, ReleasedElementWrappersGoWithTheirElements) {
+  // Element names below node in document order, each wrapper released as
+  // soon as the walk moves on.
+  std::function<std::string(IXMLDOMNode*)> walk = [&](IXMLDOMNode* node) {
+    std::string names;
+    ComPtr<IXMLDOMNode> child;
+    node->get_firstChild(child.Put());
+    while (child) {
+      LONG type = 0;
+      child->get_nodeType(&type);
+      if (type == 1) {
+        Bstr name;
+        child->get_nodeName(name.Put());
+        names += name.Utf8() + "(" + walk(child.Get()) + ")";
+      }
+      ComPtr<IXMLDOMNode> next;
+      child->get_nextSibling(next.Put());
+      child = next;
+    }
+    return names;
+  };
+  auto nodeAt = [](IXMLDOMDocument* doc, const char16_t* path) {
+    ComPtr<IXMLDOMNode> found;
+    EXPECT_EQ(doc->selectSingleNode(Bstr(path).Get(), found.Put()), S_OK);
+    return found;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(IXMLDOMDocument* doc, IXMLDOMDocument* other)> apply;
+    const char* after;  // the document's walk after the change
+  };
+  const Change changes[] = {
+      {"text replaces the children", [&](IXMLDOMDocument* doc, IXMLDOMDocument*) {
+         EXPECT_EQ(nodeAt(doc, u"a/b")->put_text(Bstr(u"x").Get()), S_OK);
+       }, "a(b()e())"},
+      {"a subtree removed and released", [&](IXMLDOMDocument* doc, IXMLDOMDocument*) {
+         EXPECT_EQ(nodeAt(doc, u"a")->removeChild(nodeAt(doc, u"a/b").Get(), nullptr), S_OK);
+       }, "a(e())"},
+      {"a subtree moved to another document", [&](IXMLDOMDocument* doc, IXMLDOMDocument* other) {
+         EXPECT_EQ(other->appendChild(nodeAt(doc, u"a/b").Get(), nullptr), S_OK);
+         EXPECT_EQ(walk(other), "b(c()d())");
+       }, "a(e())"},
+      {"the document loaded again", [&](IXMLDOMDocument* doc, IXMLDOMDocument*) {
+         VARIANT_BOOL ok = VARIANT_FALSE;
+         EXPECT_EQ(doc->loadXML(Bstr(u"<z><b/></z>").Get(), &ok), S_OK);
+       }, "z(b())"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    {
+      ComPtr<IXMLDOMDocument> doc = NewDocument(), other = NewDocument();
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      ASSERT_EQ(doc->loadXML(Bstr(u"<a><b><c/><d/></b><e/></a>").Get(), &ok), S_OK);
+      EXPECT_EQ(walk(doc.Get()), "a(b(c()d())e())");
+      EXPECT_EQ(walk(doc.Get()), "a(b(c()d())e())");  // the same wrappers once more
+      ComPtr<IXMLDOMNode> b = nodeAt(doc.Get(), u"a/b"), again = nodeAt(doc.Get(), u"a/b");
+      EXPECT_EQ(b.Get(), again.Get());
+      b.Reset();
+      again.Reset();
+      change.apply(doc.Get(), other.Get());
+      EXPECT_EQ(walk(doc.Get()), change.after);
+    }
+    EXPECT_EQ(CanUnloadNow(), S_OK);  // no wrapper outlives its document
+  }
 }
 
 TEST_F(XmlDomObject, NodesMoveBetweenDocumentsAndImport) {

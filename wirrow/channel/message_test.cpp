@@ -26,6 +26,112 @@ TEST(SoftwareMessageDocument, NamesAndOrder) {
   EXPECT_THROW(m.SetText("*", "x"), SoftwareMessageError);
 }
 
+// A message given only texts is written and read as its document is.
+TEST(SoftwareMessageDocument, TextsReadAsTheirDocument) {
+  const std::pair<const char*, std::string> texts[] = {
+      {"COMMAND", "a & b < c > d"}, {"EMPTY", ""}, {"LINES", "one\r\ntwo\n"},
+      {"WORD", "caf\xC3\xA9 \xE2\x82\xAC"}, {"COMMAND", "again"}};
+  SoftwareMessage m, document;
+  document.GetBinary("MESSAGETYPE");  // from here on `document` is its document
+  for (const auto& [name, value] : texts) {
+    m.SetText(name, value);
+    document.SetText(name, value);
+  }
+  for (SoftwareMessage* each : {&m, &document})
+    EXPECT_THROW(each->SetText("BAD", std::string("\x01", 1)), xml::DomError);  // and nothing changes
+  for (const char* name : {"MESSAGETYPE", "COMMAND", "EMPTY", "LINES", "WORD", "BAD", "MISSING"})
+    EXPECT_EQ(m.GetText(name), document.GetText(name)) << name;
+  EXPECT_EQ(m.Xml(), document.Xml());
+  EXPECT_EQ(m.Xml(),
+            "<VORNSOFTWAREMESSAGE><MESSAGETYPE>UNKNOWN</MESSAGETYPE><EMPTY></EMPTY><LINES>one&#13;\ntwo\n</LINES>"
+            "<WORD>caf\xC3\xA9 \xE2\x82\xAC</WORD><COMMAND>again</COMMAND></VORNSOFTWAREMESSAGE>\r\n");
+  SoftwareMessage back;
+  ASSERT_TRUE(back.LoadXml(m.Xml()));
+  EXPECT_EQ(back.GetText("LINES"), "one\r\ntwo\n");
+  EXPECT_EQ(back.GetBinary("WORD"), m.GetBinary("WORD"));
+}
+
+// A parameter's text as the parsed document holds it.
+std::string ParsedText(const xml::Node& document, const char* name) {
+  const xml::Node root = document.DocumentElement();
+  std::string scratch, value;
+  if (!root || root.NameView(&scratch) != SoftwareMessage::kRoot) return "";
+  const xml::Node element = root.ChildElement(name);
+  const xml::Node first = element ? element.FirstChild() : xml::Node();
+  return first && first.Value(&value) ? value : "";
+}
+
+// Every text reads as the parser reads it: the same parameters, the same
+// text written back, the same texts after a change; text the parser refuses
+// is refused and leaves the message as it was.
+TEST(SoftwareMessageDocument, TextReadAsTheParserReadsIt) {
+  const std::string kRoot = "VORNSOFTWAREMESSAGE";
+  auto message = [&](const std::string& inner) { return "<" + kRoot + ">" + inner + "</" + kRoot + ">"; };
+  const std::string accepted[] = {
+      message("<MESSAGETYPE>PING</MESSAGETYPE>") + "\r\n",
+      "<" + kRoot + ">\r\n  <MESSAGETYPE>PONG</MESSAGETYPE>\n\t<A>x</A> </" + kRoot + ">\n\n",
+      message("<A>&amp;&lt;&gt;&quot;&apos; ]]&gt; ] > \"'</A><MESSAGETYPE> two\twords\n </MESSAGETYPE>"),
+      message("<A.b-C_1>x</A.b-C_1><_>y</_>"),
+      message("<A></A><B>x</B>"),          // an empty element
+      message("<A> \n</A><B>x</B>"),       // white space only
+      message("<A>1</A><B>x</B><A>2</A>"),  // a name twice
+      message("<A>x\r\ny\rz</A>"),        // line ends folded
+      message("<A>&#65;&#x42;</A>"),
+      message("<A>caf\xC3\xA9</A>"),
+      "<?xml version=\"1.0\"?>" + message("<A>x</A>"),
+      message("<A b=\"1\">x</A><MESSAGETYPE >PING</MESSAGETYPE >"),
+      message("<A><B>x</B></A><C>y<!-- z --></C><D><![CDATA[<w>]]></D>"),
+      message("<A>x</A>") + "<!-- after -->",
+      "<" + kRoot + "/>",
+      message(""),
+      " " + message("<A>x</A>"),
+      message("<xmlA>x</xmlA><XMLB>y</XMLB>"),
+      "<OTHER><MESSAGETYPE>X</MESSAGETYPE></OTHER>",
+  };
+  for (const std::string& text : accepted) {
+    SCOPED_TRACE(text);
+    const xml::Node parsed = xml::ParseDocument(text, xml::LoadOptions(), nullptr);
+    ASSERT_TRUE(parsed);
+    SoftwareMessage m;
+    ASSERT_TRUE(m.LoadXml(text));
+    EXPECT_EQ(m.Xml(), parsed.Xml());
+    for (const char* name : {"MESSAGETYPE", "A", "B", "C", "D", "_", "A.b-C_1", "xmlA", "XMLB", "MISSING"})
+      EXPECT_EQ(m.GetText(name), ParsedText(parsed, name)) << name;
+    SoftwareMessage copy;
+    ASSERT_TRUE(copy.LoadXml(text));
+    copy.GetBinary("A");  // from here on `copy` is its document
+    for (SoftwareMessage* each : {&m, &copy}) {
+      each->SetText("A", "new");
+      each->SetText("E", "more");
+    }
+    EXPECT_EQ(m.Xml(), copy.Xml());
+    EXPECT_EQ(m.GetBinary("MESSAGETYPE"), copy.GetBinary("MESSAGETYPE"));
+  }
+
+  const std::string refused[] = {
+      message("<A>x</B>"),
+      message("<A>x]]>y</A>"),
+      message("<A>x &bogus; y</A>"),
+      message("<A>a & b</A>"),
+      message("<A>a &amp b</A>"),
+      message("<A>x</A>") + "trailing",
+      message("<A>x</A>") + message("<B>y</B>"),
+      "<" + kRoot + "><A>x</A>",
+      "<" + kRoot + "><A>x",
+      message("<A>x\x01</A>"),
+      message("<1A>x</1A>"),
+      "",
+  };
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(xml::ParseDocument(text, xml::LoadOptions(), nullptr));
+    SoftwareMessage m;
+    m.SetText("MESSAGETYPE", "KEPT");
+    EXPECT_FALSE(m.LoadXml(text));
+    EXPECT_EQ(m.GetText("MESSAGETYPE"), "KEPT");
+  }
+}
+
 class MessageObject : public testing::RegisteredWirrow {
  protected:
   void SetUp() override {

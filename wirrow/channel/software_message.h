@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xml/dom.h"
 
@@ -30,6 +31,7 @@ class SoftwareMessage {
  public:
   static constexpr char kRoot[] = "VORNSOFTWAREMESSAGE";
   static constexpr char kType[] = "MESSAGETYPE";
+  static constexpr char kDefaultType[] = "UNKNOWN";
 
   // A new message of type "UNKNOWN".
   SoftwareMessage();
@@ -53,11 +55,27 @@ class SoftwareMessage {
   void SetBinary(std::string_view name, std::string_view bytes);
 
  private:
+  struct Text {
+    std::string name;
+    std::string value;
+  };
+
+  // Reads text in the plain form Xml() writes for texts (see the .cpp) into
+  // texts_; false, nothing changed, for any other text.
+  bool LoadPlain(std::string_view utf8);
+  // The document, made from texts_ when first needed.
+  const xml::Node& Document() const;
   xml::Node Root() const;
   xml::Node Find(std::string_view name) const;
   void Replace(std::string_view name, const xml::Node& element);
 
-  xml::Node document_;
+  // A new message that has only been given text parameters is those texts,
+  // in the order of the elements they stand for; its document is made only
+  // when something else is asked of it. So is a message read from text in
+  // the plain form those texts are written in; one read from any other text
+  // or given a binary parameter is its document.
+  mutable std::vector<Text> texts_;
+  mutable xml::Node document_;  // null while the message is texts_
 };
 
 // Whether a parameter name is an XML name without a colon.

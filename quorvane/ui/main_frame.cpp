@@ -215,7 +215,8 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 
 void CMainFrame::SetMessageText(const QString& text) {
   statusBar()->clearMessage();
-  messagePane_->setText(text);
+  // A step that ends clears its text: the window is idle again.
+  messagePane_->setText(text.isEmpty() ? QString::fromLatin1(kIdleMessage) : text);
   messagePane_->update();
 }
 

@@ -98,6 +98,9 @@ TEST_F(MainWindowTest, TheMenuItsPromptsAndTheCaption) {
   WriteMessage(LogScreenSink(), "A line for the picture.");
   WriteMessage(StatusSink(), "Status text");
   EXPECT_EQ(frame->MessageText().toStdString(), "Status text");
+  WriteMessage(StatusSink(), "%s", "");
+  EXPECT_EQ(frame->MessageText().toStdString(), "Ready");
+  WriteMessage(StatusSink(), "Status text");
   frame->resize(700, 420);
   ASSERT_TRUE(WaitUntil([&] { return frame->View()->LineCount() == 1; }));
   EXPECT_TRUE(testing::ScreenshotLooksRight(frame, "main_window"));

@@ -25,12 +25,10 @@ bool OnGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); 
 
 // ---- The model ------------------------------------------------------------------
 
-int StatusLineModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
-}
+int StatusLineModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant StatusLineModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(lines_.size())) return {};
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) return {};
   return lines_[index.row()];
 }
 
@@ -41,10 +39,14 @@ QVariant StatusLineModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 void StatusLineModel::Append(std::vector<QString> lines) {
-  if (lines.empty()) return;
-  const int first = static_cast<int>(lines_.size());
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
   lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+void StatusLineModel::Publish() {
+  const int count = LineCount();
+  if (count == rows_) return;
+  beginInsertRows(QModelIndex(), rows_, count - 1);
+  rows_ = count;
   endInsertRows();
 }
 
@@ -67,7 +69,7 @@ CQuorvaneView::CQuorvaneView(QWidget* parent) : QTreeView(parent) {
 
 void CQuorvaneView::OnInitialUpdate() { setColumnWidth(0, kInitialColumnWidth); }
 
-QString CQuorvaneView::Line(int row) const { return model_.data(model_.index(row), Qt::DisplayRole).toString(); }
+QString CQuorvaneView::Line(int row) const { return row >= 0 && row < LineCount() ? model_.Line(row) : QString(); }
 
 void CQuorvaneView::AddLines(std::vector<QString> lines) {
   model_.Append(std::move(lines));
@@ -77,6 +79,7 @@ void CQuorvaneView::AddLines(std::vector<QString> lines) {
 }
 
 void CQuorvaneView::ShowLastLine() {
+  model_.Publish();
   scrollToBottom();
   viewport()->update();
   sinceRepaint_.restart();

@@ -28,7 +28,9 @@ namespace zov::quorvane {
 
 class ScreenMessagePipe;
 
-// The lines, one column headed "Status".
+// The lines, one column headed "Status". Appended lines are kept at once
+// and reach the view (as rows) when Publish says: every insertion makes the
+// view lay itself out and repaint.
 class StatusLineModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
@@ -36,9 +38,14 @@ class StatusLineModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void Append(std::vector<QString> lines);
+  // Makes every appended line a row.
+  void Publish();
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+  const QString& Line(int index) const { return lines_[index]; }
 
  private:
   std::vector<QString> lines_;
+  int rows_ = 0;  // the lines the view knows of
 };
 
 // A one-column report list of status lines.
@@ -48,10 +55,10 @@ class CQuorvaneView : public QTreeView {
 
   // The column "Status", 1024 pixels wide until the view's size sets it.
   void OnInitialUpdate();
-  // Appends the lines at the bottom; the scroll and the repaint follow
-  // within 50 ms.
+  // Appends the lines at the bottom; the rows, the scroll and the repaint
+  // follow within 50 ms.
   void AddLines(std::vector<QString> lines);
-  int LineCount() const { return model_.rowCount(); }
+  int LineCount() const { return model_.LineCount(); }
   QString Line(int row) const;
   // What a double-click on the list does besides (the wait's end).
   void SetDoubleClickHandler(std::function<void()> handler) { onDoubleClick_ = std::move(handler); }

@@ -22,6 +22,8 @@ namespace zov::quorvane {
 
 namespace {
 
+constexpr qint64 kStatusMilliseconds = 50;
+
 bool OnGuiThread() { return QThread::currentThread() == qApp->thread(); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -75,27 +77,37 @@ void WindowShell::ShowMessageBox(const std::string& text) {
 
 void WindowShell::SetStatusText(const std::string& text) {
   if (!frame_) return;
+  {
+    // Also on the GUI thread: a text still on its way shows this one.
+    std::lock_guard<std::mutex> guard(statusMutex_);
+    pendingStatus_ = text;
+  }
   if (OnGuiThread()) {
     frame_->SetMessageText(Q(text));
     return;
   }
-  {
-    std::lock_guard<std::mutex> guard(statusMutex_);
-    pendingStatus_ = text;
-  }
-  // One call on its way at a time: a thousand texts a second cost one
-  // repaint each time the GUI thread looks.
+  // One call on its way at a time, and the pane changed at most every
+  // kStatusMilliseconds: a transfer sets two texts a file, and each change
+  // lays out the status bar again.
   if (statusQueued_.exchange(true)) return;
   QMetaObject::invokeMethod(
       frame_.get(),
       [this] {
-        statusQueued_ = false;
-        std::string shown;
-        {
-          std::lock_guard<std::mutex> guard(statusMutex_);
-          shown = pendingStatus_;
-        }
-        frame_->SetMessageText(Q(shown));
+        auto show = [this] {
+          statusQueued_ = false;
+          std::string shown;
+          {
+            std::lock_guard<std::mutex> guard(statusMutex_);
+            shown = pendingStatus_;
+          }
+          frame_->SetMessageText(Q(shown));
+          statusShown_.restart();
+        };
+        const qint64 since = statusShown_.isValid() ? statusShown_.elapsed() : kStatusMilliseconds;
+        if (since >= kStatusMilliseconds)
+          show();
+        else
+          QTimer::singleShot(static_cast<int>(kStatusMilliseconds - since), frame_.get(), show);
       },
       Qt::QueuedConnection);
 }

@@ -20,6 +20,7 @@
 // then too); a double-click on the list ends the wait.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -81,6 +82,7 @@ class WindowShell : public ShellFrontEnd {
   std::mutex statusMutex_;
   std::string pendingStatus_;
   std::atomic<bool> statusQueued_{false};
+  QElapsedTimer statusShown_;  // GUI thread
 };
 
 }  // namespace zov::quorvane

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "ledgrin/base/list_finds.h"
@@ -40,19 +41,70 @@ namespace {
 constexpr char16_t kSource[] = u"Ledgrin.ezLienBuilder";
 constexpr char kBlanks[] = " \t\r\n";
 
+// The values a LienSale uses, by their places in LienSaleValues.
+enum LienSaleInput {
+  kInControlNumber,
+  kInYear,
+  kInMake,  // the texts, kInMake to kInSource in kTextFields' order
+  kInModel,
+  kInBodyType,
+  kInColor,
+  kInVin,
+  kInLicense,
+  kInState,
+  kInSource,
+  kInMileage,
+  kInDateTimeIn,
+  kInTowCharges,
+  kInStorageRate,
+  kInValue,
+};
+constexpr std::string_view kLienSaleInputs[] = {"ControlNumber", "Year",       "Make",       "Model",       "BodyType",
+                                                 "Color",         "VIN",        "License",    "State",       "Source",
+                                                 "Mileage",       "DateTimeIn", "TowCharges", "StorageRate", "Value"};
+
 // The texts written only when given, trimmed.
 constexpr const char* kTextFields[] = {"Make", "Model", "BodyType", "Color", "VIN", "License", "State", "Source"};
 
-class LienSaleState final : public HierarchyDataBuilderStateStringMap {
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+static_assert(std::size(kTextFields) == kInSource - kInMake + 1);
+
+class ezLienBuilder::LienSaleState final : public HierarchyDataBuilderState {
  public:
   explicit LienSaleState(ezLienBuilder& builder) : builder_(builder) {}
-  void Done() override { builder_.WriteLine(*this); }
+  void AddValue(const std::string& name, const std::string& value) override { builder_.pending_.Add(name, value); }
+  void AddValue(const char* name, const char* value) override { builder_.pending_.Add(OrEmpty(name), OrEmpty(value)); }
+  void Done() override { builder_.WriteValues(builder_.pending_); }
 
  private:
   ezLienBuilder& builder_;
 };
 
-}  // namespace
+void ezLienBuilder::LienSaleValues::Clear() {
+  for (std::string& t : text) t.clear();
+  given = 0;
+}
+
+void ezLienBuilder::LienSaleValues::Add(std::string_view name, std::string_view value) {
+  static_assert(std::size(kLienSaleInputs) == kLienSaleInputCount);
+  for (int i = 0; i < kLienSaleInputCount; ++i) {
+    if (kLienSaleInputs[i] != name) continue;
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (given & bit) return;  // the first value counts
+    given |= bit;
+    text[i].assign(value);
+    return;
+  }
+}
 
 bool ezLienBuilder::Create(const char* name) {
   if (Depth() != 0) return HierarchyDataBuilder::Create(name);
@@ -73,6 +125,7 @@ bool ezLienBuilder::Create(const char* name) {
     stepper_ = std::move(stepper);
   }
   if (!NameIs(name, "LienSale")) return false;
+  pending_.Clear();
   Push(std::make_unique<LienSaleState>(*this));
   return true;
 }
@@ -92,38 +145,54 @@ void ezLienBuilder::SetFilename(std::string filename) {
 }
 
 void ezLienBuilder::WriteLine(const HierarchyDataBuilderStateStringMap& values) {
-  const std::string control = values.GetValue("ControlNumber");
+  LienSaleValues taken;
+  for (int i = 0; i < kLienSaleInputCount; ++i)
+    taken.Add(kLienSaleInputs[i], values.GetValue(std::string(kLienSaleInputs[i])));
+  WriteValues(taken);
+}
+
+void ezLienBuilder::WriteValues(const LienSaleValues& values) {
+  const std::string& control = values.text[kInControlNumber];
   if (control.empty()) return;
   if (!stepper_) throw MessageException(msg::kUnableToWriteLienRecord);
   DataRecord<char>& record = *stepper_->GetRecord();
   record.Clear();
-  record.SetText("ControlNumber", TrimString("DD" + control, kBlanks));
-  const std::string year = values.GetValue("Year");
+  // "DD" and the number, without the blanks that end it.
+  const std::size_t kept = control.find_last_not_of(kBlanks);
+  controlText_.assign("DD");
+  if (kept != std::string::npos) controlText_.append(control, 0, kept + 1);
+  record.SetText("ControlNumber", controlText_);
+  const std::string& year = values.text[kInYear];
   if (!year.empty()) record.SetLong("Year", LeadingInteger(year));
-  for (const char* field : kTextFields) {
-    const std::string text = values.GetValue(field);
-    if (!text.empty()) record.SetText(field, TrimString(text, kBlanks));
+  for (int i = kInMake; i <= kInSource; ++i) {
+    const std::string& text = values.text[i];
+    if (!text.empty()) record.SetText(kTextFields[i - kInMake], Trimmed(text));
   }
-  record.SetLong("Mileage", LeadingInteger(values.GetValue("Mileage")));
-  const std::string dateTimeIn = values.GetValue("DateTimeIn");
+  record.SetLong("Mileage", LeadingInteger(values.text[kInMileage]));
+  const std::string& dateTimeIn = values.text[kInDateTimeIn];
   if (!dateTimeIn.empty()) {
-    SYSTEMTIME parts{};
-    bool valid = false;
-    try {
-      const OleDateTime date = VariantToDate(Variant::FromString(dateTimeIn));
-      valid = date.valid() && DateToParts(date.date, &parts);
-    } catch (const VariantConversionError&) {
+    // Lines of one run mostly share their date; the fields of the last one
+    // read are kept with its text.
+    if (dateTimeIn != dateTimeInText_) {
+      SYSTEMTIME parts{};
+      bool valid = false;
+      try {
+        const OleDateTime date = VariantToDate(Variant::FromString(dateTimeIn));
+        valid = date.valid() && DateToParts(date.date, &parts);
+      } catch (const VariantConversionError&) {
+      }
+      if (!valid) throw MessageException("DateTimeIn \"" + dateTimeIn + "\" is not a date.");
+      dateTimeInText_.clear();  // matches no text until the fields are whole again
+      std::snprintf(dateIn_, sizeof dateIn_, "%04d%02d%02d", parts.wYear, parts.wMonth, parts.wDay);
+      std::snprintf(timeIn_, sizeof timeIn_, "%02d:%02d", parts.wHour, parts.wMinute);
+      dateTimeInText_ = dateTimeIn;
     }
-    if (!valid) throw MessageException("DateTimeIn \"" + dateTimeIn + "\" is not a date.");
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", parts.wYear, parts.wMonth, parts.wDay);
-    record.SetText("DateIn", text);
-    std::snprintf(text, sizeof text, "%02d:%02d", parts.wHour, parts.wMinute);
-    record.SetText("TimeIn", text);
+    record.SetText("DateIn", dateIn_);
+    record.SetText("TimeIn", timeIn_);
   }
-  record.SetDouble("TowCharges", LenientNumber(values.GetValue("TowCharges")));
-  record.SetDouble("StorageRate", LenientNumber(values.GetValue("StorageRate")));
-  record.SetDouble("Value", LenientNumber(values.GetValue("Value")));
+  record.SetDouble("TowCharges", LenientNumber(values.text[kInTowCharges]));
+  record.SetDouble("StorageRate", LenientNumber(values.text[kInStorageRate]));
+  record.SetDouble("Value", LenientNumber(values.text[kInValue]));
 
   // Each line goes to the disk before Done answers; one the disk did not
   // take whole is taken off again, so the file never holds half a line.

@@ -18,8 +18,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "interchange_idl.h"
 #include "ledgrin/builders/hierarchy_builder.h"
@@ -56,7 +58,27 @@ class ezLienBuilder final : public HierarchyDataBuilder {
   void WriteLine(const HierarchyDataBuilderStateStringMap& values);
 
  private:
+  // The values a LienSale uses, in fixed places by name (kLienSaleInputs
+  // in the source); the first value of a name counts, other names are not
+  // kept. The open LienSale fills the builder's, so that their texts keep
+  // their room from one line to the next.
+  static constexpr int kLienSaleInputCount = 15;
+  struct LienSaleValues {
+    std::string text[kLienSaleInputCount];
+    std::uint32_t given = 0;  // a bit per place
+    void Clear();
+    void Add(std::string_view name, std::string_view value);
+  };
+  class LienSaleState;
+
+  void WriteValues(const LienSaleValues& values);
+
   std::string filename_;
+  LienSaleValues pending_;      // the open LienSale's
+  std::string controlText_;     // the ControlNumber field's text, kept for its room
+  std::string dateTimeInText_;  // the DateTimeIn last read, and its fields
+  char dateIn_[32] = "";
+  char timeIn_[32] = "";
   std::unique_ptr<FileLineStepper<char>> stepper_;  // with its file open
   off_t fileSize_ = 0;                              // the file's size after the last line written
 };

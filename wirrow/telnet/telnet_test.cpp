@@ -191,7 +191,9 @@ TEST_F(TelnetObjectTest, APortAbove32767AndDisconnect) {
   std::thread peer([&] {
     net::Socket s;
     if (!listener.Accept(nullptr, s)) return;
-    s.SetTimeoutMs(5000);
+    // Disconnect waits up to 5 s for the server to close before the release
+    // sends the second exit: wait longer than that for it.
+    s.SetTimeoutMs(20000);
     got = ReadBytes(s, 15);
   });
   {

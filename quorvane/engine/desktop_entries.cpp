@@ -241,8 +241,7 @@ bool WriteMenuFolder(const std::string& entriesFolder, const std::string& name, 
   }
   std::sort(entries.begin(), entries.end());
   std::string menu =
-      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+      // Menu readers take the merge file without a document type line.
       "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
       XmlText(name) + "</Name>\n    <Directory>" + XmlText(DesktopEntrySlug(name)) +
       ".directory</Directory>\n    <Include>\n";

@@ -15,7 +15,7 @@
 // under the applications folder gives the entries the desktop-file IDs
 // "vorn-<slug>.desktop". `Name=` is the shortcut's name.
 //
-// Exec lines follow the Desktop Entry Specification: an argument holding a
+// Exec lines are quoted as desktop entries require: an argument holding a
 // reserved character (blank, quote, "\", "$", "*", ...) or empty is written
 // in double quotes with '"', "`", "$" and "\" escaped by "\"; "%" is "%%";
 // then the value's own escapes ("\\", "\n", "\t", "\r") apply. Text that is

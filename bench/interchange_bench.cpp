@@ -19,6 +19,7 @@
 
 #include "bench/bench_station.h"
 #include "bench/bench_summary.h"
+#include "bench/counting_builder.h"
 #include "builders_idl.h"
 #include "bwaccess_runner_idl.h"
 #include "platform/com/ptr.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using Raw = zov::bench::RawDb;
+using zov::bench::CountingBuilder;
 using zov::bench::Create;
 using zov::bench::LastErrorText;
 using zov::bench::PrintRatio;
@@ -47,45 +49,6 @@ constexpr int kGroupsPerPromotion = 3;
 constexpr int kItemsPerGroup = 10;
 // Shift n starts at day 40000 + n (the first of 2009 is 39814).
 constexpr double kFirstDay = 40000.0;
-
-// A builder that counts the elements and values it receives.
-class CountingBuilder final : public IZovHierarchyDataBuilder {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, IID_IZovHierarchyDataBuilder))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IZovHierarchyDataBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Create(BSTR, VARIANT_BOOL* Result) override {
-    ++elements;
-    *Result = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE AddValue(BSTR, BSTR Value) override {
-    ++values;
-    bytes += SysStringLen(Value);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Done() override { return S_OK; }
-
-  long elements = 0, values = 0, bytes = 0;
-
- private:
-  ULONG refs_ = 1;
-};
 
 std::string Numbered(const char* prefix, long long number) {
   char text[32];

@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/net_test_support.h"
 #include "wirrow/telnet/telnet.h"
@@ -213,6 +218,80 @@ TEST_F(TelnetObjectTest, APortAbove32767AndDisconnect) {
   EXPECT_EQ(got, "id\nexit\n\nexit\n\n");
 }
 
+// Passes each session between the object and telnetd, keeping what the
+// server sent, so that the test types only once the server has prompted for
+// it (telnetd drops what is typed before its prompts).
+class PromptWatcher {
+ public:
+  PromptWatcher(uint16_t serverPort, int sessions)
+      : relay_([this, serverPort](net::Socket& client) { Relay(client, serverPort); }, sessions) {}
+  uint16_t Port() const { return relay_.Port(); }
+
+  // Waits until session `index` shows one of `texts` after what earlier
+  // waits found: the index of the first to come, or -1 (with what came)
+  // when none has within 20 s.
+  int WaitFor(size_t index, const std::vector<std::string>& texts, std::string& seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    int which = -1;
+    size_t at = std::string::npos;
+    shown_.wait_for(lock, std::chrono::seconds(20), [&] {
+      if (index >= sessions_.size()) return false;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const size_t found = sessions_[index].find(texts[i], from_);
+        if (found < at) at = found, which = static_cast<int>(i);
+      }
+      return which >= 0;
+    });
+    if (index < sessions_.size()) seen = sessions_[index];
+    if (which >= 0) from_ = at + texts[static_cast<size_t>(which)].size();
+    return which;
+  }
+  // A new session's waits start at its beginning.
+  void NextSession() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    from_ = 0;
+  }
+
+ private:
+  void Relay(net::Socket& client, uint16_t serverPort) {
+    size_t index;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      index = sessions_.size();
+      sessions_.emplace_back();
+    }
+    net::Socket server;
+    if (!server.Connect("127.0.0.1", serverPort)) return;
+    pollfd fds[2] = {{client.Fd(), POLLIN, 0}, {server.Fd(), POLLIN, 0}};
+    char buf[4096];
+    while (fds[1].fd >= 0 && poll(fds, 2, 10000) > 0) {
+      if (fds[0].fd >= 0 && fds[0].revents != 0) {
+        const ssize_t n = client.Receive(buf, sizeof buf);
+        if (n > 0) {
+          server.SendAll(buf, static_cast<size_t>(n));
+        } else {
+          server.Shutdown(SHUT_WR);  // the object hung up: let telnetd end
+          fds[0].fd = -1;
+        }
+      }
+      if (fds[1].revents != 0) {
+        const ssize_t n = server.Receive(buf, sizeof buf);
+        if (n <= 0) break;
+        if (fds[0].fd >= 0) client.SendAll(buf, static_cast<size_t>(n));
+        std::lock_guard<std::mutex> lock(mutex_);
+        sessions_[index].append(buf, static_cast<size_t>(n));
+        shown_.notify_all();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable shown_;
+  std::vector<std::string> sessions_;
+  size_t from_ = 0;
+  net::testing::LoopbackServer relay_;  // last: its thread uses the members above
+};
+
 // telnetd behind socat, as inetd would start it, with an account of the
 // test's own; each session logs on, creates a file as that user and
 // disconnects at once. A server hangs up the shell when the connection
@@ -238,26 +317,47 @@ TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsTheCommandSentBeforeDisconnect) {
                                    dir.File("socat.out"));
   ASSERT_TRUE(net::testing::WaitForPort(port));
 
+  PromptWatcher watcher(port, 3);
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("session " + std::to_string(round));
+    const size_t session = static_cast<size_t>(round - 1);
     const std::string made = dir.File("made-by-telnet-" + std::to_string(round));
     auto telnet = Create<IZovTelnet>(u"Wirrow.Telnet", IID_IZovTelnet);
     Bstr host("127.0.0.1");
     telnet->put_Server(host.Get());
-    telnet->put_Port(static_cast<SHORT>(port));
+    telnet->put_Port(static_cast<SHORT>(watcher.Port()));
+    watcher.NextSession();
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(telnet->Connect(&ok), S_OK);
-    // telnetd drops what is typed before its prompts.
-    auto send = [&](const std::string& line, int waitMs) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    // Each line is typed once telnetd has asked for it. login empties its
+    // input when it turns echo off for the password, so a password typed in
+    // that moment is lost: the log-on is then tried again.
+    auto waitFor = [&](const std::vector<std::string>& texts) {
+      std::string seen;
+      const int which = watcher.WaitFor(session, texts, seen);
+      for (size_t at; (at = seen.find(password)) != std::string::npos;) seen.replace(at, password.size(), "***");
+      EXPECT_GE(which, 0) << "no \"" << texts.front() << "\" in: " << seen;
+      return which;
+    };
+    auto type = [&](const std::string& line) {
       Bstr text(line);
       VARIANT_BOOL sent = VARIANT_FALSE;
       EXPECT_EQ(telnet->SendCommand(text.Get(), &sent), S_OK);
-      EXPECT_EQ(sent, VARIANT_TRUE) << line;
+      EXPECT_EQ(sent, VARIANT_TRUE);
     };
-    send(user, 2000);
-    send(password, 1000);
-    send("touch " + made, 2000);
+    bool loggedOn = false;
+    for (int attempt = 1; attempt <= 3 && !loggedOn; ++attempt) {
+      if (waitFor({"login: "}) < 0) break;
+      type(user);
+      if (waitFor({"Password:"}) < 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      type(password);
+      const int which = waitFor({"$ ", "Login incorrect"});
+      if (which < 0) break;
+      loggedOn = which == 0;
+    }
+    ASSERT_TRUE(loggedOn);
+    type("touch " + made);
     EXPECT_EQ(telnet->Disconnect(), S_OK);
     telnet.Reset();
     struct stat st {};

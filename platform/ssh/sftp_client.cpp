@@ -113,6 +113,22 @@ uint32_t ReplyStatus(const SftpWire::Reply& reply) {
   return in.U32(&status) ? status : SSH_FX_BAD_MESSAGE;
 }
 
+// The local file opened to be written anew, as O_TRUNC would; an empty one
+// (a fresh temporary file) is not truncated again, which would have ext4
+// write it out at its close.
+int OpenToReplace(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
   while (length > 0) {
     ssize_t n = pwrite(fd, data, length, static_cast<off_t>(offset));
@@ -552,7 +568,7 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
     size = attributes.size;
   }
   LocalFile local;
-  local.fd = open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  local.fd = OpenToReplace(localPath);
   if (local.fd < 0) {
     int error = errno;
     giveUp();

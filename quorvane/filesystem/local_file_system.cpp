@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "quorvane/filesystem/temp_file.h"
+
 namespace zov::quorvane {
 
 namespace {
@@ -62,7 +64,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     close(in);
     return error;
   }
-  const int out = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = OpenToReplace(destination, 0666);
   if (out < 0) {
     const int error = errno;
     close(in);

@@ -426,7 +426,8 @@ bool SftpClient::OpenRemote(uint8_t type, const std::string& remotePath, uint32_
 void SftpClient::CloseLater(const std::string& handle) {
   std::string body;
   SftpWire::PutString(body, handle);
-  if (uint32_t id = wire_->Send(SftpWire::kClose, body)) wire_->Forget(id);
+  // Sent with the next request.
+  if (uint32_t id = wire_->Queue(SftpWire::kClose, body)) wire_->Forget(id);
 }
 
 bool SftpClient::Put(const std::string& localPath, const std::string& remotePath, bool append) {
@@ -662,7 +663,10 @@ bool SftpClient::ListDirectory(const std::string& remotePath) {
   std::string handleField;
   SftpWire::PutString(handleField, handle);
   std::deque<uint32_t> reads;
+  // Topped up only when nearly spent: a folder of a few hundred entries
+  // takes no more requests than the first go.
   auto queueReads = [&]() {
+    if (reads.size() >= 2) return true;
     while (reads.size() < kDirDepth) {
       uint32_t id = wire_->Queue(SftpWire::kReadDir, handleField);
       if (!id) return false;

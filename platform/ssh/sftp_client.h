@@ -41,7 +41,8 @@
 // server refuses fails the upload. Downloads ask the file's size together
 // with its first piece, keep up to 32 read requests under way and re-read
 // any piece a server answers short. Listings keep 4 folder reads under way.
-// Closes after a download or a listing are not waited for. Appending uploads
+// Closes after a download or a listing are not waited for (they go out with
+// the next request). Appending uploads
 // write from the remote file's end as the server reports it at the open. Remote
 // paths are handed to the server as given (relative to the login folder
 // unless they start with "/"); a path holding a NUL byte is refused.

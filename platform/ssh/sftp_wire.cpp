@@ -104,6 +104,7 @@ bool SftpWire::ReadOne() {
 }
 
 bool SftpWire::Wait(uint32_t id, Reply* reply) {
+  if (!out_.empty() && !Flush()) return false;
   for (;;) {
     auto found = arrived_.find(id);
     if (found != arrived_.end()) {

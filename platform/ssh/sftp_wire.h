@@ -41,8 +41,9 @@ class SftpWire {
 
   SftpWire(ssh_session session, ssh_channel channel) : session_(session), channel_(channel) {}
 
-  // Starts a request (its body follows the id) in the outgoing batch; the
-  // id, or 0 when the connection is already broken.
+  // Starts a request (its body follows the id) in the outgoing batch, which
+  // goes out with the next Flush, Wait or Drain; the id, or 0 when the
+  // connection is already broken.
   uint32_t Queue(uint8_t type, const std::string& body);
   // Sends the batch. False when the channel refused it.
   bool Flush();

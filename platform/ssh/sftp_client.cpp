@@ -385,8 +385,8 @@ bool SftpClient::LogOn() {
   return Fail(kErrLogon, "The server refused the " + how + " of " + who + (text.empty() ? "." : ": " + text));
 }
 
-bool SftpClient::Ready(const std::string& what, const std::string& path) {
-  if (wire_->Drain()) return true;
+bool SftpClient::Ready(const std::string& what, const std::string& path, bool drain) {
+  if (!wire_->Broken() && (!drain || wire_->Drain())) return true;
   return FailWire(what, path, SSH_FX_OK);
 }
 
@@ -437,7 +437,7 @@ bool SftpClient::Put(const std::string& localPath, const std::string& remotePath
   local.fd = open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
   const std::string openFailed = "Unable to open remote file", writeFailed = "Unable to write remote file";
-  if (!Ready(openFailed, remotePath)) return false;
+  if (!Ready(openFailed, remotePath, false)) return false;
   // An append writes from the file's end as the server reports it.
   std::string handle;
   uint32_t flags = SftpWire::kOpenWrite | SftpWire::kOpenCreate | (append ? 0 : SftpWire::kOpenTruncate);
@@ -528,7 +528,7 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
   if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
   const std::string readFailed = "Unable to read remote file";
-  if (!Ready("Unable to open remote file", remotePath)) return false;
+  if (!Ready("Unable to open remote file", remotePath, false)) return false;
   std::string handle;
   if (!OpenRemote(SftpWire::kOpen, remotePath, SftpWire::kOpenRead, "Unable to open remote file", &handle))
     return false;
@@ -657,7 +657,7 @@ bool SftpClient::ListDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
   if (!ValidPath(remotePath)) return false;
   const std::string listFailed = "Unable to list";
-  if (!Ready(listFailed, remotePath)) return false;
+  if (!Ready(listFailed, remotePath, false)) return false;
   std::string handle;
   if (!OpenRemote(SftpWire::kOpenDir, remotePath, 0, listFailed, &handle)) return false;
   std::string handleField;
@@ -727,28 +727,28 @@ bool SftpClient::ListDirectory(const std::string& remotePath) {
 
 bool SftpClient::Delete(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath) || !Ready("Unable to delete", remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to delete", remotePath, true)) return false;
   if (sftp_unlink(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to delete", remotePath);
   return Succeed();
 }
 
 bool SftpClient::MakeDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath) || !Ready("Unable to make folder", remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to make folder", remotePath, true)) return false;
   if (sftp_mkdir(sftp_, remotePath.c_str(), 0755) != 0) return FailSftp("Unable to make folder", remotePath);
   return Succeed();
 }
 
 bool SftpClient::RemoveDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath) || !Ready("Unable to remove folder", remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to remove folder", remotePath, true)) return false;
   if (sftp_rmdir(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to remove folder", remotePath);
   return Succeed();
 }
 
 bool SftpClient::Rename(const std::string& from, const std::string& to) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(from) || !ValidPath(to) || !Ready("Unable to rename", from + " to " + to)) return false;
+  if (!ValidPath(from) || !ValidPath(to) || !Ready("Unable to rename", from + " to " + to, true)) return false;
   if (sftp_rename(sftp_, from.c_str(), to.c_str()) != 0) return FailSftp("Unable to rename", from + " to " + to);
   return Succeed();
 }

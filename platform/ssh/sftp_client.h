@@ -141,9 +141,10 @@ class SftpClient {
   bool LogOn();
   bool Put(const std::string& localPath, const std::string& remotePath, bool append);
   bool ValidPath(const std::string& path);
-  // The channel free for a request: replies still owed read first. False
-  // (reported for `what` and `path`) when the connection is broken.
-  bool Ready(const std::string& what, const std::string& path);
+  // The connection fit for a request; with `drain` (for the session's own
+  // calls) the replies still owed are read first. False (reported for
+  // `what` and `path`) when the connection is broken.
+  bool Ready(const std::string& what, const std::string& path, bool drain);
   // A failed request: its SFTP status, or the connection's failure.
   bool FailWire(const std::string& what, const std::string& path, int status);
   // A remote file or folder opened by its own request; false after reporting.

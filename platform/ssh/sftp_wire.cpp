@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t kLargestReply = 4u << 20;
 }  // namespace
 
+SftpWire::SftpWire(ssh_session session, ssh_channel channel)
+    : session_(session), channel_(channel), timeoutMs_(static_cast<int>(SshTimeoutSeconds() * 1000)) {}
+
 void SftpWire::PutU32(std::string& out, uint32_t v) {
   const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                          static_cast<char>(v)};
@@ -59,9 +62,8 @@ bool SftpWire::Flush() {
 }
 
 bool SftpWire::ReadExactly(char* data, size_t length) {
-  const int timeoutMs = static_cast<int>(SshTimeoutSeconds() * 1000);
   while (length > 0) {
-    int n = ssh_channel_read_timeout(channel_, data, static_cast<uint32_t>(length), 0, timeoutMs);
+    int n = ssh_channel_read_timeout(channel_, data, static_cast<uint32_t>(length), 0, timeoutMs_);
     if (n > 0) {
       data += n;
       length -= static_cast<size_t>(n);

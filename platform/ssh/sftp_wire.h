@@ -39,7 +39,8 @@ class SftpWire {
   // How a wait ended when it did not bring the reply.
   enum class Failure { kNone, kLost, kTimeout, kBadReply };
 
-  SftpWire(ssh_session session, ssh_channel channel) : session_(session), channel_(channel) {}
+  // Each wait for the server lasts at most SshTimeoutSeconds().
+  SftpWire(ssh_session session, ssh_channel channel);
 
   // Starts a request (its body follows the id) in the outgoing batch, which
   // goes out with the next Flush, Wait or Drain; the id, or 0 when the
@@ -75,6 +76,7 @@ class SftpWire {
 
   ssh_session session_;
   ssh_channel channel_;
+  int timeoutMs_;
   uint32_t nextId_ = 0x40000000;  // apart from the ids the session gives
   std::string out_;
   std::map<uint32_t, Reply> arrived_;

@@ -497,7 +497,8 @@ bool SftpClient::Put(const std::string& localPath, const std::string& remotePath
     if (!id) return FailWire(writeFailed, remotePath, SSH_FX_OK);
     writes.push_back(id);
     offset += static_cast<uint64_t>(n);
-    if (static_cast<size_t>(n) < writeChunk_) continue;  // most likely the end: sent with the close
+    // A short piece is most likely the end: it goes with the close.
+    if (static_cast<size_t>(n) < writeChunk_ && writes.size() < kWriteDepth) continue;
     if (!wire_->Flush()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
     if (writes.size() >= kWriteDepth && !takeReply()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
     if (status != SSH_FX_OK) {

@@ -183,9 +183,10 @@ struct World {
     }
   }
 
-  // One file of each folder rewritten with another size (generation g).
+  // One file of each folder rewritten with another size (generation g; 0
+  // leaves the tree as it is).
   void Change(int g) {
-    if (generation == g) return;
+    if (g == 0 || generation == g) return;
     generation = g;
     std::mt19937 gen(100 + g);
     for (int d = 0; d < kFolders; ++d) {
@@ -272,7 +273,9 @@ void BM_Sync(benchmark::State& state, Tool tool, int generation, const char* exp
     state.SkipWithError(w.error.empty() ? "set-up failed" : w.error.c_str());
     return;
   }
-  w.Change(generation);
+  // Every run of a changed case finds 1% of the files changed since the
+  // target's last run (the same files, each run with other sizes).
+  w.Change(generation == 0 ? 0 : w.generation + 1);
   for (auto _ : state) {
     w.summary.last.clear();
     w.errors.first.clear();

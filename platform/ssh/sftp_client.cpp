@@ -2,6 +2,8 @@
 // listings and the file commands.
 #include "platform/ssh/sftp_client.h"
 
+#include "platform/ssh/sftp_wire.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -27,6 +29,8 @@ constexpr size_t kSmallWriteChunk = 32768;
 constexpr size_t kLargeWriteChunk = 261120;
 constexpr uint32_t kReadChunk = 65536;
 constexpr size_t kReadDepth = 32;
+constexpr size_t kWriteDepth = 8;
+constexpr size_t kDirDepth = 4;
 constexpr size_t kListBatch = 64 * 1024;
 
 std::string ErrnoText(int number) {
@@ -90,18 +94,39 @@ std::string PermissionText(uint32_t mode, bool directory) {
   return text;
 }
 
-ListingAttributes FromSftp(const sftp_attributes_struct& a) {
+ListingAttributes FromWire(const SftpReader::Attributes& a) {
   ListingAttributes l;
   l.mode = a.permissions;
-  l.directory = a.type == SSH_FILEXFER_TYPE_DIRECTORY;
-  if (a.type == SSH_FILEXFER_TYPE_SYMLINK && !S_ISLNK(l.mode)) l.mode = (l.mode & 07777) | S_IFLNK;
+  l.directory = S_ISDIR(a.permissions);
   l.size = a.size;
-  l.owner = a.owner ? a.owner : "";
-  l.group = a.group ? a.group : "";
   l.uid = a.uid;
   l.gid = a.gid;
-  l.mtime = static_cast<int64_t>(a.mtime64 ? a.mtime64 : a.mtime);
+  l.mtime = a.mtime;
   return l;
+}
+
+// The status a reply carries: SSH_FX_OK for a reply of another kind.
+uint32_t ReplyStatus(const SftpWire::Reply& reply) {
+  if (reply.type != SftpWire::kStatus) return SSH_FX_OK;
+  SftpReader in(reply.body);
+  uint32_t status = SSH_FX_FAILURE;
+  return in.U32(&status) ? status : SSH_FX_BAD_MESSAGE;
+}
+
+// The local file opened to be written anew, as O_TRUNC would; an empty one
+// (a fresh temporary file) is not truncated again, which would have ext4
+// write it out at its close.
+int OpenToReplace(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
@@ -118,21 +143,6 @@ bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
   }
   return true;
 }
-
-// Closes a remote file on every path out of a transfer.
-struct RemoteFile {
-  sftp_file file = nullptr;
-  ~RemoteFile() {
-    if (file) sftp_close(file);
-  }
-  // Closes now; false when the server reports the close failed.
-  bool Close() {
-    if (!file) return true;
-    int rc = sftp_close(file);
-    file = nullptr;
-    return rc == SSH_NO_ERROR;
-  }
-};
 
 struct LocalFile {
   int fd = -1;
@@ -235,6 +245,7 @@ bool SftpClient::ValidPath(const std::string& path) {
 }
 
 void SftpClient::Disconnect() {
+  wire_.reset();
   if (sftp_) {
     sftp_free(sftp_);
     sftp_ = nullptr;
@@ -288,6 +299,7 @@ bool SftpClient::Connect(const std::string& host, uint16_t port) {
     return Fail(kErrConnect, "The server did not start SFTP" + (text.empty() ? std::string(".") : ": " + text));
   }
   sftp_ = sftp;
+  wire_ = std::make_unique<SftpWire>(session_, sftp_->channel);
   writeChunk_ = sftp_extension_supported(sftp_, "limits@openssh.com", "1") ? kLargeWriteChunk : kSmallWriteChunk;
   buffer_.resize(std::max<size_t>(writeChunk_, kReadChunk));
   return Succeed();
@@ -373,37 +385,135 @@ bool SftpClient::LogOn() {
   return Fail(kErrLogon, "The server refused the " + how + " of " + who + (text.empty() ? "." : ": " + text));
 }
 
+bool SftpClient::Ready(const std::string& what, const std::string& path, bool drain) {
+  if (!wire_->Broken() && (!drain || wire_->Drain())) return true;
+  return FailWire(what, path, SSH_FX_OK);
+}
+
+bool SftpClient::FailWire(const std::string& what, const std::string& path, int status) {
+  if (status != SSH_FX_OK && !wire_->Broken()) return Fail(status, what + " " + path + ": " + StatusText(status));
+  if (!session_ || !ssh_is_connected(session_) || wire_->LastFailure() == SftpWire::Failure::kLost) {
+    const char* text = session_ ? ssh_get_error(session_) : "";
+    return Fail(kErrConnectionLost,
+                what + " " + path + ": the connection was lost" + (text && *text ? std::string(" (") + text + ")" : ""));
+  }
+  if (wire_->LastFailure() == SftpWire::Failure::kBadReply)
+    return Fail(kErrConnectionLost, what + " " + path + ": " + StatusText(SSH_FX_BAD_MESSAGE));
+  return Fail(kErrConnectionLost, what + " " + path + ": the server did not answer");
+}
+
+bool SftpClient::OpenRemote(uint8_t type, const std::string& remotePath, uint32_t flags, const std::string& what,
+                            std::string* handle) {
+  std::string body;
+  SftpWire::PutString(body, remotePath);
+  if (type == SftpWire::kOpen) {
+    SftpWire::PutU32(body, flags);
+    if (flags & SftpWire::kOpenCreate) {
+      SftpWire::PutU32(body, SftpWire::kAttrPermissions);
+      SftpWire::PutU32(body, 0644);
+    } else {
+      SftpWire::PutU32(body, 0);
+    }
+  }
+  SftpWire::Reply reply;
+  uint32_t id = wire_->Send(type, body);
+  if (!id || !wire_->Wait(id, &reply)) return FailWire(what, remotePath, SSH_FX_OK);
+  if (reply.type == SftpWire::kHandle && SftpReader(reply.body).String(handle)) return true;
+  uint32_t status = ReplyStatus(reply);
+  return FailWire(what, remotePath, status == SSH_FX_OK ? SSH_FX_BAD_MESSAGE : static_cast<int>(status));
+}
+
+void SftpClient::CloseLater(const std::string& handle) {
+  std::string body;
+  SftpWire::PutString(body, handle);
+  // Sent with the next request.
+  if (uint32_t id = wire_->Queue(SftpWire::kClose, body)) wire_->Forget(id);
+}
+
 bool SftpClient::Put(const std::string& localPath, const std::string& remotePath, bool append) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
   if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
   LocalFile local;
   local.fd = open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
-  RemoteFile remote;
-  // An append writes from the file's end as the server reports it. (The
-  // library's own append flag is not used: it loses memory at every open.)
-  int flags = O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC);
-  remote.file = sftp_open(sftp_, remotePath.c_str(), flags, 0644);
-  if (!remote.file) return FailSftp("Unable to open remote file", remotePath);
+  const std::string openFailed = "Unable to open remote file", writeFailed = "Unable to write remote file";
+  if (!Ready(openFailed, remotePath, false)) return false;
+  // An append writes from the file's end as the server reports it.
+  std::string handle;
+  uint32_t flags = SftpWire::kOpenWrite | SftpWire::kOpenCreate | (append ? 0 : SftpWire::kOpenTruncate);
+  if (!OpenRemote(SftpWire::kOpen, remotePath, flags, openFailed, &handle)) return false;
+  std::string handleField;
+  SftpWire::PutString(handleField, handle);
+  uint64_t offset = 0;
   if (append) {
     // Without the file's size there is no end to write from.
-    sftp_attributes attributes = sftp_fstat(remote.file);
-    if (!attributes) return FailSftp("Unable to open remote file", remotePath);
-    bool sized = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
-    uint64_t size = attributes->size;
-    sftp_attributes_free(attributes);
-    if (!sized) return Fail(SSH_FX_OP_UNSUPPORTED, "Unable to append to remote file " + remotePath + ": no size given");
-    if (sftp_seek64(remote.file, size) != 0) return FailSftp("Unable to write remote file", remotePath);
+    SftpWire::Reply reply;
+    uint32_t id = wire_->Send(SftpWire::kFstat, handleField);
+    if (!id || !wire_->Wait(id, &reply)) return FailWire(openFailed, remotePath, SSH_FX_OK);
+    SftpReader::Attributes attributes;
+    if (reply.type != SftpWire::kAttrs || !SftpReader(reply.body).Attrs(&attributes)) {
+      CloseLater(handle);
+      uint32_t status = ReplyStatus(reply);
+      return FailWire(openFailed, remotePath, status == SSH_FX_OK ? SSH_FX_BAD_MESSAGE : static_cast<int>(status));
+    }
+    if (!(attributes.flags & SftpWire::kAttrSize)) {
+      CloseLater(handle);
+      return Fail(SSH_FX_OP_UNSUPPORTED, "Unable to append to remote file " + remotePath + ": no size given");
+    }
+    offset = attributes.size;
   }
+  // The writes go out while the file is read; each reply is taken when
+  // kWriteDepth are under way, the rest after the close went with them.
+  std::deque<uint32_t> writes;
+  int status = SSH_FX_OK;  // the first refusal
+  auto takeReply = [&]() {
+    uint32_t id = writes.front();
+    writes.pop_front();
+    SftpWire::Reply reply;
+    if (!wire_->Wait(id, &reply)) return false;
+    uint32_t s = ReplyStatus(reply);
+    if (reply.type != SftpWire::kStatus) s = SSH_FX_BAD_MESSAGE;
+    if (s != SSH_FX_OK && status == SSH_FX_OK) status = static_cast<int>(s);
+    return true;
+  };
+  auto giveUp = [&]() {
+    for (uint32_t id : writes) wire_->Forget(id);
+    CloseLater(handle);
+  };
+  std::string body;
   for (;;) {
     ssize_t n = read(local.fd, buffer_.data(), writeChunk_);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(kErrLocalFile, "Unable to read local file " + localPath + ": " + ErrnoText(errno));
+    if (n < 0) {
+      int error = errno;
+      giveUp();
+      return Fail(kErrLocalFile, "Unable to read local file " + localPath + ": " + ErrnoText(error));
+    }
     if (n == 0) break;
-    if (sftp_write(remote.file, buffer_.data(), static_cast<size_t>(n)) != n)
-      return FailSftp("Unable to write remote file", remotePath);
+    body = handleField;
+    SftpWire::PutU64(body, offset);
+    SftpWire::PutString(body, std::string(buffer_.data(), static_cast<size_t>(n)));
+    uint32_t id = wire_->Queue(SftpWire::kWrite, body);
+    if (!id) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+    writes.push_back(id);
+    offset += static_cast<uint64_t>(n);
+    // A short piece is most likely the end: it goes with the close.
+    if (static_cast<size_t>(n) < writeChunk_ && writes.size() < kWriteDepth) continue;
+    if (!wire_->Flush()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+    if (writes.size() >= kWriteDepth && !takeReply()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+    if (status != SSH_FX_OK) {
+      giveUp();
+      return FailWire(writeFailed, remotePath, status);
+    }
   }
-  if (!remote.Close()) return FailSftp("Unable to write remote file", remotePath);
+  uint32_t closeId = wire_->Queue(SftpWire::kClose, handleField);
+  if (!closeId || !wire_->Flush()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+  while (!writes.empty())
+    if (!takeReply()) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+  SftpWire::Reply closed;
+  if (!wire_->Wait(closeId, &closed)) return FailWire(writeFailed, remotePath, SSH_FX_OK);
+  if (status == SSH_FX_OK) status = static_cast<int>(closed.type == SftpWire::kStatus ? ReplyStatus(closed) : SSH_FX_BAD_MESSAGE);
+  if (status != SSH_FX_OK) return FailWire(writeFailed, remotePath, status);
   return Succeed();
 }
 
@@ -418,136 +528,228 @@ bool SftpClient::UploadAppend(const std::string& localPath, const std::string& r
 bool SftpClient::Download(const std::string& remotePath, const std::string& localPath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
   if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
-  RemoteFile remote;
-  remote.file = sftp_open(sftp_, remotePath.c_str(), O_RDONLY, 0);
-  if (!remote.file) return FailSftp("Unable to open remote file", remotePath);
+  const std::string readFailed = "Unable to read remote file";
+  if (!Ready("Unable to open remote file", remotePath, false)) return false;
+  std::string handle;
+  if (!OpenRemote(SftpWire::kOpen, remotePath, SftpWire::kOpenRead, "Unable to open remote file", &handle))
+    return false;
+  std::string handleField;
+  SftpWire::PutString(handleField, handle);
+  struct Request {
+    uint64_t offset;
+    uint32_t length;
+    uint32_t id;
+  };
+  std::deque<Request> pending;
+  auto queueRead = [&](uint64_t offset, uint32_t length) {
+    std::string body = handleField;
+    SftpWire::PutU64(body, offset);
+    SftpWire::PutU32(body, length);
+    uint32_t id = wire_->Queue(SftpWire::kRead, body);
+    if (id) pending.push_back({offset, length, id});
+    return id != 0;
+  };
+  auto giveUp = [&]() {
+    for (const Request& r : pending) wire_->Forget(r.id);
+    CloseLater(handle);
+  };
+  // The size and the first piece in one go.
+  uint32_t statId = wire_->Queue(SftpWire::kFstat, handleField);
+  if (!statId || !queueRead(0, kReadChunk) || !wire_->Flush()) return FailWire(readFailed, remotePath, SSH_FX_OK);
+  SftpWire::Reply reply;
+  if (!wire_->Wait(statId, &reply)) return FailWire(readFailed, remotePath, SSH_FX_OK);
   bool sizeKnown = false;
   uint64_t size = 0;
-  if (sftp_attributes attributes = sftp_fstat(remote.file)) {
-    if (attributes->type == SSH_FILEXFER_TYPE_DIRECTORY) {
-      sftp_attributes_free(attributes);
+  SftpReader::Attributes attributes;
+  if (reply.type == SftpWire::kAttrs && SftpReader(reply.body).Attrs(&attributes)) {
+    if ((attributes.flags & SftpWire::kAttrPermissions) && S_ISDIR(attributes.permissions)) {
+      giveUp();
       return Fail(SSH_FX_FAILURE, "Unable to read remote file " + remotePath + ": it is a folder");
     }
-    sizeKnown = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
-    size = attributes->size;
-    sftp_attributes_free(attributes);
+    sizeKnown = (attributes.flags & SftpWire::kAttrSize) != 0;
+    size = attributes.size;
   }
   LocalFile local;
-  local.fd = open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (local.fd < 0) return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(errno));
-  auto localWriteFailed = [&] {
-    return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(errno));
+  local.fd = OpenToReplace(localPath);
+  if (local.fd < 0) {
+    int error = errno;
+    giveUp();
+    return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(error));
+  }
+  auto localWriteFailed = [&](int error) {
+    giveUp();
+    return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(error));
   };
 
   // Pieces the server answered short of what was asked, read again below.
   std::vector<std::pair<uint64_t, uint64_t>> gaps;
-  if (sizeKnown) {
-    struct Request {
-      uint64_t offset;
-      uint32_t length;
-      uint32_t id;
-    };
-    std::deque<Request> pending;
-    uint64_t next = 0;
-    bool ended = false;
-    auto issue = [&]() {
-      while (!ended && pending.size() < kReadDepth && next < size) {
+  uint64_t next = kReadChunk;
+  bool ended = false;
+  // One read's reply: its bytes written; the count, or -1 after reporting.
+  auto takeRead = [&](const Request& r) -> int64_t {
+    SftpWire::Reply data;
+    if (!wire_->Wait(r.id, &data)) {
+      FailWire(readFailed, remotePath, SSH_FX_OK);
+      return -1;
+    }
+    std::string bytes;
+    if (data.type == SftpWire::kData) {
+      if (!SftpReader(data.body).String(&bytes) || bytes.size() > r.length) {
+        giveUp();
+        FailWire(readFailed, remotePath, SSH_FX_BAD_MESSAGE);
+        return -1;
+      }
+    } else {
+      uint32_t status = ReplyStatus(data);
+      if (status != SSH_FX_EOF) {
+        giveUp();
+        FailWire(readFailed, remotePath, status == SSH_FX_OK ? SSH_FX_BAD_MESSAGE : static_cast<int>(status));
+        return -1;
+      }
+    }
+    if (!bytes.empty() && !WriteAt(local.fd, bytes.data(), bytes.size(), r.offset)) {
+      localWriteFailed(errno);
+      return -1;
+    }
+    return static_cast<int64_t>(bytes.size());
+  };
+  while (!pending.empty()) {
+    if (sizeKnown && !ended) {
+      while (pending.size() < kReadDepth && next < size) {
         uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kReadChunk, size - next));
-        int id = sftp_async_read_begin(remote.file, length);
-        if (id < 0) return false;
-        pending.push_back({next, length, static_cast<uint32_t>(id)});
+        if (!queueRead(next, length)) return FailWire(readFailed, remotePath, SSH_FX_OK);
         next += length;
       }
-      return true;
-    };
-    if (!issue()) return FailSftp("Unable to read remote file", remotePath);
-    while (!pending.empty()) {
-      Request r = pending.front();
-      pending.pop_front();
-      int n = sftp_async_read(remote.file, buffer_.data(), r.length, r.id);
-      if (n < 0) return FailSftp("Unable to read remote file", remotePath);
-      if (n > 0 && !WriteAt(local.fd, buffer_.data(), static_cast<size_t>(n), r.offset)) return localWriteFailed();
-      if (static_cast<uint32_t>(n) < r.length) {
-        if (n == 0) ended = true;  // the file is shorter than it was
-        gaps.emplace_back(r.offset + static_cast<uint32_t>(n), r.length - static_cast<uint32_t>(n));
-      }
-      if (!issue()) return FailSftp("Unable to read remote file", remotePath);
+      if (!wire_->Flush()) return FailWire(readFailed, remotePath, SSH_FX_OK);
     }
-  } else {
-    gaps.emplace_back(0, UINT64_MAX);
+    Request r = pending.front();
+    pending.pop_front();
+    int64_t n = takeRead(r);
+    if (n < 0) return false;
+    // The first piece was asked before the size was known.
+    uint64_t wanted = r.length;
+    if (sizeKnown) wanted = r.offset >= size ? 0 : std::min<uint64_t>(r.length, size - r.offset);
+    if (!sizeKnown && r.offset == 0) {
+      gaps.emplace_back(static_cast<uint64_t>(n), UINT64_MAX);
+    } else if (static_cast<uint64_t>(n) < wanted) {
+      if (n == 0) ended = true;  // the file is shorter than it was
+      gaps.emplace_back(r.offset + static_cast<uint64_t>(n), wanted - static_cast<uint64_t>(n));
+    }
   }
   for (auto [offset, length] : gaps) {
-    if (sftp_seek64(remote.file, offset) != 0) return FailSftp("Unable to read remote file", remotePath);
     while (length > 0) {
-      size_t want = static_cast<size_t>(std::min<uint64_t>(length, kReadChunk));
-      ssize_t n = sftp_read(remote.file, buffer_.data(), want);
-      if (n < 0) return FailSftp("Unable to read remote file", remotePath);
+      uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(length, kReadChunk));
+      if (!queueRead(offset, want) || !wire_->Flush()) return FailWire(readFailed, remotePath, SSH_FX_OK);
+      Request r = pending.front();
+      pending.pop_front();
+      int64_t n = takeRead(r);
+      if (n < 0) return false;
       if (n == 0) break;
-      if (!WriteAt(local.fd, buffer_.data(), static_cast<size_t>(n), offset)) return localWriteFailed();
       offset += static_cast<uint64_t>(n);
       length -= static_cast<uint64_t>(n);
     }
   }
-  if (!local.Close()) return localWriteFailed();
-  remote.Close();
+  CloseLater(handle);
+  if (!local.Close()) return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(errno));
   return Succeed();
 }
 
 bool SftpClient::ListDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
   if (!ValidPath(remotePath)) return false;
-  sftp_dir dir = sftp_opendir(sftp_, remotePath.c_str());
-  if (!dir) return FailSftp("Unable to list", remotePath);
+  const std::string listFailed = "Unable to list";
+  if (!Ready(listFailed, remotePath, false)) return false;
+  std::string handle;
+  if (!OpenRemote(SftpWire::kOpenDir, remotePath, 0, listFailed, &handle)) return false;
+  std::string handleField;
+  SftpWire::PutString(handleField, handle);
+  std::deque<uint32_t> reads;
+  // Topped up only when nearly spent: a folder of a few hundred entries
+  // takes no more requests than the first go.
+  auto queueReads = [&]() {
+    if (reads.size() >= 2) return true;
+    while (reads.size() < kDirDepth) {
+      uint32_t id = wire_->Queue(SftpWire::kReadDir, handleField);
+      if (!id) return false;
+      reads.push_back(id);
+    }
+    return wire_->Flush();
+  };
   std::string batch;
-  bool ok = true;
-  while (sftp_attributes a = sftp_readdir(sftp_, dir)) {
-    if (IsSafeName(a->name)) {
-      std::string name = a->name;
-      batch += UsableLongName(a->longname, name) ? std::string(a->longname)
-                                                 : ListingLine(FromSftp(*a), name, static_cast<int64_t>(time(nullptr)));
+  int status = SSH_FX_OK;
+  bool failed = false;
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  for (;;) {
+    if (!queueReads()) {
+      failed = true;
+      break;
+    }
+    SftpWire::Reply reply;
+    uint32_t id = reads.front();
+    reads.pop_front();
+    if (!wire_->Wait(id, &reply)) {
+      failed = true;
+      break;
+    }
+    if (reply.type != SftpWire::kName) {
+      status = static_cast<int>(ReplyStatus(reply));
+      if (status == SSH_FX_EOF) status = SSH_FX_OK;
+      else if (status == SSH_FX_OK) status = SSH_FX_BAD_MESSAGE;
+      break;
+    }
+    SftpReader in(reply.body);
+    uint32_t count = 0;
+    bool good = in.U32(&count);
+    for (uint32_t i = 0; good && i < count; ++i) {
+      std::string name, longname;
+      SftpReader::Attributes attributes;
+      good = in.String(&name) && in.String(&longname) && in.Attrs(&attributes);
+      if (!good || name.find('\0') != std::string::npos || !IsSafeName(name.c_str())) continue;
+      batch += UsableLongName(longname.c_str(), name) && longname.find('\0') == std::string::npos
+                   ? longname
+                   : ListingLine(FromWire(attributes), name, now);
       batch += '\n';
     }
-    sftp_attributes_free(a);
+    if (!good) {
+      status = SSH_FX_BAD_MESSAGE;
+      break;
+    }
     if (batch.size() >= kListBatch) {
       if (events_) events_->ListItems(batch);
       batch.clear();
     }
   }
-  if (!sftp_dir_eof(dir)) ok = false;
+  for (uint32_t id : reads) wire_->Forget(id);
+  if (!failed) CloseLater(handle);
   if (!batch.empty() && events_) events_->ListItems(batch);
-  if (!ok) {
-    FailSftp("Unable to list", remotePath);
-    sftp_closedir(dir);
-    return false;
-  }
-  sftp_closedir(dir);
+  if (failed || status != SSH_FX_OK) return FailWire(listFailed, remotePath, status);
   return Succeed();
 }
 
 bool SftpClient::Delete(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to delete", remotePath, true)) return false;
   if (sftp_unlink(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to delete", remotePath);
   return Succeed();
 }
 
 bool SftpClient::MakeDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to make folder", remotePath, true)) return false;
   if (sftp_mkdir(sftp_, remotePath.c_str(), 0755) != 0) return FailSftp("Unable to make folder", remotePath);
   return Succeed();
 }
 
 bool SftpClient::RemoveDirectory(const std::string& remotePath) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(remotePath)) return false;
+  if (!ValidPath(remotePath) || !Ready("Unable to remove folder", remotePath, true)) return false;
   if (sftp_rmdir(sftp_, remotePath.c_str()) != 0) return FailSftp("Unable to remove folder", remotePath);
   return Succeed();
 }
 
 bool SftpClient::Rename(const std::string& from, const std::string& to) {
   if (!Connected()) return Fail(kErrNotConnected, "Not connected.");
-  if (!ValidPath(from) || !ValidPath(to)) return false;
+  if (!ValidPath(from) || !ValidPath(to) || !Ready("Unable to rename", from + " to " + to, true)) return false;
   if (sftp_rename(sftp_, from.c_str(), to.c_str()) != 0) return FailSftp("Unable to rename", from + " to " + to);
   return Succeed();
 }

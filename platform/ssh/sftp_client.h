@@ -36,9 +36,13 @@
 // in batches, each line ended by "\n", before ListDirectory returns.
 //
 // Transfers: uploads are written in requests of up to 255 KiB when the
-// server announces OpenSSH's limits extension (32 KiB otherwise); downloads
-// keep up to 32 read requests under way and take the file's size from the
-// server first, re-reading any piece a server answers short. Appending uploads
+// server announces OpenSSH's limits extension (32 KiB otherwise), up to 8
+// of them under way, the close sent with the last; the first write the
+// server refuses fails the upload. Downloads ask the file's size together
+// with its first piece, keep up to 32 read requests under way and re-read
+// any piece a server answers short. Listings keep 4 folder reads under way.
+// Closes after a download or a listing are not waited for (they go out with
+// the next request). Appending uploads
 // write from the remote file's end as the server reports it at the open. Remote
 // paths are handed to the server as given (relative to the login folder
 // unless they start with "/"); a path holding a NUL byte is refused.
@@ -64,6 +68,8 @@ typedef struct ssh_session_struct* ssh_session;
 typedef struct sftp_session_struct* sftp_session;
 
 namespace zov::ssh {
+
+class SftpWire;
 
 // What a connection reports while it works. Called on the caller's thread
 // during the call that causes them.
@@ -135,6 +141,17 @@ class SftpClient {
   bool LogOn();
   bool Put(const std::string& localPath, const std::string& remotePath, bool append);
   bool ValidPath(const std::string& path);
+  // The connection fit for a request; with `drain` (for the session's own
+  // calls) the replies still owed are read first. False (reported for
+  // `what` and `path`) when the connection is broken.
+  bool Ready(const std::string& what, const std::string& path, bool drain);
+  // A failed request: its SFTP status, or the connection's failure.
+  bool FailWire(const std::string& what, const std::string& path, int status);
+  // A remote file or folder opened by its own request; false after reporting.
+  bool OpenRemote(uint8_t type, const std::string& remotePath, uint32_t flags, const std::string& what,
+                  std::string* handle);
+  // Closes a handle without waiting for the reply.
+  void CloseLater(const std::string& handle);
 
   SftpEvents* events_;
   std::string user_;
@@ -143,6 +160,7 @@ class SftpClient {
   std::string knownHostsFile_;
   ssh_session session_ = nullptr;
   sftp_session sftp_ = nullptr;
+  std::unique_ptr<SftpWire> wire_;
   size_t writeChunk_ = 32768;
   std::vector<char> buffer_;
   std::string lastError_;

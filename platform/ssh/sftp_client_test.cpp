@@ -2,10 +2,12 @@
 // down (sizes around the request sizes, empty files, appends), listings
 // (long names, unsafe names dropped), the file commands and their errors,
 // the host-key rules (kept, unknown, accepted on first use, changed), the
-// password and key logons, dead hosts, and a server gone mid-transfer.
+// password and key logons, dead hosts, a server gone mid-transfer, and
+// requests sent ahead of their replies.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -357,6 +359,63 @@ TEST_F(SftpLayer, DeadHostsAndServersThatGoAway) {
       << sftp->LastError();
   // Every later call fails the same way, without hanging.
   EXPECT_FALSE(sftp->Delete(folder.Relative() + "/big"));
+  EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost);
+}
+
+// Requests sent ahead of their replies: a folder that takes several listing
+// replies, a write refused in the middle of a file with more writes under
+// way, and a server that goes away while an upload's writes are in flight.
+TEST_F(SftpLayer, RequestsUnderWayTogether) {
+  SshRemoteFolder folder(*server_, "ahead");
+  ASSERT_TRUE(folder.Ok());
+  for (int i = 0; i < 250; ++i) WriteWholeFile(folder.Path() + "/n" + std::to_string(i), std::to_string(i));
+  SftpRecorder events;
+  auto sftp = Connected(&events);
+  ASSERT_TRUE(sftp->ListDirectory(folder.Relative())) << sftp->LastError();
+  EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), '\n'), 250) << events.lines.substr(0, 200);
+  for (const char* name : {" n0\n", " n137\n", " n249\n"})
+    EXPECT_NE(events.lines.find(name), std::string::npos) << name;
+  // The closes not waited for are read before the next command.
+  ASSERT_TRUE(sftp->Download(folder.Relative() + "/n7", local_.File("n7"))) << sftp->LastError();
+  EXPECT_EQ(ReadWholeFile(local_.File("n7")), "7");
+  ASSERT_TRUE(sftp->Rename(folder.Relative() + "/n7", folder.Relative() + "/seven")) << sftp->LastError();
+  ASSERT_TRUE(sftp->Delete(folder.Relative() + "/seven")) << sftp->LastError();
+
+  // Every write to /dev/full is refused: the first refusal fails the upload,
+  // and the replies still owed do not spill into the next request.
+  const std::string big = local_.File("big.bin");
+  WriteWholeFile(big, RandomBytes(3 * 1024 * 1024 + 7, 11));
+  EXPECT_FALSE(sftp->Upload(big, "/dev/full"));
+  EXPECT_EQ(sftp->LastErrorCode(), 4) << sftp->LastError();
+  EXPECT_EQ(sftp->LastError(), "Unable to write remote file /dev/full: Failure");
+  ASSERT_TRUE(sftp->Upload(big, folder.Relative() + "/big")) << sftp->LastError();
+  EXPECT_TRUE(ReadWholeFile(folder.Path() + "/big") == ReadWholeFile(big));
+  events.lines.clear();
+  ASSERT_TRUE(sftp->ListDirectory(folder.Relative())) << sftp->LastError();
+  EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), '\n'), 250);
+
+  // The server goes away while writes are under way.
+  WriteWholeFile(big, RandomBytes(64 << 20, 12));
+  std::atomic<bool> finished{false};
+  std::thread cutter([&] {
+    const std::string target = folder.Path() + "/cut";
+    for (int i = 0; i < 2000 && !finished; ++i) {
+      struct stat st {};
+      if (stat(target.c_str(), &st) == 0 && st.st_size > (1 << 20)) break;
+      usleep(1000);
+    }
+    server_->CutSessions();
+  });
+  bool ok = sftp->Upload(big, folder.Relative() + "/cut");
+  finished = true;
+  cutter.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost) << sftp->LastError();
+  EXPECT_EQ(sftp->LastError().rfind("Unable to write remote file " + folder.Relative() + "/cut: ", 0), 0u)
+      << sftp->LastError();
+  EXPECT_FALSE(sftp->ListDirectory(folder.Relative()));
+  EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost);
+  EXPECT_FALSE(sftp->Upload(big, folder.Relative() + "/again"));
   EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost);
 }
 

@@ -1,5 +1,7 @@
 // The remote date-time lists of FTPFileSystem: fetched, read, recorded,
 // pruned, written and flushed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -76,8 +78,12 @@ bool FTPFileSystem::ReadDateTimeFileList(const std::string& file, const std::str
 }
 
 bool FTPFileSystem::WriteDateTimeFileList(const std::string& file, DirFileList& list) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return false;
+  const int fd = OpenToReplace(file, 0666);
+  std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!out) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   bool ok = true;
   if (list.modified) {
     ok = std::fprintf(out, "%s\n", kUtcHeader) > 0;
@@ -121,19 +127,19 @@ void FTPFileSystem::SetFileDateTimeIn(const std::string& directory, const std::s
 
 void FTPFileSystem::FlushDateTimeFileLists() {
   if (!ftp_ || !dateTimeListsEnabled_ || dateTimeLists_.empty()) return;
-  TempFile copy("FS");
 #ifndef ZOV_FILESYSTEM_FTP_ONLY
   Report(ReportSink::kStatus, "Updating remote file date/times...");
 #endif
   for (const auto& list : dateTimeLists_) {
     if (!list->modified) continue;
     // A failed upload is not reported: the list goes again after its next
-    // change.
+    // change. Each list is written to a fresh file: rewriting one file
+    // would have the file system write it out at every close.
+    TempFile copy("FS");
     if (copy.ok() && WriteDateTimeFileList(copy.path(), *list))
       PutFile(copy.path(), list->directory + kDateTimeFileListName);
     list->modified = false;
   }
-  copy.Remove();
 #ifndef ZOV_FILESYSTEM_FTP_ONLY
   Report(ReportSink::kStatus, "%s", "");
 #endif

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "quorvane/filesystem/temp_file.h"
+
 namespace zov::quorvane {
 
 namespace {
@@ -62,7 +64,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     close(in);
     return error;
   }
-  const int out = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = OpenToReplace(destination, 0666);
   if (out < 0) {
     const int error = errno;
     close(in);
@@ -203,15 +205,14 @@ bool LocalWinFileSystem::ListDirectory(DirFileList& list, const std::string& dir
   const std::string folder = ResolvePathIgnoringCase(directory);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return false;
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  const size_t base = path.size();
+  // Each entry looked up in the open folder, not by its whole path again.
+  const int folderFd = dirfd(dir);
   while (const dirent* record = readdir(dir)) {
     if (!FitsMask(record->d_name, mask)) continue;
-    path.resize(base);
-    path += record->d_name;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;
+    if (fstatat(folderFd, record->d_name, &st, 0) != 0 &&
+        fstatat(folderFd, record->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
     FileInfo info;
     info.directory = directory;
     info.name = record->d_name;

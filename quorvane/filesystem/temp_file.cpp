@@ -1,7 +1,10 @@
 // Temporary files and folders.
 #include "quorvane/filesystem/temp_file.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +16,19 @@ std::string TempDirectory() {
   std::string path = dir && *dir ? dir : "/tmp";
   if (path.back() != '/') path += '/';
   return path;
+}
+
+int OpenToReplace(const std::string& path, unsigned mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 TempFile::TempFile(std::string_view prefix, std::string folder) {

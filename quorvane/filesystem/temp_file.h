@@ -14,6 +14,12 @@ namespace zov::quorvane {
 // The folder of temporary files, with a trailing "/".
 std::string TempDirectory();
 
+// Opens `path` for writing it anew (made with `mode` when missing), as
+// O_TRUNC does; a file that is already empty, such as a fresh temporary one,
+// is not truncated again, which would have ext4 write it out at its close.
+// The descriptor, or -1 with errno.
+int OpenToReplace(const std::string& path, unsigned mode);
+
 class TempFile {
  public:
   // Makes an empty file (mode 0600); ok() is false when it could not be made.

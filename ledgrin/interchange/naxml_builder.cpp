@@ -191,6 +191,34 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
   std::vector<std::pair<const _xmlNode*, std::string>> written_;
 };
 
+// The values an item's steps read, in fixed places (see AddValue below).
+enum ItemValue {
+  kRecordAction,
+  kPOSCodeFormat,
+  kPOSCode,
+  kPOSCodeModifier,
+  kPackSize,
+  kActiveFlag,
+  kInventoryValuePrice,
+  kRegularSellPrice,
+  kMerchandiseCode,
+  kPaymentSystemsProductCode,
+  kDescription,
+  kItemID,
+  kSellingUnits,
+  kUnitCostPrice,
+  kItemValues
+};
+
+const std::string& ItemValueName(ItemValue value) {
+  static const std::string names[kItemValues] = {
+      "RecordAction",     "POSCodeFormat",   "POSCode",     "POSCodeModifier",
+      "PackSize",         "ActiveFlag",      "InventoryValuePrice",
+      "RegularSellPrice", "MerchandiseCode", "PaymentSystemsProductCode",
+      "Description",      "ItemID",          "SellingUnits", "UnitCostPrice"};
+  return names[value];
+}
+
 class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
  public:
   NAXMLSetupInventoryItemBuilder(NAXMLBuilder& owner, const Node& doc, Node& root)
@@ -204,26 +232,72 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
     });
   }
 
+  // OPTIMIZATION: the values the steps read are kept in fixed places, found
+  // by name as they arrive, instead of in the string map under names looked
+  // up again by each step; the map keeps the others, the extras (every value
+  // the steps read is taken before the extras are written). The first value
+  // of a name counts, as in the map.
+  using NAXMLMapperBuilderState::AddValue;
+  void AddValue(const std::string& name, const std::string& value) override {
+    if (!Keep(name, value)) NAXMLMapperBuilderState::AddValue(name, value);
+  }
+  void AddValue(const char* name, const char* value) override {
+    const std::string_view text = value ? value : "";
+    if (!Keep(name ? name : "", text)) NAXMLMapperBuilderState::AddValue(name, value);
+  }
+
   void Done() override {
     OnDom([&] { Write(); });
   }
 
  private:
+  bool Keep(std::string_view name, std::string_view value) {
+    for (int i = 0; i < kItemValues; ++i) {
+      if (name != ItemValueName(static_cast<ItemValue>(i))) continue;
+      if (!given_[i]) {
+        given_[i] = true;
+        values_[i].assign(value);
+      }
+      return true;
+    }
+    return false;
+  }
+  bool Has(ItemValue v) const { return given_[v]; }
+  const std::string& Get(ItemValue v) const { return values_[v]; }
+  // The value, taken: the step that reads it last.
+  std::string Take(ItemValue v) {
+    given_[v] = false;
+    return std::move(values_[v]);
+  }
+  // CopyValue and CopyMappedValue (erasing) over the fixed places.
+  void Copy(Node& parent, ItemValue v, const char* elementName) {
+    if (Has(v)) Replace(parent, elementName, Take(v));
+  }
+  void CopyMapped(Node& parent, ItemValue v, const char* elementName) {
+    if (!Has(v)) return;
+    const std::string value = GetMappedValue(ItemValueName(v), Get(v));
+    Take(v);
+    if (!value.empty())
+      Replace(parent, elementName, value);
+    else
+      drop_ = true;
+  }
+
   void Write() {
     Node& code = itemCode_;
     Node& data = data_;
-    if (HasValue("RecordAction")) {
-      const std::string type = Take("RecordAction");
+    if (Has(kRecordAction)) {
+      const std::string type = Take(kRecordAction);
       if (MayHold(detail_, "RecordAction")) RemoveChildren(detail_, "RecordAction");
       AppendFlagged(detail_, "RecordAction", "type", type);
     }
-    if (HasValue("POSCodeFormat")) {
-      const std::string format = Take("POSCodeFormat");
+    if (Has(kPOSCodeFormat)) {
+      const std::string format = Take(kPOSCodeFormat);
       if (MayHold(code, "POSCodeFormat")) RemoveChildren(code, "POSCodeFormat");
       AppendFlagged(code, "POSCodeFormat", "format", format);
     }
-    if (HasValue("POSCode")) {
-      const std::string posCode = Take("POSCode");
+    if (Has(kPOSCode)) {
+      const std::string posCode = Take(kPOSCode);
       if (!Child(code, "POSCodeFormat")) {
         // Short codes that spell a positive number are PLUs; the rest UPCs.
         const bool plu = posCode.size() <= 6 && marlix_export::LeadingInteger(posCode) > 0;
@@ -232,35 +306,31 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
       AppendTextElement(Doc(), code, "POSCode", posCode);
       Wrote(code, "POSCode");
     }
-    CopyValue(code, "POSCodeModifier", "POSCodeModifier", true);
-    if (HasValue("PackSize")) {
-      const std::string pack = GetValue("PackSize");
+    Copy(code, kPOSCodeModifier, "POSCodeModifier");
+    if (Has(kPackSize)) {
+      const std::string& pack = Get(kPackSize);
       Replace(code, "POSCodeModifier", marlix_export::LeadingInteger(pack) == 1 ? "0" : pack);
     }
-    if (HasValue("ActiveFlag"))
-      AppendFlagged(data, "ActiveFlag", "value", EqualsNoCase(Take("ActiveFlag"), "TRUE") ? "Yes" : "No");
-    CopyValue(data, "InventoryValuePrice", "InventoryValuePrice", true);
-    if (HasValue("RegularSellPrice") && !Child(data, "InventoryValuePrice"))
-      Replace(data, "InventoryValuePrice", GetValue("RegularSellPrice"));
-    CopyMappedValue(data, "MerchandiseCode", "MerchandiseCode", true, &drop_);
-    CopyMappedValue(data, "PaymentSystemsProductCode", "PaymentSystemsProductCode", true, &drop_);
-    CopyValue(data, "RegularSellPrice", "RegularSellPrice", true);
-    CopyValue(data, "Description", "Description", true);
-    CopyValue(data, "ItemID", "ItemID", true);
-    CopyValue(data, "SellingUnits", "SellingUnits", true);
-    CopyValue(data, "PackSize", "SellingUnits", true);
-    CopyValue(data, "UnitCostPrice", "UnitCostPrice", true);
+    if (Has(kActiveFlag))
+      AppendFlagged(data, "ActiveFlag", "value", EqualsNoCase(Take(kActiveFlag), "TRUE") ? "Yes" : "No");
+    Copy(data, kInventoryValuePrice, "InventoryValuePrice");
+    if (Has(kRegularSellPrice) && !Child(data, "InventoryValuePrice"))
+      Replace(data, "InventoryValuePrice", Get(kRegularSellPrice));
+    CopyMapped(data, kMerchandiseCode, "MerchandiseCode");
+    CopyMapped(data, kPaymentSystemsProductCode, "PaymentSystemsProductCode");
+    Copy(data, kRegularSellPrice, "RegularSellPrice");
+    Copy(data, kDescription, "Description");
+    Copy(data, kItemID, "ItemID");
+    Copy(data, kSellingUnits, "SellingUnits");
+    Copy(data, kPackSize, "SellingUnits");
+    Copy(data, kUnitCostPrice, "UnitCostPrice");
     CopyExtras(data);
     if (drop_) maintenance_.RemoveChild(detail_);
   }
 
-  std::string Take(const char* name) {
-    std::string value = GetValue(name);
-    RemoveValue(name);
-    return value;
-  }
-
   Node maintenance_, detail_, itemCode_, data_;
+  bool given_[kItemValues] = {};
+  std::string values_[kItemValues];
   bool drop_ = false;
 };
 

@@ -3,6 +3,9 @@
 #include "ledgrin/interchange/naxml_builder.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,12 +42,20 @@ bool EqualsNoCase(const std::string& text, const char* expected) {
 // - the layer's failure is thrown as the ComError that a failed member's
 //   error info gives (its HRESULT, source and text).
 std::string_view AsPassed(std::string_view text, std::string* scratch) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      *scratch = Utf16ToUtf8(Utf8ToUtf16(text));
-      return *scratch;
-    }
-  return text;
+  // Eight bytes at a time: nearly every name and text is ASCII.
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    seen |= word;
+  }
+  for (; i < n; ++i) seen |= static_cast<unsigned char>(p[i]);
+  if (!(seen & 0x8080808080808080u)) return text;
+  *scratch = Utf16ToUtf8(Utf8ToUtf16(text));
+  return *scratch;
 }
 
 template <class F>
@@ -62,22 +73,16 @@ Node NewElement(const Node& doc, std::string_view name) {
 }
 
 // A new empty element appended to parent.
-Node AppendElement(const Node& doc, Node& parent, std::string_view name) {
-  Node element = NewElement(doc, name);
-  parent.AppendChild(element);
-  return element;
+Node AppendElement(Node& parent, std::string_view name) {
+  std::string scratch;
+  return parent.AppendElement(AsPassed(name, &scratch));
 }
 
 // An element holding the text appended to parent; empty text is one empty
 // text child (<NAME></NAME>), as the document helpers write it.
-void AppendTextElement(const Node& doc, Node& parent, std::string_view name, std::string_view text) {
-  Node element = NewElement(doc, name);
-  std::string scratch;
-  if (text.empty())
-    element.AppendChild(doc.CreateTextNode(""));
-  else
-    element.SetText(AsPassed(text, &scratch));
-  parent.AppendChild(element);
+void AppendTextElement(Node& parent, std::string_view name, std::string_view text) {
+  std::string nameScratch, textScratch;
+  parent.AppendTextElement(AsPassed(name, &nameScratch), AsPassed(text, &textScratch));
 }
 
 // The first child element named exactly name, or none. A name that is no
@@ -93,9 +98,9 @@ void RemoveChildren(Node& parent, std::string_view name) {
 }
 
 // The element named name under parent, appended when there is none.
-Node ChildOrNew(const Node& doc, Node& parent, const char* name) {
+Node ChildOrNew(Node& parent, const char* name) {
   Node child = SelectChild(parent, name);
-  return child ? child : AppendElement(doc, parent, name);
+  return child ? child : AppendElement(parent, name);
 }
 
 // The document object's node; none when the object is of another implementation.
@@ -136,18 +141,16 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
     if (owner_.PureNAXML) return;
     for (const auto& [name, value] : Values()) Replace(parent, name, value);
   }
-  void Replace(Node& parent, const std::string& elementName, const std::string& value) {
+  void Replace(Node& parent, std::string_view elementName, const std::string& value) {
     if (MayHold(parent, elementName)) RemoveChildren(parent, elementName);
-    AppendTextElement(doc_, parent, elementName, value);
+    AppendTextElement(parent, elementName, value);
     Wrote(parent, elementName);
   }
   // An element with one attribute appended to parent.
   // (One attribute set: the flags are written once per record.)
   void AppendFlagged(Node& parent, const char* name, const char* attribute, const std::string& value) {
-    Node element = NewElement(doc_, name);
     std::string scratch;
-    element.SetAttribute(attribute, AsPassed(value, &scratch));
-    parent.AppendChild(element);
+    parent.AppendElementWithAttribute(name, attribute, AsPassed(value, &scratch));
     Wrote(parent, name);
   }
   // The first child of that name, or none.
@@ -160,25 +163,27 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
   // element's children. NAXMLBuilder::TrackOwnElements false searches
   // every time.
   Node Own(Node element) {
-    own_.push_back(element.Raw());
+    own_[owned_++] = element.Raw();
     return element;
   }
-  bool MayHold(const Node& parent, const std::string& name) const {
+  bool MayHold(const Node& parent, std::string_view name) const {
     return !NAXMLBuilder::TrackOwnElements || !IsOwn(parent) || HasWritten(parent, name);
   }
-  void Wrote(const Node& parent, const std::string& name) {
-    if (IsOwn(parent) && !HasWritten(parent, name)) written_.emplace_back(parent.Raw(), name);
+  void Wrote(const Node& parent, std::string_view name) {
+    if (!IsOwn(parent) || HasWritten(parent, name)) return;
+    if (written_.empty()) written_.reserve(16);
+    written_.emplace_back(parent.Raw(), name);
   }
   const Node& Doc() const { return doc_; }
   NAXMLBuilder& Owner() const { return owner_; }
 
  private:
   bool IsOwn(const Node& element) const {
-    for (const _xmlNode* own : own_)
-      if (own == element.Raw()) return true;
+    for (size_t i = 0; i < owned_; ++i)
+      if (own_[i] == element.Raw()) return true;
     return false;
   }
-  bool HasWritten(const Node& parent, const std::string& name) const {
+  bool HasWritten(const Node& parent, std::string_view name) const {
     for (const auto& [element, written] : written_)
       if (element == parent.Raw() && written == name) return true;
     return false;
@@ -187,7 +192,8 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
   NAXMLBuilder& owner_;
   Node doc_;
   // A few elements and names per record: searched in place.
-  std::vector<const _xmlNode*> own_;
+  const _xmlNode* own_[3] = {};
+  size_t owned_ = 0;
   std::vector<std::pair<const _xmlNode*, std::string>> written_;
 };
 
@@ -224,11 +230,11 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
   NAXMLSetupInventoryItemBuilder(NAXMLBuilder& owner, const Node& doc, Node& root)
       : NAXMLMapperBuilderState(owner, doc) {
     OnDom([&] {
-      maintenance_ = ChildOrNew(Doc(), root, "ItemMaintenance");
-      detail_ = Own(AppendElement(Doc(), maintenance_, "ITTDetail"));
+      maintenance_ = ChildOrNew(root, "ItemMaintenance");
+      detail_ = Own(AppendElement(maintenance_, "ITTDetail"));
       AppendFlagged(detail_, "RecordAction", "type", "addchange");
-      itemCode_ = Own(AppendElement(Doc(), detail_, "ItemCode"));
-      data_ = Own(AppendElement(Doc(), detail_, "ITTData"));
+      itemCode_ = Own(AppendElement(detail_, "ItemCode"));
+      data_ = Own(AppendElement(detail_, "ITTData"));
     });
   }
 
@@ -303,7 +309,7 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
         const bool plu = posCode.size() <= 6 && marlix_export::LeadingInteger(posCode) > 0;
         AppendFlagged(code, "POSCodeFormat", "format", plu ? "4" : "0");
       }
-      AppendTextElement(Doc(), code, "POSCode", posCode);
+      AppendTextElement(code, "POSCode", posCode);
       Wrote(code, "POSCode");
     }
     Copy(code, kPOSCodeModifier, "POSCodeModifier");
@@ -338,8 +344,8 @@ class NAXMLSetupFuelGradeBuilder final : public NAXMLMapperBuilderState {
  public:
   NAXMLSetupFuelGradeBuilder(NAXMLBuilder& owner, const Node& doc, Node& root) : NAXMLMapperBuilderState(owner, doc) {
     OnDom([&] {
-      maintenance_ = ChildOrNew(Doc(), root, "FuelGradeMaintenance");
-      detail_ = Own(AppendElement(Doc(), maintenance_, "FGTDetail"));
+      maintenance_ = ChildOrNew(root, "FuelGradeMaintenance");
+      detail_ = Own(AppendElement(maintenance_, "FGTDetail"));
       // Its data is attached last, after every other child.
       data_ = Own(NewElement(Doc(), "FGTData"));
       AppendFlagged(detail_, "RecordAction", "type", "addchange");
@@ -404,15 +410,15 @@ class NAXMLSetupBuilder final : public NAXMLMapperBuilderState {
       Node doc = Doc();
       root_ = SelectChild(doc, kRootName);
       if (!root_) {
-        root_ = AppendElement(doc, doc, kRootName);
+        root_ = AppendElement(doc, kRootName);
         Node version = doc.CreateAttribute("version");
         version.SetValue("3.2");
         root_.SetAttributeNode(version);
       }
       header_ = SelectChild(root_, kHeaderName);
       if (!header_) {
-        header_ = AppendElement(doc, root_, kHeaderName);
-        for (const char* name : kHeaderValues) AppendTextElement(doc, header_, name, "");
+        header_ = AppendElement(root_, kHeaderName);
+        for (const char* name : kHeaderValues) AppendTextElement(header_, name, "");
       }
     });
   }
@@ -434,7 +440,7 @@ class NAXMLSetupBuilder final : public NAXMLMapperBuilderState {
       OnDom([&] { Replace(header_, header, mapped); });
       return;
     }
-    if (!Owner().PureNAXML) OnDom([&] { AppendTextElement(Doc(), root_, key, text); });
+    if (!Owner().PureNAXML) OnDom([&] { AppendTextElement(root_, key, text); });
   }
 
  private:

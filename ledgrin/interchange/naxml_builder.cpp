@@ -2,6 +2,7 @@
 // its four states (setup, inventory, item, fuel grade).
 #include "ledgrin/interchange/naxml_builder.h"
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -169,6 +170,8 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
   bool MayHold(const Node& parent, std::string_view name) const {
     return !NAXMLBuilder::TrackOwnElements || !IsOwn(parent) || HasWritten(parent, name);
   }
+  // `name` must outlive the state: the names written are literals and the
+  // keys of the state's values, which stay until it goes.
   void Wrote(const Node& parent, std::string_view name) {
     if (!IsOwn(parent) || HasWritten(parent, name)) return;
     if (written_.empty()) written_.reserve(16);
@@ -194,7 +197,7 @@ class NAXMLMapperBuilderState : public HierarchyDataBuilderStateStringMapMapper 
   // A few elements and names per record: searched in place.
   const _xmlNode* own_[3] = {};
   size_t owned_ = 0;
-  std::vector<std::pair<const _xmlNode*, std::string>> written_;
+  std::vector<std::pair<const _xmlNode*, std::string_view>> written_;
 };
 
 // The values an item's steps read, in fixed places (see AddValue below).
@@ -223,6 +226,20 @@ const std::string& ItemValueName(ItemValue value) {
       "RegularSellPrice", "MerchandiseCode", "PaymentSystemsProductCode",
       "Description",      "ItemID",          "SellingUnits", "UnitCostPrice"};
   return names[value];
+}
+
+// The place of a value name, kItemValues for another name; a name is
+// compared only with the names of its length.
+int ItemValueOf(std::string_view name) {
+  static const auto byLength = [] {
+    std::array<std::vector<int>, 32> places;
+    for (int i = 0; i < kItemValues; ++i) places[ItemValueName(static_cast<ItemValue>(i)).size()].push_back(i);
+    return places;
+  }();
+  if (name.size() >= byLength.size()) return kItemValues;
+  for (int i : byLength[name.size()])
+    if (std::memcmp(name.data(), ItemValueName(static_cast<ItemValue>(i)).data(), name.size()) == 0) return i;
+  return kItemValues;
 }
 
 class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
@@ -258,15 +275,13 @@ class NAXMLSetupInventoryItemBuilder final : public NAXMLMapperBuilderState {
 
  private:
   bool Keep(std::string_view name, std::string_view value) {
-    for (int i = 0; i < kItemValues; ++i) {
-      if (name != ItemValueName(static_cast<ItemValue>(i))) continue;
-      if (!given_[i]) {
-        given_[i] = true;
-        values_[i].assign(value);
-      }
-      return true;
+    const int i = ItemValueOf(name);
+    if (i == kItemValues) return false;
+    if (!given_[i]) {
+      given_[i] = true;
+      values_[i].assign(value);
     }
-    return false;
+    return true;
   }
   bool Has(ItemValue v) const { return given_[v]; }
   const std::string& Get(ItemValue v) const { return values_[v]; }

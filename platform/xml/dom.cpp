@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <memory>
@@ -264,13 +265,21 @@ const char* TypeWord(xmlElementType t) {
 
 // Names of ASCII letters, digits, "_", "-" and "." (not first) are NCNames;
 // others are for libxml2 to judge.
+// Per byte: 1 when it may begin such a name, 2 when it may follow (a table:
+// every element's name passes here).
+constexpr std::array<uint8_t, 256> kPlainNameBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = bytes[c + ('a' - 'A')] = 3;
+  bytes['_'] = 3;
+  for (int c = '0'; c <= '9'; ++c) bytes[c] = 2;
+  bytes['-'] = bytes['.'] = 2;
+  return bytes;
+}();
+
 bool IsPlainAsciiName(std::string_view name) {
-  if (name.empty()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
-  }
+  if (name.empty() || !(kPlainNameBytes[static_cast<unsigned char>(name[0])] & 1)) return false;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (!(kPlainNameBytes[static_cast<unsigned char>(name[i])] & 2)) return false;
   return true;
 }
 

@@ -264,9 +264,8 @@ const char* TypeWord(xmlElementType t) {
 }
 
 // Names of ASCII letters, digits, "_", "-" and "." (not first) are NCNames;
-// others are for libxml2 to judge.
-// Per byte: 1 when it may begin such a name, 2 when it may follow (a table:
-// every element's name passes here).
+// others are for libxml2 to judge. Per byte: 1 when it may begin such a
+// name, 2 when it may follow (a table: every element's name passes here).
 constexpr std::array<uint8_t, 256> kPlainNameBytes = [] {
   std::array<uint8_t, 256> bytes{};
   for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = bytes[c + ('a' - 'A')] = 3;
@@ -1045,16 +1044,6 @@ xmlNode* NewElementNode(xmlDoc* doc, std::string_view name) {
   return e;
 }
 
-void SetAttributeOf(xmlNode* n, std::string_view name, std::string_view value);
-
-// Appends an element made by NewElementNode after CheckNewElement.
-void LinkNewElement(xmlNode* parent, xmlNode* e) { LinkInDocument(parent, e, nullptr); }
-
-}  // namespace
-
-void Node::SetAttribute(std::string_view name, std::string_view value) { SetAttributeOf(RequireElement(*this), name, value); }
-
-namespace {
 void SetAttributeOf(xmlNode* n, std::string_view name, std::string_view value) {
   if (xmlAttr* a = FindAttribute(n, name)) {
     ReplaceChildren(AsNode(a), value);
@@ -1076,7 +1065,10 @@ void SetAttributeOf(xmlNode* n, std::string_view name, std::string_view value) {
   xmlAttr* a = ns ? xmlNewNsProp(n, ns, X(local), X(text)) : xmlNewProp(n, X(qname), X(text));
   if (!a) throw std::bad_alloc();
 }
+
 }  // namespace
+
+void Node::SetAttribute(std::string_view name, std::string_view value) { SetAttributeOf(RequireElement(*this), name, value); }
 
 void Node::RemoveAttribute(std::string_view name) {
   xmlNode* n = RequireElement(*this);
@@ -1241,7 +1233,7 @@ Node Node::AppendElement(std::string_view name) {
   CheckName(name, "element");
   CheckNewElement(parent);
   xmlNode* e = NewElementNode(DocOf(parent), name);
-  LinkNewElement(parent, e);
+  LinkInDocument(parent, e, nullptr);
   return FromRaw(e);
 }
 
@@ -1259,7 +1251,7 @@ void Node::AppendTextElement(std::string_view name, std::string_view text) {
     throw std::bad_alloc();
   }
   Link(e, t, nullptr);
-  LinkNewElement(parent, e);
+  LinkInDocument(parent, e, nullptr);
 }
 
 void Node::AppendElementWithAttribute(std::string_view name, std::string_view attribute, std::string_view value) {
@@ -1273,7 +1265,7 @@ void Node::AppendElementWithAttribute(std::string_view name, std::string_view at
     xmlFreeNode(e);
     throw;
   }
-  LinkNewElement(parent, e);
+  LinkInDocument(parent, e, nullptr);
 }
 
 Node Node::CreateAttribute(std::string_view name) const {

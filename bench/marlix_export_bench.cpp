@@ -8,8 +8,8 @@
 //   same per-sale and previous-reading queries (aim: at most 3x);
 // - NAXMLBuilder writing 50,000 items (seven values each) into its DOM
 //   document, against libxml2 building the same tree (aim: at most 3x),
-//   and beside it the same tree made by the DOM calls alone, which shows
-//   how much of the writer's time is the DOM's.
+//   and beside it the same tree made through the DOM document's COM
+//   interfaces (the writer builds on the DOM layer behind them).
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
@@ -297,8 +297,9 @@ void BM_NaxmlThroughBuilder(benchmark::State& state) {
 }
 BENCHMARK(BM_NaxmlThroughBuilder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same tree made with the DOM calls alone (createElement, text,
-// setAttribute, appendChild), without the builder: where the writer's time goes.
+// The same tree made through the document's COM interfaces (createElement,
+// text, setAttribute, appendChild), without the builder: what a node made
+// through them costs.
 void BM_NaxmlByDomCalls(benchmark::State& state) {
   const auto element = [](IXMLDOMDocument* doc, IXMLDOMNode* parent, const char* name, const std::string* text,
                           const char* attribute = nullptr, const char* value = nullptr) {
@@ -397,8 +398,8 @@ int main(int argc, char** argv) {
              "BM_ShiftThroughMarlixReader/iterations:1", "BM_ShiftByRawSqlite/iterations:1", "aim: at most 3x");
   PrintRatio(t, "50,000 items through NAXMLBuilder / libxml2 building the same tree",
              "BM_NaxmlThroughBuilder/iterations:1", "BM_NaxmlByLibxml2/iterations:1", "aim: at most 3x");
-  PrintRatio(t, "50,000 items through NAXMLBuilder / the same DOM calls made directly",
-             "BM_NaxmlThroughBuilder/iterations:1", "BM_NaxmlByDomCalls/iterations:1", "the DOM's share; no aim");
+  PrintRatio(t, "50,000 items through NAXMLBuilder / the same tree through the DOM's COM interfaces",
+             "BM_NaxmlThroughBuilder/iterations:1", "BM_NaxmlByDomCalls/iterations:1", "no aim");
   benchmark::Shutdown();
   return 0;
 }

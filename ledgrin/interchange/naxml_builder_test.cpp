@@ -5,6 +5,7 @@
 #include "ledgrin/interchange/export_test_support.h"
 #include "ledgrin/interchange/naxml_builder.h"
 #include "ledgrin/builders/message_exception.h"
+#include "platform/com/dispatch_driver.h"
 
 namespace zov::testing {
 namespace {
@@ -224,6 +225,36 @@ TEST_F(NAXMLBuilderTest, FuelGradeStepsWriteTheirElements) {
                      "</FGTData></FGTDetail>"),
             std::string::npos)
       << xml;
+}
+
+// Text and names reach the document as the DOM's interfaces pass them:
+// bytes that are no UTF-8 read as U+FFFD, and what the DOM refuses fails the
+// record with the ComError those interfaces give.
+TEST_F(NAXMLBuilderTest, TextAndNamesAreTakenAsTheDomTakesThem) {
+  const std::string latin1 = Document("C Setup\nC Inventory\nC Item\nV Description=caf\xE9\nD\nD\nD\n");
+  EXPECT_NE(latin1.find("<Description>caf\xEF\xBF\xBD</Description>"), std::string::npos) << latin1;
+
+  struct Case {
+    const char* values;
+    const char* description;
+  };
+  const Case refused[] = {
+      {"V Description=a\x01z\n", "The text holds the character U+0001, which an XML document cannot hold."},
+      {"V 1st=x\n", "'1st' is not a valid element name."},
+  };
+  for (const Case& c : refused) {
+    NAXMLBuilder builder;
+    builder.PureNAXML = false;
+    Send(builder, std::string("C Setup\nC Inventory\nC Item\n") + c.values);
+    try {
+      builder.Done();
+      ADD_FAILURE() << c.values << ": no error";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_INVALIDARG) << c.values;
+      EXPECT_EQ(e.source(), "MSXML2.DOMDocument") << c.values;
+      EXPECT_EQ(e.description(), c.description) << c.values;
+    }
+  }
 }
 
 TEST_F(NAXMLBuilderTest, TwoSetupTreesShareOneRequest) {

@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <memory>
@@ -263,14 +264,21 @@ const char* TypeWord(xmlElementType t) {
 }
 
 // Names of ASCII letters, digits, "_", "-" and "." (not first) are NCNames;
-// others are for libxml2 to judge.
+// others are for libxml2 to judge. Per byte: 1 when it may begin such a
+// name, 2 when it may follow (a table: every element's name passes here).
+constexpr std::array<uint8_t, 256> kPlainNameBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = bytes[c + ('a' - 'A')] = 3;
+  bytes['_'] = 3;
+  for (int c = '0'; c <= '9'; ++c) bytes[c] = 2;
+  bytes['-'] = bytes['.'] = 2;
+  return bytes;
+}();
+
 bool IsPlainAsciiName(std::string_view name) {
-  if (name.empty()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
-  }
+  if (name.empty() || !(kPlainNameBytes[static_cast<unsigned char>(name[0])] & 1)) return false;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (!(kPlainNameBytes[static_cast<unsigned char>(name[i])] & 2)) return false;
   return true;
 }
 
@@ -377,11 +385,22 @@ size_t HeightOf(const xmlNode* root, size_t enough) {
   }
 }
 
+[[noreturn]] void FailTooDeep() {
+  Fail(ErrorKind::kHierarchy, "Elements cannot be nested more than " + std::to_string(kMaxDepth) +
+                                  " deep: no document could be loaded with them.");
+}
+
+[[noreturn]] void FailNoChildren(const xmlNode* parent) {
+  Fail(ErrorKind::kWrongType, std::string("A node of type ") + TypeWord(parent->type) + " cannot have children.");
+}
+
+[[noreturn]] void FailSecondRoot() {
+  Fail(ErrorKind::kHierarchy, "Only one top level element is allowed in an XML document.");
+}
+
 void CheckDepth(const xmlNode* parent, const xmlNode* child) {
   const size_t above = DepthOf(parent);
-  if (above + HeightOf(child, kMaxDepth - std::min(above, kMaxDepth)) > kMaxDepth)
-    Fail(ErrorKind::kHierarchy, "Elements cannot be nested more than " + std::to_string(kMaxDepth) +
-                                    " deep: no document could be loaded with them.");
+  if (above + HeightOf(child, kMaxDepth - std::min(above, kMaxDepth)) > kMaxDepth) FailTooDeep();
 }
 
 bool IsDeclaration(const xmlNode* n) {
@@ -466,8 +485,7 @@ void Link(xmlNode* parent, xmlNode* child, xmlNode* reference) {
 }
 
 void CheckChild(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replaced) {
-  if (!CanHoldChildren(parent))
-    Fail(ErrorKind::kWrongType, std::string("A node of type ") + TypeWord(parent->type) + " cannot have children.");
+  if (!CanHoldChildren(parent)) FailNoChildren(parent);
   switch (child->type) {
     case XML_ELEMENT_NODE:
     case XML_PI_NODE:
@@ -490,22 +508,35 @@ void CheckChild(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* re
   }
   if (IsDocument(parent) && child->type == XML_ELEMENT_NODE) {
     for (xmlNode* c = parent->children; c; c = c->next)
-      if (c->type == XML_ELEMENT_NODE && c != child && c != replaced)
-        Fail(ErrorKind::kHierarchy, "Only one top level element is allowed in an XML document.");
+      if (c->type == XML_ELEMENT_NODE && c != child && c != replaced) FailSecondRoot();
   }
+}
+
+// CheckChild for an element made for appending, with no children of its own
+// (it can be no ancestor, declaration or deeper tree).
+void CheckNewElement(xmlNode* parent) {
+  if (!CanHoldChildren(parent)) FailNoChildren(parent);
+  if (DepthOf(parent) + 1 > kMaxDepth) FailTooDeep();
+  if (IsDocument(parent))
+    for (xmlNode* c = parent->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) FailSecondRoot();
+}
+
+// Links a node of the parent's document before `reference` (null: at the
+// end). References to namespaces declared above the node's old place are
+// pointed at declarations in scope here (or declared on the node).
+void LinkInDocument(xmlNode* parent, xmlNode* child, xmlNode* reference) {
+  Link(parent, child, reference);
+  if (child->type == XML_ELEMENT_NODE && HolderOf(DocOf(parent))->usesNamespaces)
+    xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
 }
 
 void InsertOne(xmlNode* parent, xmlNode* child, xmlNode* reference, xmlNode* replaced) {
   if (child == reference) return;
   CheckChild(parent, child, reference, replaced);
   Unlink(child);
-  xmlDoc* target = DocOf(parent);
-  BringInto(child, target);
-  Link(parent, child, reference);
-  // References to namespaces declared above the node's old place are
-  // pointed at declarations in scope here (or declared on the node).
-  if (child->type == XML_ELEMENT_NODE && HolderOf(target)->usesNamespaces)
-    xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
+  BringInto(child, DocOf(parent));
+  LinkInDocument(parent, child, reference);
 }
 
 // Inserts a node, or the children of a fragment, before `reference`.
@@ -936,8 +967,7 @@ Node Node::InsertBefore(const Node& child, const Node& reference) {
   xmlNode* parent = Need(*this, "node");
   xmlNode* c = Need(child, "new child");
   xmlNode* r = reference.Raw();
-  if (!CanHoldChildren(parent))
-    Fail(ErrorKind::kWrongType, std::string("A node of type ") + TypeWord(parent->type) + " cannot have children.");
+  if (!CanHoldChildren(parent)) FailNoChildren(parent);
   if (r && r->parent != parent) Fail(ErrorKind::kNotAChild, "The reference node is not a child of this node.");
   Node keep(child);
   Insert(parent, c, r, nullptr);
@@ -1003,8 +1033,18 @@ bool Node::GetAttribute(std::string_view name, std::string* value) const {
   return false;
 }
 
-void Node::SetAttribute(std::string_view name, std::string_view value) {
-  xmlNode* n = RequireElement(*this);
+namespace {
+
+// An element named `name` (already checked), outside the tree.
+xmlNode* NewElementNode(xmlDoc* doc, std::string_view name) {
+  xmlChar* owned = xmlStrndup(reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+  if (!owned) throw std::bad_alloc();
+  xmlNode* e = xmlNewDocNodeEatName(doc, nullptr, owned, nullptr);  // takes `owned`, even on failure
+  if (!e) throw std::bad_alloc();
+  return e;
+}
+
+void SetAttributeOf(xmlNode* n, std::string_view name, std::string_view value) {
   if (xmlAttr* a = FindAttribute(n, name)) {
     ReplaceChildren(AsNode(a), value);
     return;
@@ -1025,6 +1065,10 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   xmlAttr* a = ns ? xmlNewNsProp(n, ns, X(local), X(text)) : xmlNewProp(n, X(qname), X(text));
   if (!a) throw std::bad_alloc();
 }
+
+}  // namespace
+
+void Node::SetAttribute(std::string_view name, std::string_view value) { SetAttributeOf(RequireElement(*this), name, value); }
 
 void Node::RemoveAttribute(std::string_view name) {
   xmlNode* n = RequireElement(*this);
@@ -1179,11 +1223,49 @@ void Node::SetDocumentElement(const Node& element) {
 Node Node::CreateElement(std::string_view name) const {
   xmlDoc* doc = RequireDocument(*this);
   CheckName(name, "element");
-  xmlChar* owned = xmlStrndup(reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
-  if (!owned) throw std::bad_alloc();
-  xmlNode* e = xmlNewDocNodeEatName(doc, nullptr, owned, nullptr);  // takes `owned`, even on failure
-  if (!e) throw std::bad_alloc();
+  return FromRaw(NewElementNode(doc, name));
+}
+
+// The new element is made, filled and linked here, without the handles and
+// the checks of a node that may come from anywhere.
+Node Node::AppendElement(std::string_view name) {
+  xmlNode* parent = Need(*this, "node");
+  CheckName(name, "element");
+  CheckNewElement(parent);
+  xmlNode* e = NewElementNode(DocOf(parent), name);
+  LinkInDocument(parent, e, nullptr);
   return FromRaw(e);
+}
+
+void Node::AppendTextElement(std::string_view name, std::string_view text) {
+  xmlNode* parent = Need(*this, "node");
+  CheckName(name, "element");
+  CheckCharacters(text);
+  CheckNewElement(parent);
+  xmlDoc* doc = DocOf(parent);
+  xmlNode* e = NewElementNode(doc, name);
+  xmlNode* t = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.empty() ? "" : text.data()),
+                                static_cast<int>(text.size()));
+  if (!t) {
+    xmlFreeNode(e);
+    throw std::bad_alloc();
+  }
+  Link(e, t, nullptr);
+  LinkInDocument(parent, e, nullptr);
+}
+
+void Node::AppendElementWithAttribute(std::string_view name, std::string_view attribute, std::string_view value) {
+  xmlNode* parent = Need(*this, "node");
+  CheckName(name, "element");
+  xmlNode* e = NewElementNode(DocOf(parent), name);
+  try {
+    SetAttributeOf(e, attribute, value);
+    CheckNewElement(parent);
+  } catch (...) {
+    xmlFreeNode(e);
+    throw;
+  }
+  LinkInDocument(parent, e, nullptr);
 }
 
 Node Node::CreateAttribute(std::string_view name) const {

@@ -222,6 +222,15 @@ class Node {
   Node CreateComment(std::string_view text) const;
   Node CreateProcessingInstruction(std::string_view target, std::string_view data) const;
   Node CreateDocumentFragment() const;
+  // New elements of this node's document appended as its last child in one
+  // step, for writers of large trees: the tree that CreateElement, SetText or
+  // SetAttribute and AppendChild would make, refused as they would refuse
+  // it, in that order; nothing is changed when one refuses. The text
+  // element holds one text node, an empty one for empty text (it is written
+  // <NAME></NAME>).
+  Node AppendElement(std::string_view name);
+  void AppendTextElement(std::string_view name, std::string_view text);
+  void AppendElementWithAttribute(std::string_view name, std::string_view attribute, std::string_view value);
   // A copy of a node of any document, owned by this one, outside the tree.
   Node ImportNode(const Node& node, bool deep) const;
   // Writes the document to a file, encoded as its declaration says (UTF-8

@@ -532,6 +532,81 @@ TEST(Dom, TreesNeverGrowDeeperThanLoadingAccepts) {
   EXPECT_EQ(chain.Parent(), shallow);
 }
 
+// The one-step appends make the tree of CreateElement, SetText or
+// SetAttribute and AppendChild, refuse what those refuse, with the same
+// error, first failure first, and leave the tree as it was.
+TEST(Dom, OneStepAppendsMakeAndRefuseWhatTheSeparateCallsDo) {
+  using Build = std::function<void(Node& doc, Node& parent, bool oneStep)>;
+  const auto element = [](std::string name) {
+    return Build([=](Node& doc, Node& parent, bool oneStep) {
+      if (oneStep)
+        parent.AppendElement(name);
+      else
+        parent.AppendChild(doc.CreateElement(name));
+    });
+  };
+  const auto text = [](std::string name, std::string value) {
+    return Build([=](Node& doc, Node& parent, bool oneStep) {
+      if (oneStep) return parent.AppendTextElement(name, value);
+      Node e = doc.CreateElement(name);
+      if (value.empty())
+        e.AppendChild(doc.CreateTextNode(""));
+      else
+        e.SetText(value);
+      parent.AppendChild(e);
+    });
+  };
+  const auto flagged = [](std::string name, std::string attribute, std::string value) {
+    return Build([=](Node& doc, Node& parent, bool oneStep) {
+      if (oneStep) return parent.AppendElementWithAttribute(name, attribute, value);
+      Node e = doc.CreateElement(name);
+      e.SetAttribute(attribute, value);
+      parent.AppendChild(e);
+    });
+  };
+  struct Case {
+    const char* what;
+    Build build;
+    const char* parent;  // "root", "text" (the root's text child), "doc", "deep"
+    bool refused;
+  };
+  const Case cases[] = {
+      {"element", element("E"), "root", false},
+      {"text", text("T", "a & <b>\r\n"), "root", false},
+      {"empty text", text("T", ""), "root", false},
+      {"attribute", flagged("F", "type", "x\"y"), "root", false},
+      {"namespace declaration", flagged("p:F", "xmlns:p", "urn:x"), "root", false},
+      {"bad name", element("1bad"), "root", true},
+      {"bad name before bad text", text("1bad", "a\x01"), "root", true},
+      {"bad text", text("T", "a\x01"), "root", true},
+      {"bad attribute name", flagged("F", "1x", "v"), "root", true},
+      {"bad attribute value", flagged("F", "x", "\xFF"), "root", true},
+      {"under text", element("E"), "text", true},
+      {"a second root", text("T", "t"), "doc", true},
+      {"too deep", flagged("F", "x", "v"), "deep", true},
+  };
+  for (const Case& c : cases) {
+    std::string xml[2], error[2];
+    for (bool oneStep : {false, true}) {
+      Node doc = Parse("<r>text</r>");
+      Node parent = doc.DocumentElement();
+      if (std::string(c.parent) == "text") parent = parent.FirstChild();
+      if (std::string(c.parent) == "doc") parent = doc;
+      if (std::string(c.parent) == "deep")
+        for (size_t depth = 1; depth < kMaxDepth; ++depth) parent = parent.AppendChild(doc.CreateElement("D"));
+      try {
+        c.build(doc, parent, oneStep);
+      } catch (const DomError& e) {
+        error[oneStep] = std::to_string(static_cast<int>(e.kind())) + " " + e.what();
+      }
+      xml[oneStep] = doc.Xml();
+    }
+    EXPECT_EQ(xml[1], xml[0]) << c.what;
+    EXPECT_EQ(error[1], error[0]) << c.what;
+    EXPECT_EQ(!error[0].empty(), c.refused) << c.what << ": " << error[0];
+  }
+}
+
 TEST(Dom, LoadingStopsAtTheSizeLimitAndSaysSo) {
   EXPECT_EQ(MaxLoadBytes(), kDefaultMaxLoadBytes);
   std::string big = "<R>" + std::string(5000, 'x') + "</R>";

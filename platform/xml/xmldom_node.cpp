@@ -9,11 +9,7 @@
 
 namespace zov::xmlcom {
 
-// {6B0E2F35-1D7C-4A8E-9E52-7C1F0B3D2A90}
-const IID IID_INodeAccess = {0x6B0E2F35, 0x1D7C, 0x4A8E, {0x9E, 0x52, 0x7C, 0x1F, 0x0B, 0x3D, 0x2A, 0x90}};
-
 namespace {
-constexpr char16_t kErrorSource[] = u"MSXML2.DOMDocument";
 
 // MSXML's data type names that may be set on an element.
 constexpr const char* kDataTypes[] = {
@@ -28,7 +24,7 @@ constexpr const char* kDataTypes[] = {
 HRESULT ReportError(HRESULT hr, const std::string& description) {
   ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(create.Put()))) {
-    Bstr source(kErrorSource), text(description);
+    Bstr source(kDomErrorSource), text(description);
     create->SetSource(source.Get());
     create->SetDescription(text.Get());
     ComPtr<IErrorInfo> info;
@@ -37,13 +33,7 @@ HRESULT ReportError(HRESULT hr, const std::string& description) {
   return hr;
 }
 
-HRESULT ReportDomError(const xml::DomError& e) {
-  switch (e.kind()) {
-    case xml::ErrorKind::kInvalidArgument:
-    case xml::ErrorKind::kNotAChild: return ReportError(E_INVALIDARG, e.what());
-    default: return ReportError(E_FAIL, e.what());
-  }
-}
+HRESULT ReportDomError(const xml::DomError& e) { return ReportError(DomErrorResult(e), e.what()); }
 
 HRESULT OutText(std::string_view text, BSTR* out) {
   if (!out) return E_POINTER;
@@ -70,13 +60,6 @@ bool VariantText(const VARIANT& value, std::string* text) {
   if (FAILED(VariantChangeType(converted.Get(), &value, 0, VT_BSTR))) return false;
   *text = Utf8FromBstr(converted.Get()->bstrVal);
   return true;
-}
-
-xml::Node NodeOf(IUnknown* unknown) {
-  if (!unknown) return xml::Node();
-  ComPtr<INodeAccess> access;
-  if (FAILED(unknown->QueryInterface(IID_INodeAccess, access.PutVoid())) || !access) return xml::Node();
-  return *access->DomNode();
 }
 
 xml::Node VariantNode(const VARIANT& value) {

@@ -14,6 +14,7 @@
 #include "platform/comserver/com_frame.h"
 #include "platform/com/ptr.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/dom_access.h"
 #include "xmldom_idl.h"
 
 namespace zov::xmlcom {
@@ -37,17 +38,6 @@ HRESULT Guard(F&& body) {
     return ReportError(E_FAIL, e.what());
   }
 }
-
-// Reaches the DOM layer's node behind one of this server's node objects.
-// In-process only; not in the type library.
-struct INodeAccess : IUnknown {
-  virtual const xml::Node* STDMETHODCALLTYPE DomNode() = 0;
-};
-extern const IID IID_INodeAccess;
-
-// The node behind an interface of this server; a null Node for null or for
-// an object of another implementation.
-xml::Node NodeOf(IUnknown* unknown);
 
 // The wrapper of a node (made when it has none), as IXMLDOMNode; null for a
 // null node.

@@ -24,6 +24,18 @@ namespace {
 constexpr size_t kItemIdWidth = 19;
 constexpr size_t kItemLocationWidth = 10;
 
+// The item as the inventory object finds it (its list in id order, the first
+// match), and the vendor's code as its GetVendorItem reads it.
+constexpr char kItemByUpcSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
+    "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size";
+constexpr char kItemByIdSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
+    "WHERE id = ? AND pack_size = ? ORDER BY id, pack_size";
+constexpr char kVendorItemSql[] =
+    "SELECT vendor_item FROM t_inv_vendors WHERE id = ? AND pack_size = ? AND vendor_id = ? "
+    "ORDER BY id, vendor_id, pack_size";
+
 // The item columns a purchase reads, made once.
 struct ItemColumns {
   Bstr id{"id"};
@@ -68,7 +80,7 @@ IZovInventory* CPaidouts::Inventory() {
   if (FAILED(CreateLedgrinObject(CLSID_ZovInventory, IID_IZovInventory, inventory.PutVoid())) || !inventory)
     return nullptr;
   inventory->put_Version(Version());
-  inventory->Open(Station());
+  inventoryOpen_ = SUCCEEDED(inventory->Open(Station()));
   inventory_ = std::move(inventory);
   return inventory_.Get();
 }
@@ -85,9 +97,49 @@ IZovInventoryLinks* CPaidouts::Links() {
   return links_.Get();
 }
 
+bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
+  bool idNull = false, packNull = false;
+  {
+    KeptRun find(kept_, sql);
+    find.Text(1, key);
+    find.Long(2, packSize);
+    if (!find.Step()) return false;
+    idNull = find.IsNull(0);
+    packNull = find.IsNull(1);
+    item->id = find.TextAt(0);
+    item->packSize = static_cast<SHORT>(find.LongAt(1));
+    item->department = find.TextAt(2);
+    item->subdepartment = find.LongAt(3);
+    item->description = find.TextAt(4);
+    item->unitList = find.NumberAt(5);
+    item->unitCost = find.NumberAt(6);
+    item->invType = find.TextAt(7);
+  }
+  if (state_.vendorId.empty()) return true;
+  KeptRun vendor(kept_, kVendorItemSql);
+  if (idNull)
+    vendor.Null(1);
+  else
+    vendor.Text(1, item->id);
+  if (packNull)
+    vendor.Null(2);
+  else
+    vendor.Long(2, item->packSize);
+  vendor.Text(3, state_.vendorId);
+  if (vendor.Step()) item->vendorItem = vendor.TextAt(0);
+  return true;
+}
+
 CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
   IZovInventory* inventory = Inventory();
   if (!inventory) throw CodedError(kErrBuilder, msg::kStationNotSetup);
+  // Fast path: while no client holds the inventory object (get_Object), its
+  // current item is seen by no one, and the item is read in SQL alone.
+  if (inventoryOpen_ && !inventoryShared_) {
+    FoundItem item;
+    if (ReadItem(kItemByUpcSql, id, packSize, &item) || ReadItem(kItemByIdSql, id, packSize, &item)) return item;
+    throw CodedError(kErrUnknownInventoryItem, msg::kUnknownInventoryItem + std::string(id));
+  }
   Bstr key(id);
   // The found flags decide, not the finds' results.
   VARIANT_BOOL found = VARIANT_FALSE;
@@ -244,6 +296,9 @@ HRESULT CPaidouts::get_Object(BSTR ObjectName, IDispatch** Unknown) {
   if (!Unknown) return E_POINTER;
   *Unknown = nullptr;
   if (!inventory_ || FoldedKey(purchase::Text(ObjectName)) != FoldedKey("Ledgrin.Inventory")) return S_OK;
+  // From now on a client may read the object's current item: purchases
+  // find their items through it.
+  inventoryShared_ = true;
   return inventory_->QueryInterface(IID_IZovInventory, reinterpret_cast<void**>(Unknown));
 }
 

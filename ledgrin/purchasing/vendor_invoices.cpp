@@ -15,7 +15,12 @@ constexpr char kAccountRowSql[] = "SELECT * FROM tx_invoice_accounts WHERE id = 
 constexpr char kCloseSql[] =
     "UPDATE tx_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
 constexpr char kCloseKeepingShiftsSql[] = "UPDATE tx_invoices SET total = ? WHERE id = ?";
-constexpr char kPaymentRowSql[] = "SELECT * FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ?";
+// The first of the invoice's payments from an account.
+constexpr char kPaymentRowSql[] =
+    "SELECT rowid, pymnt FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ? ORDER BY rowid";
+constexpr char kSetPaymentSql[] = "UPDATE tx_payments SET pymnt = ? WHERE rowid = ?";
+constexpr char kInsertPaymentSql[] =
+    "INSERT INTO tx_payments (account_no, [type], id, check_no, pymnt) VALUES (?, ?, ?, ?, ?)";
 
 // A text for a column: Null when empty, else its first width characters.
 Variant TextOrNull(std::string_view text, size_t width) {
@@ -62,24 +67,34 @@ double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_vi
   return stored;
 }
 
-void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type, std::string_view account,
+void AddInvoicePayment(KeptStatements& kept, LONG invoiceId, std::string_view type, std::string_view account,
                        double amount, std::string_view checkNumber) {
-  const Variant key[] = {Variant::FromLong(invoiceId), Variant::FromString(account), Variant::FromString(type)};
-  auto row = db.OpenRecordset(kPaymentRowSql, dao::RecordsetType::Dynaset, 0, key);
-  double stored;
-  if (row->IsEOF()) {
-    stored = calc::RoundTo(amount, 2);
-    row->AddNew();
-    row->SetField("account_no", key[1]);
-    row->SetField("type", key[2]);
-    row->SetField("id", key[0]);
-    row->SetField("check_no", TextOrNull(checkNumber, 0));
-  } else {
-    stored = calc::RoundTo(VariantToDouble(row->GetField("pymnt")) + amount, 2);
-    row->Edit();
+  int64_t row = 0;
+  double stored = 0;
+  {
+    KeptRun find(kept, kPaymentRowSql);
+    find.Long(1, invoiceId);
+    find.Text(2, account);
+    find.Text(3, type);
+    if (find.Step()) {
+      row = find.RowIdAt(0);
+      stored = calc::RoundTo(find.NumberAt(1) + amount, 2);
+    }
   }
-  row->SetField("pymnt", Variant::FromDouble(stored));
-  row->Update();
+  if (row != 0) {
+    KeptRun update(kept, kSetPaymentSql);
+    update.Double(1, stored);
+    update.Long(2, row);
+    update.Run();
+    return;
+  }
+  KeptRun insert(kept, kInsertPaymentSql);
+  insert.Text(1, account);
+  insert.Text(2, type);
+  insert.Long(3, invoiceId);
+  insert.TextOrNull(4, checkNumber, 0);
+  insert.Double(5, calc::RoundTo(amount, 2));
+  insert.Run();
 }
 
 bool FindInvoice(dao::Recordset& invoices, LONG invoiceId) {
@@ -91,15 +106,24 @@ void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
   if (!FindInvoice(invoices, invoiceId)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }
 
-void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp) {
+void CloseVendorInvoice(KeptStatements& kept, LONG invoiceId, double total, ClosingShift stamp) {
   long changed;
   if (stamp.kind == ClosingShift::Kind::kKeep) {
-    const Variant values[] = {Variant::FromDouble(total), Variant::FromLong(invoiceId)};
-    changed = db.Execute(kCloseKeepingShiftsSql, values);
+    KeptRun close(kept, kCloseKeepingShiftsSql);
+    close.Double(1, total);
+    close.Long(2, invoiceId);
+    changed = close.Run();
   } else {
-    const Variant shift = stamp.kind == ClosingShift::Kind::kShift ? Variant::FromLong(stamp.shift) : Variant::Null();
-    const Variant values[] = {Variant::FromDouble(total), shift, shift, Variant::FromLong(invoiceId)};
-    changed = db.Execute(kCloseSql, values);
+    KeptRun close(kept, kCloseSql);
+    close.Double(1, total);
+    for (int i : {2, 3}) {
+      if (stamp.kind == ClosingShift::Kind::kShift)
+        close.Long(i, stamp.shift);
+      else
+        close.Null(i);
+    }
+    close.Long(4, invoiceId);
+    changed = close.Run();
   }
   if (changed != 1) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }

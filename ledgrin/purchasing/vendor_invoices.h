@@ -5,7 +5,8 @@
 // writes the total and the closing shifts. Also the vendor's terms as the
 // invoices read them, through the station's "Ledgrin.Vendors".
 //
-// Plain C++ on the caller's database and record sets; database failures are
+// Plain C++ on the caller's database, record sets and kept statements (the
+// payments and the close, run for every invoice); database failures are
 // thrown. Accounts, vendors and check numbers reach the engine as bound
 // values only, so quotes and wildcards in them are just characters.
 //
@@ -14,13 +15,14 @@
 //   header.invoice = "INV-1";
 //   LONG id = WriteVendorInvoiceHeader(*invoices, header);
 //   AddInvoiceAccountAmount(db, id, "6010", 12.5);
-//   AddInvoicePayment(db, id, "P", "1010", 12.5, "");
+//   AddInvoicePayment(kept, id, "P", "1010", 12.5, "");  // kept bound to db
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ledgrin/purchasing/kept_statements.h"
 #include "masterdata_idl.h"
 #include "platform/com/ptr.h"
 #include "platform/dao/dao.h"
@@ -59,7 +61,7 @@ double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_vi
 // invoice's type): pymnt becomes RoundTo(stored + amount, 2), the first
 // payment's check number kept; or a row is added with the check number (Null
 // when empty) and RoundTo(amount, 2).
-void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type, std::string_view account,
+void AddInvoicePayment(KeptStatements& kept, LONG invoiceId, std::string_view type, std::string_view account,
                        double amount, std::string_view checkNumber);
 
 // How CloseVendorInvoice stamps the closing shifts.
@@ -74,7 +76,7 @@ struct ClosingShift {
 // Writes the invoice header's total, and pay_closed_seq_no and
 // inv_closed_seq_no as stamp says. A header that is gone (a client's
 // rollback took it) is the engine's 3021.
-void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp);
+void CloseVendorInvoice(KeptStatements& kept, LONG invoiceId, double total, ClosingShift stamp);
 
 // Makes the invoice's header the current row of invoices; false when it is
 // gone (a client's rollback took it).

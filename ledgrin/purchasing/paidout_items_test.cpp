@@ -80,6 +80,38 @@ TEST_F(PaidoutItemsTest, AccountPurchasesLocationsNewItemsAndUnknownItems) {
   EXPECT_TRUE(inventory);
 }
 
+// Once a client holds the paid-out's inventory object, each purchase leaves
+// it standing on the item bought, and the lines are written as before.
+TEST_F(PaidoutItemsTest, AClientHoldingTheInventorySeesTheItemBought) {
+  const LONG id = NewPaidout("SNACKS");
+  // The object is made by the first purchase.
+  ASSERT_EQ(Buy("CHIPS", 2, 0.6), S_OK);
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(paidouts_->get_Object(Bstr("Ledgrin.Inventory").Get(), object.Put()), S_OK);
+  ASSERT_TRUE(object);
+  ComPtr<IZovInventory> inventory;
+  ASSERT_EQ(object->QueryInterface(IID_IZovInventory, inventory.PutVoid()), S_OK);
+  const auto current = [&] {
+    Variant value;
+    EXPECT_EQ(inventory->GetFieldValue(Bstr("id").Get(), value.Put()), S_OK);
+    return VariantToString(value);
+  };
+  ASSERT_EQ(Buy("049000000443", 10, 1.236), S_OK);
+  EXPECT_EQ(current(), "COLA");
+  ASSERT_EQ(Buy("CHIPS", 2, 0.6), S_OK);
+  EXPECT_EQ(current(), "CHIPS");
+  ASSERT_EQ(Buy("049000000443", 1, 1.23), S_OK);
+  EXPECT_EQ(current(), "COLA");
+  EXPECT_EQ(Rows("SELECT type, inv_id, qty, list, dept_no, cost, ex_cost, margin, change, vendor_item, description, "
+                 "subdepartment FROM tx_purchases_line_items WHERE purchase_id = " +
+                 std::to_string(id) + " ORDER BY line_id"),
+            "I|CHIPS|2|1.79|2|0.6|1.2|66.48|<null>|<null>|Potato chips|1;"
+            "I|COLA|10|2|2|1.236|12.36|38.2|+|SN-COLA|Cola can|7;"
+            "I|CHIPS|2|1.79|2|0.6|1.2|66.48|<null>|<null>|Potato chips|1;"
+            "I|COLA|1|2|2|1.23|1.23|38.5|<null>|SN-COLA|Cola can|7");
+  EXPECT_EQ(Failure(Buy("NOSUCH", 1, 1)), "0x80042003 Ledgrin.Paidouts: Unknown inventory item NOSUCH");
+}
+
 TEST_F(PaidoutItemsTest, KitsAreBoughtAsTheirComponents) {
   // A COLA line at 1.23, on the line id given.
   const auto cola = [](int line) { return std::to_string(line) + "|I|COLA|1|2|2|1.23|1.23|38.5|<null>"; };

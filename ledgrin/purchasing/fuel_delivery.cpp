@@ -146,7 +146,7 @@ LONG CFuelDelivery::StartInvoice(std::string_view invoiceNum, DATE invoiceDate, 
   // The open invoice is finished first; when that fails, nothing new is
   // written. One whose header a client's rollback took is only forgotten.
   if (HasInvoice()) {
-    if (FindInvoice(*invoices_, state_.invoiceId))
+    if (InvoiceExists(kept_, state_.invoiceId, "F"))
       FinishInvoice();
     else
       ForgetInvoice();
@@ -162,7 +162,7 @@ LONG CFuelDelivery::StartInvoice(std::string_view invoiceNum, DATE invoiceDate, 
   header.vendorId = std::string(vendorId);
   header.payOnGrossOrNet = found && terms.paysOnGross ? "G" : "N";
   header.printCheck = printCheck ? -1 : 0;
-  const LONG id = WriteVendorInvoiceHeader(*invoices_, header);
+  const LONG id = WriteVendorInvoiceHeader(kept_, *invoices_, header);
   state_ = InvoiceState{};
   state_.invoiceId = id;
   state_.paysOnGross = found && terms.paysOnGross;

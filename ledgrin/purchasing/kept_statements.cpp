@@ -123,6 +123,8 @@ long KeptRun::Run() {
   return static_cast<long>(sqlite3_changes64(sqlite3_db_handle(stmt_)));
 }
 
+int64_t KeptRun::InsertedRowId() const { return sqlite3_last_insert_rowid(sqlite3_db_handle(stmt_)); }
+
 bool KeptRun::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 double KeptRun::NumberAt(int col) const {

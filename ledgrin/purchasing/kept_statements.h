@@ -77,6 +77,8 @@ class KeptRun {
   bool Step();
   // Steps to the end; the rows changed.
   long Run();
+  // The rowid of the connection's last INSERT.
+  int64_t InsertedRowId() const;
 
   bool IsNull(int col) const;
   // Column col of the row: a number (Null 0; text read as a VARIANT

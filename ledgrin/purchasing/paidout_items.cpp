@@ -25,13 +25,18 @@ constexpr size_t kItemIdWidth = 19;
 constexpr size_t kItemLocationWidth = 10;
 
 // The item as the inventory object finds it (its list in id order, the first
-// match), and the vendor's code as its GetVendorItem reads it.
+// match), and the vendor's code as its GetVendorItem reads it. A UPC is
+// looked for without the order first (no sort): only when two items share
+// it is the first in id order asked for. An id and pack size are unique.
 constexpr char kItemByUpcSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
+    "WHERE UPC_code = ? AND UPC_pack_size = ?";
+constexpr char kFirstItemByUpcSql[] =
     "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
     "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size";
 constexpr char kItemByIdSql[] =
     "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
-    "WHERE id = ? AND pack_size = ? ORDER BY id, pack_size";
+    "WHERE id = ? AND pack_size = ?";
 constexpr char kVendorItemSql[] =
     "SELECT vendor_item FROM t_inv_vendors WHERE id = ? AND pack_size = ? AND vendor_id = ? "
     "ORDER BY id, vendor_id, pack_size";
@@ -99,11 +104,13 @@ IZovInventoryLinks* CPaidouts::Links() {
 
 bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
   bool idNull = false, packNull = false;
-  {
-    KeptRun find(kept_, sql);
+  // Reads the first row; the rows seen: 0, 1, or 2 when another follows
+  // (looked for unless unique).
+  const auto read = [&](const char* text, bool unique) {
+    KeptRun find(kept_, text);
     find.Text(1, key);
     find.Long(2, packSize);
-    if (!find.Step()) return false;
+    if (!find.Step()) return 0;
     idNull = find.IsNull(0);
     packNull = find.IsNull(1);
     item->id = find.TextAt(0);
@@ -114,7 +121,11 @@ bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, 
     item->unitList = find.NumberAt(5);
     item->unitCost = find.NumberAt(6);
     item->invType = find.TextAt(7);
-  }
+    return unique || !find.Step() ? 1 : 2;
+  };
+  const int rows = read(sql, sql != kItemByUpcSql);
+  if (rows == 0) return false;
+  if (rows == 2) read(kFirstItemByUpcSql, true);
   if (state_.vendorId.empty()) return true;
   KeptRun vendor(kept_, kVendorItemSql);
   if (idNull)

@@ -60,10 +60,6 @@ constexpr size_t kDescriptionWidth = 35;
 constexpr size_t kVendorItemWidth = 12;
 constexpr size_t kLocationWidth = 10;
 
-Variant TextOrNull(std::string_view text, size_t width) {
-  if (text.empty()) return Variant::Null();
-  return Variant::FromString(CutToCharacters(text, width));
-}
 
 long long Cents(const Money& amount) { return std::llround(amount.Stored() * 100.0); }
 
@@ -176,7 +172,7 @@ LONG CPaidouts::CreatePaidout(const PaidoutHeader& header) {
   // The open paid-out is finished first; when that fails, nothing new is
   // written. One whose header a client's rollback took is only forgotten.
   if (HasInvoice()) {
-    if (FindInvoice(*invoices_, state_.invoiceId))
+    if (InvoiceExists(kept_, state_.invoiceId, "P"))
       FinishPaidout(false);
     else
       state_ = PaidoutState{};
@@ -187,7 +183,7 @@ LONG CPaidouts::CreatePaidout(const PaidoutHeader& header) {
     VendorTerms terms;
     if (vendors_.Find(header.vendorId, header.invoiceDate, &terms)) row.printCheck = terms.printCheck ? -1 : 0;
   }
-  const LONG id = WriteVendorInvoiceHeader(*invoices_, row);
+  const LONG id = WriteVendorInvoiceHeader(kept_, *invoices_, row);
   state_ = PaidoutState{};
   state_.invoiceId = id;
   state_.vendorId = CutToCharacters(header.vendorId, kInvoiceVendorWidth);

@@ -13,7 +13,7 @@
 //   VendorInvoiceHeader header;
 //   header.type = "P";
 //   header.invoice = "INV-1";
-//   LONG id = WriteVendorInvoiceHeader(*invoices, header);
+//   LONG id = WriteVendorInvoiceHeader(kept, *invoices, header);
 //   AddInvoiceAccountAmount(db, id, "6010", 12.5);
 //   AddInvoicePayment(kept, id, "P", "1010", 12.5, "");  // kept bound to db
 #pragma once
@@ -47,10 +47,15 @@ struct VendorInvoiceHeader {
   std::string remark;                          // written only when not empty
 };
 
-// Adds the header to invoices (a dynaset over tx_invoices), with total 0.0
-// and both closing shifts Null, and returns its id (the set's
-// LastModified).
-LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeader& header);
+// Adds the header to tx_invoices, with total 0.0 and both closing shifts
+// Null, and returns its id. invoices (a set over tx_invoices) gives the
+// remark's width: a longer remark is refused with 3163, as the set refuses
+// it. The set does not hold the new row until it is queried again.
+LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoices,
+                              const VendorInvoiceHeader& header);
+// Whether the invoice's header of that type is still there (a client's
+// rollback may have taken it).
+bool InvoiceExists(KeptStatements& kept, LONG invoiceId, std::string_view type);
 
 // Adds amount to the invoice's row of the account in tx_invoice_accounts:
 // the row's amount becomes RoundTo(stored + amount, 2), or a row is added
@@ -78,8 +83,9 @@ struct ClosingShift {
 // rollback took it) is the engine's 3021.
 void CloseVendorInvoice(KeptStatements& kept, LONG invoiceId, double total, ClosingShift stamp);
 
-// Makes the invoice's header the current row of invoices; false when it is
-// gone (a client's rollback took it).
+// Makes the invoice's header the current row of invoices (queried again
+// first: headers are written beside the set); false when it is gone (a
+// client's rollback took it).
 bool FindInvoice(dao::Recordset& invoices, LONG invoiceId);
 // The same, with 3021 when it is gone.
 void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId);

@@ -24,22 +24,29 @@ namespace {
 constexpr size_t kItemIdWidth = 19;
 constexpr size_t kItemLocationWidth = 10;
 
-// The item as the inventory object finds it (its list in id order, the first
-// match), and the vendor's code as its GetVendorItem reads it. A UPC is
-// looked for without the order first (no sort): only when two items share
-// it is the first in id order asked for. An id and pack size are unique.
+// The item as the inventory object finds it (its list in id order, the
+// first match), with the vendor's code as its GetVendorItem reads it (the
+// vendor's first row of the item). A UPC is looked for without the order
+// first (no sort): only when two items share it is the first in id order
+// asked for. An id and pack size are unique.
 constexpr char kItemByUpcSql[] =
-    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
     "WHERE UPC_code = ? AND UPC_pack_size = ?";
 constexpr char kFirstItemByUpcSql[] =
-    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
-    "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size";
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
+    "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size, t_inv.rowid";
 constexpr char kItemByIdSql[] =
-    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type FROM t_inv "
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
     "WHERE id = ? AND pack_size = ?";
-constexpr char kVendorItemSql[] =
-    "SELECT vendor_item FROM t_inv_vendors WHERE id = ? AND pack_size = ? AND vendor_id = ? "
-    "ORDER BY id, vendor_id, pack_size";
 
 // The item columns a purchase reads, made once.
 struct ItemColumns {
@@ -103,16 +110,18 @@ IZovInventoryLinks* CPaidouts::Links() {
 }
 
 bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
-  bool idNull = false, packNull = false;
   // Reads the first row; the rows seen: 0, 1, or 2 when another follows
   // (looked for unless unique).
   const auto read = [&](const char* text, bool unique) {
     KeptRun find(kept_, text);
-    find.Text(1, key);
-    find.Long(2, packSize);
+    // Without a vendor no vendor row matches.
+    if (state_.vendorId.empty())
+      find.Null(1);
+    else
+      find.Text(1, state_.vendorId);
+    find.Text(2, key);
+    find.Long(3, packSize);
     if (!find.Step()) return 0;
-    idNull = find.IsNull(0);
-    packNull = find.IsNull(1);
     item->id = find.TextAt(0);
     item->packSize = static_cast<SHORT>(find.LongAt(1));
     item->department = find.TextAt(2);
@@ -121,24 +130,12 @@ bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, 
     item->unitList = find.NumberAt(5);
     item->unitCost = find.NumberAt(6);
     item->invType = find.TextAt(7);
+    item->vendorItem = find.TextAt(8);
     return unique || !find.Step() ? 1 : 2;
   };
   const int rows = read(sql, sql != kItemByUpcSql);
-  if (rows == 0) return false;
   if (rows == 2) read(kFirstItemByUpcSql, true);
-  if (state_.vendorId.empty()) return true;
-  KeptRun vendor(kept_, kVendorItemSql);
-  if (idNull)
-    vendor.Null(1);
-  else
-    vendor.Text(1, item->id);
-  if (packNull)
-    vendor.Null(2);
-  else
-    vendor.Long(2, item->packSize);
-  vendor.Text(3, state_.vendorId);
-  if (vendor.Step()) item->vendorItem = vendor.TextAt(0);
-  return true;
+  return rows != 0;
 }
 
 CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {

@@ -60,7 +60,6 @@ constexpr size_t kDescriptionWidth = 35;
 constexpr size_t kVendorItemWidth = 12;
 constexpr size_t kLocationWidth = 10;
 
-
 long long Cents(const Money& amount) { return std::llround(amount.Stored() * 100.0); }
 
 }  // namespace

@@ -54,6 +54,7 @@ CFuelDelivery::~CFuelDelivery() { CZovStationData::CloseStation(); }
 HRESULT CFuelDelivery::OnOpen(IZovStation* station) {
   vendors_.Bind(station, Version());
   invoices_ = StationDatabase()->OpenRecordset(kInvoicesSql, dao::RecordsetType::Dynaset);
+  kept_.Bind(StationDatabase());
   return S_OK;
 }
 
@@ -89,6 +90,7 @@ HRESULT CFuelDelivery::Close() {
       FlagTotalsForUpdate(*StationDatabase(), kUpdateTotalAssets | kUpdateTotalLiab | kUpdateTotalOverShort);
     return S_OK;
   });
+  kept_.Release();
   vendors_.Release();
   vendors_.Bind(nullptr, 0);
   CZovStationData::Close();
@@ -144,7 +146,7 @@ LONG CFuelDelivery::StartInvoice(std::string_view invoiceNum, DATE invoiceDate, 
   // The open invoice is finished first; when that fails, nothing new is
   // written. One whose header a client's rollback took is only forgotten.
   if (HasInvoice()) {
-    if (FindInvoice(*invoices_, state_.invoiceId))
+    if (InvoiceExists(kept_, state_.invoiceId, "F"))
       FinishInvoice();
     else
       ForgetInvoice();
@@ -160,7 +162,7 @@ LONG CFuelDelivery::StartInvoice(std::string_view invoiceNum, DATE invoiceDate, 
   header.vendorId = std::string(vendorId);
   header.payOnGrossOrNet = found && terms.paysOnGross ? "G" : "N";
   header.printCheck = printCheck ? -1 : 0;
-  const LONG id = WriteVendorInvoiceHeader(*invoices_, header);
+  const LONG id = WriteVendorInvoiceHeader(kept_, *invoices_, header);
   state_ = InvoiceState{};
   state_.invoiceId = id;
   state_.paysOnGross = found && terms.paysOnGross;
@@ -289,7 +291,7 @@ void CFuelDelivery::PostExpense(std::string_view account, double amount) {
 void CFuelDelivery::PostPayment(std::string_view account, double amount, std::string_view checkNumber) {
   const Money money = Money::Of(amount, "PayAmount");
   Unit([&] {
-    AddInvoicePayment(*StationDatabase(), state_.invoiceId, "F", account, amount, checkNumber);
+    AddInvoicePayment(kept_, state_.invoiceId, "F", account, amount, checkNumber);
     state_.paid += money;
     return true;
   });
@@ -298,7 +300,7 @@ void CFuelDelivery::PostPayment(std::string_view account, double amount, std::st
 void CFuelDelivery::FinishInvoice() {
   dao::Database& db = *StationDatabase();
   Unit([&] {
-    CloseVendorInvoice(db, state_.invoiceId, state_.total.ToDouble(), ClosingShift::Null());
+    CloseVendorInvoice(kept_, state_.invoiceId, state_.total.ToDouble(), ClosingShift::Null());
     // Every closed invoice has its adjustment row.
     auto extra = Snapshot(db, kExtraTotalSql, state_.invoiceId);
     EditAdjustment();

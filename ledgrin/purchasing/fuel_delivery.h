@@ -135,6 +135,7 @@ class CFuelDelivery final : public GenericZovSite<IZovFuelDelivery> {
   std::unique_ptr<dao::Recordset> details_;   // txd_fuel_delivery
   std::unique_ptr<dao::Recordset> charges_;   // txd_fuel_delivery_taxes
   std::unique_ptr<dao::Recordset> adjust_;    // tx_fuel_delivery_adjust
+  KeptStatements kept_;                       // the header, the payments and the close
   VendorDirectory vendors_;
   InvoiceState state_;
   XMLOptions xmlOptions_;

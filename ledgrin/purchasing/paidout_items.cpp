@@ -24,6 +24,30 @@ namespace {
 constexpr size_t kItemIdWidth = 19;
 constexpr size_t kItemLocationWidth = 10;
 
+// The item as the inventory object finds it (its list in id order, the
+// first match), with the vendor's code as its GetVendorItem reads it (the
+// vendor's first row of the item). A UPC is looked for without the order
+// first (no sort): only when two items share it is the first in id order
+// asked for. An id and pack size are unique.
+constexpr char kItemByUpcSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
+    "WHERE UPC_code = ? AND UPC_pack_size = ?";
+constexpr char kFirstItemByUpcSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
+    "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size, t_inv.rowid";
+constexpr char kItemByIdSql[] =
+    "SELECT id, pack_size, department, subdepartment, description, unit_list, unit_cost, inv_type, (SELECT TOP 1 "
+    "vendor_item FROM t_inv_vendors WHERE t_inv_vendors.id = t_inv.id AND t_inv_vendors.pack_size = t_inv.pack_size "
+    "AND vendor_id = ? ORDER BY t_inv_vendors.id, vendor_id, t_inv_vendors.pack_size, t_inv_vendors.rowid) AS "
+    "vendor_item FROM t_inv "
+    "WHERE id = ? AND pack_size = ?";
+
 // The item columns a purchase reads, made once.
 struct ItemColumns {
   Bstr id{"id"};
@@ -68,7 +92,7 @@ IZovInventory* CPaidouts::Inventory() {
   if (FAILED(CreateLedgrinObject(CLSID_ZovInventory, IID_IZovInventory, inventory.PutVoid())) || !inventory)
     return nullptr;
   inventory->put_Version(Version());
-  inventory->Open(Station());
+  inventoryOpen_ = SUCCEEDED(inventory->Open(Station()));
   inventory_ = std::move(inventory);
   return inventory_.Get();
 }
@@ -85,9 +109,45 @@ IZovInventoryLinks* CPaidouts::Links() {
   return links_.Get();
 }
 
+bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
+  // Reads the first row; the rows seen: 0, 1, or 2 when another follows
+  // (looked for unless unique).
+  const auto read = [&](const char* text, bool unique) {
+    KeptRun find(kept_, text);
+    // Without a vendor no vendor row matches.
+    if (state_.vendorId.empty())
+      find.Null(1);
+    else
+      find.Text(1, state_.vendorId);
+    find.Text(2, key);
+    find.Long(3, packSize);
+    if (!find.Step()) return 0;
+    item->id = find.TextAt(0);
+    item->packSize = static_cast<SHORT>(find.LongAt(1));
+    item->department = find.TextAt(2);
+    item->subdepartment = find.LongAt(3);
+    item->description = find.TextAt(4);
+    item->unitList = find.NumberAt(5);
+    item->unitCost = find.NumberAt(6);
+    item->invType = find.TextAt(7);
+    item->vendorItem = find.TextAt(8);
+    return unique || !find.Step() ? 1 : 2;
+  };
+  const int rows = read(sql, sql != kItemByUpcSql);
+  if (rows == 2) read(kFirstItemByUpcSql, true);
+  return rows != 0;
+}
+
 CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
   IZovInventory* inventory = Inventory();
   if (!inventory) throw CodedError(kErrBuilder, msg::kStationNotSetup);
+  // Fast path: while no client holds the inventory object (get_Object), its
+  // current item is seen by no one, and the item is read in SQL alone.
+  if (inventoryOpen_ && !inventoryShared_) {
+    FoundItem item;
+    if (ReadItem(kItemByUpcSql, id, packSize, &item) || ReadItem(kItemByIdSql, id, packSize, &item)) return item;
+    throw CodedError(kErrUnknownInventoryItem, msg::kUnknownInventoryItem + std::string(id));
+  }
   Bstr key(id);
   // The found flags decide, not the finds' results.
   VARIANT_BOOL found = VARIANT_FALSE;
@@ -244,6 +304,9 @@ HRESULT CPaidouts::get_Object(BSTR ObjectName, IDispatch** Unknown) {
   if (!Unknown) return E_POINTER;
   *Unknown = nullptr;
   if (!inventory_ || FoldedKey(purchase::Text(ObjectName)) != FoldedKey("Ledgrin.Inventory")) return S_OK;
+  // From now on a client may read the object's current item: purchases
+  // find their items through it.
+  inventoryShared_ = true;
   return inventory_->QueryInterface(IID_IZovInventory, reinterpret_cast<void**>(Unknown));
 }
 

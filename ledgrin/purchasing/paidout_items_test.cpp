@@ -80,6 +80,44 @@ TEST_F(PaidoutItemsTest, AccountPurchasesLocationsNewItemsAndUnknownItems) {
   EXPECT_TRUE(inventory);
 }
 
+// Two items of one UPC: the first by id is bought. Once a client holds the
+// paid-out's inventory object, each purchase leaves it standing on the item
+// bought, and the lines are written as before.
+TEST_F(PaidoutItemsTest, AClientHoldingTheInventorySeesTheItemBought) {
+  for (const char* id : {"TWIN2", "TWIN1"})
+    Raw(std::string("INSERT INTO t_inv (id, pack_size, UPC_code, UPC_pack_size, description, department, unit_cost, "
+                    "unit_list, inv_type) VALUES ('") +
+        id + "', 1, '000000000777', 1, 'Twin', 3, 1, 2, 'I')");
+  Raw("INSERT INTO t_inv_vendors (id, pack_size, vendor_id, vendor_item) VALUES ('TWIN1', 1, 'SNACKS', 'SN-T1')");
+  const LONG id = NewPaidout("SNACKS");
+  // The object is made by the first purchase.
+  ASSERT_EQ(Buy("000000000777", 1, 1), S_OK);
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(paidouts_->get_Object(Bstr("Ledgrin.Inventory").Get(), object.Put()), S_OK);
+  ASSERT_TRUE(object);
+  ComPtr<IZovInventory> inventory;
+  ASSERT_EQ(object->QueryInterface(IID_IZovInventory, inventory.PutVoid()), S_OK);
+  const auto current = [&] {
+    Variant value;
+    EXPECT_EQ(inventory->GetFieldValue(Bstr("id").Get(), value.Put()), S_OK);
+    return VariantToString(value);
+  };
+  ASSERT_EQ(Buy("049000000443", 10, 1.236), S_OK);
+  EXPECT_EQ(current(), "COLA");
+  ASSERT_EQ(Buy("000000000777", 1, 1), S_OK);
+  EXPECT_EQ(current(), "TWIN1");
+  ASSERT_EQ(Buy("CHIPS", 2, 0.6), S_OK);
+  EXPECT_EQ(current(), "CHIPS");
+  EXPECT_EQ(Rows("SELECT type, inv_id, qty, list, dept_no, cost, ex_cost, margin, change, vendor_item, description, "
+                 "subdepartment FROM tx_purchases_line_items WHERE purchase_id = " +
+                 std::to_string(id) + " ORDER BY line_id"),
+            "I|TWIN1|1|2|3|1|1|50|<null>|SN-T1|Twin|0;"
+            "I|COLA|10|2|2|1.236|12.36|38.2|+|SN-COLA|Cola can|7;"
+            "I|TWIN1|1|2|3|1|1|50|<null>|SN-T1|Twin|0;"
+            "I|CHIPS|2|1.79|2|0.6|1.2|66.48|<null>|<null>|Potato chips|1");
+  EXPECT_EQ(Failure(Buy("NOSUCH", 1, 1)), "0x80042003 Ledgrin.Paidouts: Unknown inventory item NOSUCH");
+}
+
 TEST_F(PaidoutItemsTest, KitsAreBoughtAsTheirComponents) {
   // A COLA line at 1.23, on the line id given.
   const auto cola = [](int line) { return std::to_string(line) + "|I|COLA|1|2|2|1.23|1.23|38.5|<null>"; };

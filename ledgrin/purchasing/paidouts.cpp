@@ -29,10 +29,13 @@ constexpr char kExpenseLineSql[] =
 constexpr char kRewriteExpenseLineSql[] =
     "UPDATE tx_purchases_line_items SET qty = 1, cost = ?, ex_cost = ?, list = 0, margin = 0 "
     "WHERE purchase_id = ? AND line_id = ?";
-// The invoice's account rows with each account's type.
-constexpr char kAccountRowsSql[] =
-    "SELECT t_accounts.type, tx_invoice_accounts.* FROM tx_invoice_accounts INNER JOIN t_accounts ON "
-    "tx_invoice_accounts.account_no = t_accounts.account_no WHERE id = ?";
+// The first of the invoice's rows of an account of the chart.
+constexpr char kAccountRowSql[] =
+    "SELECT tx_invoice_accounts.rowid FROM tx_invoice_accounts INNER JOIN t_accounts ON "
+    "tx_invoice_accounts.account_no = t_accounts.account_no WHERE tx_invoice_accounts.id = ? AND "
+    "tx_invoice_accounts.account_no = ? ORDER BY tx_invoice_accounts.rowid";
+constexpr char kSetAccountAmountSql[] = "UPDATE tx_invoice_accounts SET amount = ? WHERE rowid = ?";
+constexpr char kInsertAccountSql[] = "INSERT INTO tx_invoice_accounts (id, account_no, amount) VALUES (?, ?, ?)";
 // The cost of the invoice's lines per department account.
 constexpr char kDepartmentSumsSql[] =
     "SELECT sum(ex_cost) as total_cost, sum(qty * list) as total_list, t_accounts.account_no FROM "
@@ -49,9 +52,6 @@ constexpr char kExpenseSumsSql[] =
     "sum(qty*list) as tot_list, account_no FROM tx_purchases_line_items INNER JOIN t_accounts ON "
     "tx_purchases_line_items.dept_no = Val(t_accounts.account_no) WHERE t_accounts.type = 'EX' AND [purchase_id] = "
     "? AND tx_purchases_line_items.type = 'X' GROUP BY [account_no])  GROUP BY [account_no]";
-// The same columns, no rows.
-constexpr char kNoExpenseSumsSql[] =
-    "SELECT 0 AS total_cost, 0 AS total_list, account_no FROM t_accounts WHERE 1 = 0";
 
 // Column widths of a purchase line.
 constexpr size_t kLineTypeWidth = 1;
@@ -59,11 +59,6 @@ constexpr size_t kInvIdWidth = 19;
 constexpr size_t kDescriptionWidth = 35;
 constexpr size_t kVendorItemWidth = 12;
 constexpr size_t kLocationWidth = 10;
-
-Variant TextOrNull(std::string_view text, size_t width) {
-  if (text.empty()) return Variant::Null();
-  return Variant::FromString(CutToCharacters(text, width));
-}
 
 long long Cents(const Money& amount) { return std::llround(amount.Stored() * 100.0); }
 
@@ -87,6 +82,7 @@ CPaidouts::~CPaidouts() { CZovStationData::CloseStation(); }
 HRESULT CPaidouts::OnOpen(IZovStation* station) {
   vendors_.Bind(station, Version());
   invoices_ = StationDatabase()->OpenRecordset(kInvoicesSql, dao::RecordsetType::Dynaset);
+  kept_.Bind(StationDatabase());
   return S_OK;
 }
 
@@ -113,10 +109,12 @@ HRESULT CPaidouts::Close() {
     return S_OK;
   });
   invoices_.reset();
+  kept_.Release();
   if (inventory_) inventory_->CloseStation();
   if (links_) links_->CloseStation();
   inventory_.Reset();
   links_.Reset();
+  inventoryOpen_ = inventoryShared_ = false;
   vendors_.Release();
   vendors_.Bind(nullptr, 0);
   CZovStationData::Close();
@@ -173,7 +171,7 @@ LONG CPaidouts::CreatePaidout(const PaidoutHeader& header) {
   // The open paid-out is finished first; when that fails, nothing new is
   // written. One whose header a client's rollback took is only forgotten.
   if (HasInvoice()) {
-    if (FindInvoice(*invoices_, state_.invoiceId))
+    if (InvoiceExists(kept_, state_.invoiceId, "P"))
       FinishPaidout(false);
     else
       state_ = PaidoutState{};
@@ -184,7 +182,7 @@ LONG CPaidouts::CreatePaidout(const PaidoutHeader& header) {
     VendorTerms terms;
     if (vendors_.Find(header.vendorId, header.invoiceDate, &terms)) row.printCheck = terms.printCheck ? -1 : 0;
   }
-  const LONG id = WriteVendorInvoiceHeader(*invoices_, row);
+  const LONG id = WriteVendorInvoiceHeader(kept_, *invoices_, row);
   state_ = PaidoutState{};
   state_.invoiceId = id;
   state_.vendorId = CutToCharacters(header.vendorId, kInvoiceVendorWidth);
@@ -199,25 +197,27 @@ double CPaidouts::WritePurchaseLine(const PurchaseLineRow& line) {
   Money::Of(exCost, "The line's cost");
   const LONG lineId = line.lineId != 0 ? line.lineId : state_.nextLine;
   const bool marked = !line.change.empty() && line.change != " ";
-  const Variant values[] = {
-      Variant::FromLong(state_.invoiceId),
-      Variant::FromLong(lineId),
-      TextOrNull(line.type, kLineTypeWidth),
-      TextOrNull(line.invId, kInvIdWidth),
-      Variant::FromShort(line.packSize),
-      Variant::FromDouble(line.qty),
-      Variant::FromDouble(line.list),
-      Variant::FromLong(line.dept),
-      Variant::FromLong(line.subdept),
-      TextOrNull(line.description, kDescriptionWidth),
-      TextOrNull(line.vendorItem, kVendorItemWidth),
-      TextOrNull(line.location, kLocationWidth),
-      Variant::FromDouble(line.cost),
-      Variant::FromDouble(exCost),
-      Variant::FromDouble(PaidoutMargin(line.cost, line.list)),
-      marked ? TextOrNull(line.change, kLineTypeWidth) : Variant::Null(),
-  };
-  StationDatabase()->Execute(kInsertLineSql, values);
+  KeptRun insert(kept_, kInsertLineSql);
+  insert.Long(1, state_.invoiceId);
+  insert.Long(2, lineId);
+  insert.TextOrNull(3, line.type, kLineTypeWidth);
+  insert.TextOrNull(4, line.invId, kInvIdWidth);
+  insert.Long(5, line.packSize);
+  insert.Double(6, line.qty);
+  insert.Double(7, line.list);
+  insert.Long(8, line.dept);
+  insert.Long(9, line.subdept);
+  insert.TextOrNull(10, line.description, kDescriptionWidth);
+  insert.TextOrNull(11, line.vendorItem, kVendorItemWidth);
+  insert.TextOrNull(12, line.location, kLocationWidth);
+  insert.Double(13, line.cost);
+  insert.Double(14, exCost);
+  insert.Double(15, PaidoutMargin(line.cost, line.list));
+  if (marked)
+    insert.TextOrNull(16, line.change, kLineTypeWidth);
+  else
+    insert.Null(16);
+  insert.Run();
   if (line.lineId == 0) ++state_.nextLine;
   state_.hasPurchaseLines = true;
   const std::string type = FoldedKey(line.type);
@@ -259,7 +259,7 @@ void CPaidouts::PostAccountAmount(std::string_view account, double amount, bool 
 void CPaidouts::PostPayment(std::string_view account, double amount, std::string_view checkNumber) {
   const Money money = Money::Of(amount, "PayAmount");
   Unit(Rows::kOne, [&] {
-    AddInvoicePayment(*StationDatabase(), state_.invoiceId, "P", account, amount, checkNumber);
+    AddInvoicePayment(kept_, state_.invoiceId, "P", account, amount, checkNumber);
     state_.payments += money;
   });
 }
@@ -281,20 +281,45 @@ void CPaidouts::PostNonStock(double qty, double cost, double list, SHORT dept, s
 void CPaidouts::TotalPaidout() {
   // Expense and liability rows are written as they are added.
   if (!state_.hasPurchaseLines) return;
-  dao::Database& db = *StationDatabase();
   Unit(Rows::kSeveral, [&] {
-    const Variant id = Variant::FromLong(state_.invoiceId);
-    const Variant one[] = {id};
-    const Variant two[] = {id, id};
-    auto accounts = db.OpenRecordset(kAccountRowsSql, dao::RecordsetType::Dynaset, 0, one);
-    auto departments = db.OpenRecordset(kDepartmentSumsSql, dao::RecordsetType::Snapshot, 0, one);
-    // Without expense or account-item lines the expense sums have no row:
-    // an empty set answers the same without their union of two groupings.
-    auto expenses = state_.hasExpenseLines
-                        ? db.OpenRecordset(kExpenseSumsSql, dao::RecordsetType::Snapshot, 0, two)
-                        : db.OpenRecordset(kNoExpenseSumsSql, dao::RecordsetType::Snapshot);
-    calc::PostPaidoutAccounts(*accounts, *departments, *expenses, state_.invoiceId);
+    // The sums first (department accounts, then expense accounts), then
+    // each account's row replaced or added, as PostPaidoutAccounts writes
+    // them from record sets of the same queries.
+    std::vector<AccountSum> sums;
+    ReadAccountSums(kDepartmentSumsSql, 1, &sums);
+    // Without expense or account-item lines the expense sums have no row.
+    if (state_.hasExpenseLines) ReadAccountSums(kExpenseSumsSql, 2, &sums);
+    for (const AccountSum& sum : sums) WriteAccountSum(sum);
   });
+}
+
+void CPaidouts::ReadAccountSums(const char* sql, int parameters, std::vector<AccountSum>* sums) {
+  KeptRun query(kept_, sql);
+  for (int i = 1; i <= parameters; ++i) query.Long(i, state_.invoiceId);
+  // Columns: total_cost, total_list, account_no.
+  while (query.Step()) sums->push_back({query.TextAt(2), calc::RoundTo(query.NumberAt(0), 2)});
+}
+
+void CPaidouts::WriteAccountSum(const AccountSum& sum) {
+  int64_t row = 0;
+  {
+    KeptRun find(kept_, kAccountRowSql);
+    find.Long(1, state_.invoiceId);
+    find.Text(2, sum.account);
+    if (find.Step()) row = find.RowIdAt(0);
+  }
+  if (row != 0) {
+    KeptRun update(kept_, kSetAccountAmountSql);
+    update.Double(1, sum.amount);
+    update.Long(2, row);
+    update.Run();
+    return;
+  }
+  KeptRun insert(kept_, kInsertAccountSql);
+  insert.Long(1, state_.invoiceId);
+  insert.Text(2, sum.account);
+  insert.Double(3, sum.amount);
+  insert.Run();
 }
 
 void CPaidouts::FinishPaidout(bool reserved) {
@@ -310,7 +335,7 @@ void CPaidouts::FinishPaidout(bool reserved) {
     if (sequence) sequence->CloseStation();
   }
   Unit(Rows::kOne, [&] {
-    CloseVendorInvoice(*StationDatabase(), state_.invoiceId, state_.total.ToDouble(), stamp);
+    CloseVendorInvoice(kept_, state_.invoiceId, state_.total.ToDouble(), stamp);
     state_ = PaidoutState{};
   });
 }

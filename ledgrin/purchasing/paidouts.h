@@ -37,8 +37,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledgrin/base/money.h"
+#include "ledgrin/purchasing/kept_statements.h"
 #include "ledgrin/purchasing/vendor_invoices.h"
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"
@@ -184,6 +186,12 @@ class CPaidouts final : public GenericZovSite<IZovPaidouts> {
     std::string vendorItem;
   };
 
+  // An account's sum of the paid-out's lines, as its row stores it.
+  struct AccountSum {
+    std::string account;
+    double amount = 0;  // RoundTo 2 places
+  };
+
   // How many rows a unit writes: one row is written or not by itself;
   // several go in a level of their own.
   enum class Rows { kOne, kSeveral };
@@ -203,16 +211,28 @@ class CPaidouts final : public GenericZovSite<IZovPaidouts> {
   // Finds the item by UPC, then by id, and reads it (the vendor item of the
   // open paid-out's vendor included); 8195 when neither finds it.
   FoundItem FindItem(std::string_view id, SHORT packSize);
+  // Reads the first item of sql's key and pack size (and its vendor item)
+  // into item; false when there is none.
+  bool ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item);
   // The components of a kit bought with ExpandLinkedItems, written on the
   // line ids after master; false when the item is bought as itself.
   bool ExpandLinkedPurchase(const FoundItem& item, double qty, LONG master);
+  // Appends the rows of a sums query of the open paid-out (its id bound to
+  // each of its parameters).
+  void ReadAccountSums(const char* sql, int parameters, std::vector<AccountSum>* sums);
+  // Replaces the amount of the paid-out's first row of the account, or adds
+  // the row.
+  void WriteAccountSum(const AccountSum& sum);
 
   std::unique_ptr<dao::Recordset> invoices_;  // tx_invoices of type "P"
+  KeptStatements kept_;                       // the statements run for every paid-out
   ComPtr<IZovInventory> inventory_;
   ComPtr<IZovInventoryLinks> links_;
   VendorDirectory vendors_;
   PaidoutState state_;
   bool expandLinkedItems_ = false;
+  bool inventoryOpen_ = false;    // the inventory object opened on the station
+  bool inventoryShared_ = false;  // get_Object gave it to a client
 };
 
 HRESULT CreatePaidouts(IUnknown* outer, CUnknown** object);

@@ -7,41 +7,64 @@
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "platform/dao/error_map.h"
 
 namespace zov {
 namespace {
 
+// A header: every column a header has (Null for what is not written; the
+// table has no defaults).
+constexpr char kInsertHeaderSql[] =
+    "INSERT INTO tx_invoices ([type], invoice, [date], due_date, vendor_id, pay_on_gross_or_net, print_check, "
+    "ref_no, remark, total, pay_closed_seq_no, inv_closed_seq_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, Null, Null)";
+constexpr char kInvoiceExistsSql[] = "SELECT id FROM tx_invoices WHERE id = ? AND [type] = ?";
 constexpr char kAccountRowSql[] = "SELECT * FROM tx_invoice_accounts WHERE id = ? AND account_no = ?";
 constexpr char kCloseSql[] =
     "UPDATE tx_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
 constexpr char kCloseKeepingShiftsSql[] = "UPDATE tx_invoices SET total = ? WHERE id = ?";
-constexpr char kPaymentRowSql[] = "SELECT * FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ?";
+// The first of the invoice's payments from an account.
+constexpr char kPaymentRowSql[] =
+    "SELECT rowid, pymnt FROM tx_payments WHERE id = ? AND account_no = ? AND [type] = ? ORDER BY rowid";
+constexpr char kSetPaymentSql[] = "UPDATE tx_payments SET pymnt = ? WHERE rowid = ?";
+constexpr char kInsertPaymentSql[] =
+    "INSERT INTO tx_payments (account_no, [type], id, check_no, pymnt) VALUES (?, ?, ?, ?, ?)";
 
-// A text for a column: Null when empty, else its first width characters.
-Variant TextOrNull(std::string_view text, size_t width) {
-  if (text.empty()) return Variant::Null();
-  return Variant::FromString(width ? CutToCharacters(text, width) : std::string(text));
-}
 
 }  // namespace
 
-LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeader& header) {
-  invoices.AddNew();
-  invoices.SetField("type", Variant::FromString(header.type));
-  invoices.SetField("invoice", TextOrNull(header.invoice, kInvoiceNumberWidth));
-  invoices.SetField("date", Variant::FromDate(header.date));
-  invoices.SetField("due_date", Variant::FromDate(header.dueDate));
-  invoices.SetField("vendor_id", TextOrNull(header.vendorId, kInvoiceVendorWidth));
-  if (header.payOnGrossOrNet) invoices.SetField("pay_on_gross_or_net", Variant::FromString(*header.payOnGrossOrNet));
-  if (header.printCheck) invoices.SetField("print_check", Variant::FromShort(*header.printCheck));
-  if (header.reference) invoices.SetField("ref_no", TextOrNull(*header.reference, kInvoiceReferenceWidth));
-  if (!header.remark.empty()) invoices.SetField("remark", Variant::FromString(header.remark));
-  invoices.SetField("total", Variant::FromDouble(0.0));
-  invoices.SetField("pay_closed_seq_no", Variant::Null());
-  invoices.SetField("inv_closed_seq_no", Variant::Null());
-  const LONG id = VariantToLong(invoices.GetField("id"));
-  invoices.Update();
-  return id;
+LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoices,
+                              const VendorInvoiceHeader& header) {
+  if (!header.remark.empty() && CutToField(invoices, "remark", header.remark).size() != header.remark.size())
+    dao::ThrowJet(dao::kJetFieldTooSmall);
+  KeptRun insert(kept, kInsertHeaderSql);
+  insert.Text(1, header.type);
+  insert.TextOrNull(2, header.invoice, kInvoiceNumberWidth);
+  insert.Double(3, header.date);
+  insert.Double(4, header.dueDate);
+  insert.TextOrNull(5, header.vendorId, kInvoiceVendorWidth);
+  if (header.payOnGrossOrNet)
+    insert.Text(6, *header.payOnGrossOrNet);
+  else
+    insert.Null(6);
+  if (header.printCheck)
+    insert.Long(7, *header.printCheck);
+  else
+    insert.Null(7);
+  if (header.reference)
+    insert.TextOrNull(8, *header.reference, kInvoiceReferenceWidth);
+  else
+    insert.Null(8);
+  insert.TextOrNull(9, header.remark, 0);
+  insert.Double(10, 0.0);
+  insert.Run();
+  return static_cast<LONG>(insert.InsertedRowId());
+}
+
+bool InvoiceExists(KeptStatements& kept, LONG invoiceId, std::string_view type) {
+  KeptRun find(kept, kInvoiceExistsSql);
+  find.Long(1, invoiceId);
+  find.Text(2, type);
+  return find.Step();
 }
 
 double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_view account, double amount) {
@@ -62,27 +85,38 @@ double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_vi
   return stored;
 }
 
-void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type, std::string_view account,
+void AddInvoicePayment(KeptStatements& kept, LONG invoiceId, std::string_view type, std::string_view account,
                        double amount, std::string_view checkNumber) {
-  const Variant key[] = {Variant::FromLong(invoiceId), Variant::FromString(account), Variant::FromString(type)};
-  auto row = db.OpenRecordset(kPaymentRowSql, dao::RecordsetType::Dynaset, 0, key);
-  double stored;
-  if (row->IsEOF()) {
-    stored = calc::RoundTo(amount, 2);
-    row->AddNew();
-    row->SetField("account_no", key[1]);
-    row->SetField("type", key[2]);
-    row->SetField("id", key[0]);
-    row->SetField("check_no", TextOrNull(checkNumber, 0));
-  } else {
-    stored = calc::RoundTo(VariantToDouble(row->GetField("pymnt")) + amount, 2);
-    row->Edit();
+  int64_t row = 0;
+  double stored = 0;
+  {
+    KeptRun find(kept, kPaymentRowSql);
+    find.Long(1, invoiceId);
+    find.Text(2, account);
+    find.Text(3, type);
+    if (find.Step()) {
+      row = find.RowIdAt(0);
+      stored = calc::RoundTo(find.NumberAt(1) + amount, 2);
+    }
   }
-  row->SetField("pymnt", Variant::FromDouble(stored));
-  row->Update();
+  if (row != 0) {
+    KeptRun update(kept, kSetPaymentSql);
+    update.Double(1, stored);
+    update.Long(2, row);
+    update.Run();
+    return;
+  }
+  KeptRun insert(kept, kInsertPaymentSql);
+  insert.Text(1, account);
+  insert.Text(2, type);
+  insert.Long(3, invoiceId);
+  insert.TextOrNull(4, checkNumber, 0);
+  insert.Double(5, calc::RoundTo(amount, 2));
+  insert.Run();
 }
 
 bool FindInvoice(dao::Recordset& invoices, LONG invoiceId) {
+  invoices.Requery();
   const Variant key[] = {Variant::FromLong(invoiceId)};
   return invoices.FindFirst("id = ?", key);
 }
@@ -91,15 +125,24 @@ void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId) {
   if (!FindInvoice(invoices, invoiceId)) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }
 
-void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp) {
+void CloseVendorInvoice(KeptStatements& kept, LONG invoiceId, double total, ClosingShift stamp) {
   long changed;
   if (stamp.kind == ClosingShift::Kind::kKeep) {
-    const Variant values[] = {Variant::FromDouble(total), Variant::FromLong(invoiceId)};
-    changed = db.Execute(kCloseKeepingShiftsSql, values);
+    KeptRun close(kept, kCloseKeepingShiftsSql);
+    close.Double(1, total);
+    close.Long(2, invoiceId);
+    changed = close.Run();
   } else {
-    const Variant shift = stamp.kind == ClosingShift::Kind::kShift ? Variant::FromLong(stamp.shift) : Variant::Null();
-    const Variant values[] = {Variant::FromDouble(total), shift, shift, Variant::FromLong(invoiceId)};
-    changed = db.Execute(kCloseSql, values);
+    KeptRun close(kept, kCloseSql);
+    close.Double(1, total);
+    for (int i : {2, 3}) {
+      if (stamp.kind == ClosingShift::Kind::kShift)
+        close.Long(i, stamp.shift);
+      else
+        close.Null(i);
+    }
+    close.Long(4, invoiceId);
+    changed = close.Run();
   }
   if (changed != 1) throw dao::DaoException(dao::kJetNoCurrentRecord, "The invoice is gone.");
 }

@@ -5,22 +5,24 @@
 // writes the total and the closing shifts. Also the vendor's terms as the
 // invoices read them, through the station's "Ledgrin.Vendors".
 //
-// Plain C++ on the caller's database and record sets; database failures are
+// Plain C++ on the caller's database, record sets and kept statements (the
+// payments and the close, run for every invoice); database failures are
 // thrown. Accounts, vendors and check numbers reach the engine as bound
 // values only, so quotes and wildcards in them are just characters.
 //
 //   VendorInvoiceHeader header;
 //   header.type = "P";
 //   header.invoice = "INV-1";
-//   LONG id = WriteVendorInvoiceHeader(*invoices, header);
+//   LONG id = WriteVendorInvoiceHeader(kept, *invoices, header);
 //   AddInvoiceAccountAmount(db, id, "6010", 12.5);
-//   AddInvoicePayment(db, id, "P", "1010", 12.5, "");
+//   AddInvoicePayment(kept, id, "P", "1010", 12.5, "");  // kept bound to db
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ledgrin/purchasing/kept_statements.h"
 #include "masterdata_idl.h"
 #include "platform/com/ptr.h"
 #include "platform/dao/dao.h"
@@ -45,10 +47,15 @@ struct VendorInvoiceHeader {
   std::string remark;                          // written only when not empty
 };
 
-// Adds the header to invoices (a dynaset over tx_invoices), with total 0.0
-// and both closing shifts Null, and returns its id (the set's
-// LastModified).
-LONG WriteVendorInvoiceHeader(dao::Recordset& invoices, const VendorInvoiceHeader& header);
+// Adds the header to tx_invoices, with total 0.0 and both closing shifts
+// Null, and returns its id. invoices (a set over tx_invoices) gives the
+// remark's width: a longer remark is refused with 3163, as the set refuses
+// it. The set does not hold the new row until it is queried again.
+LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoices,
+                              const VendorInvoiceHeader& header);
+// Whether the invoice's header of that type is still there (a client's
+// rollback may have taken it).
+bool InvoiceExists(KeptStatements& kept, LONG invoiceId, std::string_view type);
 
 // Adds amount to the invoice's row of the account in tx_invoice_accounts:
 // the row's amount becomes RoundTo(stored + amount, 2), or a row is added
@@ -59,7 +66,7 @@ double AddInvoiceAccountAmount(dao::Database& db, LONG invoiceId, std::string_vi
 // invoice's type): pymnt becomes RoundTo(stored + amount, 2), the first
 // payment's check number kept; or a row is added with the check number (Null
 // when empty) and RoundTo(amount, 2).
-void AddInvoicePayment(dao::Database& db, LONG invoiceId, std::string_view type, std::string_view account,
+void AddInvoicePayment(KeptStatements& kept, LONG invoiceId, std::string_view type, std::string_view account,
                        double amount, std::string_view checkNumber);
 
 // How CloseVendorInvoice stamps the closing shifts.
@@ -74,10 +81,11 @@ struct ClosingShift {
 // Writes the invoice header's total, and pay_closed_seq_no and
 // inv_closed_seq_no as stamp says. A header that is gone (a client's
 // rollback took it) is the engine's 3021.
-void CloseVendorInvoice(dao::Database& db, LONG invoiceId, double total, ClosingShift stamp);
+void CloseVendorInvoice(KeptStatements& kept, LONG invoiceId, double total, ClosingShift stamp);
 
-// Makes the invoice's header the current row of invoices; false when it is
-// gone (a client's rollback took it).
+// Makes the invoice's header the current row of invoices (queried again
+// first: headers are written beside the set); false when it is gone (a
+// client's rollback took it).
 bool FindInvoice(dao::Recordset& invoices, LONG invoiceId);
 // The same, with 3021 when it is gone.
 void MoveToInvoice(dao::Recordset& invoices, LONG invoiceId);

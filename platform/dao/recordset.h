@@ -220,6 +220,10 @@ class Recordset {
   // Runs the query again: rows added or changed since are seen, rows added
   // through the set are placed by the query; the first row becomes current.
   void Requery();
+  // Requery with new values for the "?" placeholders the set was opened
+  // with (as many as then; 3061 otherwise): the same set re-pointed, so that
+  // a set read again and again for other keys is opened once.
+  void Requery(std::span<const Variant> params);
 
  private:
   enum class At { BOF, Row, EOF_ };

@@ -1,6 +1,11 @@
 // Recordset finds: FindFirst, FindLast, FindNext and FindPrevious by Jet
 // criteria, and Seek on a table-type set's index.
 //
+// A FindFirst before the key list is read runs in SQL; so does one on a set
+// of one base table with rows added through it since (the set's WHERE or
+// those rows' rowids), as long as at most one row matches: with two, the key
+// list is read to say which comes first.
+//
 // Cache: the SQL of each criteria text (findSql_, matchSql_; at most 64
 // texts each, all dropped when full; findSql_, which holds the set's order,
 // also at SetIndex).

@@ -143,7 +143,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &lineSums_, &saleTaxes_, &taxInput_}) {
+  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &lineSums_, &saleTaxes_, &taxInput_, &spareDeptTotals_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -170,6 +170,7 @@ HRESULT CA::Close() {
     CloseRecordset(&lineSums_);
     CloseRecordset(&saleTaxes_);
     CloseRecordset(&taxInput_);
+    CloseRecordset(&spareDeptTotals_);
     return S_OK;
   });
   CloseSets();
@@ -217,6 +218,16 @@ void CA::EndSale() {
   saleDepth_ = 0;
   headerMark_ = dao::Bookmark();
   if (writer_) writer_->ForgetIncludedTaxes();
+  // The department totals' set is kept for the next sale, without an edit.
+  if (deptTotals_ && deptTotals_->IsOpen()) {
+    CancelPendingEdit(deptTotals_.get());
+    try {
+      CloseRecordset(&spareDeptTotals_);
+    } catch (const std::exception&) {
+      spareDeptTotals_.reset();
+    }
+    spareDeptTotals_ = std::move(deptTotals_);
+  }
   for (auto* set : {&deptTotals_, &header_}) {
     try {
       CloseRecordset(set);
@@ -471,7 +482,12 @@ HRESULT CA::StartSale(SaleHeaderRow row) {
   const HRESULT hr = Write(Rows::kSeveral, [&] {
     id = writer_->WriteHeader(*sales_, row);
     const Variant params[] = {Variant::FromLong(id)};
-    totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
+    if (spareDeptTotals_ && spareDeptTotals_->IsOpen()) {
+      spareDeptTotals_->Requery(params);
+      totals = std::move(spareDeptTotals_);
+    } else {
+      totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
+    }
     return S_OK;
   });
   if (FAILED(hr)) return hr;

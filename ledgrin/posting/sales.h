@@ -235,6 +235,9 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // The totals' sets of one sale (its line sums, tax rows and tax input),
   // opened at the first totalling and re-pointed at each sale after it.
   std::unique_ptr<dao::Recordset> lineSums_, saleTaxes_, taxInput_;
+  // The department-totals set of the last sale, kept to be re-pointed at
+  // the next one (deptTotals_ stays null between sales).
+  std::unique_ptr<dao::Recordset> spareDeptTotals_;
   // The current sale's header: its place in the sales set, and a set of its
   // own once the sales set shows another shift.
   dao::Bookmark headerMark_;

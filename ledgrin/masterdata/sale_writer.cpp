@@ -3,7 +3,12 @@
 // sale.
 #include "ledgrin/masterdata/sale_writer.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -76,12 +81,53 @@ double StoredIncludedTax(double tax) {
   return RoundTo(tax, 3);
 }
 
-// A text as a line's column stores it: Null when empty, else cut to width.
-Variant LineText(std::string_view text, size_t width) {
-  if (text.empty()) return Variant::Null();
-  if (width == 0 || text.size() <= width) return Variant::FromString(text);
-  return Variant::FromString(CutToCharacters(text, width));
-}
+// A line's values as SQLite stores them, bound without a VARIANT each. A
+// text is bound as the VARIANT path would bind it: ASCII as it is, other
+// text through UTF-16 and back (so that bytes that are not UTF-8 become
+// what a BSTR makes of them).
+class LineValues {
+ public:
+  void Integer(long long value) {
+    dao::StoredValue& v = Next();
+    v.storage = SQLITE_INTEGER;
+    v.integer = value;
+  }
+  void Real(double value) {
+    dao::StoredValue& v = Next();
+    v.storage = SQLITE_FLOAT;
+    v.real = value;
+  }
+  void Null() { Next().storage = SQLITE_NULL; }
+  // Null when empty, else cut to width.
+  void Text(std::string_view text, size_t width) {
+    if (text.empty()) return Null();
+    std::string& kept = texts_[texts_used_++];
+    if (width != 0 && text.size() > width) {
+      kept = CutToCharacters(text, width);
+      text = kept;
+    }
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      kept = Utf16ToUtf8(Utf8ToUtf16(text));
+      text = kept;
+    }
+    dao::StoredValue& v = Next();
+    v.storage = SQLITE_TEXT;
+    v.data = text.data();
+    v.bytes = text.size();
+  }
+  std::span<const dao::StoredValue> Values() const { return {values_.data(), count_}; }
+
+ private:
+  dao::StoredValue& Next() {
+    dao::StoredValue& v = values_[count_++];
+    v = dao::StoredValue{};
+    return v;
+  }
+  std::array<dao::StoredValue, 20> values_;
+  size_t count_ = 0;
+  std::array<std::string, 7> texts_;  // the line's seven texts, when cut or converted
+  size_t texts_used_ = 0;
+};
 
 Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 
@@ -228,32 +274,34 @@ Money SaleWriter::WriteLine(LONG saleId, const SaleLineRow& line) {
 void SaleWriter::InsertLine(LONG saleId, LONG lineId, const SaleLineRow& line, double exList, LONG parentLine,
                             bool includedTax) {
   const bool withTax = includedTax && includedTaxColumn_;
-  // Built in place (an initializer list would copy every text once more).
-  std::vector<Variant> values;
-  values.reserve(20);
-  values.push_back(Variant::FromLong(saleId));
-  values.push_back(Variant::FromLong(lineId));
-  values.push_back(LineText(line.type, typeWidth_));
-  values.push_back(LineText(line.code, codeWidth_));
-  values.push_back(LineText(line.invId, invIdWidth_));
-  values.push_back(Variant::FromShort(line.packSize));
-  values.push_back(Variant::FromDouble(line.qty));
-  values.push_back(Variant::FromDouble(line.list));
-  values.push_back(Variant::FromDouble(exList));
-  values.push_back(Variant::FromDouble(line.discount));
-  values.push_back(Variant::FromShort(line.dept));
-  values.push_back(Variant::FromShort(line.subdept));
-  values.push_back(LineText(line.description, descriptionWidth_));
-  values.push_back(Variant::FromDouble(line.cost));
-  values.push_back(LineText(line.employee, employeeWidth_));
-  values.push_back(LineText(line.location, locationWidth_));
-  values.push_back(LineText(line.sizeDescription, sizeDescriptionWidth_));
-  values.push_back(line.sizeAmount ? Variant::FromDouble(*line.sizeAmount) : Variant::Null());
-  values.push_back(parentLine != 0 ? Variant::FromLong(parentLine) : Variant::Null());
-  if (withTax)
-    values.push_back(
-        Variant::FromDouble(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount))));
-  db_.Execute(withTax ? kInsertLineWithTax : kInsertLine, values);
+  LineValues values;
+  values.Integer(saleId);
+  values.Integer(lineId);
+  values.Text(line.type, typeWidth_);
+  values.Text(line.code, codeWidth_);
+  values.Text(line.invId, invIdWidth_);
+  values.Integer(line.packSize);
+  values.Real(line.qty);
+  values.Real(line.list);
+  values.Real(exList);
+  values.Real(line.discount);
+  values.Integer(line.dept);
+  values.Integer(line.subdept);
+  values.Text(line.description, descriptionWidth_);
+  values.Real(line.cost);
+  values.Text(line.employee, employeeWidth_);
+  values.Text(line.location, locationWidth_);
+  values.Text(line.sizeDescription, sizeDescriptionWidth_);
+  if (line.sizeAmount)
+    values.Real(*line.sizeAmount);
+  else
+    values.Null();
+  if (parentLine != 0)
+    values.Integer(parentLine);
+  else
+    values.Null();
+  if (withTax) values.Real(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount)));
+  db_.Execute(withTax ? kInsertLineWithTax : kInsertLine, values.Values());
 }
 
 // ---- The rows tied to a sale --------------------------------------------------------------

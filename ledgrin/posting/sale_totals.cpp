@@ -35,10 +35,8 @@ Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 HRESULT CA::TotalSaleLineItems() {
   if (!StationDatabase() || !HasSale() || !deptTotals_) return ReportStationNotSetup();
   return Write(Rows::kSeveral, [&] {
-    const Variant params[] = {Variant::FromLong(sale_.saleId)};
-    auto sums = StationDatabase()->OpenRecordset(kLineSumsSql, dao::RecordsetType::Snapshot, 0, params);
-    const double total = calc::SaleDepartmentTotals(*deptTotals_, *sums, sale_.saleId);
-    sums->Close();
+    dao::Recordset& sums = SaleSet(&lineSums_, kLineSumsSql, dao::RecordsetType::Snapshot);
+    const double total = calc::SaleDepartmentTotals(*deptTotals_, sums, sale_.saleId);
     sale_.deptLineTotal = Money::Of(total, "The line total");
     sale_.lineTotal = sale_.deptLineTotal;
     return S_OK;
@@ -55,16 +53,12 @@ HRESULT CA::TotalSalesTax() {
           return SetComErrorInfoText(kSource, msg::kTaxOverrideEnabled, kErrTaxOverrideEnabled);
         if (!HeaderFlag(header, "taxable"))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
-        const Variant params[] = {Variant::FromLong(sale_.saleId)};
-        dao::Database& db = *StationDatabase();
-        auto taxes = db.OpenRecordset(kSaleTaxesSql, dao::RecordsetType::Dynaset, 0, params);
-        auto input =
-            db.OpenRecordset(taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(), dao::RecordsetType::Snapshot, 0, params);
+        dao::Recordset& taxes = SaleSet(&saleTaxes_, kSaleTaxesSql, dao::RecordsetType::Dynaset);
+        dao::Recordset& input = SaleSet(&taxInput_, taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(),
+                                        dao::RecordsetType::Snapshot);
         double taxTotal = sale_.taxTotal.ToDouble();
         double included = 0.0;
-        const int r = calc::SaleTaxTotals(*taxes, *input, sale_.saleId, taxTotal, included, calc::kSaleTaxPerAccount);
-        input->Close();
-        taxes->Close();
+        const int r = calc::SaleTaxTotals(taxes, input, sale_.saleId, taxTotal, included, calc::kSaleTaxPerAccount);
         // The sale's included tax is what this totalling found (totalling
         // again replaces it), and the line total is the departments' total
         // without it.
@@ -96,10 +90,8 @@ HRESULT CA::AddTax(const std::string& account, double Amount) {
         if (!HeaderFlag(header, "taxable"))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
         // The sale's few tax rows; the writer finds the account's row.
-        const Variant params[] = {Variant::FromLong(sale_.saleId)};
-        auto taxes = StationDatabase()->OpenRecordset(kSaleTaxesSql, dao::RecordsetType::Dynaset, 0, params);
-        SaleWriter::AddTaxAmount(*taxes, sale_.saleId, account, Amount);
-        taxes->Close();
+        SaleWriter::AddTaxAmount(SaleSet(&saleTaxes_, kSaleTaxesSql, dao::RecordsetType::Dynaset), sale_.saleId,
+                                 account, Amount);
         sale_.taxTotal += amount;
         return S_OK;
       },

@@ -221,6 +221,40 @@ TEST_F(SaleTotalsTest, TheCloseAndTheCursorNeedASale) {
             "A|57;B|<null>;C|<null>");
 }
 
+TEST_F(SaleTotalsTest, EachSaleTotalsOnlyItsOwnRows) {
+  // The totals' sets are kept from sale to sale: each sale sees its own
+  // lines, department rows and taxes, and none of the last sale's.
+  ASSERT_EQ(NewSale("", "", "A"), S_OK);
+  const LONG first = SaleId();
+  ASSERT_EQ(NonStock(1, 100, 0, 2), S_OK);
+  ASSERT_EQ(Item("BEER", 2, 11.10), S_OK);
+  ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+  ASSERT_EQ(sales_->TotalSalesTax(), S_OK);
+  EXPECT_EQ(Cursor(), "2|100|0.25;3|22.2|12");
+  ASSERT_EQ(sales_->CloseSale(TRUE), S_OK);
+  ASSERT_EQ(NewSale("", "", "B"), S_OK);
+  const LONG second = SaleId();
+  EXPECT_EQ(Cursor(), "");
+  ASSERT_EQ(NonStock(1, 10, 0, 2), S_OK);
+  ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+  ASSERT_EQ(sales_->TotalSalesTax(), S_OK);
+  EXPECT_DOUBLE_EQ(Total(), 10.75);
+  EXPECT_EQ(Cursor(), "2|10|0.25");
+  ASSERT_EQ(sales_->CloseSale(TRUE), S_OK);
+  ASSERT_EQ(NewSale("", "", "C"), S_OK);
+  const LONG third = SaleId();
+  ASSERT_EQ(Tax("2330", 0.25), S_OK);
+  ASSERT_EQ(Tax("2330", 0.5), S_OK);
+  ASSERT_EQ(sales_->CloseSale(TRUE), S_OK);
+  EXPECT_EQ(Of("tx_sales_invoice_accounts", first, "dept_no, amount", " ORDER BY dept_no"), "2|100;3|22.2");
+  EXPECT_EQ(Of("tx_sales_invoice_accounts", second, "dept_no, amount", " ORDER BY dept_no"), "2|10");
+  EXPECT_EQ(Of("tx_sales_invoice_taxes", second, "account_no, amount", " ORDER BY account_no"),
+            "2310|0.6;2320|0.15");
+  EXPECT_EQ(Of("tx_sales_invoice_taxes", third, "account_no, amount"), "2330|0.75");
+  BOOL more = 0;
+  EXPECT_EQ(sales_->MoveFirstDeptTotal(&more), kTotalsHeaderCode);  // no sale: no cursor
+}
+
 TEST_F(SaleTotalsTest, PaymentsRemarksFollowUpsWorkOrderAndAdjustmentType) {
   ASSERT_EQ(NewSale(), S_OK);
   const LONG sale = SaleId();

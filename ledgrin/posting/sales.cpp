@@ -143,7 +143,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_}) {
+  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &lineSums_, &saleTaxes_, &taxInput_, &spareDeptTotals_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -167,6 +167,10 @@ HRESULT CA::Close() {
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
     CloseRecordset(&payments_);
+    CloseRecordset(&lineSums_);
+    CloseRecordset(&saleTaxes_);
+    CloseRecordset(&taxInput_);
+    CloseRecordset(&spareDeptTotals_);
     return S_OK;
   });
   CloseSets();
@@ -214,6 +218,16 @@ void CA::EndSale() {
   saleDepth_ = 0;
   headerMark_ = dao::Bookmark();
   if (writer_) writer_->ForgetIncludedTaxes();
+  // The department totals' set is kept for the next sale, without an edit.
+  if (deptTotals_ && deptTotals_->IsOpen()) {
+    CancelPendingEdit(deptTotals_.get());
+    try {
+      CloseRecordset(&spareDeptTotals_);
+    } catch (const std::exception&) {
+      spareDeptTotals_.reset();
+    }
+    spareDeptTotals_ = std::move(deptTotals_);
+  }
   for (auto* set : {&deptTotals_, &header_}) {
     try {
       CloseRecordset(set);
@@ -260,6 +274,16 @@ dao::Recordset& CA::HeaderForEdit() {
   return Header();
 }
 
+dao::Recordset& CA::SaleSet(std::unique_ptr<dao::Recordset>* set, const char* sql, dao::RecordsetType type) {
+  const Variant params[] = {Variant::FromLong(sale_.saleId)};
+  if (*set && (*set)->IsOpen()) {
+    (*set)->Requery(params);
+  } else {
+    *set = StationDatabase()->OpenRecordset(sql, type, 0, params);
+  }
+  return **set;
+}
+
 bool CA::HeaderFlag(dao::Recordset& header, const char* column) {
   return VariantToLong(header.GetField(column)) != 0;
 }
@@ -282,7 +306,7 @@ HRESULT CA::Write(Rows rows, const std::function<HRESULT()>& body, bool keepCode
     // Rows taken back may stay listed in the sets they were added through;
     // those sets are read again (cheaply: only their first row) so that
     // none lists a row twice. The sales set keeps its place on the header.
-    for (auto* set : {&sales_, &deptTotals_, &header_, &payments_}) {
+    for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &saleTaxes_}) {
       if (!*set) continue;
       CancelPendingEdit(set->get());
       if (set == &sales_ && sale_.saleId != 0) continue;
@@ -458,7 +482,12 @@ HRESULT CA::StartSale(SaleHeaderRow row) {
   const HRESULT hr = Write(Rows::kSeveral, [&] {
     id = writer_->WriteHeader(*sales_, row);
     const Variant params[] = {Variant::FromLong(id)};
-    totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
+    if (spareDeptTotals_ && spareDeptTotals_->IsOpen()) {
+      spareDeptTotals_->Requery(params);
+      totals = std::move(spareDeptTotals_);
+    } else {
+      totals = StationDatabase()->OpenRecordset(kDeptTotalsSql, dao::RecordsetType::Dynaset, 0, params);
+    }
     return S_OK;
   });
   if (FAILED(hr)) return hr;

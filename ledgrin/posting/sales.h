@@ -215,6 +215,9 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   // 0 when it has components.
   HRESULT ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty, double* list, double* ex,
                          double* discount, LONG masterLine, std::unique_ptr<WriteLevel>* level);
+  // *set on the rows of the current sale: opened on sql (bound to the
+  // sale's id) the first time, read again for this sale after that.
+  dao::Recordset& SaleSet(std::unique_ptr<dao::Recordset>* set, const char* sql, dao::RecordsetType type);
   // A yes/no column of the header the set stands on.
   static bool HeaderFlag(dao::Recordset& header, const char* column);
   // WriteSaleLine with the line's extended list already worked out (ex).
@@ -229,6 +232,12 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
   std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
+  // The totals' sets of one sale (its line sums, tax rows and tax input),
+  // opened at the first totalling and re-pointed at each sale after it.
+  std::unique_ptr<dao::Recordset> lineSums_, saleTaxes_, taxInput_;
+  // The department-totals set of the last sale, kept to be re-pointed at
+  // the next one (deptTotals_ stays null between sales).
+  std::unique_ptr<dao::Recordset> spareDeptTotals_;
   // The current sale's header: its place in the sales set, and a set of its
   // own once the sales set shows another shift.
   dao::Bookmark headerMark_;

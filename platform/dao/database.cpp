@@ -125,17 +125,57 @@ void Database::CheckOpen() const {
 Statement Database::Prepare(const std::string& sql) { return cache_->Acquire(sql); }
 
 long Database::Execute(std::string_view jetSql, std::span<const Variant> params) {
-  CheckOpen();
-  if (options_.readOnly) ThrowJet(kJetNotUpdatable);
-  const TranslatedText text = TranslateStatement(jetSql, !params.empty());
-  if (static_cast<size_t>(text.parameters) != params.size())
-    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(text.parameters) + ".");
-  const std::string verb = FirstKeyword(text.sql);
-  Statement stmt = Prepare(text.sql);
-  if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
+  bool schema = false;
+  Statement stmt = PrepareAction(jetSql, params.size(), &schema);
   for (size_t i = 0; i < params.size(); ++i) BindVariant(stmt.get(), static_cast<int>(i + 1), *params[i].Get());
   RunAction(stmt);
-  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") {
+  stmt.Release();
+  return EndAction(schema);
+}
+
+long Database::Execute(std::string_view jetSql, std::span<const StoredValue> params) {
+  bool schema = false;
+  Statement stmt = PrepareAction(jetSql, params.size(), &schema);
+  for (size_t i = 0; i < params.size(); ++i) BindStored(stmt.get(), static_cast<int>(i + 1), params[i]);
+  RunAction(stmt);
+  stmt.Release();
+  return EndAction(schema);
+}
+
+Statement Database::PrepareAction(std::string_view jetSql, size_t params, bool* schema) {
+  CheckOpen();
+  if (options_.readOnly) ThrowJet(kJetNotUpdatable);
+  // The translation depends on the text alone (and on whether it has
+  // placeholders, which the count tells).
+  constexpr size_t kKeptActions = 256;
+  const bool placeholders = params != 0;
+  auto it = placeholders ? actions_.find(jetSql) : actions_.end();
+  if (it == actions_.end()) {
+    const TranslatedText text = TranslateStatement(jetSql, placeholders);
+    const std::string verb = FirstKeyword(text.sql);
+    ActionSql action{text.sql, text.parameters, verb == "CREATE" || verb == "ALTER" || verb == "DROP"};
+    if (!placeholders) {
+      if (action.parameters != 0)
+        ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(action.parameters) + ".");
+      *schema = action.schema;
+      Statement stmt = Prepare(action.sql);
+      if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
+      return stmt;
+    }
+    if (actions_.size() >= kKeptActions) actions_.clear();
+    it = actions_.emplace(std::string(jetSql), std::move(action)).first;
+  }
+  const ActionSql& action = it->second;
+  if (static_cast<size_t>(action.parameters) != params)
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(action.parameters) + ".");
+  *schema = action.schema;
+  Statement stmt = Prepare(action.sql);
+  if (sqlite3_column_count(stmt.get()) > 0) ThrowJet(kJetSelectInExecute);
+  return stmt;
+}
+
+long Database::EndAction(bool schema) {
+  if (schema) {
     tables_.clear();
     plans_.clear();
   }

@@ -27,6 +27,7 @@
 
 #include "platform/com/ptr.h"
 #include "platform/dao/dao_error.h"
+#include "platform/dao/values.h"
 
 struct sqlite3;
 
@@ -82,6 +83,10 @@ class Database {
   // "?" placeholders in order. Returns the rows affected, also kept as
   // RecordsAffected. A statement that returns rows throws 3065.
   long Execute(std::string_view jetSql, std::span<const Variant> params = {});
+  // The same with values as SQLite stores them (values.h; text as UTF-8,
+  // kept alive by the caller until the call returns): for writers that hold
+  // plain C++ values and would otherwise make a VARIANT of each.
+  long Execute(std::string_view jetSql, std::span<const StoredValue> params);
   long RecordsAffected() const { return recordsAffected_; }
 
   // Opens a record set on a table name or on SELECT text in Jet's dialect
@@ -125,6 +130,13 @@ class Database {
   const LevelSql& Level(int depth);
   void SyncDepth();
   void RunAction(Statement& stmt);
+  // The prepared statement of an action in Jet's dialect with that many
+  // parameters (the translation kept per text); *schema: it changes the
+  // schema (CREATE, ALTER, DROP).
+  Statement PrepareAction(std::string_view jetSql, size_t params, bool* schema);
+  // After an action ran: the schema's caches dropped when it changed it,
+  // the depth checked; the rows affected.
+  long EndAction(bool schema);
   Statement Prepare(const std::string& sql);
   // The description of a base table (cached), or null when there is none.
   std::shared_ptr<const TableInfo> Table(std::string_view name);
@@ -183,6 +195,19 @@ class Database {
   std::map<std::string, uint64_t, std::less<>> tableChanges_;  // by the table's name as SQLite spells it
   uint64_t hookedChanges_ = 0;
   long recordsAffected_ = 0;
+  // Translated action texts by their Jet text, with their parameter count
+  // and whether they change the schema (bounded; the translation does not
+  // depend on the file).
+  struct ActionSql {
+    std::string sql;
+    int parameters = 0;
+    bool schema = false;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, ActionSql, TextHash, std::equal_to<>> actions_;
 };
 
 // DAO's OpenDatabase: a new open database (see Database's constructor).

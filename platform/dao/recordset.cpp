@@ -458,4 +458,18 @@ void Recordset::Requery() {
   Restart();
 }
 
+void Recordset::Requery(std::span<const Variant> params) {
+  CheckOpen();
+  if (params.size() != params_.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(params_.size()) + ".");
+  DropEdit();
+  params_.assign(params.begin(), params.end());
+  // The finds' kept answers were found for the old values.
+  for (auto& [criteria, sql] : findSql_) {
+    sql.found.clear();
+    sql.nextFound = 0;
+  }
+  Restart();
+}
+
 }  // namespace zov::dao

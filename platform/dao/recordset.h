@@ -220,6 +220,10 @@ class Recordset {
   // Runs the query again: rows added or changed since are seen, rows added
   // through the set are placed by the query; the first row becomes current.
   void Requery();
+  // Requery with new values for the "?" placeholders the set was opened
+  // with (as many as then; 3061 otherwise): the same set re-pointed, so that
+  // a set read again and again for other keys is opened once.
+  void Requery(std::span<const Variant> params);
 
  private:
   enum class At { BOF, Row, EOF_ };
@@ -266,6 +270,8 @@ class Recordset {
   // first in the set's order; with the answers of recent values.
   struct FindSql {
     std::string probe, ordered;
+    std::string condition;       // the criteria as translated
+    std::string probeWithAdded;  // the probe over the set's rows and those added through it (made when needed)
     int parameters = 0;
     std::vector<FoundRow> found;
     size_t nextFound = 0;  // the answer replaced next
@@ -370,6 +376,11 @@ class Recordset {
   FindSql& FindStatements(std::string_view criteria, bool placeholders);
   bool CanFindBySql() const;
   bool FindBySql(std::string_view criteria, std::span<const Variant> params);
+  // A FindFirst on a set whose rows were added to before its key list was
+  // read: answered in SQL when at most one of its rows matches (0: no
+  // match); -1 when two do and the key list must decide.
+  bool CanFindAddedBySql() const;
+  int FindAddedBySql(std::string_view criteria, std::span<const Variant> params);
   const std::vector<size_t>& Matches(std::string_view criteria, std::span<const Variant> params);
   void MatchCopiedRows(const std::string& criteria, std::span<const Variant> params, std::vector<size_t>* out);
   // Debug builds: asserts what a kept find answer promises.

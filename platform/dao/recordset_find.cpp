@@ -1,6 +1,11 @@
 // Recordset finds: FindFirst, FindLast, FindNext and FindPrevious by Jet
 // criteria, and Seek on a table-type set's index.
 //
+// A FindFirst before the key list is read runs in SQL; so does one on a set
+// of one base table with rows added through it since (the set's WHERE or
+// those rows' rowids), as long as at most one row matches: with two, the key
+// list is read to say which comes first.
+//
 // Cache: the SQL of each criteria text (findSql_, matchSql_; at most 64
 // texts each, all dropped when full; findSql_, which holds the set's order,
 // also at SetIndex).
@@ -62,6 +67,7 @@ Recordset::FindSql& Recordset::FindStatements(std::string_view criteria, bool pl
   TranslatedText condition = TranslateCriteria(criteria, placeholders, firstIndex);
   FindSql sql;
   sql.parameters = condition.parameters;
+  sql.condition = condition.sql;
   std::string head = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ";
   if (!where_.empty()) head += "(" + where_ + ") AND ";
   head += "(" + condition.sql + ")";
@@ -157,12 +163,75 @@ bool Recordset::FindBySql(std::string_view criteria, std::span<const Variant> pa
   return true;
 }
 
+bool Recordset::CanFindAddedBySql() const {
+  // One base table: the rows are its rows the statement gives, then those
+  // added through the set (whatever the WHERE says), in that order.
+  return keyed_ && !copied_ && !loaded_ && !added_.empty() && limit_.empty() && stride_ == 1 && refs_.size() == 1 &&
+         !keysNullable_;
+}
+
+int Recordset::FindAddedBySql(std::string_view criteria, std::span<const Variant> params) {
+  FindSql& sql = FindStatements(criteria, !params.empty());
+  if (static_cast<size_t>(sql.parameters) != params.size())
+    ThrowJet(kJetTooFewParameters, "Too few parameters. Expected " + std::to_string(sql.parameters) + ".");
+  const int firstIndex = static_cast<int>(params_.size()) + 1;
+  const int addedIndex = firstIndex + sql.parameters;
+  if (!where_.empty() && sql.probeWithAdded.empty()) {
+    // The added rows' rowids come as one JSON array after the criteria's
+    // parameters.
+    std::string text = "SELECT " + selectList_ + ", " + RowidList() + " FROM " + from_ + " WHERE ((" + where_ +
+                       ") OR " + refs_[0].qualifier + ".rowid IN (SELECT value FROM json_each(?" +
+                       std::to_string(addedIndex) + "))) AND ";
+    text += "(" + sql.condition + ") LIMIT 2";
+    sql.probeWithAdded = std::move(text);
+  }
+  std::string added = "[";
+  for (size_t i = 0; i < added_.size(); ++i) {
+    if (i) added += ',';
+    added += std::to_string(added_[i]);
+  }
+  added += ']';
+  std::vector<int64_t> key;
+  std::vector<Variant> row;
+  try {
+    Statement stmt = db_->Prepare(where_.empty() ? sql.probe : sql.probeWithAdded);
+    BindParams(stmt.get(), params_);
+    BindParams(stmt.get(), params, firstIndex);
+    if (!where_.empty()) {
+      StoredValue list;
+      list.storage = SQLITE_TEXT;
+      list.data = added.data();
+      list.bytes = added.size();
+      BindStored(stmt.get(), addedIndex, list);
+    }
+    if (!stmt.Step()) {
+      noMatch_ = true;
+      return 0;
+    }
+    ReadKey(stmt.get(), stride_, &key, FieldCount());
+    ReadRow(stmt.get(), 0, &row);
+    // Two match: which comes first is the key list's to say.
+    if (stmt.Step()) return -1;
+  } catch (const DaoException& e) {
+    // A name in the criteria that is no field.
+    if (e.jetError() == kJetTooFewParameters) ThrowJet(kJetUnknownName, e.what());
+    throw;
+  }
+  StandOnRow(std::move(key), std::move(row), nullptr);
+  noMatch_ = false;
+  return 1;
+}
+
 bool Recordset::Find(FindKind kind, std::string_view criteria, std::span<const Variant> params) {
   CheckOpen();
   if (forwardOnly_) ThrowJet(kJetOperationNotSupported);
   DropEdit();
   // Fast path: a FindFirst before the key list is read runs in SQL alone.
   if (kind == FindKind::First && FastPaths() && CanFindBySql()) return FindBySql(criteria, params);
+  if (kind == FindKind::First && FastPaths() && CanFindAddedBySql()) {
+    const int found = FindAddedBySql(criteria, params);
+    if (found >= 0) return found != 0;
+  }
   if (kind == FindKind::Next || kind == FindKind::Previous) EnsureStarted();
   EnsureLoaded();
   const std::vector<size_t>& matches = Matches(criteria, params);

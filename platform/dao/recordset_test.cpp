@@ -797,5 +797,46 @@ TEST_P(RecordsetTest, FoundRowsServeAgainOnlyWhileTheirTablesAreUnchanged) {
   EXPECT_EQ(AsText(rs->GetField("name")), "green apple");
 }
 
+TEST_P(RecordsetTest, FindsAfterRowsAddedBeforeTheKeysAreReadKeepTheSetOrder) {
+  // Rows added through the set come after the rows its statement gives,
+  // inside its filter or not, for a find as for a walk.
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty > 100 ORDER BY code");
+  for (const auto& [code, qty] : {std::pair{"Z9", 1L}, std::pair{"A0", 500L}}) {
+    rs->AddNew();
+    rs->SetField("code", V(code));
+    rs->SetField("qty", V(qty));
+    rs->Update();
+  }
+  EXPECT_TRUE(rs->FindFirst("qty = 1"));  // outside the filter, added
+  EXPECT_EQ(AsText(rs->GetField("code")), "Z9");
+  EXPECT_TRUE(rs->FindFirst("code = 'A0'"));
+  EXPECT_EQ(AsText(rs->GetField("qty")), "500");
+  EXPECT_FALSE(rs->FindFirst("code = 'A1'"));  // in the table, not in the set
+  EXPECT_EQ(AsText(rs->GetField("code")), "A0");
+  EXPECT_TRUE(rs->FindFirst("qty = 500 OR code = 'D4'"));  // the statement's row comes first
+  EXPECT_EQ(AsText(rs->GetField("code")), "D4");
+  EXPECT_EQ(Walk(*rs), "B2 D4 Z9 A0");
+}
+
+TEST_P(RecordsetTest, RequeryWithNewParametersRepointsTheSet) {
+  const Variant five[] = {V(5L)}, big[] = {V(150L)}, cherry[] = {V("cherry")};
+  auto rs = db_->OpenRecordset("SELECT * FROM t_items WHERE qty = ? ORDER BY code", RecordsetType::Dynaset, 0, five);
+  db_->BeginTrans();  // finds keep their answers within a transaction
+  EXPECT_TRUE(rs->FindFirst("name = ?", cherry));
+  rs->Requery(big);
+  EXPECT_FALSE(rs->FindFirst("name = ?", cherry));  // not the answer found for 5
+  EXPECT_EQ(Walk(*rs), "B2");
+  rs->Requery(five);
+  EXPECT_EQ(Walk(*rs), "A1 C3");
+  EXPECT_TRUE(rs->FindFirst("name = ?", cherry));
+  EXPECT_EQ(AsText(rs->GetField("code")), "C3");
+  db_->CommitTrans();
+  auto sums = db_->OpenRecordset("SELECT count(*) AS n FROM t_items WHERE qty = ?", RecordsetType::Snapshot, 0, five);
+  EXPECT_EQ(AsLong(sums->GetField("n")), 2);
+  sums->Requery(big);
+  EXPECT_EQ(AsLong(sums->GetField("n")), 1);
+  EXPECT_EQ(JetErrorOf([&] { sums->Requery({}); }), kJetTooFewParameters);
+}
+
 }  // namespace
 }  // namespace zov::dao::testing

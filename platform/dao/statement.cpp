@@ -106,10 +106,14 @@ void StatementCache::Return(StatementCacheEntry* entry, sqlite3_stmt* stmt) {
   sqlite3_clear_bindings(stmt);
   entry->idle.push_back(stmt);
   ++idleCount_;
-  if (entry->inLru) lru_.erase(entry->lru);
-  lru_.push_front(entry);
-  entry->lru = lru_.begin();
-  entry->inLru = true;
+  // To the front of the list: its node moved when it has one (no allocation).
+  if (entry->inLru) {
+    lru_.splice(lru_.begin(), lru_, entry->lru);
+  } else {
+    lru_.push_front(entry);
+    entry->lru = lru_.begin();
+    entry->inLru = true;
+  }
   while (idleCount_ > capacity_ && !lru_.empty()) Drop(lru_.back());
 }
 

@@ -12,7 +12,9 @@
 //
 // Line ids number each line before its components, while in the list the
 // components come before the line they make up, at every depth. The
-// expander moves the current rows of both objects.
+// expander moves the current rows of both objects; given a LinkedItemReader
+// it reads the links and items in SQL instead and moves neither (for an
+// owner whose objects no client holds).
 #pragma once
 
 #include <string>
@@ -21,7 +23,14 @@
 
 #include "masterdata_idl.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace zov {
+
+namespace dao {
+class Database;
+}
 
 // One line of an expansion.
 struct LinkedItemLine {
@@ -46,10 +55,60 @@ struct LinkedItemLine {
   std::string invType;
 };
 
+// The links of a master and the values of their items read by statements
+// kept prepared on the station's connection, with the same matches, order
+// and values as the objects' finds give. Its owner keeps it across
+// expansions and releases it before the station's database closes.
+class LinkedItemReader {
+ public:
+  LinkedItemReader() = default;
+  ~LinkedItemReader() { Release(); }
+  LinkedItemReader(const LinkedItemReader&) = delete;
+  LinkedItemReader& operator=(const LinkedItemReader&) = delete;
+
+  // This reader on db's connection (another connection drops the statements
+  // of the one before), or null when db is null or closed.
+  LinkedItemReader* On(dao::Database* db);
+  // Finalizes the statements.
+  void Release();
+
+  // One link of a master, with the values of its linked item.
+  struct Link {
+    std::string linkedId;
+    SHORT linkedPack = 0;
+    double qty = 0;
+    std::string sizeTypeId;
+    double sizeAmount = 0;
+  };
+  struct Item {
+    double aveCost = 0;
+    double unitList = 0;
+    SHORT department = 0;
+    SHORT subdepartment = 0;
+    std::string description;
+    std::string invType;
+  };
+  // The master's links in the links object's order into *links; false when
+  // the statement cannot be prepared or run.
+  bool Links(std::string_view masterId, SHORT packSize, std::vector<Link>* links);
+  // The item of that key into *item; false when there is none (or it cannot
+  // be read).
+  bool FindItem(std::string_view id, SHORT packSize, Item* item);
+
+ private:
+  sqlite3_stmt* Statement(sqlite3_stmt** stmt, const char* jetSql);
+
+  sqlite3* handle_ = nullptr;
+  sqlite3_stmt* links_ = nullptr;
+  sqlite3_stmt* item_ = nullptr;
+  bool failed_ = false;  // a statement could not be prepared: the objects serve
+};
+
 class LinkedItemExpander {
  public:
-  // Borrows both objects; the caller keeps them open while expanding.
-  LinkedItemExpander(IZovInventory* inventory, IZovInventoryLinks* links);
+  // Borrows both objects; the caller keeps them open while expanding. With
+  // a reader the links and items are read through it.
+  LinkedItemExpander(IZovInventory* inventory, IZovInventoryLinks* links, LinkedItemReader* reader = nullptr);
 
   // The lines of the master's components into *lines (emptied first), the
   // amount spread over them, and their number: 0 when the master has no
@@ -78,6 +137,7 @@ class LinkedItemExpander {
  private:
   IZovInventory* inventory_;
   IZovInventoryLinks* links_;
+  LinkedItemReader* reader_;
 };
 
 }  // namespace zov

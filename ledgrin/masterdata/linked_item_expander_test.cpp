@@ -2,11 +2,14 @@
 // inventory and a links object of the registered libledgrin.so: the finds,
 // the worked example of nested components, the spreading of the amount
 // (also when every cost is 0), the depth limit and cycles, and missing
-// items at any level.
+// items at any level. Every expansion runs twice, through the objects and
+// through a LinkedItemReader on its own connection, and the two must agree
+// in every field, the count and the message.
 #include <gtest/gtest.h>
 
 #include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/masterdata/inventory_test_support.h"
+#include "platform/dao/database.h"
 
 namespace zov::testing {
 namespace {
@@ -14,6 +17,8 @@ namespace {
 class ExpanderTest : public InventoryFixture {
  protected:
   void TearDown() override {
+    reader_.Release();
+    readerDb_.reset();
     if (inventory_) inventory_->CloseStation();
     if (links_) links_->CloseStation();
     inventory_.Reset();
@@ -39,7 +44,33 @@ class ExpanderTest : public InventoryFixture {
   long Expand(const std::string& master, double qty, double amount, LONG line = 5) {
     LinkedItemExpander expander(inventory_.Get(), links_.Get());
     message_.clear();
-    return expander.Expand(master, 1, qty, amount, line, 0, &lines_, &message_);
+    const long n = expander.Expand(master, 1, qty, amount, line, 0, &lines_, &message_);
+
+    if (!readerDb_) readerDb_ = dao::OpenDatabase(Path("s3/station.db"));
+    LinkedItemReader* reader = reader_.On(readerDb_.get());
+    EXPECT_NE(reader, nullptr);
+    LinkedItemExpander bySql(inventory_.Get(), links_.Get(), reader);
+    std::vector<LinkedItemLine> lines;
+    std::string message;
+    EXPECT_EQ(bySql.Expand(master, 1, qty, amount, line, 0, &lines, &message), n) << master;
+    EXPECT_EQ(message, message_);
+    EXPECT_EQ(AllFields(lines), AllFields(lines_)) << master;
+    EXPECT_NE(reader_.On(readerDb_.get()), nullptr) << "the statements were prepared";
+    return n;
+  }
+  static std::string AllFields(const std::vector<LinkedItemLine>& lines) {
+    std::string out;
+    for (const LinkedItemLine& l : lines) {
+      char text[400];
+      std::snprintf(text, sizeof text, "%ld|%s|%s|%s|%s|%d|%.17g|%.17g|%.17g|%.17g|%.17g|%.17g|%d|%d|%ld|%s|%.17g|%d|%s\n",
+                    static_cast<long>(l.lineId), l.type.c_str(), l.code.c_str(), l.invId.c_str(),
+                    l.description.c_str(), l.packSize, l.cost, l.qty, l.list, l.discount, l.extendedList,
+                    l.extendedCost, l.department, l.subdepartment, static_cast<long>(l.parentLineId),
+                    l.itemSizeDescriptionTypeId.c_str(), l.itemSizeDescriptionAmount, l.expanded ? 1 : 0,
+                    l.invType.c_str());
+      out += text;
+    }
+    return out;
   }
   // "id line parent qty ext" per line.
   std::string Lines() const {
@@ -60,6 +91,8 @@ class ExpanderTest : public InventoryFixture {
   ComPtr<IZovInventoryLinks> links_;
   std::vector<LinkedItemLine> lines_;
   std::string message_;
+  std::unique_ptr<dao::Database> readerDb_;
+  LinkedItemReader reader_;
 };
 
 TEST_F(ExpanderTest, TheLinksObjectFindsByMasterAndByLinkedItem) {
@@ -100,6 +133,7 @@ TEST_F(ExpanderTest, NestedComponentsComeBeforeTheLineTheyMakeUp) {
   Open();
   EXPECT_EQ(Expand("SOLO", 1, 9), 0);  // no links: the master line alone
   EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(Expand("m", 3, 0), 4) << message_;  // ids match without regard to case
   ASSERT_EQ(Expand("M", 3, 0), 4) << message_;
   EXPECT_EQ(Lines(), "A1:7<6 q24 x0.00 l0.00 A2:8<6 q6 x0.00 l0.00 A:6<5 q6 x0.00 l0.00 E B:9<5 q3 x0.00 l0.00 ");
   const LinkedItemLine& b = lines_[3];

@@ -110,7 +110,8 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
   if (!expand_) return S_OK;
   // The numbers after the master's are for its components.
   sale_.nextLine = masterLine + 1;
-  LinkedItemExpander expander(inventory_.Get(), links_.Get());
+  // While no client holds the inventory or the links the kit is read in SQL.
+  LinkedItemExpander expander(inventory_.Get(), links_.Get(), masterShared_ ? nullptr : kits_.On(StationDatabase()));
   std::vector<LinkedItemLine> parts;
   std::string message;
   const long n = expander.Expand(itemId, packSize, qty, *ex, masterLine, 0, &parts, &message);

@@ -154,6 +154,8 @@ void CA::CloseSets() {
 }
 
 void CA::ReleaseObjects() {
+  kits_.Release();
+  masterShared_ = false;
   inventory_.Reset();
   links_.Reset();
   departments_.Reset();
@@ -396,6 +398,7 @@ HRESULT CA::get_Object(BSTR ObjectName, IDispatch** Unknown) {
   };
   void** out = reinterpret_cast<void**>(Unknown);
   if (departments_ && is(u"Ledgrin.Departments")) return departments_->QueryInterface(IID_IZovDepartments, out);
+  if ((inventory_ && is(u"Ledgrin.Inventory")) || (links_ && is(u"Ledgrin.InventoryLinks"))) masterShared_ = true;
   if (inventory_ && is(u"Ledgrin.Inventory")) return inventory_->QueryInterface(IID_IZovInventory, out);
   if (links_ && is(u"Ledgrin.InventoryLinks")) return links_->QueryInterface(IID_IZovInventoryLinks, out);
   if (services_ && is(u"Ledgrin.Services")) return services_->QueryInterface(IID_IZovServices, out);

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "ledgrin/base/money.h"
+#include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/masterdata/sale_writer.h"
 #include "ledgrin/station/station_data.h"
 #include "ledgrin/xmldata/zov_xml.h"
@@ -226,6 +227,8 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   ComPtr<IZovDepartments> departments_;
   ComPtr<IZovInventory> inventory_;
   ComPtr<IZovInventoryLinks> links_;
+  bool masterShared_ = false;  // get_Object gave the inventory or the links to a client
+  LinkedItemReader kits_;      // kits read in SQL until then
   ComPtr<IZovServices> services_;
   ComPtr<IZovCustomers> customers_;
 

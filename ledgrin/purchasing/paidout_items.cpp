@@ -174,8 +174,11 @@ CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
 
 bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG master) {
   if (!expandLinkedItems_) return false;
+  IZovInventory* inventory = Inventory();
   IZovInventoryLinks* links = Links();
-  LinkedItemExpander expander(Inventory(), links);
+  // While no client holds the inventory the kit is read in SQL alone.
+  LinkedItemExpander expander(inventory, links,
+                              inventoryOpen_ && !inventoryShared_ ? kits_.On(StationDatabase()) : nullptr);
   std::vector<LinkedItemLine> lines;
   std::string message;
   // An amount of 0: the components carry their average cost, not the

@@ -110,6 +110,7 @@ HRESULT CPaidouts::Close() {
   });
   invoices_.reset();
   kept_.Release();
+  kits_.Release();
   if (inventory_) inventory_->CloseStation();
   if (links_) links_->CloseStation();
   inventory_.Reset();

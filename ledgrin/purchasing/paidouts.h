@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "ledgrin/base/money.h"
+#include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/purchasing/kept_statements.h"
 #include "ledgrin/purchasing/vendor_invoices.h"
 #include "ledgrin/station/station_data.h"
@@ -233,6 +234,7 @@ class CPaidouts final : public GenericZovSite<IZovPaidouts> {
   bool expandLinkedItems_ = false;
   bool inventoryOpen_ = false;    // the inventory object opened on the station
   bool inventoryShared_ = false;  // get_Object gave it to a client
+  LinkedItemReader kits_;         // kits read in SQL while no client holds the inventory
 };
 
 HRESULT CreatePaidouts(IUnknown* outer, CUnknown** object);

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "ledgrin/base/money.h"
-#include "ledgrin/purchasing/kept_statements.h"
+#include "ledgrin/base/kept_statements.h"
 #include "ledgrin/purchasing/vendor_invoices.h"
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"

@@ -69,6 +69,11 @@ constexpr char kInsertDeptTotalSql[] =
 constexpr char kTaxRowSql[] =
     "SELECT rowid FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
 constexpr char kSetTaxSql[] = "UPDATE tx_sales_invoice_taxes SET amount = ? WHERE rowid = ?";
+constexpr char kCloseHeaderSql[] =
+    "UPDATE tx_sales SET discount = ?, total_tax = ?, included_tax = ?, total = ? WHERE id = ?";
+constexpr char kCloseHeaderInShiftSql[] =
+    "UPDATE tx_sales SET discount = ?, total_tax = ?, included_tax = ?, total = ?, sale_closed_seq_no = ? "
+    "WHERE id = ?";
 constexpr char kInsertTaxSql[] = "INSERT INTO tx_sales_invoice_taxes (id, account_no, amount) VALUES (?, ?, ?)";
 
 // The department's row of the tax setup when its taxes are included in its
@@ -319,6 +324,18 @@ void SaleWriter::InsertLine(LONG saleId, LONG lineId, const SaleLineRow& line, d
     values.Null();
   if (withTax) values.Real(StoredIncludedTax(LineIncludedTax(line.dept, line.qty, line.list, line.discount)));
   db_.Execute(withTax ? kInsertLineWithTax : kInsertLine, values.Values());
+}
+
+bool SaleWriter::CloseHeader(LONG saleId, double discount, double totalTax, double includedTax, double total,
+                             LONG closingShift) {
+  KeptRun update(kept_, closingShift != 0 ? kCloseHeaderInShiftSql : kCloseHeaderSql);
+  update.Double(1, discount);
+  update.Double(2, totalTax);
+  update.Double(3, includedTax);
+  update.Double(4, total);
+  if (closingShift != 0) update.Long(5, closingShift);
+  update.Long(closingShift != 0 ? 6 : 5, saleId);
+  return update.Run() != 0;
 }
 
 // ---- The rows tied to a sale --------------------------------------------------------------

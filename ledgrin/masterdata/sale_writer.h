@@ -143,6 +143,10 @@ class SaleWriter {
   // The sale's row of a tax account set to amount (the first found), or
   // added when amount is not 0: the row calc::SaleTaxTotals writes.
   void SetTaxAmount(LONG saleId, const std::string& account, double amount);
+  // Writes a sale's closing amounts into its header, and the closing shift
+  // unless it is 0. False when the sale has no header row (nothing written).
+  bool CloseHeader(LONG saleId, double discount, double totalTax, double includedTax, double total,
+                   LONG closingShift);
 
   // Deletes a sale with every row tied to it, in one level of its own: all
   // of it, or nothing when a statement fails (the failure is thrown).

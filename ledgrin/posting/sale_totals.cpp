@@ -129,6 +129,11 @@ HRESULT CA::CloseSale(BOOL Reserved) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   const HRESULT hr = Write(Rows::kOne, [&] {
     const Money total = sale_.taxTotal + sale_.lineTotal;
+    const LONG shift = Reserved != 0 ? seqNumber_ : 0;
+    if (writer_->CloseHeader(sale_.saleId, sale_.discountTotal.Stored(), sale_.taxTotal.Stored(),
+                             sale_.includedTax.Stored(), total.Stored(), shift))
+      return S_OK;
+    // No header row: the set reports it as it reports a header that is gone.
     dao::Recordset& header = HeaderForEdit();
     header.Edit();
     header.SetField("discount", Variant::FromDouble(sale_.discountTotal.Stored()));

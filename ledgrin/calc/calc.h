@@ -6,6 +6,9 @@
 // operations will join this header.
 #pragma once
 
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "ledgrin/base/round_to.h"
@@ -66,6 +69,18 @@ double CostFromMargin(double list, double includedTax, double margin);
 // Returns the sale's line total: the sum of the amounts written.
 double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, long saleId);
 
+// The same on sums already read, for a caller that writes the rows its own
+// way: write is called once per department, in the order of sums, with the
+// amount and cost rounded to cents (replace the sale's row of the
+// department, or add it). Returns the line total.
+struct DeptLineSum {
+  long dept = 0;  // Null: 0
+  double list = 0.0;
+  double cost = 0.0;
+};
+using DeptTotalWriter = std::function<void(short dept, double amount, double cost)>;
+double SaleDepartmentTotals(std::span<const DeptLineSum> sums, const DeptTotalWriter& write);
+
 // Results of SaleTaxTotals.
 enum SaleTaxResult : int {
   kSaleTaxOk = 0,
@@ -88,6 +103,13 @@ inline constexpr int kSaleTaxPerAccount = 1;
 // account adds no tax for it, the others are written, and the result is
 // kSaleTaxUnknownTax. Database errors are thrown.
 int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
+                  double& includedTax, int mode);
+
+// The same with the rows written by the caller: write is called once per
+// tax account, in the order first met, with the rounded amount (replace the
+// sale's row of the account, or add one when the amount is not 0).
+using SaleTaxWriter = std::function<void(const std::string& account, double amount)>;
+int SaleTaxTotals(const SaleTaxWriter& write, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
                   double& includedTax, int mode);
 
 // ---- A paid-out's accounts --------------------------------------------------------

@@ -88,15 +88,27 @@ void WriteTaxRow(dao::Recordset& taxes, long saleId, const std::string& account,
 
 }  // namespace
 
-double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, long saleId) {
+double SaleDepartmentTotals(std::span<const DeptLineSum> sums, const DeptTotalWriter& write) {
   double lineTotal = 0.0;
-  if (!internal::MoveToFirstRow(lineSums)) return lineTotal;
-  for (; !lineSums.IsEOF(); lineSums.MoveNext()) {
+  for (const DeptLineSum& sum : sums) {
+    const double amount = RoundTo(sum.list, kMoneyDecimals);
+    const double cost = RoundTo(sum.cost, kMoneyDecimals);
+    write(static_cast<short>(sum.dept), amount, cost);
+    lineTotal += amount;
+  }
+  return RoundTo(lineTotal, kMoneyDecimals);
+}
+
+double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, long saleId) {
+  std::vector<DeptLineSum> sums;
+  if (internal::MoveToFirstRow(lineSums)) {
     // Lines without a department are summed under department 0.
-    const long dept = WholeField(lineSums, "dept_no");
-    const double amount = RoundTo(NumberField(lineSums, "total_list"), kMoneyDecimals);
-    const double cost = RoundTo(NumberField(lineSums, "total_cost"), kMoneyDecimals);
-    const Variant key[] = {Variant::FromLong(saleId), Variant::FromShort(static_cast<short>(dept))};
+    for (; !lineSums.IsEOF(); lineSums.MoveNext())
+      sums.push_back(
+          {WholeField(lineSums, "dept_no"), NumberField(lineSums, "total_list"), NumberField(lineSums, "total_cost")});
+  }
+  return SaleDepartmentTotals(sums, [&](short dept, double amount, double cost) {
+    const Variant key[] = {Variant::FromLong(saleId), Variant::FromShort(dept)};
     if (accounts.FindFirst("id = ? AND dept_no = ?", key)) {
       accounts.Edit();
     } else {
@@ -107,12 +119,16 @@ double SaleDepartmentTotals(dao::Recordset& accounts, dao::Recordset& lineSums, 
     accounts.SetField("amount", Variant::FromDouble(amount));
     accounts.SetField("cost", Variant::FromDouble(cost));
     accounts.Update();
-    lineTotal += amount;
-  }
-  return RoundTo(lineTotal, kMoneyDecimals);
+  });
 }
 
 int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
+                  double& includedTax, int mode) {
+  return SaleTaxTotals([&](const std::string& account, double amount) { WriteTaxRow(taxes, saleId, account, amount); },
+                       deptTaxes, saleId, taxTotal, includedTax, mode);
+}
+
+int SaleTaxTotals(const SaleTaxWriter& write, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
                   double& includedTax, int mode) {
   if (mode != kSaleTaxPerAccount) return kSaleTaxBadMode;
 
@@ -147,7 +163,7 @@ int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId,
   for (const AccountTax& a : accounts) {
     const double in = RoundTo(a.included, kMoneyDecimals);
     const double amount = RoundTo(in + RoundTo(a.added, kMoneyDecimals), kMoneyDecimals);
-    WriteTaxRow(taxes, saleId, a.account, amount);
+    write(a.account, amount);
     total += amount;
     includedSum += in;
   }

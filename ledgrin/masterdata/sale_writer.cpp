@@ -16,6 +16,7 @@
 #include "ledgrin/base/round_to.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/base/write_level.h"
+#include "ledgrin/calc/calc.h"
 
 namespace zov {
 
@@ -54,6 +55,26 @@ constexpr char kTaxInputSql[] =
 
 #undef ZOV_FOUR_TAXES_COLUMNS
 #undef ZOV_FOUR_TAXES_JOIN
+
+// A sale's line sums per department, and its department-total and tax rows:
+// the first row of a key is the one replaced, as a find over the sale's rows
+// would stand on it.
+constexpr char kLineSumsSql[] =
+    "SELECT dept_no, SUM(ex_list), SUM(qty*cost) FROM tx_sales_line_items WHERE sale_id = ? GROUP BY dept_no";
+constexpr char kDeptTotalRowSql[] =
+    "SELECT rowid FROM tx_sales_invoice_accounts WHERE id = ? AND dept_no = ? ORDER BY rowid";
+constexpr char kSetDeptTotalSql[] = "UPDATE tx_sales_invoice_accounts SET amount = ?, cost = ? WHERE rowid = ?";
+constexpr char kInsertDeptTotalSql[] =
+    "INSERT INTO tx_sales_invoice_accounts (id, dept_no, amount, cost) VALUES (?, ?, ?, ?)";
+constexpr char kTaxRowSql[] =
+    "SELECT rowid FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
+constexpr char kSetTaxSql[] = "UPDATE tx_sales_invoice_taxes SET amount = ? WHERE rowid = ?";
+constexpr char kCloseHeaderSql[] =
+    "UPDATE tx_sales SET discount = ?, total_tax = ?, included_tax = ?, total = ? WHERE id = ?";
+constexpr char kCloseHeaderInShiftSql[] =
+    "UPDATE tx_sales SET discount = ?, total_tax = ?, included_tax = ?, total = ?, sale_closed_seq_no = ? "
+    "WHERE id = ?";
+constexpr char kInsertTaxSql[] = "INSERT INTO tx_sales_invoice_taxes (id, account_no, amount) VALUES (?, ?, ?)";
 
 // The department's row of the tax setup when its taxes are included in its
 // prices.
@@ -145,6 +166,7 @@ SYSTEMTIME SaleDateParts(DATE date, std::string_view what) {
 }
 
 SaleWriter::SaleWriter(dao::Database& db, int tableVersion) : db_(db), tableVersion_(tableVersion) {
+  kept_.Bind(&db_);
   // Books without the lines table fail at the first line, not here.
   TextWidths widths;
   try {
@@ -304,7 +326,74 @@ void SaleWriter::InsertLine(LONG saleId, LONG lineId, const SaleLineRow& line, d
   db_.Execute(withTax ? kInsertLineWithTax : kInsertLine, values.Values());
 }
 
+bool SaleWriter::CloseHeader(LONG saleId, double discount, double totalTax, double includedTax, double total,
+                             LONG closingShift) {
+  KeptRun update(kept_, closingShift != 0 ? kCloseHeaderInShiftSql : kCloseHeaderSql);
+  update.Double(1, discount);
+  update.Double(2, totalTax);
+  update.Double(3, includedTax);
+  update.Double(4, total);
+  if (closingShift != 0) update.Long(5, closingShift);
+  update.Long(closingShift != 0 ? 6 : 5, saleId);
+  return update.Run() != 0;
+}
+
 // ---- The rows tied to a sale --------------------------------------------------------------
+
+double SaleWriter::TotalDepartments(LONG saleId) {
+  std::vector<calc::DeptLineSum> sums;
+  {
+    KeptRun read(kept_, kLineSumsSql);
+    read.Long(1, saleId);
+    while (read.Step()) sums.push_back({read.LongAt(0), read.NumberAt(1), read.NumberAt(2)});
+  }
+  return calc::SaleDepartmentTotals(sums, [&](short dept, double amount, double cost) {
+    int64_t row = 0;
+    {
+      KeptRun find(kept_, kDeptTotalRowSql);
+      find.Long(1, saleId);
+      find.Long(2, dept);
+      if (find.Step()) row = find.RowIdAt(0);
+    }
+    if (row != 0) {
+      KeptRun update(kept_, kSetDeptTotalSql);
+      update.Double(1, amount);
+      update.Double(2, cost);
+      update.Long(3, row);
+      update.Run();
+      return;
+    }
+    KeptRun insert(kept_, kInsertDeptTotalSql);
+    insert.Long(1, saleId);
+    insert.Long(2, dept);
+    insert.Double(3, amount);
+    insert.Double(4, cost);
+    insert.Run();
+  });
+}
+
+void SaleWriter::SetTaxAmount(LONG saleId, const std::string& account, double amount) {
+  int64_t row = 0;
+  {
+    KeptRun find(kept_, kTaxRowSql);
+    find.Long(1, saleId);
+    find.Text(2, account);
+    if (find.Step()) row = find.RowIdAt(0);
+  }
+  if (row != 0) {
+    KeptRun update(kept_, kSetTaxSql);
+    update.Double(1, amount);
+    update.Long(2, row);
+    update.Run();
+    return;
+  }
+  if (amount == 0.0) return;
+  KeptRun insert(kept_, kInsertTaxSql);
+  insert.Long(1, saleId);
+  insert.Text(2, account);
+  insert.Double(3, amount);
+  insert.Run();
+}
 
 void SaleWriter::AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount) {
   // Found as it is stored: cut to the column's width.

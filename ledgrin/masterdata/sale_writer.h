@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/kept_statements.h"
 #include "ledgrin/base/money.h"
 #include "platform/dao/dao.h"
 
@@ -135,6 +136,18 @@ class SaleWriter {
   // Adds a department-total row of a sale to set (tx_sales_invoice_accounts).
   static void WriteDepartmentTotal(dao::Recordset& set, LONG saleId, SHORT dept, double amount, double cost);
 
+  // A sale's department totals from its lines (calc::SaleDepartmentTotals):
+  // each department's row replaced (the first found) or added. Returns the
+  // line total. Kept statements: no record set on the way.
+  double TotalDepartments(LONG saleId);
+  // The sale's row of a tax account set to amount (the first found), or
+  // added when amount is not 0: the row calc::SaleTaxTotals writes.
+  void SetTaxAmount(LONG saleId, const std::string& account, double amount);
+  // Writes a sale's closing amounts into its header, and the closing shift
+  // unless it is 0. False when the sale has no header row (nothing written).
+  bool CloseHeader(LONG saleId, double discount, double totalTax, double includedTax, double total,
+                   LONG closingShift);
+
   // Deletes a sale with every row tied to it, in one level of its own: all
   // of it, or nothing when a statement fails (the failure is thrown).
   void DeleteSale(LONG id);
@@ -155,6 +168,7 @@ class SaleWriter {
          locationWidth_ = 0, sizeDescriptionWidth_ = 0;
   std::unique_ptr<dao::Recordset> deptTax_;  // the departments' tax setup, opened at the first need
   std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
+  KeptStatements kept_;  // the totals' statements, kept across sales
 };
 
 }  // namespace zov

@@ -16,9 +16,6 @@ using sale::Text;
 
 namespace {
 
-constexpr char kLineSumsSql[] =
-    "SELECT SUM(ex_list) as total_list, sum(qty*cost) as total_cost, dept_no FROM tx_sales_line_items "
-    "WHERE sale_id = ? GROUP BY dept_no";
 constexpr char kSaleTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes WHERE id = ?";
 // The saved query of the same input, one sale of it.
 constexpr char kTaxInputSql[] = "SELECT * FROM qry_sale_tax_input WHERE id = ?";
@@ -35,8 +32,10 @@ Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 HRESULT CA::TotalSaleLineItems() {
   if (!StationDatabase() || !HasSale() || !deptTotals_) return ReportStationNotSetup();
   return Write(Rows::kSeveral, [&] {
-    dao::Recordset& sums = SaleSet(&lineSums_, kLineSumsSql, dao::RecordsetType::Snapshot);
-    const double total = calc::SaleDepartmentTotals(*deptTotals_, sums, sale_.saleId);
+    const double total = writer_->TotalDepartments(sale_.saleId);
+    // The cursor members list the rows written.
+    const Variant params[] = {Variant::FromLong(sale_.saleId)};
+    deptTotals_->Requery(params);
     sale_.deptLineTotal = Money::Of(total, "The line total");
     sale_.lineTotal = sale_.deptLineTotal;
     return S_OK;
@@ -53,12 +52,14 @@ HRESULT CA::TotalSalesTax() {
           return SetComErrorInfoText(kSource, msg::kTaxOverrideEnabled, kErrTaxOverrideEnabled);
         if (!HeaderFlag(header, "taxable"))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
-        dao::Recordset& taxes = SaleSet(&saleTaxes_, kSaleTaxesSql, dao::RecordsetType::Dynaset);
         dao::Recordset& input = SaleSet(&taxInput_, taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(),
                                         dao::RecordsetType::Snapshot);
         double taxTotal = sale_.taxTotal.ToDouble();
         double included = 0.0;
-        const int r = calc::SaleTaxTotals(taxes, input, sale_.saleId, taxTotal, included, calc::kSaleTaxPerAccount);
+        const LONG saleId = sale_.saleId;
+        const int r = calc::SaleTaxTotals(
+            [&](const std::string& account, double amount) { writer_->SetTaxAmount(saleId, account, amount); }, input,
+            saleId, taxTotal, included, calc::kSaleTaxPerAccount);
         // The sale's included tax is what this totalling found (totalling
         // again replaces it), and the line total is the departments' total
         // without it.
@@ -128,6 +129,11 @@ HRESULT CA::CloseSale(BOOL Reserved) {
   if (!sales_ || !HasSale()) return ReportNoHeader();
   const HRESULT hr = Write(Rows::kOne, [&] {
     const Money total = sale_.taxTotal + sale_.lineTotal;
+    const LONG shift = Reserved != 0 ? seqNumber_ : 0;
+    if (writer_->CloseHeader(sale_.saleId, sale_.discountTotal.Stored(), sale_.taxTotal.Stored(),
+                             sale_.includedTax.Stored(), total.Stored(), shift))
+      return S_OK;
+    // No header row: the set reports it as it reports a header that is gone.
     dao::Recordset& header = HeaderForEdit();
     header.Edit();
     header.SetField("discount", Variant::FromDouble(sale_.discountTotal.Stored()));

@@ -143,7 +143,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &lineSums_, &saleTaxes_, &taxInput_, &spareDeptTotals_}) {
+  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &saleTaxes_, &taxInput_, &spareDeptTotals_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -169,7 +169,6 @@ HRESULT CA::Close() {
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
     CloseRecordset(&payments_);
-    CloseRecordset(&lineSums_);
     CloseRecordset(&saleTaxes_);
     CloseRecordset(&taxInput_);
     CloseRecordset(&spareDeptTotals_);

@@ -235,9 +235,9 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
   std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
-  // The totals' sets of one sale (its line sums, tax rows and tax input),
+  // The totals' sets of one sale (its tax rows and tax input),
   // opened at the first totalling and re-pointed at each sale after it.
-  std::unique_ptr<dao::Recordset> lineSums_, saleTaxes_, taxInput_;
+  std::unique_ptr<dao::Recordset> saleTaxes_, taxInput_;
   // The department-totals set of the last sale, kept to be re-pointed at
   // the next one (deptTotals_ stays null between sales).
   std::unique_ptr<dao::Recordset> spareDeptTotals_;

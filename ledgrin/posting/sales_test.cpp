@@ -270,6 +270,15 @@ TEST_F(SalesObjectTest, ASecondCreateSaleAbandonsTheFirst) {
   EXPECT_EQ(SaleId(), 0);
 }
 
+TEST_F(SalesObjectTest, CloseSaleOfAHeaderDeletedBehindTheObjectFailsAndWritesNothing) {
+  ASSERT_EQ(NewSale(), S_OK);
+  ASSERT_EQ(NonStock(1, 10, 0, 2), S_OK);
+  ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+  Run({"DELETE FROM tx_sales"});
+  EXPECT_TRUE(FAILED(sales_->CloseSale(TRUE)));
+  EXPECT_EQ(Count("tx_sales"), 0);
+}
+
 TEST_F(SalesObjectTest, SetCardNumberAndTheShiftNumberKeepToTheSale) {
   ASSERT_EQ(NewSale("", "", "FIRST"), S_OK);
   Bstr card(std::string(25, '4'));

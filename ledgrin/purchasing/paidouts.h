@@ -39,9 +39,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ledgrin/base/kept_statements.h"
 #include "ledgrin/base/money.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
-#include "ledgrin/purchasing/kept_statements.h"
 #include "ledgrin/purchasing/vendor_invoices.h"
 #include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"

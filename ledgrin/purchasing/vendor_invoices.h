@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledgrin/purchasing/kept_statements.h"
+#include "ledgrin/base/kept_statements.h"
 #include "masterdata_idl.h"
 #include "platform/com/ptr.h"
 #include "platform/dao/dao.h"

@@ -1,5 +1,5 @@
 // Statements kept prepared on the station's connection.
-#include "ledgrin/purchasing/kept_statements.h"
+#include "ledgrin/base/kept_statements.h"
 
 #include <sqlite3.h>
 

@@ -40,6 +40,13 @@ struct ZovRegKey {
 
 namespace {
 
+// Every process of the system loads this library before it opens a database,
+// so its start-up sets SQLite up: nothing reads the engine's memory
+// statistics, and without them no allocation of the engine takes its global
+// memory lock. (Once SQLite has started the call is refused and changes
+// nothing.)
+[[maybe_unused]] const int kSqliteMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 constexpr int kSchemaVersion = 1;
 constexpr int64_t kClassesRootId = 1;
 constexpr int64_t kCurrentUserId = 2;

@@ -101,4 +101,16 @@ inline void PrintRatio(std::map<std::string, double>& t, const std::string& text
   std::printf("\n");
 }
 
+// Reads the command line for a program whose two sides of each ratio run in
+// turns (random interleaving), so that the load of a shared machine falls on
+// both alike; false when an argument is not the library's.
+inline bool InitializeInterleaved(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
 }  // namespace zov::bench

@@ -281,15 +281,7 @@ BENCHMARK(BM_APInvoicesFewVendors)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The two sides of each ratio run in turns, so that the load of a shared
-  // machine falls on both alike.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!zov::bench::InitializeInterleaved(argc, argv)) return 1;
   if (!TheStations().ok) return 1;
   // The aims are about the work done: CPU time.
   SummaryReporter reporter(SummaryReporter::Clock::kCpu);

@@ -23,6 +23,17 @@ constexpr int kSignificantDigits = 15;
 double RoundTo(double value, int decimals) {
   if (!std::isfinite(value) || value == 0.0) return value == 0.0 ? 0.0 : value;
 
+  // A whole number k of the place asked for (most money figures: 2.50,
+  // 10.00), value x 10^decimals giving k exactly: value is within half an
+  // ulp of k / 10^decimals, so its 15 digits are those of k (at most 11 of
+  // them below 10^11) followed by zeros, and the decimal way below comes to
+  // the same k / 10^decimals.
+  if (decimals >= 0 && decimals <= 4) {
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    const double scaled = value * kScale[decimals];
+    if (std::fabs(scaled) < 1e11 && scaled == std::trunc(scaled)) return scaled / kScale[decimals];
+  }
+
   // "d.dddddddddddddde+XX": the digits and the decimal exponent of the first.
   std::array<char, 40> text{};
   auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),

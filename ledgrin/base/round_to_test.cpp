@@ -77,6 +77,24 @@ TEST(RoundTo, ValueWithoutDigitsBeyondThePlaceIsUnchanged) {
   EXPECT_EQ(RoundTo(-123456789012.5, 3), -123456789012.5);
 }
 
+TEST(RoundTo, WholeNumbersOfThePlaceComeBackAsTheirDecimal) {
+  // k / 10^d and the doubles a hair either side of it all have the 15
+  // digits of k, so all round to the nearest double to k / 10^d (not to the
+  // value given); 2.675 and the like take the decimal way, as above.
+  static const double kScale[] = {1, 10, 100, 1000, 10000};
+  for (int d = 0; d <= 4; ++d) {
+    for (long k = -200000; k <= 200000; k += 7) {
+      const double exact = static_cast<double>(k) / kScale[d];
+      for (double v : {exact, std::nextafter(exact, 1e300), std::nextafter(exact, -1e300)}) {
+        if (k == 0) continue;
+        ASSERT_EQ(RoundTo(v, d), exact) << k << " e-" << d << " from " << v;
+      }
+    }
+    const double big = 98765432109.0 / kScale[d];  // 11 digits: the largest kind taken whole
+    EXPECT_EQ(RoundTo(std::nextafter(big, 1e300), d), big) << d;
+  }
+}
+
 TEST(RoundTo, NonFiniteValuesComeBackUnchanged) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(RoundTo(inf, 2), inf);

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "platform/dao/dao.h"
@@ -127,6 +129,8 @@ int64_t KeptRun::InsertedRowId() const { return sqlite3_last_insert_rowid(sqlite
 
 bool KeptRun::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
+int KeptRun::TypeAt(int col) const { return sqlite3_column_type(stmt_, col); }
+
 double KeptRun::NumberAt(int col) const {
   switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_NULL: return 0;
@@ -157,6 +161,12 @@ std::string KeptRun::TextAt(int col) const {
                          static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
     default: return VariantToString(ColumnVariant(stmt_, col));
   }
+}
+
+std::string KeptRun::BstrTextAt(int col) const {
+  std::string text = TextAt(col);
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  return Utf16ToUtf8(Utf8ToUtf16(text));
 }
 
 int64_t KeptRun::RowIdAt(int col) const { return sqlite3_column_int64(stmt_, col); }

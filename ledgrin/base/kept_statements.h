@@ -81,12 +81,18 @@ class KeptRun {
   int64_t InsertedRowId() const;
 
   bool IsNull(int col) const;
+  // The storage class of column col (SQLITE_INTEGER, SQLITE_FLOAT,
+  // SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL).
+  int TypeAt(int col) const;
   // Column col of the row: a number (Null 0; text read as a VARIANT
   // conversion reads it), a whole number the same way, or text (Null empty;
   // a number as a VARIANT conversion writes it).
   double NumberAt(int col) const;
   int32_t LongAt(int col) const;
   std::string TextAt(int col) const;
+  // TextAt as a VARIANT read of the column gives it: text that is not
+  // UTF-8 as a BSTR makes it (U+FFFD for each bad sequence).
+  std::string BstrTextAt(int col) const;
   int64_t RowIdAt(int col) const;
 
  private:

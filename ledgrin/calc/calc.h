@@ -112,6 +112,27 @@ using SaleTaxWriter = std::function<void(const std::string& account, double amou
 int SaleTaxTotals(const SaleTaxWriter& write, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
                   double& includedTax, int mode);
 
+// The same on the tax input already read, one row per department total of
+// the sale. A slot's account and rates are read only for a tax number that
+// is not 0 and not met before in the row, its rates only when it has an
+// account (as the record-set form reads them); other slots keep their
+// defaults.
+struct SaleTaxInputRow {
+  long id = 0;
+  double amount = 0.0;
+  double qty = 0.0;
+  std::string addedIncluded;
+  struct Slot {
+    long taxNo = 0;
+    std::string account;
+    double unitTax = 0.0;
+    double amount = 0.0;
+  };
+  Slot slots[4];
+};
+int SaleTaxTotals(const SaleTaxWriter& write, std::span<const SaleTaxInputRow> input, long saleId, double& taxTotal,
+                  double& includedTax, int mode);
+
 // ---- A paid-out's accounts --------------------------------------------------------
 
 // Writes a paid-out's account rows from the sums of its purchase lines.

@@ -40,9 +40,29 @@ struct AccountTax {
 // The department's taxes with their accounts; a tax number met twice counts
 // once. Sets unknown for a tax that has no account (no tax row, or a row
 // without one).
-std::vector<DeptTax> DepartmentTaxes(const dao::Recordset& row, bool* unknown) {
+std::vector<DeptTax> DepartmentTaxes(const SaleTaxInputRow& row, bool* unknown) {
   std::vector<DeptTax> out;
   std::vector<long> seen;
+  for (const SaleTaxInputRow::Slot& slot : row.slots) {
+    if (slot.taxNo == 0 || std::find(seen.begin(), seen.end(), slot.taxNo) != seen.end()) continue;
+    seen.push_back(slot.taxNo);
+    if (slot.account.empty()) {
+      *unknown = true;
+      continue;
+    }
+    out.push_back({slot.account, {slot.unitTax, slot.amount}});
+  }
+  return out;
+}
+
+// One row of the tax input read from its set, with the slots read as
+// DepartmentTaxes uses them (columns of unused slots are not read).
+SaleTaxInputRow ReadTaxInputRow(const dao::Recordset& row, long id) {
+  SaleTaxInputRow out;
+  out.id = id;
+  out.amount = NumberField(row, "amount");
+  out.qty = NumberField(row, "qty");
+  out.addedIncluded = TextField(row, "added_included");
   // The four slots' column names, spelled out once (no text built per row).
   struct SlotColumns {
     const char* no;
@@ -56,16 +76,16 @@ std::vector<DeptTax> DepartmentTaxes(const dao::Recordset& row, bool* unknown) {
       {"tax3_no", "tax3_account_no", "tax3_unit_tax", "tax3_amount"},
       {"tax4_no", "tax4_account_no", "tax4_unit_tax", "tax4_amount"},
   };
-  for (const SlotColumns& slot : kSlots) {
-    const long taxNo = WholeField(row, slot.no);
-    if (taxNo == 0 || std::find(seen.begin(), seen.end(), taxNo) != seen.end()) continue;
-    seen.push_back(taxNo);
-    std::string account = TextField(row, slot.account);
-    if (account.empty()) {
-      *unknown = true;
-      continue;
-    }
-    out.push_back({std::move(account), {NumberField(row, slot.unitTax), NumberField(row, slot.amount)}});
+  std::vector<long> seen;
+  for (size_t i = 0; i < 4; ++i) {
+    SaleTaxInputRow::Slot& slot = out.slots[i];
+    slot.taxNo = WholeField(row, kSlots[i].no);
+    if (slot.taxNo == 0 || std::find(seen.begin(), seen.end(), slot.taxNo) != seen.end()) continue;
+    seen.push_back(slot.taxNo);
+    slot.account = TextField(row, kSlots[i].account);
+    if (slot.account.empty()) continue;
+    slot.unitTax = NumberField(row, kSlots[i].unitTax);
+    slot.amount = NumberField(row, kSlots[i].amount);
   }
   return out;
 }
@@ -131,30 +151,39 @@ int SaleTaxTotals(dao::Recordset& taxes, dao::Recordset& deptTaxes, long saleId,
 int SaleTaxTotals(const SaleTaxWriter& write, dao::Recordset& deptTaxes, long saleId, double& taxTotal,
                   double& includedTax, int mode) {
   if (mode != kSaleTaxPerAccount) return kSaleTaxBadMode;
+  std::vector<SaleTaxInputRow> rows;
+  if (internal::MoveToFirstRow(deptTaxes)) {
+    for (; !deptTaxes.IsEOF(); deptTaxes.MoveNext()) {
+      const long id = WholeField(deptTaxes, "id");
+      if (id == saleId) rows.push_back(ReadTaxInputRow(deptTaxes, id));
+    }
+  }
+  return SaleTaxTotals(write, rows, saleId, taxTotal, includedTax, mode);
+}
+
+int SaleTaxTotals(const SaleTaxWriter& write, std::span<const SaleTaxInputRow> input, long saleId, double& taxTotal,
+                  double& includedTax, int mode) {
+  if (mode != kSaleTaxPerAccount) return kSaleTaxBadMode;
 
   // Accounts in the order first met; the database compares them without
   // regard to case, so they are grouped the same way.
   std::vector<AccountTax> accounts;
   std::map<std::string, size_t> byKey;
   bool unknown = false;
-  if (internal::MoveToFirstRow(deptTaxes)) {
-    for (; !deptTaxes.IsEOF(); deptTaxes.MoveNext()) {
-      if (WholeField(deptTaxes, "id") != saleId) continue;
-      const double amount = NumberField(deptTaxes, "amount");
-      const double qty = NumberField(deptTaxes, "qty");
-      const bool included = internal::UpperAscii(TextField(deptTaxes, "added_included")) == "I";
-      const std::vector<DeptTax> deptTaxList = DepartmentTaxes(deptTaxes, &unknown);
+  for (const SaleTaxInputRow& row : input) {
+    if (row.id != saleId) continue;
+    const bool included = internal::UpperAscii(row.addedIncluded) == "I";
+    const std::vector<DeptTax> deptTaxList = DepartmentTaxes(row, &unknown);
 
-      // An included-tax price is split into its net and each tax of the net.
-      TaxRates all;
-      for (const DeptTax& t : deptTaxList) all += t.rates;
-      const double base = included ? internal::NetOfIncludedTax(amount, qty, all) : amount;
-      for (const DeptTax& t : deptTaxList) {
-        auto [it, added] = byKey.emplace(internal::UpperAscii(t.account), accounts.size());
-        if (added) accounts.push_back({t.account});
-        AccountTax& sum = accounts[it->second];
-        (included ? sum.included : sum.added) += internal::AddedTax(base, qty, t.rates);
-      }
+    // An included-tax price is split into its net and each tax of the net.
+    TaxRates all;
+    for (const DeptTax& t : deptTaxList) all += t.rates;
+    const double base = included ? internal::NetOfIncludedTax(row.amount, row.qty, all) : row.amount;
+    for (const DeptTax& t : deptTaxList) {
+      auto [it, added] = byKey.emplace(internal::UpperAscii(t.account), accounts.size());
+      if (added) accounts.push_back({t.account});
+      AccountTax& sum = accounts[it->second];
+      (included ? sum.included : sum.added) += internal::AddedTax(base, row.qty, t.rates);
     }
   }
 

@@ -193,7 +193,7 @@ SaleWriter::~SaleWriter() {
 
 // ---- The header --------------------------------------------------------------------------
 
-LONG SaleWriter::WriteHeader(dao::Recordset& set, const SaleHeaderRow& row) const {
+LONG SaleWriter::WriteHeader(dao::Recordset& set, const SaleHeaderRow& row, bool standOnIt) const {
   const SYSTEMTIME in = SaleDateParts(row.dateIn, "DateIn");
   const SYSTEMTIME out = SaleDateParts(row.dateOut, "DateOut");
   for (double amount : {row.total, row.totalTax, row.includedTax, row.discount}) Money::Of(amount);
@@ -222,7 +222,7 @@ LONG SaleWriter::WriteHeader(dao::Recordset& set, const SaleHeaderRow& row) cons
   set.SetField("discount", Variant::FromDouble(row.discount));
   if (row.closingShift != 0) set.SetField("sale_closed_seq_no", Variant::FromLong(row.closingShift));
   set.Update();
-  set.SetBookmark(set.LastModified());
+  if (standOnIt) set.SetBookmark(set.LastModified());
   return id;
 }
 

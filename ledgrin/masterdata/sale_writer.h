@@ -92,10 +92,11 @@ class SaleWriter {
   SaleWriter& operator=(const SaleWriter&) = delete;
 
   // Adds a header to set (a set over tx_sales), makes it the set's current
-  // row and returns its id. ref_no is the reference (12 characters below
+  // row (unless standOnIt is false: the set's LastModified names it) and
+  // returns its id. ref_no is the reference (12 characters below
   // TableVersion 17), or the id when the reference is empty; the dates keep
   // their day at midnight.
-  LONG WriteHeader(dao::Recordset& set, const SaleHeaderRow& row) const;
+  LONG WriteHeader(dao::Recordset& set, const SaleHeaderRow& row, bool standOnIt = true) const;
 
   // Inserts one line row as it is given (a prepared insert: lines are only
   // ever appended), parentLine 0 writing none. With includedTax and a

@@ -1,8 +1,12 @@
 // "Ledgrin.Sales": the running sale's line writer every ordinary line goes
 // through, the free line, and the inventory item lines with their search
 // order and the expansion of kits into their components.
+#include <sqlite3.h>
+
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -52,6 +56,28 @@ HRESULT ListNumber(IZovList* list, const char* column, double* out) {
   }
   return S_OK;
 }
+
+// The item columns an item line takes, by UPC and by id. The inventory
+// object's list is in id order and a find lands on the first match: a UPC
+// is looked for without the order first (no sort), and only when two items
+// share it is the first in id order asked for. An id and pack size are
+// unique.
+#define ZOV_SALE_ITEM_COLUMNS \
+  "SELECT inv_type, id, description, pack_size, department, subdepartment, ave_cost FROM t_inv "
+constexpr char kSaleItemByUpcSql[] = ZOV_SALE_ITEM_COLUMNS "WHERE UPC_code = ? AND UPC_pack_size = ?";
+constexpr char kFirstSaleItemByUpcSql[] =
+    ZOV_SALE_ITEM_COLUMNS "WHERE UPC_code = ? AND UPC_pack_size = ? ORDER BY id, pack_size, t_inv.rowid";
+constexpr char kSaleItemByIdSql[] = ZOV_SALE_ITEM_COLUMNS "WHERE id = ? AND pack_size = ?";
+#undef ZOV_SALE_ITEM_COLUMNS
+enum ItemColumn {
+  kItemInvType,
+  kItemId,
+  kItemDescription,
+  kItemPackSize,
+  kItemDepartment,
+  kItemSubdepartment,
+  kItemAveCost
+};
 
 }  // namespace
 
@@ -191,6 +217,94 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
                      Text(LocationID), Text(ItemSizeDescription), ItemSizeDescriptionAmount);
 }
 
+std::optional<bool> CA::ReadSaleItem(char16_t kind, const std::string& key, SHORT packSize, SaleItem* item) {
+  kept_.Bind(StationDatabase());
+  // The first row of sql: 0 none, 1 found, 2 found and another follows
+  // (looked for unless the key is unique); nullopt when SQL cannot answer.
+  const auto read = [&](const char* sql, bool unique) -> std::optional<int> {
+    std::optional<KeptRun> run;
+    try {
+      run.emplace(kept_, sql);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    run->Text(1, key);
+    run->Long(2, packSize);
+    if (!run->Step()) return 0;
+    // Only the kinds of value the object's columns give the same way: text
+    // or Null in the texts, whole numbers of their width or Null in the
+    // small numbers, numbers or Null in the cost.
+    for (int col : {kItemInvType, kItemId, kItemDescription}) {
+      const int type = run->TypeAt(col);
+      if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
+    }
+    for (int col : {kItemPackSize, kItemDepartment, kItemSubdepartment}) {
+      const int type = run->TypeAt(col);
+      if (type == SQLITE_NULL) continue;
+      if (type != SQLITE_INTEGER) return std::nullopt;
+      const int64_t value = run->RowIdAt(col);
+      if (value < SHRT_MIN || value > SHRT_MAX) return std::nullopt;
+    }
+    const int costType = run->TypeAt(kItemAveCost);
+    if (costType != SQLITE_INTEGER && costType != SQLITE_FLOAT && costType != SQLITE_NULL) return std::nullopt;
+    item->invType = run->BstrTextAt(kItemInvType);
+    item->id = run->BstrTextAt(kItemId);
+    item->description = run->BstrTextAt(kItemDescription);
+    item->packSize = run->NumberAt(kItemPackSize);
+    item->dept = run->NumberAt(kItemDepartment);
+    item->subdept = run->NumberAt(kItemSubdepartment);
+    item->cost = run->NumberAt(kItemAveCost);
+    return unique || !run->Step() ? 1 : 2;
+  };
+  if (kind == u'I') {
+    const std::optional<int> rows = read(kSaleItemByIdSql, true);
+    if (!rows) return std::nullopt;
+    return *rows != 0;
+  }
+  std::optional<int> rows = read(kSaleItemByUpcSql, false);
+  // Two items share the UPC: the object finds the first in its id order.
+  if (rows && *rows == 2) rows = read(kFirstSaleItemByUpcSql, true);
+  if (!rows) return std::nullopt;
+  return *rows != 0;
+}
+
+HRESULT CA::FindSaleItemByObject(std::u16string_view order, const std::string& key, SHORT packSize, SaleItem* item,
+                                 bool* found) {
+  *found = false;
+  Bstr text(key);
+  for (char16_t c : order) {
+    const char16_t kind = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    VARIANT_BOOL hit = VARIANT_FALSE;
+    HRESULT hr;
+    if (kind == u'U') {
+      hr = inventory_->FindUPC(text.Get(), packSize, &hit);
+    } else if (kind == u'I') {
+      hr = inventory_->FindID(text.Get(), packSize, &hit);
+    } else {
+      return SetComErrorInfoText(kSource, msg::kUnknownSearchOrder + Utf16ToUtf8(std::u16string_view(&kind, 1)),
+                                 kErrSearchOrder);
+    }
+    if (FAILED(hr)) return hr;
+    if (hit == VARIANT_TRUE) {
+      *found = true;
+      break;
+    }
+  }
+  if (!*found) return S_OK;
+  IZovList* list = inventory_.Get();
+  item->invType = ListText(list, "inv_type");
+  // An expense item is refused before its numbers are read.
+  if (item->invType == "X") return S_OK;
+  for (const auto& [column, value] : {std::pair{"pack_size", &item->packSize}, std::pair{"department", &item->dept},
+                                      std::pair{"subdepartment", &item->subdept}, std::pair{"ave_cost", &item->cost}}) {
+    const HRESULT hr = ListNumber(list, column, value);
+    if (FAILED(hr)) return hr;
+  }
+  item->id = ListText(list, "id");
+  item->description = ListText(list, "description");
+  return S_OK;
+}
+
 HRESULT CA::AddItemLine(std::u16string_view order, const std::string& invId, SHORT PackSize, double Qty, double List,
                         double Discount, std::string employee, std::string location, std::string sizeDescription,
                         double ItemSizeDescriptionAmount) {
@@ -207,48 +321,49 @@ HRESULT CA::AddItemLine(std::u16string_view order, const std::string& invId, SHO
   if (FAILED(checked)) return checked;
   const std::string id = writer_->StoredItemId(invId);
 
-  // The search: each character in turn, until one finds the item.
+  // The search: each character in turn, until one finds the item. While no
+  // client holds the inventory object its current item is seen by no one,
+  // and the item is read in SQL alone.
   if (order.empty()) return SetComErrorInfoText(kSource, msg::kNoSearchOrder, kErrSearchOrder);
-  Bstr key(id);
+  SaleItem item;
   bool found = false;
-  for (char16_t c : order) {
-    const char16_t kind = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-    VARIANT_BOOL hit = VARIANT_FALSE;
-    HRESULT hr;
-    if (kind == u'U') {
-      hr = inventory_->FindUPC(key.Get(), PackSize, &hit);
-    } else if (kind == u'I') {
-      hr = inventory_->FindID(key.Get(), PackSize, &hit);
-    } else {
-      return SetComErrorInfoText(kSource, msg::kUnknownSearchOrder + Utf16ToUtf8(std::u16string_view(&kind, 1)),
-                                 kErrSearchOrder);
-    }
+  bool byObject = masterShared_;
+  if (!byObject) {
+    const HRESULT hr = GuardMember(kSource, [&] {
+      for (char16_t c : order) {
+        const char16_t kind = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+        // An unknown kind is reported by the object's search, in its turn.
+        const std::optional<bool> hit =
+            kind == u'U' || kind == u'I' ? ReadSaleItem(kind, id, PackSize, &item) : std::nullopt;
+        if (!hit) {
+          byObject = true;
+          break;
+        }
+        if (*hit) {
+          found = true;
+          break;
+        }
+      }
+      return S_OK;
+    });
     if (FAILED(hr)) return hr;
-    if (hit == VARIANT_TRUE) {
-      found = true;
-      break;
-    }
+  }
+  if (byObject) {
+    const HRESULT hr = FindSaleItemByObject(order, id, PackSize, &item, &found);
+    if (FAILED(hr)) return hr;
   }
   if (!found) return SetComErrorInfoText(kSource, msg::kUnknownInventoryItem + id, kErrUnknownInventoryItem);
+  if (item.invType == "X") return SetComErrorInfoText(kSource, msg::kExpenseItem + id, kErrExpenseItem);
 
-  IZovList* item = inventory_.Get();
-  if (ListText(item, "inv_type") == "X")
-    return SetComErrorInfoText(kSource, msg::kExpenseItem + id, kErrExpenseItem);
-  double packSize = 0, dept = 0, subdept = 0, cost = 0;
-  for (const auto& [column, value] : {std::pair{"pack_size", &packSize}, std::pair{"department", &dept},
-                                      std::pair{"subdepartment", &subdept}, std::pair{"ave_cost", &cost}}) {
-    const HRESULT hr = ListNumber(item, column, value);
-    if (FAILED(hr)) return hr;
-  }
   SaleLineRow line;
   line.type = "I";
   line.code = "N";
-  line.invId = ListText(item, "id");
-  line.packSize = static_cast<SHORT>(packSize);
-  line.dept = static_cast<SHORT>(dept);
-  line.subdept = static_cast<SHORT>(subdept);
-  line.description = ListText(item, "description");
-  line.cost = cost;
+  line.invId = std::move(item.id);
+  line.packSize = static_cast<SHORT>(item.packSize);
+  line.dept = static_cast<SHORT>(item.dept);
+  line.subdept = static_cast<SHORT>(item.subdept);
+  line.description = std::move(item.description);
+  line.cost = item.cost;
   line.qty = Qty;
   line.list = List;
   line.discount = Discount;

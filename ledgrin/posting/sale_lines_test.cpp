@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "ledgrin/posting/sales_test_support.h"
 
@@ -23,11 +25,24 @@ class SaleLinesTest : public SalesFixture {
   LONG sale_ = 0;
 };
 
+// Each case's line ("inv_id|description|dept_no|cost") or failure.
 TEST_F(SaleLinesTest, TheSearchOrderFindsTheItem) {
+  // Two items sharing a UPC (the one written first is last by id), an item
+  // whose department holds text, one whose description is not UTF-8.
+  Run({"INSERT INTO t_inv (id, pack_size, UPC_code, UPC_pack_size, description, department, ave_cost, inv_type) "
+       "VALUES ('ZZSHARED', 1, '000000555001', 1, 'Shared last', 2, 1, 'I')",
+       "INSERT INTO t_inv (id, pack_size, UPC_code, UPC_pack_size, description, department, ave_cost, inv_type) "
+       "VALUES ('AASHARED', 1, '000000555001', 1, 'Shared first', 2, 1, 'I')",
+       "INSERT INTO t_inv (id, pack_size, description, department, ave_cost, inv_type) "
+       "VALUES ('ODD', 1, 'Text department', 'abc', 1, 'I')"});
+  Raw("INSERT INTO t_inv (id, pack_size, description, department, ave_cost, inv_type) "
+      "VALUES ('BADTEXT', 1, CAST(X'42616420FF2074657874' AS TEXT), 2, 1, 'I')");
+  sales_->CloseStation();
+  ASSERT_EQ(sales_->Open(station_.Get()), S_OK);
   const struct {
     const char* order;
     std::string id;
-    const char* expected;  // "inv_id|description|dept_no|cost" of the line, or the failure
+    const char* expected;  // nullptr: the same on both paths is all that is asked
   } cases[] = {
       {"UI", "028400090858", "CHIPS|Potato chips|2|0.6"},         // the UPC first
       {"iu", "028400090858", "028400090858|Chips by id|2|0.7"},  // lower case: the id first
@@ -41,23 +56,38 @@ TEST_F(SaleLinesTest, TheSearchOrderFindsTheItem) {
       {"I", "049000000443", "0x800420 Unknown inventory item 049000000443"},
       {"UI", "NOPE", "0x800420 Unknown inventory item NOPE"},
       {"UI", "000000999001", "0x800420 Inventory item is an expense item 000000999001"},
+      {"UI", "000000555001", "AASHARED|Shared first|2|1"},  // the first by id
+      {"I", "ODD", nullptr},
+      {"I", "BADTEXT", nullptr},
   };
-  for (const auto& c : cases) {
-    const long before = Count("tx_sales_line_items");
-    const HRESULT hr = Item(c.id.c_str(), 1, 2.0, 0, c.order);
-    if (SUCCEEDED(hr)) {
-      EXPECT_EQ(Rows("SELECT inv_id, description, dept_no, cost FROM tx_sales_line_items WHERE rowid = "
-                     "(SELECT MAX(rowid) FROM tx_sales_line_items)"),
-                c.expected)
-          << c.order << " " << c.id;
-      continue;
+  // While no client holds the inventory object the items are read in SQL;
+  // once get_Object handed it out, through the object. Both answer alike.
+  std::vector<std::string> answers[2];
+  for (int byObject = 0; byObject < 2; ++byObject) {
+    if (byObject) {
+      Bstr inventory("Ledgrin.Inventory");
+      ComPtr<IDispatch> object;
+      ASSERT_EQ(sales_->get_Object(inventory.Get(), object.Put()), S_OK);
     }
-    const CallError e = ErrorOf(hr);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%06X", static_cast<unsigned>(hr) >> 8);
-    EXPECT_EQ(std::string(code) + " " + e.description, c.expected) << c.order << " " << c.id;
-    EXPECT_EQ(Count("tx_sales_line_items"), before) << c.order;
+    ASSERT_EQ(NewSale(), S_OK);
+    for (const auto& c : cases) {
+      const long before = Count("tx_sales_line_items");
+      const HRESULT hr = Item(c.id.c_str(), 1, 2.0, 0, c.order);
+      std::string answer;
+      if (SUCCEEDED(hr)) {
+        answer = Rows("SELECT inv_id, description, dept_no, cost FROM tx_sales_line_items WHERE rowid = "
+                      "(SELECT MAX(rowid) FROM tx_sales_line_items)");
+      } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%06X", static_cast<unsigned>(hr) >> 8);
+        answer = std::string(code) + " " + ErrorOf(hr).description;
+        EXPECT_EQ(Count("tx_sales_line_items"), before) << c.order;
+      }
+      if (c.expected) EXPECT_EQ(answer, c.expected) << c.order << " " << c.id << (byObject ? " by object" : "");
+      answers[byObject].push_back(answer);
+    }
   }
+  EXPECT_EQ(answers[0], answers[1]);
   // The codes themselves.
   EXPECT_EQ(Item("NOPE", 1, 1, 0, ""), static_cast<HRESULT>(0x80040000 | 8235));
   EXPECT_EQ(Item("NOPE", 1, 1), static_cast<HRESULT>(0x80040000 | 8195));

@@ -1,7 +1,12 @@
 // "Ledgrin.Sales": a sale's department and tax totals, the taxes a client
 // gives, payments, the close, the department-totals cursor, the work order,
 // remarks, follow-ups and the adjustment type.
+#include <sqlite3.h>
+
 #include <cctype>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -19,6 +24,15 @@ namespace {
 constexpr char kSaleTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes WHERE id = ?";
 // The saved query of the same input, one sale of it.
 constexpr char kTaxInputSql[] = "SELECT * FROM qry_sale_tax_input WHERE id = ?";
+// The header's two flags the tax totalling checks.
+constexpr char kTaxFlagsSql[] = "SELECT tax_override, taxable FROM tx_sales WHERE id = ?";
+// The tax input read in SQL, its columns in the order ReadTaxInput takes them
+// (every column of the query, so that the engine reads the rows in the
+// same order as for the set).
+constexpr char kTaxInputColumnsSql[] =
+    "SELECT id, amount, qty, added_included, tax1_no, tax1_account_no, tax1_unit_tax, tax1_amount, tax2_no, "
+    "tax2_account_no, tax2_unit_tax, tax2_amount, tax3_no, tax3_account_no, tax3_unit_tax, tax3_amount, tax4_no, "
+    "tax4_account_no, tax4_unit_tax, tax4_amount, dept_no FROM qry_sale_tax_input WHERE id = ?";
 // The follow-up and remark rows of the sale.
 constexpr char kFollowUpsSql[] = "SELECT * FROM tx_follow_up WHERE id = ?";
 constexpr char kRemarksSql[] = "SELECT * FROM tx_sales_remarks WHERE id = ?";
@@ -28,6 +42,68 @@ Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 }  // namespace
 
 // ---- Totals --------------------------------------------------------------------------------
+
+std::optional<CA::TaxFlags> CA::ReadTaxFlags() {
+  kept_.Bind(StationDatabase());
+  std::optional<KeptRun> run;
+  try {
+    run.emplace(kept_, kTaxFlagsSql);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  run->Long(1, sale_.saleId);
+  if (!run->Step() || run->TypeAt(0) != SQLITE_INTEGER || run->TypeAt(1) != SQLITE_INTEGER) return std::nullopt;
+  return TaxFlags{run->RowIdAt(0) != 0, run->RowIdAt(1) != 0};
+}
+
+std::optional<std::vector<calc::SaleTaxInputRow>> CA::ReadTaxInput() {
+  if (!taxInputQuery_) return std::nullopt;
+  kept_.Bind(StationDatabase());
+  std::optional<KeptRun> run;
+  try {
+    run.emplace(kept_, kTaxInputColumnsSql);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  run->Long(1, sale_.saleId);
+  // Only the kinds of value the set's fields read the same way: whole
+  // numbers or Null, numbers or Null, text or Null.
+  const auto whole = [&](int col, long* out) {
+    const int type = run->TypeAt(col);
+    if (type == SQLITE_NULL) return true;
+    if (type != SQLITE_INTEGER) return false;
+    const int64_t value = run->RowIdAt(col);
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<long>(value);
+    return true;
+  };
+  const auto number = [&](int col, double* out) {
+    const int type = run->TypeAt(col);
+    if (type != SQLITE_NULL && type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+    *out = run->NumberAt(col);
+    return true;
+  };
+  const auto text = [&](int col, std::string* out) {
+    const int type = run->TypeAt(col);
+    if (type != SQLITE_NULL && type != SQLITE_TEXT) return false;
+    *out = run->BstrTextAt(col);
+    return true;
+  };
+  std::vector<calc::SaleTaxInputRow> rows;
+  while (run->Step()) {
+    calc::SaleTaxInputRow& row = rows.emplace_back();
+    if (!whole(0, &row.id) || !number(1, &row.amount) || !number(2, &row.qty) || !text(3, &row.addedIncluded))
+      return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+      calc::SaleTaxInputRow::Slot& slot = row.slots[i];
+      const int col = 4 + 4 * i;
+      if (!whole(col, &slot.taxNo) || !text(col + 1, &slot.account) || !number(col + 2, &slot.unitTax) ||
+          !number(col + 3, &slot.amount))
+        return std::nullopt;
+    }
+  }
+  return rows;
+}
 
 HRESULT CA::TotalSaleLineItems() {
   if (!StationDatabase() || !HasSale() || !deptTotals_) return ReportStationNotSetup();
@@ -47,19 +123,25 @@ HRESULT CA::TotalSalesTax() {
   return Write(
       Rows::kSeveral,
       [&]() -> HRESULT {
-        dao::Recordset& header = Header();
-        if (HeaderFlag(header, "tax_override"))
+        const std::optional<TaxFlags> flags = ReadTaxFlags();
+        dao::Recordset* header = flags ? nullptr : &Header();
+        if (flags ? flags->taxOverride : HeaderFlag(*header, "tax_override"))
           return SetComErrorInfoText(kSource, msg::kTaxOverrideEnabled, kErrTaxOverrideEnabled);
-        if (!HeaderFlag(header, "taxable"))
+        if (!(flags ? flags->taxable : HeaderFlag(*header, "taxable")))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
-        dao::Recordset& input = SaleSet(&taxInput_, taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(),
-                                        dao::RecordsetType::Snapshot);
         double taxTotal = sale_.taxTotal.ToDouble();
         double included = 0.0;
         const LONG saleId = sale_.saleId;
-        const int r = calc::SaleTaxTotals(
-            [&](const std::string& account, double amount) { writer_->SetTaxAmount(saleId, account, amount); }, input,
-            saleId, taxTotal, included, calc::kSaleTaxPerAccount);
+        const calc::SaleTaxWriter write = [&](const std::string& account, double amount) {
+          writer_->SetTaxAmount(saleId, account, amount);
+        };
+        const std::optional<std::vector<calc::SaleTaxInputRow>> rows = ReadTaxInput();
+        const int r =
+            rows ? calc::SaleTaxTotals(write, *rows, saleId, taxTotal, included, calc::kSaleTaxPerAccount)
+                 : calc::SaleTaxTotals(write,
+                                       SaleSet(&taxInput_, taxInputQuery_ ? kTaxInputSql : SaleTaxInputSql().c_str(),
+                                               dao::RecordsetType::Snapshot),
+                                       saleId, taxTotal, included, calc::kSaleTaxPerAccount);
         // The sale's included tax is what this totalling found (totalling
         // again replaces it), and the line total is the departments' total
         // without it.

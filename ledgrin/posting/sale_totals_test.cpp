@@ -102,6 +102,82 @@ TEST_F(SaleTotalsTest, TheWorkedSaleOfTheCalculationLibrary) {
   EXPECT_EQ(Of("tx_sales_remarks", sale, "type, remark"), "C|Receipt by e-mail");
 }
 
+// The tax input is read from the station's saved query in SQL; through the
+// query's set when a value is of another kind than SQL reads alike (text in
+// an amount); through the input's own text on books without the query. The
+// taxes come out the same every way.
+TEST_F(SaleTotalsTest, TheTaxInputReadsAlikeEveryWay) {
+  const struct {
+    const char* why;
+    const char* change;  // SQLite SQL run on the books first
+  } cases[] = {
+      {"the saved query", ""},
+      {"text amounts", "DROP VIEW qry_sale_tax_input; CREATE VIEW qry_sale_tax_input AS SELECT a.dept_no AS dept_no, "
+                       "a.id AS id, CAST(a.amount AS TEXT) AS amount, d.tax1_no AS tax1_no, d.tax2_no AS tax2_no, "
+                       "d.tax3_no AS tax3_no, d.tax4_no AS tax4_no, d.added_included AS added_included, "
+                       "t1.account_no AS tax1_account_no, t2.account_no AS tax2_account_no, t3.account_no AS "
+                       "tax3_account_no, t4.account_no AS tax4_account_no, t1.unit_tax AS tax1_unit_tax, "
+                       "t2.unit_tax AS tax2_unit_tax, t3.unit_tax AS tax3_unit_tax, t4.unit_tax AS tax4_unit_tax, "
+                       "t1.amount AS tax1_amount, t2.amount AS tax2_amount, t3.amount AS tax3_amount, t4.amount AS "
+                       "tax4_amount, (SELECT SUM(l.qty) FROM tx_sales_line_items AS l WHERE l.sale_id = a.id AND "
+                       "l.dept_no = a.dept_no) AS qty FROM tx_sales_invoice_accounts AS a INNER JOIN "
+                       "td_department_accounts AS d ON a.dept_no = d.dept_no INNER JOIN t_accounts AS t ON "
+                       "t.account_no = d.account_no LEFT JOIN t_taxes AS t1 ON d.tax1_no = t1.tax_no LEFT JOIN "
+                       "t_taxes AS t2 ON d.tax2_no = t2.tax_no LEFT JOIN t_taxes AS t3 ON d.tax3_no = t3.tax_no LEFT "
+                       "JOIN t_taxes AS t4 ON d.tax4_no = t4.tax_no WHERE t.type = 'DE'"},
+      {"no saved query", "DROP VIEW qry_sale_tax_input"},
+  };
+  for (const auto& c : cases) {
+    if (*c.change) {
+      sales_->CloseStation();
+      Raw(c.change);
+      ASSERT_EQ(sales_->Open(station_.Get()), S_OK) << c.why;
+    }
+    ASSERT_EQ(NewSale(), S_OK);
+    const LONG sale = SaleId();
+    ASSERT_EQ(Item("049000000443", 10, 1.29), S_OK);
+    ASSERT_EQ(NonStock(1, 87.10, 0, 2), S_OK);
+    ASSERT_EQ(Item("BEER", 2, 11.10), S_OK);
+    ASSERT_EQ(sales_->AddDepartmentSale(6, 10), S_OK);
+    ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+    ASSERT_EQ(sales_->TotalSalesTax(), S_OK) << c.why;
+    double tax = 0;
+    ASSERT_EQ(sales_->get_TotalTax(&tax), S_OK);
+    EXPECT_DOUBLE_EQ(tax, 9.75) << c.why;
+    EXPECT_DOUBLE_EQ(Total(), 139.75) << c.why;
+    EXPECT_EQ(Of("tx_sales_invoice_taxes", sale, "account_no, amount", " ORDER BY rowid"),
+              "2310|7.25;2320|1.5;2330|1")
+        << c.why;
+  }
+}
+
+// The totalling reads the header's two flags as they stand in the file,
+// whatever wrote them.
+TEST_F(SaleTotalsTest, TheTaxFlagsAreReadFromTheHeader) {
+  const struct {
+    const char* change;  // SET clause of the header, or "" to delete it
+    const char* expected;
+  } cases[] = {
+      {"tax_override = 0, taxable = -1", "S_OK"},
+      {"tax_override = 1, taxable = -1", "0x80042005 Ledgrin.Sales: Tax override enabled."},
+      {"tax_override = 0, taxable = 0", "0x80042004 Ledgrin.Sales: Invoice not taxable."},
+      {"tax_override = 0, taxable = 2", "S_OK"},
+      {"tax_override = NULL, taxable = NULL", "0x80042004 Ledgrin.Sales: Invoice not taxable."},
+      {"tax_override = 'x', taxable = -1", "0x80040000 Ledgrin.Sales: Type mismatch"},
+      {"", "0x800A0C5F Ledgrin.Sales: Record is deleted."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(NewSale(), S_OK);
+    const std::string id = std::to_string(SaleId());
+    ASSERT_EQ(NonStock(1, 10, 0, 2), S_OK);
+    ASSERT_EQ(sales_->TotalSaleLineItems(), S_OK);
+    Raw(*c.change ? "UPDATE tx_sales SET " + std::string(c.change) + " WHERE id = " + id
+                  : "DELETE FROM tx_sales WHERE id = " + id);
+    const HRESULT hr = sales_->TotalSalesTax();
+    EXPECT_EQ(hr == S_OK ? std::string("S_OK") : Failure(hr), c.expected) << c.change;
+  }
+}
+
 TEST_F(SaleTotalsTest, MoneyAddsUpWithoutDrift) {
   ASSERT_EQ(NewSale(), S_OK);
   const LONG sale = SaleId();

@@ -151,6 +151,7 @@ void CA::CloseSets() {
     }
   }
   writer_.reset();
+  kept_.Release();
 }
 
 void CA::ReleaseObjects() {
@@ -482,7 +483,8 @@ HRESULT CA::StartSale(SaleHeaderRow row) {
   LONG id = 0;
   // A row, and a set that must open: a failing open takes the row back.
   const HRESULT hr = Write(Rows::kSeveral, [&] {
-    id = writer_->WriteHeader(*sales_, row);
+    // The set goes to the header when a member next needs it there.
+    id = writer_->WriteHeader(*sales_, row, /*standOnIt=*/false);
     const Variant params[] = {Variant::FromLong(id)};
     if (spareDeptTotals_ && spareDeptTotals_->IsOpen()) {
       spareDeptTotals_->Requery(params);

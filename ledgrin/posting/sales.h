@@ -19,10 +19,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ledgrin/base/kept_statements.h"
 #include "ledgrin/base/money.h"
+#include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/masterdata/sale_writer.h"
 #include "ledgrin/station/station_data.h"
@@ -221,6 +225,33 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   dao::Recordset& SaleSet(std::unique_ptr<dao::Recordset>* set, const char* sql, dao::RecordsetType type);
   // A yes/no column of the header the set stands on.
   static bool HeaderFlag(dao::Recordset& header, const char* column);
+  // An item line's item: the inventory columns the line takes.
+  struct SaleItem {
+    std::string invType, id, description;
+    double packSize = 0, dept = 0, subdept = 0, cost = 0;
+  };
+  // The item of key by UPC (kind 'U') or by id ('I') as the inventory
+  // object's find would land on it, read in SQL: true found, false not;
+  // nullopt when SQL cannot answer as the object would (books without
+  // these columns, a value of another kind than its column's), so that the
+  // object looks instead.
+  std::optional<bool> ReadSaleItem(char16_t kind, const std::string& key, SHORT packSize, SaleItem* item);
+  // The same through the inventory object, which stands on the item after.
+  HRESULT FindSaleItemByObject(std::u16string_view order, const std::string& key, SHORT packSize, SaleItem* item,
+                               bool* found);
+  // The current sale's tax input read in SQL from the station's saved
+  // query; nullopt when SQL cannot read it as the query's set would (books
+  // without the saved query or its columns, a value of another kind than
+  // its column's), so that the set reads it instead.
+  std::optional<std::vector<calc::SaleTaxInputRow>> ReadTaxInput();
+  // The current sale's tax_override and taxable flags read in SQL; nullopt
+  // when the header is gone or a flag holds no whole number (the header's
+  // set reads them then, and reports what it finds).
+  struct TaxFlags {
+    bool taxOverride = false;
+    bool taxable = false;
+  };
+  std::optional<TaxFlags> ReadTaxFlags();
   // WriteSaleLine with the line's extended list already worked out (ex).
   void WriteSaleLineAt(LONG saleId, const SaleLineRow& line, double ex);
 
@@ -229,6 +260,7 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   ComPtr<IZovInventoryLinks> links_;
   bool masterShared_ = false;  // get_Object gave the inventory or the links to a client
   LinkedItemReader kits_;      // kits read in SQL until then
+  KeptStatements kept_;        // item look-ups (until then) and the tax input, read in SQL
   ComPtr<IZovServices> services_;
   ComPtr<IZovCustomers> customers_;
 

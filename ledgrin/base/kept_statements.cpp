@@ -105,6 +105,12 @@ void KeptRun::Text(int index, std::string_view text) {
   Check(stmt_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
 }
 
+void KeptRun::BstrText(int index, std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return Text(index, text);
+  Text(index, Utf16ToUtf8(Utf8ToUtf16(text)));
+}
+
 void KeptRun::TextOrNull(int index, std::string_view text, size_t width) {
   if (text.empty()) return Null(index);
   if (width == 0) return Text(index, text);

@@ -70,6 +70,9 @@ class KeptRun {
   void Long(int index, int64_t value);
   void Double(int index, double value);
   void Text(int index, std::string_view text);
+  // Text as a VARIANT of it binds: text that is not UTF-8 as a BSTR makes
+  // it (U+FFFD for each bad sequence).
+  void BstrText(int index, std::string_view text);
   // Null for an empty text, else its first width characters.
   void TextOrNull(int index, std::string_view text, size_t width);
 

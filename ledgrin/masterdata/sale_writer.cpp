@@ -68,6 +68,8 @@ constexpr char kInsertDeptTotalSql[] =
     "INSERT INTO tx_sales_invoice_accounts (id, dept_no, amount, cost) VALUES (?, ?, ?, ?)";
 constexpr char kTaxRowSql[] =
     "SELECT rowid FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
+constexpr char kTaxRowAmountSql[] =
+    "SELECT rowid, amount FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
 constexpr char kSetTaxSql[] = "UPDATE tx_sales_invoice_taxes SET amount = ? WHERE rowid = ?";
 constexpr char kCloseHeaderSql[] =
     "UPDATE tx_sales SET discount = ?, total_tax = ?, included_tax = ?, total = ? WHERE id = ?";
@@ -395,22 +397,36 @@ void SaleWriter::SetTaxAmount(LONG saleId, const std::string& account, double am
   insert.Run();
 }
 
-void SaleWriter::AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount) {
+void SaleWriter::AddTaxAmount(LONG saleId, std::string_view account, double amount) {
+  if (!taxAccountWidth_) taxAccountWidth_ = TextWidths(db_, "tx_sales_invoice_taxes")["account_no"];
   // Found as it is stored: cut to the column's width.
-  const std::string stored = CutToField(set, "account_no", account);
-  const Money add = Money::Of(amount, "Amount");
-  const Variant key[] = {Variant::FromLong(saleId), Variant::FromString(stored)};
-  Money sum = add;
-  if (set.FindFirst("id = ? AND account_no = ?", key)) {
-    sum += Money::Of(VariantToDouble(set.GetField("amount")), "The tax row's amount");
-    set.Edit();
-  } else {
-    set.AddNew();
-    set.SetField("id", key[0]);
-    SetTextField(set, "account_no", stored);
+  const std::string stored = TextWidths::CutToWidth(account, *taxAccountWidth_);
+  Money sum = Money::Of(amount, "Amount");
+  int64_t row = 0;
+  {
+    KeptRun find(kept_, kTaxRowAmountSql);
+    find.Long(1, saleId);
+    find.BstrText(2, stored);
+    if (find.Step()) {
+      row = find.RowIdAt(0);
+      sum += Money::Of(find.NumberAt(1), "The tax row's amount");
+    }
   }
-  set.SetField("amount", Variant::FromDouble(sum.ToDouble()));
-  set.Update();
+  if (row != 0) {
+    KeptRun update(kept_, kSetTaxSql);
+    update.Double(1, sum.ToDouble());
+    update.Long(2, row);
+    update.Run();
+    return;
+  }
+  KeptRun insert(kept_, kInsertTaxSql);
+  insert.Long(1, saleId);
+  if (stored.empty())
+    insert.Null(2);
+  else
+    insert.BstrText(2, stored);
+  insert.Double(3, sum.ToDouble());
+  insert.Run();
 }
 
 void SaleWriter::WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount) {

@@ -129,8 +129,10 @@ class SaleWriter {
                              std::string_view vehicle, std::string_view license, LONG odometer, bool suppliesFee,
                              bool thankYou);
   // Adds amount to the sale's row of the tax account (the account cut to
-  // its column and compared as a value), or adds the row.
-  static void AddTaxAmount(dao::Recordset& set, LONG saleId, std::string_view account, double amount);
+  // its column and compared as a value, without regard to case; the first
+  // such row by rowid, as a find over the sale's rows lands on it), or adds
+  // the row. The amount and the row's are refused as money refuses them.
+  void AddTaxAmount(LONG saleId, std::string_view account, double amount);
   static void WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount);
   static void WriteFollowUp(dao::Recordset& set, LONG saleId, std::string_view formId, SHORT months);
   static void WriteRemark(dao::Recordset& set, LONG saleId, std::string_view type, std::string_view remark);
@@ -167,6 +169,7 @@ class SaleWriter {
   // The widths of the lines' text columns, read once.
   size_t typeWidth_ = 0, codeWidth_ = 0, invIdWidth_ = 0, descriptionWidth_ = 0, employeeWidth_ = 0,
          locationWidth_ = 0, sizeDescriptionWidth_ = 0;
+  std::optional<size_t> taxAccountWidth_;  // read at the first tax added
   std::unique_ptr<dao::Recordset> deptTax_;  // the departments' tax setup, opened at the first need
   std::unordered_map<SHORT, IncludedTaxRates> includedTaxRates_;
   KeptStatements kept_;  // the totals' statements, kept across sales

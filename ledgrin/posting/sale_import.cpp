@@ -24,7 +24,6 @@ using sale::kSource;
 namespace {
 
 constexpr char kAccountsSql[] = "SELECT * from tx_sales_invoice_accounts";
-constexpr char kTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes";
 constexpr char kRemarksSql[] = "SELECT * FROM tx_sales_remarks";
 constexpr char kFollowUpsSql[] = "SELECT * FROM tx_follow_up";
 // The sales a shift's import replaces: its sales, not its collection
@@ -47,17 +46,16 @@ constexpr SHORT kLastPayId = 5;
 
 // The sets the imported rows are appended to.
 struct CA::ImportSets {
-  std::unique_ptr<dao::Recordset> accounts, taxes, remarks, followUps, payments;
+  std::unique_ptr<dao::Recordset> accounts, remarks, followUps, payments;
 
   void Open(dao::Database& db) {
     accounts = db.OpenRecordset(kAccountsSql, dao::RecordsetType::Dynaset);
-    taxes = db.OpenRecordset(kTaxesSql, dao::RecordsetType::Dynaset);
     remarks = db.OpenRecordset(kRemarksSql, dao::RecordsetType::Dynaset);
     followUps = db.OpenRecordset(kFollowUpsSql, dao::RecordsetType::Dynaset);
     payments = db.OpenRecordset(kSalePaymentsSql, dao::RecordsetType::Dynaset);
   }
   void Close() {
-    for (auto* set : {&accounts, &taxes, &remarks, &followUps, &payments}) {
+    for (auto* set : {&accounts, &remarks, &followUps, &payments}) {
       try {
         CloseRecordset(set);
       } catch (const std::exception&) {
@@ -176,7 +174,7 @@ void CA::ImportSale(IXMLDOMNode* sale, LONG shift, ImportSets& sets) {
     else if (NodeNameIs(node, ZovName(Zd::kTOTALS)))
       ImportSaleTotals(node, id, sets);
     else if (NodeNameIs(node, ZovName(Zd::kTAX)))
-      ImportSaleTax(node, id, sets);
+      ImportSaleTax(node, id);
     else if (NodeNameIs(node, ZovName(Zd::kPAYMENT)))
       ImportSalePayment(node, id, sets);
     else if (NodeNameIs(node, ZovName(Zd::kFOLLOWUP)))
@@ -224,12 +222,12 @@ void CA::ImportSaleDepartmentTotal(IXMLDOMNode* dept, LONG saleId, ImportSets& s
   SaleWriter::WriteDepartmentTotal(*sets.accounts, saleId, no, FieldDouble(fields, "LIST"), FieldDouble(fields, "COST"));
 }
 
-void CA::ImportSaleTax(IXMLDOMNode* tax, LONG saleId, ImportSets& sets) {
+void CA::ImportSaleTax(IXMLDOMNode* tax, LONG saleId) {
   XMLFieldTable fields(XMLMapSaleTax);
   fields.LoadFromNode(tax);
   const std::string account = FieldText(fields, "ACCOUNT");
   if (account.empty()) return;
-  SaleWriter::AddTaxAmount(*sets.taxes, saleId, account, FieldDouble(fields, "AMOUNT"));
+  writer_->AddTaxAmount(saleId, account, FieldDouble(fields, "AMOUNT"));
 }
 
 void CA::ImportSalePayment(IXMLDOMNode* payment, LONG saleId, ImportSets& sets) {

@@ -21,7 +21,6 @@ using sale::Text;
 
 namespace {
 
-constexpr char kSaleTaxesSql[] = "SELECT * FROM tx_sales_invoice_taxes WHERE id = ?";
 // The saved query of the same input, one sale of it.
 constexpr char kTaxInputSql[] = "SELECT * FROM qry_sale_tax_input WHERE id = ?";
 // The header's two flags the tax totalling checks.
@@ -173,8 +172,7 @@ HRESULT CA::AddTax(const std::string& account, double Amount) {
         if (!HeaderFlag(header, "taxable"))
           return SetComErrorInfoText(kSource, msg::kInvoiceNotTaxable, kErrInvoiceNotTaxable);
         // The sale's few tax rows; the writer finds the account's row.
-        SaleWriter::AddTaxAmount(SaleSet(&saleTaxes_, kSaleTaxesSql, dao::RecordsetType::Dynaset), sale_.saleId,
-                                 account, Amount);
+        writer_->AddTaxAmount(sale_.saleId, account, Amount);
         sale_.taxTotal += amount;
         return S_OK;
       },

@@ -102,9 +102,8 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   EXPECT_EQ(Lines(id), "7|I|N|BEER|2|11.1|22.2|0|3|<null>");
   EXPECT_EQ(One("SELECT included_tax FROM tx_sales_line_items WHERE sale_id = " + std::to_string(id)), "2.2");
 
-  auto taxes = db.OpenRecordset("SELECT * FROM tx_sales_invoice_taxes", dao::RecordsetType::Dynaset);
-  SaleWriter::AddTaxAmount(*taxes, id, "O'NEIL-TAX-ACCOUNT", 0.1);
-  SaleWriter::AddTaxAmount(*taxes, id, "o'neil-tax-account", 0.2);
+  writer_->AddTaxAmount(id, "O'NEIL-TAX-ACCOUNT", 0.1);
+  writer_->AddTaxAmount(id, "o'neil-tax-account", 0.2);
   auto payments = db.OpenRecordset("SELECT * FROM tx_customer_payments", dao::RecordsetType::Dynaset);
   SaleWriter::WritePayment(*payments, id, 3, 12.34);
   auto followUps = db.OpenRecordset("SELECT * FROM tx_follow_up", dao::RecordsetType::Dynaset);
@@ -113,7 +112,14 @@ TEST_F(SaleWritersTest, TheRowWritersWorkOnTheCallersSets) {
   SaleWriter::WriteRemark(*remarks, id, "E", "Imported remark");
   EXPECT_EQ(RowsOf(id), "1 0 1 1 1 1 1");
   EXPECT_EQ(Rows("SELECT account_no, amount FROM tx_sales_invoice_taxes"), "O'NEIL-TAX-ACCOU|0.3");
-  for (auto* set : {&sales, &taxes, &payments, &followUps, &remarks}) (*set)->Close();
+  // Two rows of the account (one written behind the writer), and another
+  // sale's: the sale's first row by rowid takes the amount.
+  Raw("INSERT INTO tx_sales_invoice_taxes (id, account_no, amount) VALUES (" + std::to_string(id) +
+      ", 'O''NEIL-TAX-ACCOU', 5), (" + std::to_string(id + 1) + ", 'O''NEIL-TAX-ACCOU', 7)");
+  writer_->AddTaxAmount(id, "O'NEIL-TAX-ACCOUNT", 1);
+  EXPECT_EQ(Rows("SELECT id - " + std::to_string(id) + ", amount FROM tx_sales_invoice_taxes ORDER BY rowid"),
+            "0|1.3;0|5;1|7");
+  for (auto* set : {&sales, &payments, &followUps, &remarks}) (*set)->Close();
 }
 
 TEST_F(SaleWritersTest, DeleteSaleRemovesEveryRowOfTheSaleOrNone) {

@@ -143,7 +143,7 @@ void CA::OnReset() {
 }
 
 void CA::CloseSets() {
-  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &saleTaxes_, &taxInput_, &spareDeptTotals_}) {
+  for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &taxInput_, &spareDeptTotals_}) {
     try {
       CloseRecordset(set);
     } catch (const std::exception&) {
@@ -170,7 +170,6 @@ HRESULT CA::Close() {
     CloseRecordset(&deptTotals_);
     CloseRecordset(&header_);
     CloseRecordset(&payments_);
-    CloseRecordset(&saleTaxes_);
     CloseRecordset(&taxInput_);
     CloseRecordset(&spareDeptTotals_);
     return S_OK;
@@ -308,7 +307,7 @@ HRESULT CA::Write(Rows rows, const std::function<HRESULT()>& body, bool keepCode
     // Rows taken back may stay listed in the sets they were added through;
     // those sets are read again (cheaply: only their first row) so that
     // none lists a row twice. The sales set keeps its place on the header.
-    for (auto* set : {&sales_, &deptTotals_, &header_, &payments_, &saleTaxes_}) {
+    for (auto* set : {&sales_, &deptTotals_, &header_, &payments_}) {
       if (!*set) continue;
       CancelPendingEdit(set->get());
       if (set == &sales_ && sale_.saleId != 0) continue;

@@ -267,9 +267,9 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   std::unique_ptr<dao::Recordset> sales_;       // the shift's sales; current: the sale's header
   std::unique_ptr<dao::Recordset> deptTotals_;  // the current sale's department totals
   std::unique_ptr<dao::Recordset> payments_;    // every payment, to append to (opened at the first)
-  // The totals' sets of one sale (its tax rows and tax input),
-  // opened at the first totalling and re-pointed at each sale after it.
-  std::unique_ptr<dao::Recordset> saleTaxes_, taxInput_;
+  // The tax input of one sale when it is not read in SQL, opened at the
+  // first totalling and re-pointed at each sale after it.
+  std::unique_ptr<dao::Recordset> taxInput_;
   // The department-totals set of the last sale, kept to be re-pointed at
   // the next one (deptTotals_ stays null between sales).
   std::unique_ptr<dao::Recordset> spareDeptTotals_;
@@ -294,7 +294,7 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   void ImportSaleLine(IXMLDOMNode* line, LONG saleId);
   static void ImportSaleTotals(IXMLDOMNode* totals, LONG saleId, ImportSets& sets);
   static void ImportSaleDepartmentTotal(IXMLDOMNode* dept, LONG saleId, ImportSets& sets);
-  static void ImportSaleTax(IXMLDOMNode* tax, LONG saleId, ImportSets& sets);
+  void ImportSaleTax(IXMLDOMNode* tax, LONG saleId);
   static void ImportSalePayment(IXMLDOMNode* payment, LONG saleId, ImportSets& sets);
   static void ImportSaleFollowUp(IXMLDOMNode* followUp, LONG saleId, ImportSets& sets);
   static void ImportSaleRemark(IXMLDOMNode* remark, LONG saleId, ImportSets& sets);

@@ -185,12 +185,17 @@ int Recordset::FindAddedBySql(std::string_view criteria, std::span<const Variant
     text += "(" + sql.condition + ") LIMIT 2";
     sql.probeWithAdded = std::move(text);
   }
-  std::string added = "[";
-  for (size_t i = 0; i < added_.size(); ++i) {
-    if (i) added += ',';
-    added += std::to_string(added_[i]);
+  // Only a set with a WHERE needs the list (without one, every row of the
+  // table is the set's): made for it alone, as it grows with the set.
+  std::string added;
+  if (!where_.empty()) {
+    added = "[";
+    for (size_t i = 0; i < added_.size(); ++i) {
+      if (i) added += ',';
+      added += std::to_string(added_[i]);
+    }
+    added += ']';
   }
-  added += ']';
   std::vector<int64_t> key;
   std::vector<Variant> row;
   try {

@@ -94,7 +94,10 @@ HRESULT CA::PostSaleElement(IXMLDOMNode* element) {
     for (ComPtr<IXMLDOMNode> child = sale::FirstChild(element); child; child = sale::NextSibling(child.Get())) {
       if (!sale::IsElement(child.Get())) continue;
       IXMLDOMNode* node = child.Get();
-      const auto is = [&](Zd name) { return NodeNameIs(node, ZovName(name)); };
+      // The element's name, read once for the kinds below.
+      Bstr tag;
+      ThrowIfFailed(node->get_nodeName(tag.Put()));
+      const auto is = [&](Zd name) { return ElementNameEquals(tag.Get(), ZovName(name), true); };
       if (is(Zd::kLINEITEM))
         result = PostLineItemElement(node);
       else if (is(Zd::kINVENTORYITEM))

@@ -27,6 +27,9 @@ char AsciiUpper(char16_t c) { return static_cast<char>(c >= u'a' && c <= u'z' ? 
 // their UTF-8 bytes with ASCII letters folded.
 bool ElementNameEquals(BSTR nodeName, std::string_view name, bool ignoreCase) {
   std::u16string_view have = BstrView(nodeName);
+  // UTF-8 takes at least a byte for each UTF-16 unit: a shorter name never
+  // matches.
+  if (have.size() > name.size()) return false;
   bool ascii = true;
   for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {

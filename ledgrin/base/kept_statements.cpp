@@ -72,6 +72,15 @@ KeptStatements::Kept& KeptStatements::Get(const char* jetSql) {
   return kept;
 }
 
+bool KeptStatements::Prepared(const char* jetSql) {
+  try {
+    Get(jetSql);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // ---- KeptRun --------------------------------------------------------------------------
 
 KeptRun::KeptRun(KeptStatements& statements, const char* jetSql) {

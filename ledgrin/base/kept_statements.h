@@ -39,6 +39,9 @@ class KeptStatements {
   void Bind(dao::Database* db);
   // Finalizes every kept statement (before the station's database closes).
   void Release();
+  // Prepares and keeps jetSql now; false when it cannot be prepared (a
+  // reader with another way to read takes that one then).
+  bool Prepared(const char* jetSql);
   dao::Database* Database() const { return db_; }
 
  private:

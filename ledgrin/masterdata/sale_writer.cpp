@@ -66,8 +66,6 @@ constexpr char kDeptTotalRowSql[] =
 constexpr char kSetDeptTotalSql[] = "UPDATE tx_sales_invoice_accounts SET amount = ?, cost = ? WHERE rowid = ?";
 constexpr char kInsertDeptTotalSql[] =
     "INSERT INTO tx_sales_invoice_accounts (id, dept_no, amount, cost) VALUES (?, ?, ?, ?)";
-constexpr char kTaxRowSql[] =
-    "SELECT rowid FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
 constexpr char kTaxRowAmountSql[] =
     "SELECT rowid, amount FROM tx_sales_invoice_taxes WHERE id = ? AND account_no = ? ORDER BY rowid";
 constexpr char kSetTaxSql[] = "UPDATE tx_sales_invoice_taxes SET amount = ? WHERE rowid = ?";
@@ -374,14 +372,15 @@ double SaleWriter::TotalDepartments(LONG saleId) {
   });
 }
 
-void SaleWriter::SetTaxAmount(LONG saleId, const std::string& account, double amount) {
-  int64_t row = 0;
-  {
-    KeptRun find(kept_, kTaxRowSql);
-    find.Long(1, saleId);
-    find.Text(2, account);
-    if (find.Step()) row = find.RowIdAt(0);
-  }
+std::pair<int64_t, double> SaleWriter::FindTaxRow(LONG saleId, std::string_view account) {
+  KeptRun find(kept_, kTaxRowAmountSql);
+  find.Long(1, saleId);
+  find.BstrText(2, account);
+  if (!find.Step()) return {0, 0.0};
+  return {find.RowIdAt(0), find.NumberAt(1)};
+}
+
+void SaleWriter::WriteTaxRow(int64_t row, LONG saleId, std::string_view account, double amount) {
   if (row != 0) {
     KeptRun update(kept_, kSetTaxSql);
     update.Double(1, amount);
@@ -389,12 +388,19 @@ void SaleWriter::SetTaxAmount(LONG saleId, const std::string& account, double am
     update.Run();
     return;
   }
-  if (amount == 0.0) return;
   KeptRun insert(kept_, kInsertTaxSql);
   insert.Long(1, saleId);
-  insert.Text(2, account);
+  if (account.empty())
+    insert.Null(2);
+  else
+    insert.BstrText(2, account);
   insert.Double(3, amount);
   insert.Run();
+}
+
+void SaleWriter::SetTaxAmount(LONG saleId, const std::string& account, double amount) {
+  const int64_t row = FindTaxRow(saleId, account).first;
+  if (row != 0 || amount != 0.0) WriteTaxRow(row, saleId, account, amount);
 }
 
 void SaleWriter::AddTaxAmount(LONG saleId, std::string_view account, double amount) {
@@ -402,31 +408,9 @@ void SaleWriter::AddTaxAmount(LONG saleId, std::string_view account, double amou
   // Found as it is stored: cut to the column's width.
   const std::string stored = TextWidths::CutToWidth(account, *taxAccountWidth_);
   Money sum = Money::Of(amount, "Amount");
-  int64_t row = 0;
-  {
-    KeptRun find(kept_, kTaxRowAmountSql);
-    find.Long(1, saleId);
-    find.BstrText(2, stored);
-    if (find.Step()) {
-      row = find.RowIdAt(0);
-      sum += Money::Of(find.NumberAt(1), "The tax row's amount");
-    }
-  }
-  if (row != 0) {
-    KeptRun update(kept_, kSetTaxSql);
-    update.Double(1, sum.ToDouble());
-    update.Long(2, row);
-    update.Run();
-    return;
-  }
-  KeptRun insert(kept_, kInsertTaxSql);
-  insert.Long(1, saleId);
-  if (stored.empty())
-    insert.Null(2);
-  else
-    insert.BstrText(2, stored);
-  insert.Double(3, sum.ToDouble());
-  insert.Run();
+  const auto [row, was] = FindTaxRow(saleId, stored);
+  if (row != 0) sum += Money::Of(was, "The tax row's amount");
+  WriteTaxRow(row, saleId, stored, sum.ToDouble());
 }
 
 void SaleWriter::WritePayment(dao::Recordset& set, LONG saleId, SHORT payId, double amount) {

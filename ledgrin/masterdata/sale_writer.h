@@ -16,11 +16,13 @@
 // row may hold.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/kept_statements.h"
@@ -156,6 +158,11 @@ class SaleWriter {
   void DeleteSale(LONG id);
 
  private:
+  // The sale's first tax row of the account by rowid (0: none) and its
+  // amount; the row given the amount, or a row added (account "" as Null).
+  std::pair<int64_t, double> FindTaxRow(LONG saleId, std::string_view account);
+  void WriteTaxRow(int64_t row, LONG saleId, std::string_view account, double amount);
+
   // A department's taxes as a line's included tax needs them.
   struct IncludedTaxRates {
     bool included = false;  // the department's prices include its taxes

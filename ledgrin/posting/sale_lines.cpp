@@ -218,43 +218,38 @@ HRESULT CA::AddItemSaleSearch2(BSTR SearchOrder, BSTR InvID, SHORT PackSize, DOU
 }
 
 std::optional<bool> CA::ReadSaleItem(char16_t kind, const std::string& key, SHORT packSize, SaleItem* item) {
-  kept_.Bind(StationDatabase());
   // The first row of sql: 0 none, 1 found, 2 found and another follows
   // (looked for unless the key is unique); nullopt when SQL cannot answer.
   const auto read = [&](const char* sql, bool unique) -> std::optional<int> {
-    std::optional<KeptRun> run;
-    try {
-      run.emplace(kept_, sql);
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-    run->Text(1, key);
-    run->Long(2, packSize);
-    if (!run->Step()) return 0;
+    if (!kept_.Prepared(sql)) return std::nullopt;
+    KeptRun run(kept_, sql);
+    run.Text(1, key);
+    run.Long(2, packSize);
+    if (!run.Step()) return 0;
     // Only the kinds of value the object's columns give the same way: text
     // or Null in the texts, whole numbers of their width or Null in the
     // small numbers, numbers or Null in the cost.
     for (int col : {kItemInvType, kItemId, kItemDescription}) {
-      const int type = run->TypeAt(col);
+      const int type = run.TypeAt(col);
       if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
     }
     for (int col : {kItemPackSize, kItemDepartment, kItemSubdepartment}) {
-      const int type = run->TypeAt(col);
+      const int type = run.TypeAt(col);
       if (type == SQLITE_NULL) continue;
       if (type != SQLITE_INTEGER) return std::nullopt;
-      const int64_t value = run->RowIdAt(col);
+      const int64_t value = run.RowIdAt(col);
       if (value < SHRT_MIN || value > SHRT_MAX) return std::nullopt;
     }
-    const int costType = run->TypeAt(kItemAveCost);
+    const int costType = run.TypeAt(kItemAveCost);
     if (costType != SQLITE_INTEGER && costType != SQLITE_FLOAT && costType != SQLITE_NULL) return std::nullopt;
-    item->invType = run->BstrTextAt(kItemInvType);
-    item->id = run->BstrTextAt(kItemId);
-    item->description = run->BstrTextAt(kItemDescription);
-    item->packSize = run->NumberAt(kItemPackSize);
-    item->dept = run->NumberAt(kItemDepartment);
-    item->subdept = run->NumberAt(kItemSubdepartment);
-    item->cost = run->NumberAt(kItemAveCost);
-    return unique || !run->Step() ? 1 : 2;
+    item->invType = run.BstrTextAt(kItemInvType);
+    item->id = run.BstrTextAt(kItemId);
+    item->description = run.BstrTextAt(kItemDescription);
+    item->packSize = run.NumberAt(kItemPackSize);
+    item->dept = run.NumberAt(kItemDepartment);
+    item->subdept = run.NumberAt(kItemSubdepartment);
+    item->cost = run.NumberAt(kItemAveCost);
+    return unique || !run.Step() ? 1 : 2;
   };
   if (kind == u'I') {
     const std::optional<int> rows = read(kSaleItemByIdSql, true);

@@ -43,53 +43,42 @@ Variant Flag(bool on) { return Variant::FromShort(on ? -1 : 0); }
 // ---- Totals --------------------------------------------------------------------------------
 
 std::optional<CA::TaxFlags> CA::ReadTaxFlags() {
-  kept_.Bind(StationDatabase());
-  std::optional<KeptRun> run;
-  try {
-    run.emplace(kept_, kTaxFlagsSql);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  run->Long(1, sale_.saleId);
-  if (!run->Step() || run->TypeAt(0) != SQLITE_INTEGER || run->TypeAt(1) != SQLITE_INTEGER) return std::nullopt;
-  return TaxFlags{run->RowIdAt(0) != 0, run->RowIdAt(1) != 0};
+  if (!kept_.Prepared(kTaxFlagsSql)) return std::nullopt;
+  KeptRun run(kept_, kTaxFlagsSql);
+  run.Long(1, sale_.saleId);
+  if (!run.Step() || run.TypeAt(0) != SQLITE_INTEGER || run.TypeAt(1) != SQLITE_INTEGER) return std::nullopt;
+  return TaxFlags{run.RowIdAt(0) != 0, run.RowIdAt(1) != 0};
 }
 
 std::optional<std::vector<calc::SaleTaxInputRow>> CA::ReadTaxInput() {
-  if (!taxInputQuery_) return std::nullopt;
-  kept_.Bind(StationDatabase());
-  std::optional<KeptRun> run;
-  try {
-    run.emplace(kept_, kTaxInputColumnsSql);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  run->Long(1, sale_.saleId);
+  if (!taxInputQuery_ || !kept_.Prepared(kTaxInputColumnsSql)) return std::nullopt;
+  KeptRun run(kept_, kTaxInputColumnsSql);
+  run.Long(1, sale_.saleId);
   // Only the kinds of value the set's fields read the same way: whole
   // numbers or Null, numbers or Null, text or Null.
   const auto whole = [&](int col, long* out) {
-    const int type = run->TypeAt(col);
+    const int type = run.TypeAt(col);
     if (type == SQLITE_NULL) return true;
     if (type != SQLITE_INTEGER) return false;
-    const int64_t value = run->RowIdAt(col);
+    const int64_t value = run.RowIdAt(col);
     if (value < INT32_MIN || value > INT32_MAX) return false;
     *out = static_cast<long>(value);
     return true;
   };
   const auto number = [&](int col, double* out) {
-    const int type = run->TypeAt(col);
+    const int type = run.TypeAt(col);
     if (type != SQLITE_NULL && type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
-    *out = run->NumberAt(col);
+    *out = run.NumberAt(col);
     return true;
   };
   const auto text = [&](int col, std::string* out) {
-    const int type = run->TypeAt(col);
+    const int type = run.TypeAt(col);
     if (type != SQLITE_NULL && type != SQLITE_TEXT) return false;
-    *out = run->BstrTextAt(col);
+    *out = run.BstrTextAt(col);
     return true;
   };
   std::vector<calc::SaleTaxInputRow> rows;
-  while (run->Step()) {
+  while (run.Step()) {
     calc::SaleTaxInputRow& row = rows.emplace_back();
     if (!whole(0, &row.id) || !number(1, &row.amount) || !number(2, &row.qty) || !text(3, &row.addedIncluded))
       return std::nullopt;

@@ -121,6 +121,7 @@ HRESULT CA::OnOpen(IZovStation* station) {
       auto writer = std::make_unique<SaleWriter>(db, GetTableVersion());
       writer->ReadDepartmentTaxes();
       writer_ = std::move(writer);
+      kept_.Bind(&db);
       taxInputQuery_ = db.HasTable("qry_sale_tax_input");
       return S_OK;
     });

@@ -40,8 +40,9 @@ class EDIEmailConnection final : public EmailConnection {
   // folder or one that is not there.
   void LoadSettings(dao::Recordset& edi, IZovSettings* settings);
 
-  // Saves a body into the folder as a file named after the subject (made
-  // unique; "BADSUBJECT" when that name cannot be opened). A body of only
+  // Saves a body into the folder as a new file named after the subject
+  // (made unique, never written through a link; "BADSUBJECT" when that name
+  // cannot be made). A body of only
   // blanks, CRs, LFs and tabs is not saved: true with *path empty. False
   // when no file could be written (shown).
   bool SaveMessageBody(const std::string& folder, const std::string& subject, const std::string& body,

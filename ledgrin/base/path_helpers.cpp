@@ -1,7 +1,11 @@
 // Stored paths and file names.
 #include "ledgrin/base/path_helpers.h"
 
-#include <filesystem>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/com/com.h"
 
@@ -16,9 +20,10 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+// Any directory entry has the name: a link counts, dangling or not.
+bool NameTaken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -54,7 +59,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> UniqueFileName(const std::string& fileName) {
-  if (!Exists(fileName)) return fileName;
+  if (!NameTaken(fileName)) return fileName;
   const std::string folder = PathFolder(fileName);
   const std::string name = fileName.substr(folder.size());
   const size_t dot = name.rfind('.');
@@ -62,9 +67,44 @@ std::optional<std::string> UniqueFileName(const std::string& fileName) {
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   for (int n = 1; n <= 9999; ++n) {
     std::string candidate = folder + base + "-" + std::to_string(n) + extension;
-    if (!Exists(candidate)) return candidate;
+    if (!NameTaken(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+int CreateNewFile(const std::string& path, mode_t mode) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string WriteNewFile(const std::string& path, const std::function<bool(int fd)>& fill, mode_t mode) {
+  const int fd = CreateNewFile(path, mode);
+  if (fd < 0) return strerror(errno);
+  errno = 0;
+  const bool filled = fill(fd);
+  int error = filled ? 0 : (errno ? errno : EIO);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  unlink(path.c_str());  // the file this call made, half written
+  return strerror(error);
+}
+
+bool WriteAllBytes(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace zov

@@ -1,10 +1,13 @@
 // Storing a message's received files into a folder.
 #include "ledgrin/remote/attachment_store.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "ledgrin/base/path_helpers.h"
 
@@ -15,6 +18,36 @@ namespace {
 size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Copies the file at `source` into a new file at `target`, made as
+// WriteNewFile makes it (never over an entry, never through a link) with the
+// source's permissions. "" or the reason.
+std::string CopyToNewFile(const std::string& source, const std::string& target) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return strerror(errno);
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    const int error = errno;
+    close(in);
+    return strerror(error);
+  }
+  const std::string error = WriteNewFile(
+      target,
+      [&](int out) {
+        constexpr size_t kPiece = 64 * 1024;
+        const auto buffer = std::make_unique<char[]>(kPiece);
+        for (;;) {
+          const ssize_t n = read(in, buffer.get(), kPiece);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          if (n == 0) return true;
+          if (!WriteAllBytes(out, buffer.get(), static_cast<size_t>(n))) return false;
+        }
+      },
+      st.st_mode & 0777);
+  close(in);
+  return error;
+}
 
 }  // namespace
 
@@ -54,14 +87,10 @@ bool MessageStore::StoreFile(const std::string& savedPath, std::string* target, 
     return false;
   }
   *target = *free;
-  std::error_code ec;
-  std::filesystem::copy_file(savedPath, *target, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    *error = ec.message();
-    std::error_code ignored;
-    std::filesystem::remove(*target, ignored);  // what a failed copy left
-    return false;
-  }
+  // A link planted under the free name since it was found is refused, not
+  // written through: the message then stays in the mailbox.
+  *error = CopyToNewFile(savedPath, *target);
+  if (!error->empty()) return false;
   stored_.push_back(*target);
   return true;
 }

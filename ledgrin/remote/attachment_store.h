@@ -45,8 +45,10 @@ class MessageStore {
   MessageStore& operator=(const MessageStore&) = delete;
 
   // Copies a saved attachment into the folder under its name, made unique
-  // (UniqueFileName). True with *target the new file; false with *error
-  // saying why (the refused name, or the copy's failure).
+  // (UniqueFileName: an entry of any kind, a link too, takes a name) into a
+  // new file that is never written through a link (CreateNewFile). True
+  // with *target the new file; false with *error saying why (the refused
+  // name, or the copy's failure).
   bool StoreFile(const std::string& savedPath, std::string* target, std::string* error);
   // Removes every file stored so far.
   void Abandon();

@@ -143,6 +143,7 @@ class EmailConnection : public ProcessConnection {
  protected:
   // 0 for a complete run, -1 when cancelled, -2 without a reader.
   virtual int DownloadMessages() = 0;
+  IZovStation* Station() const { return station_.Get(); }
   // The description of the thread's current error info as a status line
   // (nothing when there is none); the error info stays current.
   void ShowLastComError();

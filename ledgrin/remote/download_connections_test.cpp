@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -88,6 +89,17 @@ TEST(ReceivedFiles, AMessageIsStoredWhole) {
   EXPECT_EQ(store.Stored().size(), 2u);
   store.Abandon();
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+
+  // A link planted in the folder under an arriving name is never written
+  // through: the name counts as taken.
+  std::filesystem::remove_all(dir.File("folder"));
+  std::filesystem::create_directories(dir.File("folder"));
+  ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("folder/data.txt").c_str()), 0);
+  MessageStore linked(dir.File("folder/"));
+  ASSERT_TRUE(linked.StoreFile(dir.File("saved/data.txt"), &target, &error)) << error;
+  EXPECT_EQ(target, dir.File("folder/data-1.txt"));
+  EXPECT_EQ(testing::ReadWholeFile(target), "saved/data.txt");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File("victim"))));
 
   MessageStore missing(dir.File("no-folder/"));
   EXPECT_FALSE(missing.StoreFile(dir.File("saved/data.txt"), &target, &error));

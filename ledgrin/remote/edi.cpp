@@ -82,7 +82,7 @@ HRESULT CEDI::Download(LONG* Result) {
     }
     if (!ediLibrary_.Loaded()) throw CodedError(kErrEdiLibrary, msg::kUnableToLoadEdiLibrary);
     EDIEasyLinkConnection connection(statusObject_.Get(), ediLibrary_);
-    connection.LoadSettings(*edi_);
+    connection.LoadSettings(*edi_, Station());
     return RunConnection(connection, Result);
   });
 }

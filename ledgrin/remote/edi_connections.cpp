@@ -1,15 +1,17 @@
 // The EDI download's mailbox and EasyLink connections.
 #include "ledgrin/remote/edi_connections.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/path_helpers.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/remote/parvel.h"
 #include "ledgrin/remote/status_texts.h"
+#include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/settings.h"
 #include "platform/comserver/com_error.h"
 #include "platform/text/windows1252.h"
@@ -51,16 +53,27 @@ void MoveToSetupRow(dao::Recordset& edi) {
   if (edi.IsEOF()) throw CodedError(kErrEdiNotSetup, msg::kEdiNotSetup);
 }
 
-// A new file at the first free name for `path`; not open when none opens.
-std::ofstream OpenFreeFile(const std::string& path, std::string* opened) {
+// A new file at the first free name for `path` (never through a link); -1
+// when none opens. *opened is the name tried.
+int OpenFreeFile(const std::string& path, std::string* opened) {
   const std::optional<std::string> free = UniqueFileName(path);
   *opened = free ? *free : path;
-  std::ofstream file;
-  if (free) file.open(*opened, std::ios::binary | std::ios::trunc);
-  return file;
+  return free ? CreateNewFile(*opened) : -1;
 }
 
 }  // namespace
+
+std::string DownloadFolder(IZovStation* station, const std::string& stored) {
+  ComPtr<IDispatch> held;
+  ComPtr<IZovDriveOverrider> overrider;
+  if (station && SUCCEEDED(station->get_DriveOverrides(held.Put())) && held)
+    held.As(IID_IZovDriveOverrider, &overrider);
+  const std::string folder = LocalFolder(ApplyDriveOverride(overrider.Get(), stored));
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw CodedError(kErrEdiNotSetup, msg::kSetupDownloadPath);
+  return folder;
+}
 
 std::string BodyFileName(std::string_view subject) {
   const size_t first = subject.find_first_not_of(' ');
@@ -101,7 +114,7 @@ void EDIEmailConnection::LoadSettings(dao::Recordset& edi, IZovSettings* setting
   subjectCriterion_ = GetSettingText(settings, "EDIEmailSubCriteria");
   deleteEmail_ = ParseSettingBool(GetSettingText(settings, "EDIDeleteEmail"), true);
   if (downloadFolder_.empty()) throw CodedError(kErrEdiNotSetup, msg::kSetupDownloadPath);
-  downloadFolder_ = LocalFolder(downloadFolder_);
+  downloadFolder_ = DownloadFolder(Station(), downloadFolder_);
 }
 
 int EDIEmailConnection::DownloadMessages() {
@@ -144,18 +157,17 @@ bool EDIEmailConnection::SaveMessageBody(const std::string& folder, const std::s
   if (body.find_first_not_of(" \r\n\t") == std::string::npos) return true;
   const std::string name = BodyFileName(subject);
   std::string target;
-  std::ofstream file;
-  if (!name.empty()) file = OpenFreeFile(folder + name, &target);
-  if (!file.is_open()) file = OpenFreeFile(folder + "BADSUBJECT", &target);
-  if (!file.is_open()) {
+  int fd = -1;
+  if (!name.empty()) fd = OpenFreeFile(folder + name, &target);
+  if (fd < 0) fd = OpenFreeFile(folder + "BADSUBJECT", &target);
+  if (fd < 0) {
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
     return false;
   }
   const std::string bytes = BodyFileBytes(body);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::remove(target.c_str());
+  const bool written = WriteAllBytes(fd, bytes.data(), bytes.size());
+  if (close(fd) != 0 || !written) {
+    unlink(target.c_str());
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
     return false;
   }
@@ -166,7 +178,7 @@ bool EDIEmailConnection::SaveMessageBody(const std::string& folder, const std::s
 
 // ---- EDIEasyLinkConnection ----
 
-void EDIEasyLinkConnection::LoadSettings(dao::Recordset& edi) {
+void EDIEasyLinkConnection::LoadSettings(dao::Recordset& edi, IZovStation* station) {
   MoveToSetupRow(edi);
   downloadFolder_ = TextColumn(edi, "download_path");
   terminalType_ = TextColumn(edi, "terminal_type");
@@ -185,7 +197,7 @@ void EDIEasyLinkConnection::LoadSettings(dao::Recordset& edi) {
   if (phoneNumber_.empty()) throw CodedError(kErrEdiNotSetup, msg::kSetupPhoneNumber);
   if (terminalType_.empty() || loginId_.empty() || password_.empty() || userName_.empty())
     throw CodedError(kErrEdiNotSetup, msg::kSetupEasyLinkLogin);
-  downloadFolder_ = LocalFolder(downloadFolder_);
+  downloadFolder_ = DownloadFolder(station, downloadFolder_);
 }
 
 int EDIEasyLinkConnection::DownloadMessages() {

@@ -18,6 +18,13 @@ namespace zov {
 // gives "Invoice_12_05__ACME_"); "" for an empty subject.
 std::string BodyFileName(std::string_view subject);
 
+// The download folder of a stored `download_path` as this machine takes it:
+// mapped by the station's drive overrider (as the station's other stored
+// paths are), then by LocalFolder ("C:\VORN\EDI" with C:\VORN\ mapped to
+// /srv/vorn/ gives "/srv/vorn/EDI/"). Throws CodedError 8214 "Setup a valid
+// download path." when that names no existing folder.
+std::string DownloadFolder(IZovStation* station, const std::string& stored);
+
 // A message body as its file holds it: Windows-1252 (a character it cannot
 // write as "?") with CR LF line ends (a CR LF already there stays one).
 std::string BodyFileBytes(std::string_view body);
@@ -26,14 +33,16 @@ class EDIEmailConnection final : public EmailConnection {
  public:
   EDIEmailConnection(IZovStation* station, IUnknown* statusObject) : EmailConnection(station, statusObject) {}
 
-  // The download folder from the first row of t_edi and the settings
-  // "EDIEmailFromCriteria", "EDIEmailSubCriteria" and "EDIDeleteEmail"
-  // (default true). Throws CodedError 8214 "EDI not setup." without a row
-  // and "Setup a valid download path." for an empty folder.
+  // The download folder from the first row of t_edi (DownloadFolder) and
+  // the settings "EDIEmailFromCriteria", "EDIEmailSubCriteria" and
+  // "EDIDeleteEmail" (default true). Throws CodedError 8214 "EDI not
+  // setup." without a row and "Setup a valid download path." for an empty
+  // folder or one that is not there.
   void LoadSettings(dao::Recordset& edi, IZovSettings* settings);
 
-  // Saves a body into the folder as a file named after the subject (made
-  // unique; "BADSUBJECT" when that name cannot be opened). A body of only
+  // Saves a body into the folder as a new file named after the subject
+  // (made unique, never written through a link; "BADSUBJECT" when that name
+  // cannot be made). A body of only
   // blanks, CRs, LFs and tabs is not saved: true with *path empty. False
   // when no file could be written (shown).
   bool SaveMessageBody(const std::string& folder, const std::string& subject, const std::string& body,
@@ -58,10 +67,12 @@ class EDIEasyLinkConnection final : public ModemConnection {
       : ModemConnection(statusObject), ediLibrary_(ediLibrary) {}
 
   // The login and the line from the first row of t_edi (a Null number or
-  // text keeps the line's default). Throws CodedError 8214: "EDI not
-  // setup.", "Setup a valid download path.", "Setup a phone number to
-  // dial.", "Setup your EasyLink login information.", in that order.
-  void LoadSettings(dao::Recordset& edi);
+  // text keeps the line's default), the folder mapped through the station's
+  // drive overrider (DownloadFolder). Throws CodedError 8214: "EDI not
+  // setup.", "Setup a valid download path." (empty), "Setup a phone number
+  // to dial.", "Setup your EasyLink login information.", in that order, then
+  // "Setup a valid download path." for a folder that is not there.
+  void LoadSettings(dao::Recordset& edi, IZovStation* station);
 
  protected:
   // The EDI library's DownloadEDIFromEasyLink, looked up now; -2 without it.

@@ -2,6 +2,7 @@
 // the modem way with a stand-in EDI library and a scripted modem on a
 // pseudo-terminal, and the mailbox way against dovecot on port 110.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -92,6 +93,13 @@ TEST_F(EdiTest, SetupThatIsRefused) {
        "Setup your EasyLink login information."},
       {"", "'/x', 'VT100', 'ZOV001', NULL, 'u', 3, '555', 1, 9600, 'NONE', 8, 1, ''", true, 0x80042016,
        "Setup your EasyLink login information."},
+      // A folder that is not there, or a Windows path no drive override maps.
+      {"1", "'/no/such/folder', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL", true,
+       0x80042016, "Setup a valid download path."},
+      {"1", "'C:\\EDI', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL", true, 0x80042016,
+       "Setup a valid download path."},
+      {"", "'C:\\EDI', 'VT100', 'ZOV001', 'pw', 'u', 3, '555', 1, 9600, 'NONE', 8, 1, ''", true, 0x80042016,
+       "Setup a valid download path."},
   };
   for (const auto& c : cases) {
     Settings(kRemoteSite, {{"EDIConnectType", c.connectType}});
@@ -169,7 +177,8 @@ class EdiMailTest : public EdiTest {
  protected:
   void SetUp() override {
     EdiTest::SetUp();
-    if (!StartMail()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
+    ASSERT_TRUE(StartMail()) << "the mail servers did not start";
     Settings(kRemoteSite, {{"EDIConnectType", "1"}, {"EDIEmailFromCriteria", "edi"}});
     EdiRow(FullRow().c_str());
   }
@@ -224,13 +233,14 @@ TEST_F(EdiMailTest, MatchingMessagesAreSavedAndDeleted) {
 }
 
 TEST_F(EdiMailTest, AMessageNotStoredWholeStaysInTheMailbox) {
+  // (A download folder that is not there is refused before the mailbox is
+  // read: SetupThatIsRefused.)
   const struct {
     const char* name;
     std::string folder;
     std::vector<std::pair<std::string, std::string>> files;
     const char* shown;
   } cases[] = {
-      {"missing folder", Path("no-such-folder"), {{"inv.edi", "x"}}, "Unable to save attachment "},
       {"control character", "", {{"good.edi", "g"}, {"bad\t.edi", "b"}}, "Attachment name refused: "},
   };
   for (const auto& c : cases) {
@@ -249,6 +259,41 @@ TEST_F(EdiMailTest, AMessageNotStoredWholeStaysInTheMailbox) {
     EXPECT_TRUE(FilesIn("edi").empty()) << "the good file went again: " << c.name;
     EXPECT_TRUE(FilesIn("tmp").empty()) << c.name;
   }
+}
+
+TEST_F(EdiMailTest, ALinkInTheDownloadFolderIsNeverWrittenThrough) {
+  // Links planted under the names of the attachment and of the body.
+  for (const char* name : {"inv.edi", "Invoice_7"})
+    ASSERT_EQ(symlink(Path(std::string("victim-") + name).c_str(), (Path("edi") + "/" + name).c_str()), 0);
+  Invoice("edi@supplier.example", "Invoice 7", "Body", {{"inv.edi", "ISA*7~"}});
+  OpenEdi(true);
+  LONG result = -1;
+  ASSERT_EQ(Download(&result).hr, S_OK);
+  EXPECT_EQ(result, 0);
+  const std::string edi = Path("edi") + "/";
+  EXPECT_EQ(Downloaded(), edi + "inv-1.edi;" + edi + "Invoice_7-1;");
+  EXPECT_EQ(ReadWholeFile(edi + "inv-1.edi"), "ISA*7~");
+  EXPECT_EQ(ReadWholeFile(edi + "Invoice_7-1"), "Body");
+  for (const char* name : {"victim-inv.edi", "victim-Invoice_7"})
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path(name)))) << name;
+  EXPECT_EQ(Dovecot().MessageCount(), 0u);
+}
+
+TEST_F(EdiMailTest, TheDownloadPathIsMappedAsTheStationsOtherPaths) {
+  // The station maps C:\VORN\ to the test's folder.
+  EdiRow(FullRow("C:\\VORN\\edi").c_str());
+  Invoice("edi@supplier.example", "Invoice 8", "", {{"inv8.edi", "ISA*8~"}});
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Path("tmp"));
+  OpenEdi(true);
+  LONG result = -1;
+  const CallError e = Download(&result);
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(e.hr, S_OK) << e;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Downloaded(), Path("edi") + "/inv8.edi;");
+  EXPECT_EQ(ReadWholeFile(Path("edi/inv8.edi")), "ISA*8~");
+  EXPECT_TRUE(FilesIn("tmp").empty()) << "nothing in the working folder";
 }
 
 TEST_F(EdiMailTest, ACancelEndsTheDownloadWithWhatWasSaved) {

@@ -1,8 +1,9 @@
 // "Ledgrin.SiteDataTransferEMail" through the registered libledgrin.so
 // against dovecot (port 110) and aiosmtpd, head office's mailbox and the
 // remote sites': both directions, the subjects a side accepts, names made
-// unique, folders that cannot take the files, a cancel, a refused login and
-// a server that closes in the middle of a message; and
+// unique, folders that cannot take the files, a link planted in a folder,
+// attachments named as mailers name them, a cancel, a refused login and a
+// server that closes in the middle of a message; and
 // examples/site_transfer.vbs end to end.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ class SiteTransferTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    if (!StartMail()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
+    ASSERT_TRUE(StartMail()) << "the mail servers did not start";
   }
   void TearDown() override {
     transfer_.Reset();
@@ -216,6 +218,52 @@ TEST_F(SiteTransferTest, AMessageWhoseFilesCannotBeStoredStays) {
   ASSERT_EQ(hq->Receive(), S_OK);
   EXPECT_EQ(Files(hq.Get()), Path("xfer1") + "/sales.dat;");
   EXPECT_EQ(Dovecot().MessageCount(hqBox), 0u);
+}
+
+TEST_F(SiteTransferTest, ALinkInTheTransferFolderIsNeverWrittenThrough) {
+  const std::string hqBox = HeadOfficeAccount().user;
+  ASSERT_EQ(symlink(Path("victim").c_str(), Path("xfer1/sales.dat").c_str()), 0);
+  Dovecot().Deliver(ExportMessage("VORN_Remote_Export-12", {{"sales.dat", "shift 12"}}), hqBox);
+  auto hq = Transfer(kHeadOffice);
+  ASSERT_EQ(hq->Receive(), S_OK) << ErrorOf(E_FAIL);
+  EXPECT_EQ(Files(hq.Get()), Path("xfer1") + "/sales-1.dat;");
+  EXPECT_EQ(ReadWholeFile(Path("xfer1/sales-1.dat")), "shift 12");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("victim"))));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(Path("xfer1/sales.dat"))));
+  EXPECT_EQ(Dovecot().MessageCount(hqBox), 0u);
+}
+
+TEST_F(SiteTransferTest, AttachmentsInTheFormsMailersSendAreStored) {
+  // RFC 2231 names (whole, and in pieces in another character set), an
+  // empty name, and a file inside a multipart inside the message.
+  auto file = [](const std::string& headers, const std::string& content) {
+    return "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n" + headers + "\n\n" +
+           CBase64::EncodeText(content.data(), content.size()) + "\n";
+  };
+  const std::string message =
+      "From: site12@localhost\nTo: hq@localhost\nDate: Mon, 1 Jun 2026 10:00:00 +0000\n"
+      "Subject: VORN_Remote_Export-12\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n"
+      "--b1\nContent-Type: text/plain\n\nSite data attached.\n"
+      "--b1\n" + file("Content-Disposition: attachment;\n filename*=UTF-8''%C3%A9t%C3%A9%20sales.dat", "one") +
+      "--b1\n" + file("Content-Disposition: attachment;\n filename*0*=iso-8859-1''caf%E9;\n filename*1=\"-items.dat\"",
+                      "two") +
+      "--b1\n" + file("Content-Disposition: attachment; filename=\"\"", "three") +
+      "--b1\nContent-Type: multipart/mixed;\n boundary=\"b2\"\n\n--b2\nContent-Type: text/plain\n\nInner text.\n"
+      "--b2\n" + file("Content-Disposition: attachment; filename=inner.dat", "four") + "--b2--\n--b1--\n";
+  const std::string hqBox = HeadOfficeAccount().user;
+  Dovecot().Deliver(message, hqBox);
+  auto hq = Transfer(kHeadOffice);
+  ASSERT_EQ(hq->Receive(), S_OK) << ErrorOf(E_FAIL);
+  const std::string xfer = Path("xfer1") + "/";
+  EXPECT_EQ(Files(hq.Get()), xfer + "\xC3\xA9t\xC3\xA9sales.dat;" + xfer + "caf\xC3\xA9-items.dat;" + xfer +
+                                 "NoNameFile;" + xfer + "inner.dat;");
+  const std::pair<const char*, const char*> stored[] = {{"\xC3\xA9t\xC3\xA9sales.dat", "one"},
+                                                        {"caf\xC3\xA9-items.dat", "two"},
+                                                        {"NoNameFile", "three"},
+                                                        {"inner.dat", "four"}};
+  for (const auto& [name, content] : stored) EXPECT_EQ(ReadWholeFile(xfer + name), content) << name;
+  EXPECT_EQ(Dovecot().MessageCount(hqBox), 0u);
+  EXPECT_TRUE(FilesIn("tmp").empty());
 }
 
 TEST_F(SiteTransferTest, ACancelledReceiveListsWhatItStored) {

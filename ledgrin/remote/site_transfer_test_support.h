@@ -148,9 +148,10 @@ class TransferTest : public RemoteTest {
   }
 
   // Starts the mail servers (clearing both mailboxes) and writes both
-  // stations' e-mail settings; false (test skipped) without them. The
-  // reader then saves attachments under the test's folder "tmp" (the
-  // servers' own folders stay outside the test's).
+  // stations' e-mail settings; false when they do not start (a fixture
+  // first asks ZOV_NEED_MAIL_SERVERS whether they can). The reader then
+  // saves attachments under the test's folder "tmp" (the servers' own
+  // folders stay outside the test's).
   bool StartMail() {
     if (!mailtest::MailServersInstalled()) return false;
     TransferMailServers& servers = TransferMailServers::Get();

@@ -22,7 +22,9 @@
 // message under the temporary folder, each file created exclusively, never
 // through a link, under its cleaned name made unique; with saving switched
 // off the parts are only named. A file that cannot be written is a failure
-// (SaveError), not a dropped part.
+// (SaveError), not a dropped part. A part that is not text is a file even
+// without a usable name ("NoNameFile"), and the parts of a multipart inside
+// a part are read as the message's own.
 //
 // One file per concern: mail_message.cpp (the model and its parts),
 // mail_address.cpp (recipient lists), mail_words.cpp (RFC 2047 words),
@@ -258,6 +260,13 @@ class CMIMEMessage : public CMailMessage {
  private:
   void AppendBoundary();
   void AppendClosingBoundary();
+  // How deep multiparts inside parts are opened; a deeper one stays text.
+  static constexpr int kMaxPartDepth = 8;
+  // The parts of a multipart text between `boundary` lines, at `depth`
+  // inside the message: text parts appended to `out`, files saved into the
+  // part list, a part that is itself a multipart opened in turn. False when
+  // a file could not be saved (SaveError).
+  bool ParseParts(std::string_view text, const std::string& boundary, int depth, std::string& out);
   // Decodes one received part (its text from the end of the boundary line):
   // true when it is a file part, `content` its path (or name); otherwise
   // `content` is the text for the body.
@@ -282,8 +291,20 @@ namespace mime {
 std::string PartHeader(std::string_view part);
 int PartTransferEncoding(std::string_view part);
 int PartContentType(std::string_view part);
-// The file name from "filename=", "file=" or "name=" in the part's header lines.
+// The file name of a part: the first of its "filename", "file" and "name"
+// parameters (matched without regard to case, after a ';' or a blank) that
+// gives a name once only what follows its last '\' or '/' is kept. RFC
+// 2231's forms of a parameter come before its plain form: "filename*=" with
+// charset'language' and %XX bytes, and the pieces "filename*0*=",
+// "filename*1*=", ... (or unencoded "filename*0=", ...) joined in order; a
+// name in another character set is turned into UTF-8.
 std::string PartFileName(std::string_view part);
+// The boundary of a part that is itself a multipart ("" for any other part).
+std::string PartBoundary(std::string_view part);
+// True for a part whose Content-Type names neither text nor a multipart: a
+// file even when it has no usable name. A part without a Content-Type is
+// text.
+bool IsNonTextPart(std::string_view part);
 // The value of name= in a header text ("" when absent or not followed by '=').
 std::string HeaderParameter(std::string_view text, std::string_view name);
 // The name a received file is saved under: '/', '|', '*', '?', ':', '\',

@@ -356,6 +356,21 @@ TEST(MailMessage, NamesAreTakenFromPartHeadersOnly) {
       {"\r\nContent-Disposition: attachment; filename=two words\r\n\r\nx", "two"},
       {"\r\nContent-Disposition: attachment; filename=\"C:\\dir/sub\\x.dat\"\r\n\r\nx", "x.dat"},
       {"\r\nContent-Type: text/plain\r\n\r\nname=body", ""},
+      // RFC 2231: a whole name, pieces (%-encoded or not), another character
+      // set; the extended form before the plain one, and a name after an
+      // empty filename.
+      {"\r\nContent-Disposition: attachment; filename*=UTF-8''%E2%82%AC%20rates.txt\r\n\r\nx", "\u20AC rates.txt"},
+      {"\r\nContent-Disposition: attachment;\r\n filename*0*=utf-8''na%C3%AF;\r\n filename*2=\".csv\";\r\n"
+       " filename*1*=ve%2Ddata\r\n\r\nx",
+       "na\u00EFve-data.csv"},
+      {"\r\nContent-Disposition: attachment; filename=\"plain.txt\"; FILENAME*=iso-8859-1'fr'd%E9j%E0.txt\r\n\r\nx",
+       "d\u00E9j\u00E0.txt"},
+      {"\r\nContent-Type: application/x; name=\"typed.dat\"\r\nContent-Disposition: attachment; filename=\"\"\r\n\r\nx",
+       "typed.dat"},
+      {"\r\nContent-Type: application/x; name*=us-ascii''..%2Fetc%5Cpasswd\r\n\r\nx", "passwd"},
+      {"\r\nContent-Disposition: attachment; filename*=x-no-such-set''ab%FF.txt\r\n\r\nx", "ab\xFF.txt"},
+      {"\r\nContent-Disposition: attachment; filename*=utf-8''100%.txt\r\n\r\nx", "100%.txt"},
+      {"\r\nContent-Disposition: attachment; filename*=no-quotes.txt\r\n\r\nx", "no-quotes.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(mime::PartFileName(c.part), c.name) << c.part;
   EXPECT_EQ(mime::CleanFileName(std::string(300, 'n') + ".txt").size(), 200u);
@@ -411,6 +426,44 @@ TEST(MailMessage, ReceivedBodiesOfOddShapes) {
     EXPECT_EQ(r.Files(), (std::vector<std::string>{"x.txt", "x-1.txt"}));
     EXPECT_EQ(r.m.AttachmentFolder(), "");
   }
+}
+
+TEST(MailMessage, FilesInsideNestedMultipartsAndWithoutNamesAreKept) {
+  // A multipart/alternative and a file inside a multipart part, an unnamed
+  // PDF, an unnamed HTML part (text: it stays in the body as before).
+  const std::string nested =
+      "--XYZ\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"in\"\r\n\r\npreamble\r\n"
+      "--in\r\nContent-Type: multipart/alternative; boundary=alt\r\n\r\n"
+      "--alt\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nplain=21\r\n"
+      "--alt--\r\n"
+      "--in\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+      "Content-Disposition: attachment; filename=inner.dat\r\n\r\n" + CBase64::EncodeText("inner", 5) +
+      "\r\n--in--\r\n";
+  Received r(kMimeHeader,
+             nested + FilePart("", "%PDF", "application/pdf") + "--XYZ\r\nContent-Type: text/html\r\n\r\n<p>\r\n" +
+                 "--XYZ--\r\n",
+             false);
+  ASSERT_TRUE(r.parsed);
+  EXPECT_EQ(r.Files(), (std::vector<std::string>{"inner.dat", "NoNameFile"}));
+  EXPECT_EQ(r.m.Body, "plain!<p>");
+
+  // Saved, the unnamed file holds its decoded bytes.
+  zov::testing::TempDir tmp;
+  mailtest::ScopedEnv env("TMPDIR", tmp.path());
+  Received saved(kMimeHeader, FilePart("Content-Disposition: attachment; filename=\"\"", "%PDF", "application/pdf") +
+                                  "--XYZ--\r\n");
+  ASSERT_TRUE(saved.parsed) << saved.m.SaveError();
+  ASSERT_EQ(saved.Files().size(), 1u);
+  EXPECT_EQ(ReadFileText(saved.Files()[0]), "%PDF");
+
+  // Multiparts nested past any sense: the parse ends, the deepest kept as text.
+  std::string deep = "innermost";
+  for (int level = 100; level >= 0; --level)
+    deep = "--b" + std::to_string(level) + "x\r\nContent-Type: multipart/mixed; boundary=b" +
+           std::to_string(level + 1) + "x\r\n\r\n" + deep + "\r\n--b" + std::to_string(level) + "x--";
+  Received r2("From: a@b\r\nTo: c@d\r\nDate: x\r\nContent-Type: multipart/mixed; boundary=b0x", deep, false);
+  EXPECT_TRUE(r2.parsed);
+  EXPECT_NE(r2.m.Body.find("innermost"), std::string::npos);
 }
 
 TEST(MailMessage, AnAttachmentThatCannotBeSavedFailsTheParse) {

@@ -41,7 +41,7 @@ ReadResult ReadOne(Reader* reader) {
 class MailObjectsFixture : public RegisteredWirrow {
  protected:
   void SetUp() override {
-    if (!mailtest::MailServersInstalled()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
     servers_ = &mailtest::SharedMailServers(110);
     ASSERT_TRUE(servers_->Ok()) << "dovecot on port 110: " << servers_->dovecot.Port();
     servers_->dovecot.Clear();

@@ -1,15 +1,18 @@
 // Test support of the mail tests: the test account, dovecot (POP3) started
 // through testdata/dovecot_loopback.sh with its Maildir, aiosmtpd started
 // from testdata/smtp_server.py writing into that Maildir, and a scripted
-// server of the test's own for the reply-shape cases. Header only; every
-// name is in zov::mailtest.
+// server of the test's own for the reply-shape cases, and
+// ZOV_NEED_MAIL_SERVERS, the one rule for skipping without them. Header
+// only; every other name is in zov::mailtest.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -34,6 +37,29 @@ inline bool MailServersInstalled() {
   return access("/usr/sbin/dovecot", X_OK) == 0 && access("/usr/bin/python3", X_OK) == 0 &&
          system("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null") == 0 && geteuid() == 0;
 }
+
+// True under continuous integration, which sets CI (to "true"): there the
+// servers are always installed, so one that a test cannot start is a broken
+// set-up, never a reason to skip.
+inline bool UnderCi() {
+  const char* ci = getenv("CI");
+  return ci && *ci && strcmp(ci, "false") != 0 && strcmp(ci, "0") != 0;
+}
+
+}  // namespace zov::mailtest
+
+// The first statement of a test (or its fixture's SetUp) that needs the mail
+// servers: without them it skips on a developer's machine and fails under
+// CI. A server installed but not starting is the test's own failure.
+#define ZOV_NEED_MAIL_SERVERS()                                                   \
+  if (::zov::mailtest::MailServersInstalled()) {                                 \
+  } else if (::zov::mailtest::UnderCi())                                         \
+    FAIL() << "CI is set, and the mail servers cannot run: " ZOV_MAIL_SERVERS_NEED; \
+  else                                                                           \
+    GTEST_SKIP() << ZOV_MAIL_SERVERS_NEED
+#define ZOV_MAIL_SERVERS_NEED "needs root, dovecot and aiosmtpd (scripts/setup)"
+
+namespace zov::mailtest {
 
 // The account both servers know, with a password new to each run.
 struct MailAccount {

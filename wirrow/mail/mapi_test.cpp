@@ -100,7 +100,7 @@ TEST_F(MapiProfilesFixture, ProfilesAreReadByName) {
 }
 
 TEST_F(MapiProfilesFixture, SendsReadsAndDeletesThroughAProfile) {
-  if (!mailtest::MailServersInstalled()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+  ZOV_NEED_MAIL_SERVERS();
   auto& servers = mailtest::SharedMailServers(0);
   ASSERT_TRUE(servers.Ok());
   servers.dovecot.Clear();

@@ -177,7 +177,7 @@ TEST(Pop3Client, ReadsUniqueIds) {
 class Pop3ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mailtest::MailServersInstalled()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
     servers_ = &mailtest::SharedMailServers(0);
     ASSERT_TRUE(servers_->Ok());
     servers_->dovecot.Clear();

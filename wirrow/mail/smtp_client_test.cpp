@@ -320,7 +320,7 @@ TEST(SmtpClient, AServerThatClosesDuringTheMessageFailsIt) {
 class SmtpServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!mailtest::MailServersInstalled()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
     servers_ = &mailtest::SharedMailServers(0);
     ASSERT_TRUE(servers_->Ok()) << servers_->smtp.Output();
     servers_->dovecot.Clear();

@@ -1,7 +1,8 @@
 // The program run without a display in program folders of the test's own: exit
 // codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
 // object writing the same log meanwhile; the log's mode and the password
-// kept out of the process's command line; the shell without windows turning
+// kept out of the process's command line; a site without its settings file;
+// the shell without windows turning
 // SIGUSR1 into the wait's end; the setup that cannot ask without a display;
 // the add-in key of every start, which zovchannelhost then loads Ledgrin by.
 #include <fcntl.h>
@@ -226,6 +227,17 @@ TEST_F(ProgramTest, APasswordOnTheCommandLineIsNotShownToOthersAndTheLogIsPrivat
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(run.Lines().back(), "No source file mask specified.");
   EXPECT_EQ(testing::FileMode(Folder() + "SYNCH.LOG"), 0600u);
+}
+
+TEST_F(ProgramTest, ASiteWithoutItsSettingsFileIsReportedByName) {
+  MakeSite();  // site 4 only
+  ProgramRun run({"--auto", "/SITESETUP=102"}, Environment());
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"Unable to open settings file " + Folder() + "QUORVANE.102."}));
+  EXPECT_NE(ReadFile(Folder() + "SYNCH.LOG").find(" Unable to open settings file " + Folder() + "QUORVANE.102.\r\n"),
+            std::string::npos);
 }
 
 // zovchannelhost as a child process, its standard error in a file, stopped

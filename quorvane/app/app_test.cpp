@@ -1,12 +1,15 @@
 // The program run without a display in program folders of the test's own: exit
 // codes, standard output and the log, SIGUSR1 ending the wait, Wirrow's log
-// object writing the same log meanwhile; the shell without windows turning
+// object writing the same log meanwhile; the log's mode and the password
+// kept out of the process's command line; a site without its settings file;
+// the shell without windows turning
 // SIGUSR1 into the wait's end; the setup that cannot ask without a display;
 // the add-in key of every start, which zovchannelhost then loads Ledgrin by.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +82,7 @@ class ProgramRun {
     return false;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   // The exit status; the rest of standard output is read first.
   int Wait() {
     if (pid_ > 0) {
@@ -201,6 +205,39 @@ TEST_F(ProgramTest, ErrorsEndTheRunWithOne) {
   const std::string log = ReadFile(Folder() + "SYNCH.LOG");
   EXPECT_NE(log.find(" Invalid tarnsetig dir.\r\n"), std::string::npos);
   EXPECT_EQ(testing::FileMode(Folder().substr(0, Folder().size() - 1)), 0700u);
+}
+
+TEST_F(ProgramTest, APasswordOnTheCommandLineIsNotShownToOthersAndTheLogIsPrivate) {
+  // A program folder that exists open to all, and the usual umask.
+  mkdir(Folder().c_str(), 0755);
+  chmod(Folder().c_str(), 0755);
+  const mode_t umaskBefore = umask(022);
+  ProgramRun run({"--auto", "/SOURCEPATH=ftp://bob:s3cret@127.0.0.1/in"}, Environment());
+  umask(umaskBefore);
+  ASSERT_TRUE(run.ReadUpToTheWait()) << run.Errors();
+  // What ps shows for the whole wait.
+  const std::string cmdline = ReadFile("/proc/" + std::to_string(run.Pid()) + "/cmdline");
+  run.Signal(SIGUSR1);
+  const int status = run.Wait();
+  EXPECT_EQ(cmdline.find("s3cret"), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find(std::string("--auto") + '\0' + "/SOURCEPATH=ftp://bob:******@127.0.0.1/in" + '\0'), std::string::npos)
+      << cmdline;
+  // The run itself had the password: no mask given is all it says.
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Lines().back(), "No source file mask specified.");
+  EXPECT_EQ(testing::FileMode(Folder() + "SYNCH.LOG"), 0600u);
+}
+
+TEST_F(ProgramTest, ASiteWithoutItsSettingsFileIsReportedByName) {
+  MakeSite();  // site 4 only
+  ProgramRun run({"--auto", "/SITESETUP=102"}, Environment());
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"Unable to open settings file " + Folder() + "QUORVANE.102."}));
+  EXPECT_NE(ReadFile(Folder() + "SYNCH.LOG").find(" Unable to open settings file " + Folder() + "QUORVANE.102.\r\n"),
+            std::string::npos);
 }
 
 // zovchannelhost as a child process, its standard error in a file, stopped

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quorvane/app/headless_shell.h"
+#include "quorvane/engine/command_line.h"
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/poller_setup.h"
 #include "quorvane/engine/quorvane_app.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   // Before any other thread: SIGINT and SIGTERM go to a thread of their own.
   HeadlessShell::WatchStopSignals();
   const std::vector<std::string> words(argv + 1, argv + argc);
+  // The run keeps its own copy; nobody else is to read a password in it.
+  HideArgumentPasswords(argc, argv);
   const std::string folder = ResolveProgramFolder(nullptr);
   CQuorvaneApp app(folder, LoadInstallationSettings(folder));
 

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/filesystem/file_info.h"
 
@@ -97,6 +100,23 @@ std::string FindPollerFolderArgument(const CMainInfo& info) {
 std::string FindPollerFolderOrProgramFolder(const CMainInfo& info) {
   std::string folder = FindPollerFolderArgument(info);
   return folder.empty() ? info.programFolder : folder;
+}
+
+void HideArgumentPasswords(int argc, char** argv) {
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    char* word = argv[i];
+    const std::string_view text(word, std::strlen(word));
+    // As SplitFtpUrl reads an address: the login runs to the first "@", the
+    // password from its first ":".
+    for (size_t scheme = text.find("://"); scheme != std::string_view::npos;) {
+      const size_t start = scheme + 3;
+      const size_t at = text.find('@', start);
+      if (at == std::string_view::npos) break;
+      const size_t colon = text.find(':', start);
+      if (colon < at) std::fill(word + colon + 1, word + at, '*');
+      scheme = text.find("://", at);
+    }
+  }
 }
 
 bool HasSwitch(const CMainInfo& info, std::string_view word) {

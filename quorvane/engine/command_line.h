@@ -10,6 +10,10 @@
 // parameter; the first parameter that begins with a digit is the site, the
 // first one that does not is the poller folder.
 //
+// A password in an ftp:// address on the command line is blanked out of the
+// process's own argument strings once they are copied
+// (HideArgumentPasswords).
+//
 // Option words set bits of the option flags; switches of the key=value form
 // (split at the first "=", both sides trimmed, keys compared ignoring case)
 // name files, paths and sites for the application shell.
@@ -72,6 +76,12 @@ short GetSiteArgumentOrOne(const CMainInfo& info);
 std::string FindPollerFolderArgument(const CMainInfo& info);
 // The same, or the program folder.
 std::string FindPollerFolderOrProgramFolder(const CMainInfo& info);
+
+// Overwrites with "*", in place, the password of every
+// "scheme://user:password@" in the program's own argument strings (argv[1]
+// on), so that other users no longer read it from the process's command
+// line (ps, /proc/PID/cmdline) while the run lasts. Copy the words first.
+void HideArgumentPasswords(int argc, char** argv);
 
 // Whether one of the switches equals the word, ignoring case.
 bool HasSwitch(const CMainInfo& info, std::string_view word);

@@ -1,5 +1,5 @@
 // The command line's words: switches and parameters, option words, the site
-// and the poller folder.
+// and the poller folder, passwords blanked out of the argument strings.
 #include "quorvane/engine/command_line.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,26 @@ TEST(CommandLine, SiteAndPollerFolderParameters) {
     EXPECT_EQ(FindPollerFolderArgument(info), c.folder);
     EXPECT_EQ(FindPollerFolderOrProgramFolder(info), *c.folder ? c.folder : "/q/");
   }
+}
+
+TEST(CommandLine, PasswordsAreBlankedOutOfTheArgumentStrings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/DESTPATH=ftp://bob:s3cret@host/~/SITE005/", "/DESTPATH=ftp://bob:******@host/~/SITE005/"},
+      {"/SOURCEPATH=FTP://a:p:q@h", "/SOURCEPATH=FTP://a:***@h"},       // the first ":" splits
+      {"/DESTPATH=ftp://bob@host/dir", "/DESTPATH=ftp://bob@host/dir"},  // no password
+      {"/DESTPATH=ftp://bob:@host/", "/DESTPATH=ftp://bob:@host/"},      // an empty one
+      {"/DESTPATH=ftp://host/a:b", "/DESTPATH=ftp://host/a:b"},          // no login
+      {"ftp://x:1@h ftp://y:22@k", "ftp://x:*@h ftp://y:**@k"},          // every address
+      {"/AUTO", "/AUTO"},
+  };
+  std::vector<std::string> words{"ftp://program:name@host"};
+  for (const auto& c : cases) words.push_back(c.first);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  HideArgumentPasswords(static_cast<int>(words.size()), argv.data());
+  EXPECT_EQ(words[0], "ftp://program:name@host");  // the program's own path is not an argument
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(words[i + 1], cases[i].second);
 }
 
 }  // namespace

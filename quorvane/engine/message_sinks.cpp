@@ -1,6 +1,10 @@
 // The sinks, Quorvane's log and the writing functions.
 #include "quorvane/engine/message_sinks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -75,7 +79,21 @@ void Message::WriteException(const std::exception& error) {
 LogMessage::LogMessage(long maxSize, double shrinkPercentage) {
   SetMaxSize(maxSize);
   SetShrinkPercentage(shrinkPercentage);
+  // The log tells what was sent where: its owner's only.
+  SetFileMode(0600);
   zov::LogMessage::SetSite("1");
+}
+
+bool LogMessage::SetFile(const std::string& path) {
+  const bool made = zov::LogMessage::SetFile(path);
+  if (path.empty()) return made;
+  // Not through a link, and not blocking on anything that is not a file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return made;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) fchmod(fd, st.st_mode & 0700);
+  close(fd);
+  return made;
 }
 
 void LogMessage::Write(const std::string& text) { Output(text); }

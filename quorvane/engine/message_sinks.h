@@ -17,7 +17,9 @@
 // header is always the site header, and every line carries the site (1 until
 // a site is loaded), left-justified in 7 columns, then the ctime text, a
 // blank and the message. The file is opened for every line; a line that
-// cannot be written is lost silently.
+// cannot be written is lost silently. The log is its owner's only (0600)
+// whatever the folder's mode: a new log is made so, and one found wider
+// (made by an earlier version) is narrowed when the sink is bound to it.
 //
 // Reports never show a password: WriteMessage and WriteMessageId write
 // "scheme://user:password@" as "scheme://user@".
@@ -67,8 +69,9 @@ class LogMessage : public Message, private zov::LogMessage {
   // Always the site header and the separator.
   size_t WriteHeader(int fd) override;
 
-  // Binds the log to a path (a new file gets the header).
-  bool SetFile(const std::string& path) { return zov::LogMessage::SetFile(path); }
+  // Binds the log to a path (a new file gets the header, mode 0600; an
+  // existing one open to others is narrowed to 0600).
+  bool SetFile(const std::string& path);
   const std::string& File() const { return zov::LogMessage::File(); }
   void SetSite(short site);
   short Site() const { return site_; }

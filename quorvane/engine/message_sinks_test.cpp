@@ -1,9 +1,11 @@
-// The sinks: Quorvane's log columns and trimming, the screen-line pipe, the
+// The sinks: Quorvane's log columns, trimming and mode, the screen-line pipe, the
 // writing functions and their counter, the error sink's box, and Wirrow's
 // log object writing the same file at the same time.
 #include "quorvane/engine/message_sinks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -69,6 +71,42 @@ TEST_F(SinksTest, ALogOverItsSizeIsCutAtALineBehindAFreshHeader) {
   WriteFile(path, at + std::string(0x40000 - at.size(), 'x'));
   log.Write("again");
   EXPECT_EQ(ReadFile(path).substr(0, 0x40000), at + std::string(0x40000 - at.size(), 'x'));
+}
+
+// The usual umask for the scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(umask(mask)) {}
+  ~Umask() { umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+TEST_F(SinksTest, TheLogIsItsOwnersOnlyInAFolderOpenToAll) {
+  Umask mask(022);
+  const std::string folder = dir_.File("open");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/SYNCH.LOG";
+  {
+    LogMessage log(0x40000, 0.5);
+    ASSERT_TRUE(log.SetFile(path));
+    EXPECT_EQ(testing::FileMode(path), 0600u) << "a new log";
+    unlink(path.c_str());
+    log.Write("after someone deleted it");
+    EXPECT_EQ(testing::FileMode(path), 0600u) << "a log made again by a line";
+  }
+  {
+    chmod(path.c_str(), 0644);  // as an earlier version left it
+    LogMessage log(0x40000, 0.5);
+    ASSERT_TRUE(log.SetFile(path));
+    EXPECT_EQ(testing::FileMode(path), 0600u) << "an existing log";
+    EXPECT_NE(ReadFile(path).find(" after someone deleted it\r\n"), std::string::npos);
+  }
+  // Wirrow's logger keeps its own rule for its own clients.
+  zov::LogMessage theirs;
+  ASSERT_TRUE(theirs.SetFile(folder + "/OTHER.LOG"));
+  EXPECT_EQ(testing::FileMode(folder + "/OTHER.LOG"), 0644u);
 }
 
 TEST_F(SinksTest, WritingFunctionsFormatCountAndHidePasswords) {

@@ -120,6 +120,8 @@ bool CQuorvaneApp::InitInstance(ShellFrontEnd& frontEnd, const std::vector<std::
 
   ProcessCommandLine(*mainInfo_);
   if (setupShortcuts_) return false;
+  // Nobody would see that another site ran in the named one's place.
+  if (siteFileMissing_ && unattended) return false;
   if (settings_.pollerSource)
     LoadPollerSettings(settings_.site);
   else
@@ -184,11 +186,14 @@ void CQuorvaneApp::ProcessCommandLine(CMainInfo& info) {
     SetupShortcuts();
     return;
   }
+  bool siteNamed = false;
   ForEachKeyValue(info, [&](const std::string& key, const std::string& value) {
     if (EqualsIgnoringCase(key, "SETUP")) {
       settingsFilePath_ = value;
+      siteNamed = false;
     } else if (EqualsIgnoringCase(key, "SITESETUP")) {
       settingsFilePath_ = GetSiteSettingsFileName(AsciiToInt(value));
+      siteNamed = true;
     } else {
       return;
     }
@@ -196,6 +201,10 @@ void CQuorvaneApp::ProcessCommandLine(CMainInfo& info) {
   });
   bool supplied = false;
   if (!settingsFilePath_.empty()) {
+    // A site asked for by number has a file; without it the run would be
+    // some other site's.
+    siteFileMissing_ = siteNamed && !FileExists(settingsFilePath_);
+    if (siteFileMissing_) WriteMessage(ErrorSink(), "Unable to open settings file %s.", settingsFilePath_.c_str());
     LoadSettingsFile(settingsFilePath_);
     supplied = true;
   }

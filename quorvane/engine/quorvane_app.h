@@ -14,7 +14,9 @@
 // screen-line pipe and the four sinks are made, both logs on "SYNCH.LOG" in
 // the program folder; COM is initialised ("Unable to init COM.", exit code
 // 2); the command line picks and loads the settings (or, with
-// SETUPSHORTCUTS, runs the first-time setup and ends); in poller-source mode
+// SETUPSHORTCUTS, runs the first-time setup and ends); a site that SITESETUP
+// names without a settings file is reported ("Unable to open settings file
+// %s.") and ends an unattended run there; in poller-source mode
 // the site is loaded; the option words are applied; a missing key pair is
 // made. An unattended run (AUTO) then waits its random time, runs the
 // transfer and ends; otherwise the program stays open.
@@ -245,6 +247,7 @@ class CQuorvaneApp {
   const std::string& sourceServer() const { return sourceServer_; }
   const std::string& sourceFileMask() const { return sourceFileMask_; }
   bool setupShortcuts() const { return setupShortcuts_; }
+  bool siteFileMissing() const { return siteFileMissing_; }
   bool skipUploadPass() const { return skipUpload_; }
   bool skipImportPass() const { return skipImport_; }
   bool keepNameCase() const { return keepNameCase_; }
@@ -268,6 +271,7 @@ class CQuorvaneApp {
   uint32_t optionFlags_ = 0;
   bool skipUpload_ = false, skipImport_ = false, keepNameCase_ = false;
   bool setupShortcuts_ = false;
+  bool siteFileMissing_ = false;  // SITESETUP named a site without a settings file
   bool comInitialised_ = false;
   std::atomic<bool> waiting_{false};
   std::atomic<bool> skipWait_{false};

@@ -208,6 +208,31 @@ TEST_F(ShellTest, ErrorsDecideTheExitCodeAndInteractiveRunsShowThem) {
   EXPECT_EQ(app.ExitInstance(), 1);
 }
 
+TEST_F(ShellTest, ASiteWithoutItsSettingsFileIsNotRunAsAnother) {
+  // Site 1 would otherwise run (and report its TARNSET.001 missing).
+  CQuorvaneApp app(Folder());
+  testing::RecordingFrontEnd front(&app);
+  app.SetRandom([] { return 0; });
+  EXPECT_FALSE(app.InitInstance(front, {"/AUTO", "/SITESETUP=102"}));
+  EXPECT_TRUE(app.siteFileMissing());
+  EXPECT_EQ(front.echoed, (std::vector<std::string>{"Unable to open settings file " + Folder() + "QUORVANE.102."}));
+  EXPECT_EQ(front.pumps, 0);  // no wait, no transfer
+  EXPECT_FALSE(FileExists(Folder() + "id_ecdsa"));
+  EXPECT_EQ(app.ExitInstance(), 1);
+
+  // A settings file named by path may be missing, as before; so may the
+  // site file a later SETUP replaces.
+  for (const auto& words : {std::vector<std::string>{"/SETUP=" + Folder() + "none.dat"},
+                            std::vector<std::string>{"/SITESETUP=102", "/SETUP=" + Folder() + "none.dat"}}) {
+    testing::KeptSinks sinks;
+    CQuorvaneApp other(Folder());
+    CMainInfo info = Words(words);
+    other.ProcessCommandLine(info);
+    EXPECT_FALSE(other.siteFileMissing());
+    EXPECT_TRUE(sinks.error.lines.empty());
+  }
+}
+
 TEST_F(ShellTest, TheMaskCopyMode) {
   const std::string src = dir_.path() + "/src/", dst = dir_.path() + "/dst/";
   struct Case {

@@ -34,8 +34,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-int OpenForAppend(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+int OpenForAppend(const std::string& path, mode_t mode) {
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void LogMessage::Output(std::string_view text) {
   line += ' ';
   line += text;
   line += '\n';
-  const int fd = OpenForAppend(LocalPath(logFile_));
+  const int fd = OpenForAppend(LocalPath(logFile_), fileMode_);
   if (fd < 0) return;
   WriteAll(fd, EncodeLogText(line));
   close(fd);
@@ -165,7 +165,7 @@ bool LogMessage::SetFile(const std::string& path) {
   if (!lockPath.empty()) lock_.Open(lockPath);
   ipc::NamedLockGuard lock(lock_);
   const std::string local = LocalPath(path);
-  const int fd = open(local.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = open(local.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, fileMode_);
   if (fd < 0) return errno == EEXIST;
   WriteHeader(fd);
   close(fd);
@@ -186,7 +186,7 @@ void LogMessage::ClearLog() {
   ipc::NamedLockGuard lock(lock_);
   const std::string local = LocalPath(logFile_);
   unlink(local.c_str());
-  const int fd = open(local.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenForAppend(local, fileMode_);
   if (fd < 0) return;
   WriteHeader(fd);
   close(fd);

@@ -16,7 +16,9 @@
 // site is written whole), the local time in the 24-column ctime form
 // ("Tue Mar  3 06:00:00 2009", English names whatever the locale), a space,
 // the message unchanged, and "\n". The file is opened and closed for every
-// line, so other processes may read, rename or delete it between lines.
+// line, so other processes may read, rename or delete it between lines. A
+// log the logger makes (a new one, or one deleted between lines) gets the
+// logger's file mode less the umask: 0666 unless SetFileMode says otherwise.
 //
 // The lock. Every writer of a log, in any process, appends, trims and clears
 // only while holding the log's lock: a lock file in the lock folder of
@@ -31,6 +33,8 @@
 // the log ("SL" prefix), which is then renamed over the log. When anything
 // fails the log stays as it was and the line is appended to it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <ctime>
 #include <functional>
@@ -89,6 +93,9 @@ class LogMessage : public OutputMessage {
   // leaves the logger without a file (true).
   bool SetFile(const std::string& path);
   const std::string& File() const { return logFile_; }
+  // The mode a log is made with from now on (the umask still applies); a
+  // log that already exists keeps its own.
+  void SetFileMode(mode_t mode) { fileMode_ = mode; }
   // A site whose emptiness differs from the current one's returns Header and
   // HeaderSeparator to the defaults of the new state.
   void SetSite(std::string_view site);
@@ -127,6 +134,7 @@ class LogMessage : public OutputMessage {
   std::string header_ = kHeaderNoSite;
   std::string separator_ = kDefaultSeparator;
   std::string site_;
+  mode_t fileMode_ = 0666;
   ipc::NamedLock lock_;
   std::function<std::time_t()> clock_;
 };

@@ -4,6 +4,7 @@
 // currency, integer. Integer results widen when they do not fit.
 #include "tools/zovscript/values.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -324,6 +325,32 @@ zov::Variant BinaryOp(std::string_view op, const VARIANT& a_in, const VARIANT& b
   if (op == "mod") return IntegerDivide(true, x, y);
   if (op == "^") return Power(x, y);
   return Comparison(op, x, y);
+}
+
+void AppendText(const VARIANT& value, std::u16string* text) {
+  if (IsString(value)) {  // already plain: no copy of it first
+    text->append(zov::BstrView(value.bstrVal));
+    return;
+  }
+  zov::Variant v = Plain(value);
+  if (!IsNull(*v.Get())) text->append(Text(*v.Get()));
+}
+
+void AppendInPlace(VARIANT* v, std::u16string_view tail) {
+  assert(v->vt == VT_BSTR);
+  if (!zov::BstrAppend(&v->bstrVal, tail)) throw ScriptError(kErrOutOfMemory);
+}
+
+zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
+  if (!IsString(*left.Get())) return BinaryOp("&", *left.Get(), right);
+  if (IsString(right)) {
+    AppendInPlace(left.Get(), zov::BstrView(right.bstrVal));
+    return left;
+  }
+  std::u16string text;
+  AppendText(right, &text);
+  AppendInPlace(left.Get(), text);
+  return left;
 }
 
 zov::Variant Negate(const VARIANT& in) {

@@ -38,6 +38,14 @@ zov::Variant Plain(const VARIANT& v) {
   return Scalar(std::move(copy));
 }
 
+// The plain value of `v`: `v` itself when it is one already (no copy), else
+// read through into `holder`.
+const VARIANT& PlainOf(const VARIANT& v, zov::Variant& holder) {
+  if (!(v.vt & VT_BYREF) && !IsObject(v)) return v;
+  holder = Plain(v);
+  return *holder.Get();
+}
+
 double ParseNumber(const VARIANT& text) {
   zov::Variant d;
   HRESULT hr = VariantChangeType(d.Get(), &text, 0, VT_R8);
@@ -306,9 +314,9 @@ bool SameText(std::u16string_view s, std::u16string_view lower) {
 }  // namespace
 
 zov::Variant BinaryOp(std::string_view op, const VARIANT& a_in, const VARIANT& b_in) {
-  zov::Variant a = Plain(a_in), b = Plain(b_in);
-  const VARIANT& x = *a.Get();
-  const VARIANT& y = *b.Get();
+  zov::Variant a, b;
+  const VARIANT& x = PlainOf(a_in, a);
+  const VARIANT& y = PlainOf(b_in, b);
   if (op == "&") return Concatenate(x, y);
   if (op == "and" || op == "or" || op == "xor") return Logical(op, x, y);
   if (IsNull(x) || IsNull(y)) return zov::Variant::Null();

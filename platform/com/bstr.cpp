@@ -3,6 +3,8 @@
 // zero bytes; the pointer handed out points at the data. The count is kept in
 // bytes so that byte strings of odd length (SysAllocStringByteLen) survive
 // copying and measuring.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -133,6 +135,34 @@ extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
 }
 
 namespace zov {
+
+bool BstrAppend(BSTR* bstr, std::u16string_view more) {
+  const UINT chars = SysStringLen(*bstr);
+  if (more.size() > kMaxBytes / sizeof(OLECHAR) - chars) return false;
+  const size_t bytes = (chars + more.size()) * sizeof(OLECHAR);
+  const size_t needed = kHeaderBytes + bytes + kTailBytes;
+  char* block = *bstr ? BlockOf(*bstr) : nullptr;
+  const size_t room = block ? malloc_usable_size(block) : 0;
+  std::u16string own;  // text appended from the string itself, kept apart before the block moves
+  if (needed > room) {
+    const auto* data = reinterpret_cast<const char*>(more.data());
+    if (block && data >= block && data < block + room) {
+      own.assign(more);
+      more = own;
+    }
+    const size_t grown = std::max(needed, std::min<size_t>(room * 2, kHeaderBytes + kMaxBytes + kTailBytes));
+    auto* moved = static_cast<char*>(std::realloc(block, grown));
+    if (!moved) return false;
+    block = moved;
+    *bstr = reinterpret_cast<BSTR>(block + kHeaderBytes);
+  }
+  char* data = block + kHeaderBytes;
+  std::memmove(data + chars * sizeof(OLECHAR), more.data(), more.size() * sizeof(OLECHAR));
+  const uint32_t count = static_cast<uint32_t>(bytes);
+  std::memcpy(block, &count, sizeof count);
+  std::memset(data + bytes, 0, kTailBytes);
+  return true;
+}
 
 // Each maximal ill-formed subsequence (an unexpected byte, a truncated
 // sequence, an overlong form, an encoded surrogate, a code point above

@@ -85,6 +85,37 @@ TEST(Bstr, ReAllocReplacesEvenFromItsOwnCharacters) {
   EXPECT_FALSE(SysReAllocString(nullptr, u"x"));
 }
 
+// Appends grow the block with room to spare; whatever the block, the string
+// reads as an exact BSTR after every step, copies of it stay as they were,
+// and text taken from the string itself survives the block moving.
+TEST(Bstr, AppendKeepsAnExactStringThroughGrowth) {
+  BSTR s = nullptr;
+  std::u16string expected;
+  ASSERT_TRUE(zov::BstrAppend(&s, u""));
+  EXPECT_EQ(SysStringByteLen(s), 0u);
+  Bstr copy;
+  for (int i = 0; i < 300; ++i) {
+    const std::u16string part = i % 7 == 0 ? std::u16string(u"x\0y", 3) : u"<Sale/>";
+    ASSERT_TRUE(zov::BstrAppend(&s, part));
+    expected += part;
+    ASSERT_EQ(zov::BstrView(s), expected);
+    ASSERT_EQ(s[expected.size()], u'\0');
+    if (i == 100) copy = Bstr::Attach(SysAllocStringLen(s, SysStringLen(s)));
+  }
+  const size_t at_copy = copy.View().size();
+  EXPECT_EQ(copy.View(), std::u16string_view(expected).substr(0, at_copy));
+  ASSERT_TRUE(zov::BstrAppend(&s, zov::BstrView(s)));  // from its own characters
+  EXPECT_EQ(zov::BstrView(s), expected + expected);
+  SysFreeString(s);
+
+  // A byte string of odd length loses its last byte, as reading it as text does.
+  BSTR odd = SysAllocStringByteLen("abc", 3);
+  ASSERT_TRUE(zov::BstrAppend(&odd, u"z"));
+  EXPECT_EQ(SysStringByteLen(odd), 4u);
+  EXPECT_EQ(zov::BstrView(odd)[1], u'z');
+  SysFreeString(odd);
+}
+
 TEST(Utf8Utf16, RoundTripsEveryPlane) {
   const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // A é € 😀 z
   const std::u16string wide = zov::Utf8ToUtf16(text);

@@ -157,6 +157,12 @@ BSTR BstrFromUtf8(std::string_view text);
 // The UTF-8 text of a BSTR; a null BSTR gives "".
 std::string Utf8FromBstr(BSTR bstr);
 std::u16string_view BstrView(BSTR bstr);  // a null BSTR gives an empty view
+// Appends `more` to the characters of *bstr (null is empty; an odd trailing
+// byte is dropped). The block grows in place while it has room and otherwise
+// moves to one with room to spare, so that appends one after another cost
+// amortised constant time per character; *bstr stays an ordinary BSTR. False
+// when memory runs out, *bstr then unchanged. `more` may view *bstr itself.
+bool BstrAppend(BSTR* bstr, std::u16string_view more);
 }  // namespace zov
 
 // ---- VARIANT ------------------------------------------------------------------

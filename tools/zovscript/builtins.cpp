@@ -75,6 +75,8 @@ zov::Variant ConvertTo(Args& a, const BuiltinContext&) {
 }
 
 zov::Variant Len(Args& a, const BuiltinContext&) {
+  // A string is measured where it lies, not copied first.
+  if (a[0].Type() == VT_BSTR) return zov::Variant::FromLong(static_cast<LONG>(SysStringLen(a[0].Get()->bstrVal)));
   zov::Variant v = Scalar(a[0]);
   if (IsNullValue(v)) return v;
   return zov::Variant::FromLong(static_cast<LONG>(Text(*v.Get()).size()));

@@ -322,6 +322,21 @@ TEST_F(Objects, VariablesArePassedByReferenceSoOutParametersFillThem) {
   ExpectRun("n = 1\nEcho Item.Add(n, n + 1), Item.Add(ArgCount, 0)", "3 0\n", {"Add 3 rv", "Add 3 vv"});
 }
 
+// A string built by appends is an ordinary string to the object it is passed
+// to, and stays the variable's own after the call; an object that changes a
+// variable passed by reference in the middle of a chain does not change the
+// text the chain had already read.
+TEST_F(Objects, StringsBuiltByAppendsGoToObjectsAndBack) {
+  // An object's default value is read when the chain reaches it.
+  ExpectRun("s = \"<\"\ns = s & Item & \">\"\nEcho s", "<item:item>\n", {"Value 3 "});
+  ExpectRun("For i = 1 To 40\n  s = s & \"ab\"\nNext\nItem.Name = s\ns = s & \"!\"\n"
+            "Echo Len(Item.Name), Len(s), Item.Name & \"!\" = s",
+            "80 81 True\n", {"Name 4 v", "Name 3 ", "Name 3 "});
+  ExpectRun("s = \"p\"\ns = s & \",q\"\nItem.Split s, l, r\ns = s & \",\" & l & r\nEcho s, l, r", "p,q,pq p q\n",
+            {"Split 1 rrr"});
+  ExpectRun("s = \"p,q\"\ns = s & Item.Split(s, s, r) & \"|\" & s\nEcho s, r", "p,q|p q\n", {"Split 3 rrr"});
+}
+
 TEST_F(Objects, ChainsAndDefaultValues) {
   item.child = zov::ComPtr<IDispatch>(&other);
   other.name = u"inner";

@@ -44,6 +44,34 @@ class Interpreter::FrameScope {
   Frame* saved_;
 };
 
+// Registers an append under way for as long as it lives.
+class Interpreter::PendingScope {
+ public:
+  PendingScope(Interpreter& in, PendingAppend& pending) : in_(in) { in_.appends_.push_back(&pending); }
+  ~PendingScope() { in_.appends_.pop_back(); }
+  PendingScope(const PendingScope&) = delete;
+  PendingScope& operator=(const PendingScope&) = delete;
+
+ private:
+  Interpreter& in_;
+};
+
+namespace {
+
+// Names are compared without regard to the case of ASCII letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Interpreter::Interpreter(std::vector<std::string> script_args, std::ostream& out, ObjectFactory factory, NowSource now)
     : script_args_(std::move(script_args)), out_(out), factory_(std::move(factory)), now_(std::move(now)) {
   builtin_context_.script_args = &script_args_;
@@ -94,6 +122,11 @@ zov::Variant& Interpreter::Writable(const std::string& lower, const std::string&
   if (FindProcedure(lower))
     throw ScriptError(kErrIllegalAssignment, StandardText(kErrIllegalAssignment) + ": '" + shown + "'");
   return frame_->procedure ? frame_->locals[lower] : vars_[lower];
+}
+
+void Interpreter::WillChange(const zov::Variant* var) {
+  for (PendingAppend* pending : appends_)
+    if (pending->target == var && !pending->before) pending->before = *var;
 }
 
 zov::Variant* Interpreter::ByRefTarget(const Expr& e) {
@@ -150,7 +183,7 @@ Interpreter::Flow Interpreter::Exec(const Stmt& s) {
       ExecDim(s);
       break;
     case StmtKind::kAssign:
-      Assign(*s.target, Eval(*s.value), false);
+      if (!AppendToVariable(*s.target, *s.value)) Assign(*s.target, Eval(*s.value), false);
       break;
     case StmtKind::kSet:
       Assign(*s.target, Eval(*s.value), true);
@@ -202,7 +235,9 @@ void Interpreter::ExecDim(const Stmt& s) {
       continue;
     }
     if (item.uppers.empty()) {
-      scope[lower] = NewArray({0});
+      zov::Variant& var = scope[lower];
+      WillChange(std::addressof(var));
+      var = NewArray({0});
       continue;
     }
     std::vector<ULONG> counts;
@@ -211,7 +246,10 @@ void Interpreter::ExecDim(const Stmt& s) {
       if (u < -1) throw ScriptError(kErrSubscript);
       counts.push_back(static_cast<ULONG>(u + 1));
     }
-    scope[lower] = NewArray(counts);
+    zov::Variant array = NewArray(counts);
+    zov::Variant& var = scope[lower];
+    WillChange(std::addressof(var));
+    var = std::move(array);
   }
 }
 
@@ -234,7 +272,9 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
     ToDouble(*b.start.Get());  // each bound must be a number
     ToDouble(*b.limit.Get());
     ToDouble(*b.step.Get());
-    Writable(lower, s.var) = b.start;
+    zov::Variant& counter = Writable(lower, s.var);
+    WillChange(std::addressof(counter));
+    counter = b.start;
     return b;
   });
   if (!bounds) {
@@ -248,13 +288,17 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
     if (f == Flow::kExitFor) break;
     if (f != Flow::kNormal) return f;
     zov::Variant& counter = Writable(lower, s.var);
-    counter = BinaryOp("+", *counter.Get(), *bounds->step.Get());
+    zov::Variant next = BinaryOp("+", *counter.Get(), *bounds->step.Get());
+    WillChange(std::addressof(counter));
+    counter = std::move(next);
   }
   return Flow::kNormal;
 }
 
 Interpreter::Flow Interpreter::ForEachPass(const Stmt& s, const std::string& lower, zov::Variant value) {
-  Writable(lower, s.var) = std::move(value);
+  zov::Variant& var = Writable(lower, s.var);
+  WillChange(std::addressof(var));
+  var = std::move(value);
   return ExecBlock(s.body);
 }
 
@@ -391,9 +435,13 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
   };
   WORD put = is_set ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
   switch (target.kind) {
-    case ExprKind::kName:
-      Writable(Lower(target.name), target.name) = let_value();
+    case ExprKind::kName: {
+      zov::Variant stored = let_value();
+      zov::Variant& var = Writable(Lower(target.name), target.name);
+      WillChange(std::addressof(var));
+      var = std::move(stored);
       return;
+    }
     case ExprKind::kMember:
       InvokeByName(*target.base, target.name, {}, put, value.Get());
       return;
@@ -431,6 +479,36 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
     default:
       throw ScriptError(DISP_E_TYPEMISMATCH);
   }
+}
+
+bool Interpreter::AppendToVariable(const Expr& target, const Expr& value) {
+  if (target.kind != ExprKind::kName || value.kind != ExprKind::kBinary || value.text != "&") return false;
+  // The chain's operands after its first, last first: "x & a & b" is (x & a) & b.
+  std::vector<const Expr*> parts;
+  const Expr* first = &value;
+  for (; first->kind == ExprKind::kBinary && first->text == "&"; first = first->base.get())
+    parts.push_back(first->right.get());
+  if (first->kind != ExprKind::kName || !SameName(first->name, target.name)) return false;
+  zov::Variant* var = Find(Lower(target.name));
+  if (!var || var->Type() != VT_BSTR) return false;
+
+  // The text is gathered apart, so that an operand that fails leaves the
+  // variable as it was and one that reads the variable reads its old text.
+  PendingAppend pending{var, std::nullopt};
+  std::u16string tail;
+  {
+    PendingScope scope(*this, pending);
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) AppendText(*Eval(**part).Get(), &tail);
+  }
+  if (!pending.before) {
+    WillChange(var);  // an append to the same variable further out
+    AppendInPlace(var->Get(), tail);
+    return true;
+  }
+  zov::Variant text = std::move(*pending.before);
+  AppendInPlace(text.Get(), tail);
+  Assign(target, std::move(text), false);
+  return true;
 }
 
 // ---- procedures ----
@@ -558,6 +636,7 @@ zov::Variant Interpreter::EvalCall(const Expr& e, WORD flags) {
 zov::Variant Interpreter::EvalBinary(const Expr& e) {
   zov::Variant a = Eval(*e.base);
   zov::Variant b = Eval(*e.right);
+  if (e.text == "&") return ConcatenateInto(std::move(a), *b.Get());  // `a` is this evaluation's own
   if (e.text != "is") return BinaryOp(e.text, *a.Get(), *b.Get());
   if (!IsObject(*a.Get()) || !IsObject(*b.Get())) throw ScriptError(kErrObjectRequired);
   return zov::Variant::FromBool(SameObject(a.Get()->punkVal, b.Get()->punkVal));
@@ -595,6 +674,7 @@ Interpreter::ArgList Interpreter::BuildArgs(const std::vector<ExprPtr>& args) {
   list.raw.reserve(args.size() + 1);
   for (const ExprPtr& a : args) {
     if (zov::Variant* var = ByRefTarget(*a)) {
+      WillChange(var);  // the object may write to it
       VARIANT ref{};
       ref.vt = VT_BYREF | VT_VARIANT;
       ref.pvarVal = var->Get();

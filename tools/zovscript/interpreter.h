@@ -57,6 +57,16 @@ class Interpreter {
   };
   class FrameScope;
 
+  // "x = x & ..." under way: x's text is appended in place once the chain's
+  // other operands are read. A variable written meanwhile (by a procedure
+  // or an object the chain calls) has its old value kept first, since the
+  // chain read it before the change.
+  struct PendingAppend {
+    const zov::Variant* target;
+    std::optional<zov::Variant> before;
+  };
+  class PendingScope;
+
   // Arguments of a late-bound call: variables go by reference, everything
   // else by value.
   struct ArgList {
@@ -80,6 +90,10 @@ class Interpreter {
   void ExecEcho(const Stmt& s);
   void ExecCall(const Expr& call);
   void Assign(const Expr& target, zov::Variant value, bool is_set);
+  // `target = value` when it is "x = x & a & ..." and x holds a string:
+  // appends to x in place and gives true; false when it is no such
+  // statement, and nothing has been evaluated then.
+  bool AppendToVariable(const Expr& target, const Expr& value);
   // Runs `evaluate` (a condition, bound or Case of a compound statement at
   // `line`). An error under On Error Resume Next is recorded in Err and gives
   // nullopt: the run then goes on with the statement that follows the
@@ -122,6 +136,9 @@ class Interpreter {
   // undeclared names are its own) unless Option Explicit is on.
   zov::Variant& Writable(const std::string& lower, const std::string& shown);
   [[noreturn]] void Undefined(const std::string& shown) const;
+  // Called before `var` may be written: keeps its value for an append that
+  // read it (see PendingAppend).
+  void WillChange(const zov::Variant* var);
   // The variable an argument expression names, for passing by reference;
   // null when the argument is no plain variable name (Err, a built-in or a
   // procedure, an expression).
@@ -138,6 +155,7 @@ class Interpreter {
   Frame* frame_ = &top_;
   bool explicit_ = false;
   ErrState err_;
+  std::vector<PendingAppend*> appends_;  // innermost last
   const char* stack_base_ = nullptr;
   size_t stack_budget_ = 0;
 };

@@ -296,6 +296,42 @@ TEST(Interpreter, SubsAndFunctions) {
   });
 }
 
+// "s = s & ..." and chains of "&": strings are values, every operand is read
+// in order and converted as "&" converts it, and a failing operand leaves the
+// variable as it was.
+TEST(Interpreter, AppendingToAVariable) {
+  ExpectAll({
+      // A copy taken before or between appends keeps its text.
+      {"s = \"ab\"\nt = s\ns = s & \"c\"\nu = s\ns = s & \"d\" & \"e\"\nEcho s, t, u", "abcde ab abc\n"},
+      {"For i = 1 To 12\n  s = s & i Mod 10\n  If i = 5 Then t = s\nNext\nEcho s, t, Len(s)", "123456789012 12345 12\n"},
+      {"a = \"x\"\nb = a & \"y\" & \"z\"\nc = b & b\nEcho a, b, c", "x xyz xyzxyz\n"},
+      // Null is empty text unless both sides are Null; numbers, dates,
+      // booleans and currency take their text forms.
+      {"s = \"<\"\ns = s & Null & 1.5 & True & DateSerial(2003, 1, 2) & CCur(\"2.5\") & Empty & -7\nEcho s, TypeName(s)",
+       "<1.5True1/2/20032.5-7 String\n"},
+      {"s = Null\ns = s & Null\nEcho IsNull(s)\ns = s & Null & \"x\"\nEcho s", "True\nx\n"},
+      {"s = 12\ns = s & 3\nEcho s, TypeName(s)", "123 String\n"},
+      {"s = \"\"\ns = s & \"\"\ns = s & \"\" & \"\"\nEcho Len(s), TypeName(s), s = \"\"", "0 String True\n"},
+      {"s = \"a\" & Chr(0)\ns = s & Chr(0) & \"b\"\nEcho Len(s), AscW(Mid(s, 3, 1)), Mid(s, 4)", "4 0 b\n"},
+      // The variable read again later in the same chain, and changed by a
+      // function the chain calls: each read sees the text of that moment.
+      {"s = \"ab\"\ns = s & s & \"-\" & s\nEcho s", "abab-ab\n"},
+      {"Function Bump()\n  s = s & \"!\"\n  Bump = \"+\"\nEnd Function\ns = \"ab\"\ns = s & Bump() & s\nEcho s",
+       "ab+ab!\n"},
+      {"Function Take(v)\n  v = \"z\"\n  Take = \"+\"\nEnd Function\ns = \"ab\"\ns = s & Take(s)\nEcho s", "ab+\n"},
+      {"Function Loop3()\n  For s = 1 To 3 : Next\n  Loop3 = \"+\"\nEnd Function\ns = \"ab\"\ns = s & Loop3()\nEcho s",
+       "ab+\n"},
+      // Appends through a ByRef parameter reach the caller's variable.
+      {"Sub Add(text, part)\n  text = text & part\nEnd Sub\ns = \"a\"\nAdd s, \"b\"\nAdd s, s\nEcho s", "abab\n"},
+      {"Sub Build\n  Dim s\n  For i = 1 To 3\n    s = s & Chr(64 + i)\n  Next\n  Echo s\nEnd Sub\nBuild\nBuild",
+       "ABC\nABC\n"},
+      // A failing operand: the statement is skipped and the text is kept.
+      {"On Error Resume Next\ns = \"ab\"\ns = s & \"c\" & Array(1)\nEcho s, Hex(Err)\ns = s & \"c\" & 1 / 0\nEcho s, Hex(Err)",
+       "ab 80020005\nab 800A000B\n"},
+      {"s = \"ab\"\ns = s & Array(1)", "", 1, "t.vbs(2): zovscript: Type mismatch (0x80020005)\n"},
+  });
+}
+
 TEST(Interpreter, ProcedureErrors) {
   ExpectAll({
       {"Sub Two(a, b)\nEnd Sub\nTwo 1", "", 1,

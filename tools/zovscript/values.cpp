@@ -4,6 +4,7 @@
 // currency, integer. Integer results widen when they do not fit.
 #include "tools/zovscript/values.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,14 @@ zov::Variant Plain(const VARIANT& v) {
   HRESULT hr = VariantCopyInd(copy.Get(), &v);
   if (FAILED(hr)) throw ScriptError(hr);
   return Scalar(std::move(copy));
+}
+
+// The plain value of `v`: `v` itself when it is one already (no copy), else
+// read through into `holder`.
+const VARIANT& PlainOf(const VARIANT& v, zov::Variant& holder) {
+  if (!(v.vt & VT_BYREF) && !IsObject(v)) return v;
+  holder = Plain(v);
+  return *holder.Get();
 }
 
 double ParseNumber(const VARIANT& text) {
@@ -305,9 +314,9 @@ bool SameText(std::u16string_view s, std::u16string_view lower) {
 }  // namespace
 
 zov::Variant BinaryOp(std::string_view op, const VARIANT& a_in, const VARIANT& b_in) {
-  zov::Variant a = Plain(a_in), b = Plain(b_in);
-  const VARIANT& x = *a.Get();
-  const VARIANT& y = *b.Get();
+  zov::Variant a, b;
+  const VARIANT& x = PlainOf(a_in, a);
+  const VARIANT& y = PlainOf(b_in, b);
   if (op == "&") return Concatenate(x, y);
   if (op == "and" || op == "or" || op == "xor") return Logical(op, x, y);
   if (IsNull(x) || IsNull(y)) return zov::Variant::Null();
@@ -324,6 +333,32 @@ zov::Variant BinaryOp(std::string_view op, const VARIANT& a_in, const VARIANT& b
   if (op == "mod") return IntegerDivide(true, x, y);
   if (op == "^") return Power(x, y);
   return Comparison(op, x, y);
+}
+
+void AppendText(const VARIANT& value, std::u16string* text) {
+  if (IsString(value)) {  // already plain: no copy of it first
+    text->append(zov::BstrView(value.bstrVal));
+    return;
+  }
+  zov::Variant v = Plain(value);
+  if (!IsNull(*v.Get())) text->append(Text(*v.Get()));
+}
+
+void AppendInPlace(VARIANT* v, std::u16string_view tail) {
+  assert(v->vt == VT_BSTR);
+  if (!zov::BstrAppend(&v->bstrVal, tail)) throw ScriptError(kErrOutOfMemory);
+}
+
+zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
+  if (!IsString(*left.Get())) return BinaryOp("&", *left.Get(), right);
+  if (IsString(right)) {
+    AppendInPlace(left.Get(), zov::BstrView(right.bstrVal));
+    return left;
+  }
+  std::u16string text;
+  AppendText(right, &text);
+  AppendInPlace(left.Get(), text);
+  return left;
 }
 
 zov::Variant Negate(const VARIANT& in) {

@@ -16,6 +16,17 @@ namespace zovscript {
 // Binary operators by their script spelling: "+", "-", "*", "/", "\\",
 // "mod", "^", "&", "=", "<>", "<", ">", "<=", ">=", "and", "or", "xor".
 zov::Variant BinaryOp(std::string_view op, const VARIANT& a, const VARIANT& b);
+// left & right, taking `left` over: a string in `left` grows in place by the
+// text of `right` (amortised constant time per character), so that a chain
+// "a & b & c" copies no part of its text twice. Otherwise as BinaryOp("&").
+zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right);
+// Adds to `text` what `value` adds to a string on the right of "&": its text,
+// nothing for Null. Throws as Text does.
+void AppendText(const VARIANT& value, std::u16string* text);
+// Appends `tail` to the string in *v (VT_BSTR) in place; kErrOutOfMemory
+// when the string cannot grow.
+void AppendInPlace(VARIANT* v, std::u16string_view tail);
+
 // "-" and "not".
 zov::Variant Negate(const VARIANT& a);
 zov::Variant Not(const VARIANT& a);

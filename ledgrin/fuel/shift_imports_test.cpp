@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,6 +124,8 @@ const ShiftImport kImports[] = {
      "ORDER BY 1, 2, 3",
      "55|1|55;56|2|2;57|1|1;57|1|3;57|2|4;57|3|5"},
 };
+
+void PrintTo(const ShiftImport& c, std::ostream* out) { *out << c.name; }
 
 class ShiftImportsTest : public FuelFixture<ILedgrinFuelMeters>, public ::testing::WithParamInterface<ShiftImport> {
  protected:

@@ -4,6 +4,7 @@
 // finds: its totals and readings are deleted and written from the document,
 // all in one nested level.
 #include <cctype>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/fuel/meter_posting.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
@@ -211,24 +213,23 @@ bool MeterPosting::Import(ZovXMLProcess& walk) {
   dao::Database& db = *db_;
   WriteLevel write(db);
   bool any = false;
-  LONG seq = 0;
-  WrittenRows written;
+  ShiftReplacer replacer;
+  std::map<LONG, WrittenRows> written;  // by shift: a shift named again adds to its rows
   for (ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(Name(Zd::kFUELMETERS), Name(Zd::kLEVEL)); item;
        item = walk.NextShiftItem()) {
-    if (!any || walk.ShiftSequence() != seq) {
-      // The shift is replaced whole: its totals and readings go first.
-      seq = walk.ShiftSequence();
-      const Variant key[] = {Variant::FromLong(seq)};
+    const LONG seq = walk.ShiftSequence();
+    // The shift is replaced whole: its totals and readings go first.
+    replacer.Replace(seq, [&](LONG shift) {
+      const Variant key[] = {Variant::FromLong(shift)};
       db.Execute(kDeleteTotalsSql, key);
       db.Execute(kDeleteReadingsSql, key);
-      written = WrittenRows();
-    }
+    });
     any = true;
     if (walk.EmptyCollection()) continue;
     const SHORT level = ShortId(GetChildLong(item.Get(), Name(Zd::kID)), "Level");
     for (ComPtr<IXMLDOMNode> grade = SelectChild(item.Get(), Name(Zd::kGRADE)); grade;
          grade = NextSiblingNamed(grade.Get(), Name(Zd::kGRADE)))
-      ImportGrade(db, seq, level, grade.Get(), written);
+      ImportGrade(db, seq, level, grade.Get(), written[seq]);
   }
   if (!any && walk.LastCollectionFileSequence() != 0) return false;
   write.Commit();

@@ -10,6 +10,7 @@
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
@@ -215,17 +216,17 @@ bool ImportTanks(ZovXMLProcess& walk, dao::Database& db, dao::Recordset& product
 
   XMLFieldTable readings(XMLMapTankStick), totals(XMLMapProductTotals);
   bool any = false;
-  LONG seq = 0;
+  ShiftReplacer replacer;
   for (ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(Name(Zd::kPRODUCTS), Name(Zd::kPRODUCT)); item;
        item = walk.NextShiftItem()) {
-    if (!any || walk.ShiftSequence() != seq) {
-      // The shift's tanks are replaced whole: tanks missing from the
-      // document lose their rows.
-      seq = walk.ShiftSequence();
-      const Variant key[] = {Variant::FromLong(seq)};
+    const LONG seq = walk.ShiftSequence();
+    // The shift's tanks are replaced whole: tanks missing from the document
+    // lose their rows.
+    replacer.Replace(seq, [&](LONG shift) {
+      const Variant key[] = {Variant::FromLong(shift)};
       db.Execute(kDeleteTotalsSql, key);
       db.Execute(kDeleteReadingsSql, key);
-    }
+    });
     any = true;
     if (walk.EmptyCollection()) continue;
     readings.LoadFromNode(item.Get());

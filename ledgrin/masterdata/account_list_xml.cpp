@@ -8,6 +8,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "platform/dao/dao.h"
 
@@ -169,20 +170,21 @@ bool ImportAccounts(const AccountListKind& kind, ZovXMLProcess& walk, dao::Datab
   openings->Close();
 
   bool anyShiftItem = false;
-  LONG seq = 0;
+  ShiftReplacer replacer;
   std::unique_ptr<dao::Recordset> totals;
   for (ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(collection, element); item; item = walk.NextShiftItem()) {
     anyShiftItem = true;
-    if (walk.ShiftSequence() != seq) {
-      // The shift's totals of this kind are replaced by the document's,
-      // also by none.
-      seq = walk.ShiftSequence();
+    const LONG seq = walk.ShiftSequence();
+    // The shift's totals of this kind are replaced by the document's, also
+    // by none. The set holds every shift's rows: it is opened again after a
+    // delete.
+    replacer.Replace(seq, [&](LONG shift) {
       CloseRecordset(&totals);
       char sql[256];
-      std::snprintf(sql, sizeof sql, kTotalsDeleteSql, static_cast<long>(seq), kind.typePattern);
+      std::snprintf(sql, sizeof sql, kTotalsDeleteSql, static_cast<long>(shift), kind.typePattern);
       db.Execute(sql);
       totals = db.OpenRecordset(kTotalsSetSql, dao::RecordsetType::Dynaset);
-    }
+    });
     if (walk.EmptyCollection()) continue;
     PostAccountTotalFromXML(*totals, seq, item.Get(), accounts, kind.defaultType);
   }

@@ -7,6 +7,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/xmldata/xml_column_maps.h"
 #include "ledgrin/xmldata/xml_process.h"
 #include "platform/dao/dao.h"
@@ -253,21 +254,22 @@ bool ImportDepartments(ZovXMLProcess& walk, dao::Database& db, dao::Recordset& d
   }
 
   bool anyShiftItem = false;
-  LONG seq = 0;
+  ShiftReplacer replacer;
   std::unique_ptr<dao::Recordset> salesTotals, purchasesTotals;
   XMLFieldTable fields{XMLColumnMap(kTotalsItemRows)};
   for (ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(collection, element); item; item = walk.NextShiftItem()) {
     anyShiftItem = true;
-    if (walk.ShiftSequence() != seq) {
-      // The shift's totals are replaced by the document's, also by none.
-      seq = walk.ShiftSequence();
+    const LONG seq = walk.ShiftSequence();
+    // The shift's totals are replaced by the document's, also by none. The
+    // sets hold every shift's rows: they are opened again after a delete.
+    replacer.Replace(seq, [&](LONG shift) {
       CloseRecordset(&salesTotals);
       CloseRecordset(&purchasesTotals);
-      db.Execute(Sql("DELETE FROM tx_sales_department_totals WHERE seq_no = %ld", seq));
-      db.Execute(Sql("DELETE FROM tx_purchases_department_totals WHERE seq_no = %ld", seq));
+      db.Execute(Sql("DELETE FROM tx_sales_department_totals WHERE seq_no = %ld", shift));
+      db.Execute(Sql("DELETE FROM tx_purchases_department_totals WHERE seq_no = %ld", shift));
       salesTotals = db.OpenRecordset(kSalesTotalsSetSql, dao::RecordsetType::Dynaset);
       purchasesTotals = db.OpenRecordset(kPurchasesTotalsSetSql, dao::RecordsetType::Dynaset);
-    }
+    });
     if (walk.EmptyCollection()) continue;
     fields.LoadFromNode(item.Get());
     const std::string account = VariantToString(fields.Value("ACCOUNT"));

@@ -3,9 +3,10 @@
 // matching local shift are deleted and the document's sales written in
 // their place, row by row, with the totals the document carries. The whole
 // import is one unit: a failure leaves the books as they were.
-#include <set>
+#include <vector>
 
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/posting/sale_xml_internal.h"
 #include "ledgrin/posting/sales.h"
@@ -91,22 +92,22 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
     }
     // Each local shift is replaced once per import, also when the document
     // names it in several places.
-    std::set<LONG> replaced;
+    ShiftReplacer replacer;
     LONG shift = 0;
     for (; item; item = walk.NextShiftItem()) {
       if (walk.ShiftSequence() != shift) {
         shift = walk.ShiftSequence();
-        if (replaced.insert(shift).second) {
+        replacer.Replace(shift, [&](LONG seq) {
           sets.Close();
           std::vector<LONG> ids;
           {
-            const Variant params[] = {Variant::FromLong(shift)};
+            const Variant params[] = {Variant::FromLong(seq)};
             auto old = db.OpenRecordset(kShiftSaleIdsSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, params);
             for (; !old->IsEOF(); old->MoveNext()) ids.push_back(VariantToLong(old->GetField(0)));
             old->Close();
           }
           for (LONG id : ids) writer_->DeleteSale(id);
-        }
+        });
         if (!sets.accounts) sets.Open(db);
         OpenShiftSales(shift);
       }

@@ -5,6 +5,7 @@
 // pruned by the names a mask selected; names that would leave the folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>

@@ -58,12 +58,32 @@ const char* StatusText(int status) {
   }
 }
 
+// A name that stands for an entry of the folder at all.
+bool IsEntryName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
 // A name a caller may join to its folder.
-bool IsSafeName(const char* name) {
-  if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-    if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7F) return false;
+bool IsSafeName(const std::string& name) {
+  if (!IsEntryName(name)) return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   return true;
+}
+
+// A name that a line cannot hold shown with its control characters (and
+// backslashes) as "\xHH": it names no file then, so no caller can build a
+// path from it, and the caller can still report it.
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || c == '\\') {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
 }
 
 // The server's long name when it is one line that ends with " " + name.
@@ -142,6 +162,27 @@ bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
     offset += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+// The listing line of one entry of `folder`, a link looked through.
+std::string EntryLine(SftpWire& wire, const std::string& folder, const std::string& name, const std::string& longname,
+                      const SftpReader::Attributes& attributes, int64_t now) {
+  if (!IsSafeName(name)) return ListingLine(FromWire(attributes), ShownName(name), now);
+  // A link to a file is listed as that file (its size and time); any other
+  // link stays a link.
+  if ((attributes.flags & SftpWire::kAttrPermissions) && S_ISLNK(attributes.permissions)) {
+    std::string body;
+    SftpWire::PutString(body, folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name);
+    SftpWire::Reply reply;
+    const uint32_t id = wire.Send(SftpWire::kStat, body);
+    SftpReader::Attributes target;
+    if (id && wire.Wait(id, &reply) && reply.type == SftpWire::kAttrs && SftpReader(reply.body).Attrs(&target) &&
+        (target.flags & SftpWire::kAttrPermissions) && S_ISREG(target.permissions))
+      return ListingLine(FromWire(target), name, now);
+  }
+  return UsableLongName(longname.c_str(), name) && longname.find('\0') == std::string::npos
+             ? longname
+             : ListingLine(FromWire(attributes), name, now);
 }
 
 struct LocalFile {
@@ -704,10 +745,8 @@ bool SftpClient::ListDirectory(const std::string& remotePath) {
       std::string name, longname;
       SftpReader::Attributes attributes;
       good = in.String(&name) && in.String(&longname) && in.Attrs(&attributes);
-      if (!good || name.find('\0') != std::string::npos || !IsSafeName(name.c_str())) continue;
-      batch += UsableLongName(longname.c_str(), name) && longname.find('\0') == std::string::npos
-                   ? longname
-                   : ListingLine(FromWire(attributes), name, now);
+      if (!good || !IsEntryName(name)) continue;
+      batch += EntryLine(*wire_, remotePath, name, longname, attributes, now);
       batch += '\n';
     }
     if (!good) {

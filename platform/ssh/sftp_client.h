@@ -30,10 +30,16 @@
 // Listing lines are the server's SFTP version 3 long names ("-rw-r--r-- 1
 // owner group 3526 Apr 18 2025 .bashrc") when the server sends one that ends
 // with the entry's own name, else the same form built from the attributes
-// (owner and group as numbers, times local). Entries named "." or "..", or
-// whose name holds '/', '\' or a control character, are dropped, so that no
-// caller builds a path outside its folder from them. Lines reach the handler
-// in batches, each line ended by "\n", before ListDirectory returns.
+// (owner and group as numbers, times local); either way the line ends with
+// one blank and the entry's name exactly as the server named it. Entries
+// named "." or ".." are dropped. A name that holds '/', '\' or a control
+// character is listed with each control character and backslash shown as
+// "\xHH" (a line feed as "\x0A"): the line then names no file, so no caller
+// builds a path from it, and a caller can still say what it left out. A
+// link to a regular file is listed as that file (type, size and time of the
+// target); a link to anything else, or to nothing, stays a link ('l'). Lines
+// reach the handler in batches, each line ended by "\n", before
+// ListDirectory returns.
 //
 // Transfers: uploads are written in requests of up to 255 KiB when the
 // server announces OpenSSH's limits extension (32 KiB otherwise), up to 8

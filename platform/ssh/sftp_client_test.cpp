@@ -1,11 +1,12 @@
 // SFTP connections against OpenSSH's sshd on loopback: every byte up and
 // down (sizes around the request sizes, empty files, appends), listings
-// (long names, unsafe names dropped), the file commands and their errors,
+// (long names, unsafe names shown, links to files looked through), the file commands and their errors,
 // the host-key rules (kept, unknown, accepted on first use, changed), the
 // password and key logons, dead hosts, a server gone mid-transfer, and
 // requests sent ahead of their replies.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,26 +108,44 @@ TEST_F(SftpLayer, EveryByteGoesUpAndComesBack) {
   EXPECT_EQ(events.done.back(), std::make_pair(0, std::string()));
 }
 
-TEST_F(SftpLayer, ListingsKeepLongNamesAndDropUnsafeNames) {
+TEST_F(SftpLayer, ListingsKeepLongNamesShowUnsafeNamesAndLookThroughLinksToFiles) {
   SshRemoteFolder folder(*server_, "listing");
   ASSERT_TRUE(folder.Ok());
   WriteWholeFile(folder.Path() + "/a b.txt", "abc");
+  WriteWholeFile(folder.Path() + "/ blank ", "abcd");
   ASSERT_EQ(mkdir((folder.Path() + "/logs").c_str(), 0755), 0);
   for (const char* bad : {"back\\slash", "line\nbreak", "tab\tname", "bell\x07"})
     WriteWholeFile(folder.Path() + "/" + bad, "x");
+  ASSERT_EQ(symlink("a b.txt", (folder.Path() + "/filelink").c_str()), 0);
+  ASSERT_EQ(symlink("logs", (folder.Path() + "/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", (folder.Path() + "/dangling").c_str()), 0);
   SftpRecorder events;
   auto sftp = Connected(&events);
   ASSERT_TRUE(sftp->ListDirectory(folder.Relative())) << sftp->LastError();
   std::vector<std::string> lines;
   for (size_t start = 0, nl; (nl = events.lines.find('\n', start)) != std::string::npos; start = nl + 1)
     lines.push_back(events.lines.substr(start, nl - start));
-  ASSERT_EQ(lines.size(), 2u) << events.lines;
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines[0].rfind("-rw-", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find(" 3 "), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[0].substr(lines[0].size() - 8), " a b.txt");
-  EXPECT_EQ(lines[1].rfind("d", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[1].substr(lines[1].size() - 5), " logs");
+  ASSERT_EQ(lines.size(), 10u) << events.lines;
+  // Each line ends with one blank and the name, blanks kept; a name no path
+  // may be built from shows its control characters and backslashes.
+  auto line = [&](const std::string& name) {
+    for (const std::string& l : lines)
+      if (l.size() > name.size() + 1 && l.compare(l.size() - name.size() - 1, std::string::npos, " " + name) == 0 &&
+          l[l.size() - name.size() - 2] != ' ')
+        return l;
+    return std::string();
+  };
+  EXPECT_EQ(line("a b.txt").rfind("-rw-", 0), 0u) << events.lines;
+  EXPECT_NE(line("a b.txt").find(" 3 "), std::string::npos);
+  EXPECT_EQ(line(" blank ").rfind("-rw-", 0), 0u) << events.lines;
+  EXPECT_EQ(line("logs").rfind("d", 0), 0u);
+  for (const char* shown : {"back\\x5Cslash", "line\\x0Abreak", "tab\\x09name", "bell\\x07"})
+    EXPECT_NE(line(shown), "") << shown << "\n" << events.lines;
+  // A link to a file is that file; other links stay links.
+  EXPECT_EQ(line("filelink").rfind("-rw-", 0), 0u) << events.lines;
+  EXPECT_NE(line("filelink").find(" 3 "), std::string::npos);
+  EXPECT_EQ(line("dirlink").rfind("l", 0), 0u) << events.lines;
+  EXPECT_EQ(line("dangling").rfind("l", 0), 0u) << events.lines;
 
   // A file is no folder; a missing folder is named in the text.
   EXPECT_FALSE(sftp->ListDirectory(folder.Relative() + "/a b.txt"));

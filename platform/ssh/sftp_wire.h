@@ -23,7 +23,8 @@ namespace zov::ssh {
 class SftpWire {
  public:
   // Request and reply types of the protocol.
-  static constexpr uint8_t kOpen = 3, kClose = 4, kRead = 5, kWrite = 6, kFstat = 8, kOpenDir = 11, kReadDir = 12;
+  static constexpr uint8_t kOpen = 3, kClose = 4, kRead = 5, kWrite = 6, kFstat = 8, kOpenDir = 11, kReadDir = 12,
+                           kStat = 17;
   static constexpr uint8_t kStatus = 101, kHandle = 102, kData = 103, kName = 104, kAttrs = 105;
   // OPEN flags.
   static constexpr uint32_t kOpenRead = 1, kOpenWrite = 2, kOpenCreate = 8, kOpenTruncate = 0x10;

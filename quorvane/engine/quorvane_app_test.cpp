@@ -252,6 +252,11 @@ TEST_F(ShellTest, TheMaskCopyMode) {
        "",
        {"A.DAT", ".H.DAT"},
        {"b.txt"}},
+      // A source folder that is not there (an unmounted share) is no empty one.
+      {{"/SOURCEPATH=" + dir_.path() + "/gone/", "/SOURCEFILEMASK=*.dat", "/DESTPATH=" + dst},
+       "Unable to read the folder " + dir_.path() + "/gone/. No such file or directory",
+       {},
+       {"a.dat", ".h.dat", "b.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
@@ -283,6 +288,20 @@ TEST_F(ShellTest, TheMaskCopyMode) {
       EXPECT_FALSE(FileExists(src + "a.dat"));  // copied, then deleted
     }
   }
+}
+
+TEST_F(ShellTest, AMissingPollerFolderEndsTheRunWithoutTouchingTheDestination) {
+  const std::string dst = dir_.path() + "/dst/";
+  mkdir(dst.c_str(), 0755);
+  WriteFile(Folder() + "QUORVANE.005", "Site=5\r\nPollerPath=" + Poller() + "\r\n");
+  CQuorvaneApp app(Folder());
+  testing::RecordingFrontEnd front(&app);
+  app.SetRandom([] { return 0; });
+  app.InitInstance(front, {"--auto", "/SITESETUP=5", "/DESTPATH=" + dst});
+  EXPECT_EQ(app.ExitInstance(), 1);
+  EXPECT_TRUE(HasLine(front.echoed, "Unable to read the folder /srv/poller/data/. No such file or directory"))
+      << ::testing::PrintToString(front.echoed);
+  EXPECT_TRUE(std::filesystem::is_empty(dst));
 }
 
 TEST_F(ShellTest, AMissingProgramFolderIsReported) {

@@ -180,17 +180,23 @@ TEST_F(DirectorySync, OldFilesArePurgedOnBothSides) {
 
 TEST_F(DirectorySync, AFailedTransferEndsItsDirectoryOnly) {
   mkdir(Src("Sub").c_str(), 0755);
-  ASSERT_EQ(symlink("nowhere", Src("Sub/A-GONE").c_str()), 0);
+  Source("Sub/A-GONE", "a", now_);
+  // A folder in the way: the copy cannot be put in its place.
+  mkdir(Dst("SUB").c_str(), 0755);
+  mkdir(Dst("SUB/A-GONE").c_str(), 0755);
   Source("Sub/B.TXT", "b", now_);
   Source("Z.TXT", "z", now_);
   DirectorySynchronization call = call_;
+  call.overwriteExisting = true;
+  call.onlyChanged = false;
   call.retries = 0;
   EXPECT_EQ(SynchronizeDirectory(call), 1);
   EXPECT_FALSE(FileExists(Dst("SUB/B.TXT")));
   EXPECT_EQ(ReadFile(Dst("Z.TXT")), "z");
   EXPECT_TRUE(HasLine(sinks_.error.lines, "Aborting file transfer."));
   EXPECT_TRUE(HasLine(sinks_.error.lines, "Unable to transfer " + Src("Sub/A-GONE") + " to " + Dst("SUB/A-GONE") +
-                                              ". No such file or directory"));
+                                              ". Is a directory"))
+      << ::testing::PrintToString(sinks_.error.lines);
 }
 
 // Cancels once the first entry is done.
@@ -229,11 +235,10 @@ TEST_F(DirectorySync, DeletedAfterTransferAndLinkLoops) {
   EXPECT_FALSE(FileExists(Src("COPIED.DAT")));
   EXPECT_TRUE(FileExists(Src("SKIPPED.TXT")));
   EXPECT_EQ(transferred, std::vector<std::string>{Src("COPIED.DAT")});
-  // The link back to the source is not walked a second time.
+  // The link back to the source is not followed.
   EXPECT_TRUE(FileExists(Dst("DEEPER")));
   EXPECT_FALSE(FileExists(Dst("DEEPER/LOOP")));
-  EXPECT_TRUE(HasLine(sinks_.logScreen.lines,
-                      "Not going into directory " + Src("deeper/loop/") + " again: it is already being copied."));
+  EXPECT_TRUE(HasLine(sinks_.logScreen.lines, "Skipped " + Src("deeper/") + "loop: a link."));
 }
 
 }  // namespace

@@ -166,6 +166,14 @@ double SecondsSince(uint32_t startMs) {
   return elapsed / 1000.0;
 }
 
+bool CheckSourceRoot(FileSystem& fileSystem, const std::string& root) {
+  auto* local = dynamic_cast<LocalWinFileSystem*>(&fileSystem);
+  std::string why;
+  if (!local || local->CanListDirectory(root, &why)) return true;
+  WriteMessage(ErrorSink(), "Unable to read the folder %s. %s", root.c_str(), why.c_str());
+  return false;
+}
+
 std::shared_ptr<RasConnector> MakeRasConnector(const SynchEndpoint& endpoint) {
   auto connector = std::make_shared<RasConnector>(endpoint.useDialUp ? CreateRasObject() : nullptr);
   connector->SetEntry(endpoint.dialUpEntry);
@@ -251,7 +259,8 @@ void SynchronizeSite(TransferProgress* dialog, const std::string& programFolder,
     if (from && IsRemoteFamily(*from)) sourceRoot = AsciiUpper(sourceRoot);
     if (to && IsRemoteFamily(*to)) destinationRoot = AsciiUpper(destinationRoot);
   }
-  if (from && to) {
+  // An unreadable poller folder ends the run before the server is touched.
+  if (from && to && CheckSourceRoot(*from, sourceRoot)) {
     MakeDirectoryPath(*to, destinationRoot);
     WriteSynchVersion(*to, destinationRoot, keyLogin);
     SetSynchInProgress(*to, destinationRoot, true);

@@ -64,6 +64,10 @@ struct SiteSynchronization {
 // (61235, 61241). *root gets the endpoint's folder with the separator
 // appended (a share path as the folder it is mounted on).
 std::unique_ptr<FileSystem> OpenFileSystem(const SynchEndpoint& endpoint, const SshKeyFiles& keys, std::string* root);
+// False, with an error line naming the folder, when a root on this machine
+// cannot be read: a missing or unmounted folder is not an empty one. A
+// remote root is taken as it lists.
+bool CheckSourceRoot(FileSystem& fileSystem, const std::string& root);
 // The dial-up holder of the endpoint (without an object unless dial-up is on).
 std::shared_ptr<RasConnector> MakeRasConnector(const SynchEndpoint& endpoint);
 

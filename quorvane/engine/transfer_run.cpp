@@ -29,7 +29,7 @@ void CopyMatchingFiles(TransferProgress* dialog, const std::string& programFolde
     if (to && IsRemoteFamily(*to)) destinationRoot = AsciiUpper(destinationRoot);
   }
   long count = 0;
-  if (from && to) {
+  if (from && to && CheckSourceRoot(*from, sourceRoot)) {
     DirectorySynchronization call;
     call.dialog = dialog;
     call.source = from.get();

@@ -195,7 +195,21 @@ bool FTPFileSystem::ListInto(DirFileList& list, const std::string& directory, co
     bool lineFlag = false;
     FileInfo info = ParseListingLineWithTimeFlag(line, directory, longFormat, lineFlag);
     if (timeFlag) *timeFlag = lineFlag;
+    if (info.name.empty() && longFormat) {
+      // A line refused by the name it holds is said, not dropped unseen.
+      std::string refused;
+      int32_t size = 0;
+      double date = 0.0;
+      bool isDir = false;
+      if (!ftp_->ParseLongFileInfo(line, &refused, &size, &date, &isDir) && !refused.empty()) info.name = refused;
+    }
     if (info.name.empty() || info.name == "." || info.name == "..") continue;
+    if (longFormat && (line[0] == 'l' || line[0] == 'L')) {
+      // A link is not followed: one to a folder would be copied as a file
+      // (and fail), or walked round in a loop.
+      Report(ReportSink::kLogScreen, "Skipped %s%s: a link.", directory.c_str(), Printable(info.name).c_str());
+      continue;
+    }
     if (!IsPlainListingName(info.name)) {
       Report(ReportSink::kError, "Skipped %s in the listing of %s: not a name of a file in that folder.",
              Printable(info.name).c_str(), directory.c_str());

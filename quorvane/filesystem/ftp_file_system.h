@@ -24,8 +24,10 @@
 // recorded date of every name the list holds in place of the server's.
 //
 // Listing names. A name that would leave the listed folder (it holds "/",
-// "\" or a control character) is skipped with an error line; "", "." and
-// ".." are never entries.
+// "\" or a control character), also one the object refuses for that, is
+// skipped with an error line; a link (a long line of type "l": the SFTP
+// object lists a link to a file as the file) is skipped with a log line;
+// "", "." and ".." are never entries.
 //
 // Built twice from one source: for Quorvane, and for Ledgrin's payables
 // (ZOV_FILESYSTEM_FTP_ONLY), which report nothing, keep no key login and

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "quorvane/filesystem/report.h"
 #include "quorvane/filesystem/temp_file.h"
 
 namespace zov::quorvane {
@@ -54,23 +55,26 @@ std::string ShareRoot() {
   return path;
 }
 
-// Copies the bytes and the modification time; 0 or the failure's errno.
+// Copies the bytes and the modification time; 0 or the failure's errno. A
+// link at either end is not followed (the source is refused, the
+// destination replaced), and the destination changes only once the copy is
+// whole: it is written under a temporary name beside it and renamed.
 int CopyBytes(const std::string& source, const std::string& destination) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe planted under a file's name is refused, not waited on.
+  const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return errno;
   struct stat st;
-  if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int error = fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (error) {
     close(in);
     return error;
   }
-  const int out = OpenToReplace(destination, 0666);
-  if (out < 0) {
-    const int error = errno;
+  ReplacementFile out(destination);
+  if (out.fd() < 0) {
+    error = errno;
     close(in);
     return error;
   }
-  int error = 0;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(in, buffer, sizeof buffer);
@@ -81,7 +85,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      const ssize_t w = write(out.fd(), buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         error = errno;
@@ -91,13 +95,11 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     }
     if (error) break;
   }
-  if (!error) {
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out, times);
-  }
-  if (close(out) != 0 && !error) error = errno;
   close(in);
-  return error;
+  if (error) return error;
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out.fd(), times);
+  return out.Commit();
 }
 
 // For a name about to be made: its folders found ignoring case, the name
@@ -210,9 +212,18 @@ bool LocalWinFileSystem::ListDirectory(DirFileList& list, const std::string& dir
   while (const dirent* record = readdir(dir)) {
     if (!FitsMask(record->d_name, mask)) continue;
     struct stat st;
-    if (fstatat(folderFd, record->d_name, &st, 0) != 0 &&
-        fstatat(folderFd, record->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(folderFd, record->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // Never followed: a link could lead a copy out of the folder, or to a
+      // file this account may read and the folder's owner may not.
+      Report(ReportSink::kLogScreen, "Skipped %s%s: a link.", directory.c_str(), record->d_name);
       continue;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      Report(ReportSink::kLogScreen, "Skipped %s%s: neither a file nor a folder.", directory.c_str(),
+             record->d_name);
+      continue;
+    }
     FileInfo info;
     info.directory = directory;
     info.name = record->d_name;
@@ -270,6 +281,17 @@ bool LocalWinFileSystem::RenameFile(const std::string& oldPath, const std::strin
   // A file system without the no-replace flag: look first.
   if (FileExists(to)) return false;
   return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool LocalWinFileSystem::CanListDirectory(const std::string& directory, std::string* why) const {
+  const std::string folder = ResolvePathIgnoringCase(directory);
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) {
+    *why = ErrorText(errno);
+    return false;
+  }
+  closedir(dir);
+  return true;
 }
 
 bool LocalWinFileSystem::DirectoryIdentity(const std::string& path, dev_t* device, ino_t* inode) const {

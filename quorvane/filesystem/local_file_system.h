@@ -13,6 +13,12 @@
 // to the second; a folder's size is 0. A copy keeps the source's
 // modification time.
 //
+// Links are never followed: a listing leaves them out with a log line (as it
+// does pipes, sockets and devices), a copy refuses a link as its source, and
+// a copy's destination is written under a hidden temporary name in its
+// folder and renamed into place once whole, so a link there is replaced and
+// a copy cut short leaves the old file as it was.
+//
 // Network shares are folders mounted by the system: "\\MACHINE\SHARE\rest"
 // (or "//MACHINE/SHARE/rest") is $ZOV_SHARE_ROOT/MACHINE/SHARE/rest
 // (default /mnt/zov-shares). The share's credentials belong to the mount;
@@ -66,6 +72,10 @@ class LocalWinFileSystem : public FileSystem {
   void SetShareUserName(const std::string& user) { shareUserName_ = user; }
   void SetSharePassword(const std::string& password) { sharePassword_ = password; }
   void SetShellCopy(bool shellCopy) { shellCopy_ = shellCopy; }
+
+  // Whether the folder can be read, empty or not; false with the system's
+  // reason in *why.
+  bool CanListDirectory(const std::string& directory, std::string* why) const;
 
   // The device and inode of a folder, for telling a folder already being
   // walked; false when it cannot be read.

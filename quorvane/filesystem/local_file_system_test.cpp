@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "quorvane/filesystem/filesystem_test_support.h"
 
 namespace zov::quorvane {
@@ -83,6 +85,74 @@ TEST_F(LocalFolders, NamesAreFoundIgnoringCaseAndMadeAsGiven) {
   // A failed copy says why.
   EXPECT_FALSE(fs.GetFile(Path("Poller/missing"), Path("copy2")));
   EXPECT_EQ(fs.GetLastErrorText(), "No such file or directory");
+}
+
+// A link planted under a file's name, at either end of a copy, is never
+// followed: the listing leaves it out with a log line, a copy from it fails,
+// and a copy onto it replaces the link, not the file it points to.
+TEST_F(LocalFolders, LinksAreNeverFollowed) {
+  mkdir(Path("poller").c_str(), 0755);
+  WriteFile(Path("outside"), "private");
+  chmod(Path("outside").c_str(), 0600);
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("poller/PRICES.101").c_str()), 0);
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("poller/SALES.101").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("poller/pipe").c_str(), 0644), 0);
+  WriteFile(Path("server"), "from the server");
+  LocalWinFileSystem fs;
+  KeptReports reports;
+  DirFileList list;
+  EXPECT_TRUE(fs.ListDirectory(list, Path("poller/"), "*", true));
+  EXPECT_EQ(list.size(), 2u);  // "." and ".."
+  std::vector<std::string> logged = reports.Of(ReportSink::kLogScreen);
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged, (std::vector<std::string>{"Skipped " + Path("poller/PRICES.101") + ": a link.",
+                                              "Skipped " + Path("poller/SALES.101") + ": a link.",
+                                              "Skipped " + Path("poller/pipe") + ": neither a file nor a folder."}));
+  EXPECT_TRUE(reports.Of(ReportSink::kError).empty());
+
+  EXPECT_FALSE(fs.GetFile(Path("poller/SALES.101"), Path("copy")));
+  EXPECT_FALSE(FileExists(Path("copy")));
+  EXPECT_FALSE(fs.GetFile(Path("poller/pipe"), Path("copy")));
+
+  ASSERT_TRUE(fs.PutFile(Path("server"), Path("poller/PRICES.101")));
+  EXPECT_EQ(ReadFile(Path("outside")), "private");
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("poller/PRICES.101").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(Path("poller/PRICES.101")), "from the server");
+}
+
+// A copy is written beside its destination and renamed into place: one that
+// fails part way leaves the old file whole and no temporary file behind. A
+// new file takes the umask's mode, a replaced one keeps its own.
+TEST_F(LocalFolders, CopiesReplaceTheirDestinationWhole) {
+  mkdir(Path("poller").c_str(), 0755);
+  WriteFile(Path("poller/ITEMS.101"), "the old items");
+  chmod(Path("poller/ITEMS.101").c_str(), 0640);
+  SetModified(Path("poller/ITEMS.101"), 1767225600);
+  LocalWinFileSystem fs;
+  // A regular file whose reading fails at once.
+  EXPECT_FALSE(fs.PutFile("/proc/self/mem", Path("poller/ITEMS.101")));
+  EXPECT_FALSE(fs.GetLastErrorText().empty());
+  EXPECT_EQ(ReadFile(Path("poller/ITEMS.101")), "the old items");
+  EXPECT_EQ(Modified("poller/ITEMS.101"), 1767225600);
+  DirFileList list;
+  fs.ListDirectory(list, Path("poller/"), "*", true);
+  EXPECT_EQ(list.size(), 3u);
+
+  WriteFile(Path("new"), "the new items");
+  ASSERT_TRUE(fs.PutFile(Path("new"), Path("poller/ITEMS.101")));
+  EXPECT_EQ(ReadFile(Path("poller/ITEMS.101")), "the new items");
+  struct stat st {};
+  stat(Path("poller/ITEMS.101").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const mode_t previous = umask(027);
+  ASSERT_TRUE(fs.PutFile(Path("new"), Path("poller/FRESH.101")));
+  umask(previous);
+  stat(Path("poller/FRESH.101").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  fs.ListDirectory(list, Path("poller/"), "*", true);
+  EXPECT_EQ(list.size(), 4u);
 }
 
 TEST_F(LocalFolders, DatesAreSetAsLocalTime) {

@@ -5,11 +5,14 @@
 // pruned by the names a mask selected; names that would leave the folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "quorvane/filesystem/filesystem_test_support.h"
 #include "quorvane/filesystem/ftp_file_system.h"
+#include "quorvane/filesystem/local_file_system.h"
 
 namespace zov::quorvane {
 namespace {
@@ -167,7 +170,8 @@ TEST_F(RemoteFileSystems, ListedNamesThatLeaveTheFolderAreSkipped) {
   WriteFile(Local(sub + "PLAIN.DAT"), "p");
   WriteFile(Local(sub + "back\\slash"), "b");
   folder_->GiveToAccount();
-  // The objects' own listing parsers drop such names from long listings. A
+  // The FTP object's own listing parser drops such names from long
+  // listings; the SFTP object hands them over refused, and they are said. A
   // short listing hands the server's bare words over; vsftpd answers one
   // with the folder's path before each name, which no file name holds.
   for (const Kind kind : {Kind::kSftp, Kind::kFtp}) {
@@ -179,7 +183,13 @@ TEST_F(RemoteFileSystems, ListedNamesThatLeaveTheFolderAreSkipped) {
     ASSERT_TRUE(fs->ListDirectory(list, sub, "*", true));
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(list.Lookup("PLAIN.DAT"));
-    EXPECT_TRUE(reports.lines.empty());
+    if (kind == Kind::kSftp) {
+      EXPECT_EQ(reports.Of(ReportSink::kError),
+                std::vector<std::string>{"Skipped back\\x5Cslash in the listing of " + sub +
+                                         ": not a name of a file in that folder."});
+    } else {
+      EXPECT_TRUE(reports.lines.empty());
+    }
   }
   KeptReports reports;
   std::unique_ptr<FTPFileSystem> fs = Open(Kind::kFtp);
@@ -195,6 +205,51 @@ TEST_F(RemoteFileSystems, ListedNamesThatLeaveTheFolderAreSkipped) {
   EXPECT_FALSE(IsPlainListingName("a/b"));
   EXPECT_FALSE(IsPlainListingName("a\nb"));
   EXPECT_TRUE(IsPlainListingName("A B \xC3\xA9.DAT"));
+}
+
+// Over SFTP a name is the server's, blanks included; a link to a file is
+// the file, a link to a folder (or to nothing) is skipped with a log line,
+// and a name that cannot be used (a line feed in it) with an error line.
+// The files that can be copied all are.
+TEST_F(RemoteFileSystems, SftpNamesAsTheServerGivesThem) {
+  const std::string sub = Remote("ODD/");
+  mkdir(Local(sub).c_str(), 0755);
+  mkdir(Local(sub + "Folder").c_str(), 0755);
+  WriteFile(Local(sub + " LEAD.DAT"), "lead");
+  WriteFile(Local(sub + "TRAIL.DAT "), "trail");
+  WriteFile(Local(sub + "line\nfeed"), "x");
+  WriteFile(Local(sub + "TARGET.DAT"), "target");
+  ASSERT_EQ(symlink("TARGET.DAT", Local(sub + "FILELINK").c_str()), 0);
+  ASSERT_EQ(symlink("Folder", Local(sub + "DIRLINK").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", Local(sub + "DANGLING").c_str()), 0);
+  folder_->GiveToAccount();
+  KeptReports reports;
+  std::unique_ptr<FTPFileSystem> fs = Open(Kind::kSftp);
+  ASSERT_TRUE(fs);
+  DirFileList list;
+  ASSERT_TRUE(fs->ListDirectory(list, sub, "*", true));
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : list) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{" LEAD.DAT", "FILELINK", "Folder", "TARGET.DAT", "TRAIL.DAT "}));
+  EXPECT_EQ(list.Lookup("FILELINK")->size, 6);
+  EXPECT_FALSE(list.Lookup("FILELINK")->isDirectory);
+  EXPECT_TRUE(list.Lookup("Folder")->isDirectory);
+  EXPECT_EQ(reports.Of(ReportSink::kError),
+            std::vector<std::string>{"Skipped line\\x0Afeed in the listing of " + sub +
+                                     ": not a name of a file in that folder."});
+  std::vector<std::string> logged = reports.Of(ReportSink::kLogScreen);
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged, (std::vector<std::string>{"Skipped " + sub + "DANGLING: a link.",
+                                              "Skipped " + sub + "DIRLINK: a link."}));
+  LocalWinFileSystem here;
+  const std::string into = dir_.path() + "/into/";
+  mkdir(into.c_str(), 0755);
+  for (const std::string& name : {std::string(" LEAD.DAT"), std::string("TRAIL.DAT "), std::string("FILELINK")})
+    EXPECT_TRUE(FileSystem::TransferFile(*fs, *list.Lookup(name), here, into, false, 0)) << name;
+  EXPECT_EQ(ReadFile(into + " LEAD.DAT"), "lead");
+  EXPECT_EQ(ReadFile(into + "TRAIL.DAT "), "trail");
+  EXPECT_EQ(ReadFile(into + "FILELINK"), "target");
 }
 
 TEST_F(RemoteFileSystems, AFolderOfTenThousandEntriesIsListedWhole) {

@@ -1,6 +1,7 @@
 // Temporary files and folders: made by mkstemp and mkdtemp (owner only) in
 // $TMPDIR, else /tmp, their names starting with a prefix; removed when their
-// owner goes, whatever happened meanwhile.
+// owner goes, whatever happened meanwhile. And files replaced whole: written
+// under a temporary name beside the final one and renamed into place.
 //
 //   TempFile copy("FS");
 //   if (copy.ok()) source.GetFile(remote, copy.path());
@@ -17,8 +18,40 @@ std::string TempDirectory();
 // Opens `path` for writing it anew (made with `mode` when missing), as
 // O_TRUNC does; a file that is already empty, such as a fresh temporary one,
 // is not truncated again, which would have ext4 write it out at its close.
-// The descriptor, or -1 with errno.
+// A link at `path` is refused (ELOOP), never followed. The descriptor, or
+// -1 with errno.
 int OpenToReplace(const std::string& path, unsigned mode);
+
+// A file that replaces `path` only once it is whole: written under a hidden
+// temporary name in the same folder, then renamed over `path`. A link at
+// `path` is replaced, never followed; a reader never sees a part of the new
+// file; a write that fails or is cut short leaves `path` as it was, and the
+// temporary file is removed unless the process itself is killed.
+//
+//   ReplacementFile out(path);
+//   if (out.fd() < 0) return errno;
+//   ... write(out.fd(), ...) ...
+//   return out.Commit();
+class ReplacementFile {
+ public:
+  // Opens the temporary file: mode 0666 less the umask, or the permission
+  // bits of the regular file it replaces. fd() < 0 with errno on failure.
+  explicit ReplacementFile(std::string path);
+  // Removes the temporary file unless it was committed.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Closes the file and renames it over the final path: 0, or the errno of
+  // the close or the rename (the temporary file is then removed).
+  int Commit();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+};
 
 class TempFile {
  public:

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <cctype>
 #include <climits>
 
 #include "platform/com/ptr.h"
@@ -31,6 +32,37 @@ constexpr char kGetFileAppendText[] = "CSFTPwod::GetFileAppend not implemented";
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+// A name a caller may join to its folder.
+bool IsSafeName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c == '\\' || c == '/' || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// One of our listing lines: the Unix form, whose name is everything after
+// the blank that follows the date, blanks included, as the server named the
+// entry (the generic parser trims it). False when the line is not of that
+// form, or (with *unsafe set and the name kept) when the name is not one a
+// caller may join to its folder.
+bool ParseSftpLine(const std::string& line, ListingEntry& entry, bool* unsafe) {
+  *unsafe = false;
+  std::string rest = line;
+  const std::string separators = " \t";
+  std::string tokens[5];
+  for (std::string& token : tokens) token = NextToken(rest, separators);
+  // Eight columns before the name, or seven without the group's.
+  const int more = !tokens[4].empty() && isdigit(static_cast<unsigned char>(tokens[4][0])) ? 3 : 2;
+  for (int i = 0; i < more; ++i) NextToken(rest, separators);
+  if (rest.size() < 2 || rest[0] != ' ') return false;
+  const std::string name = rest.substr(1);
+  // The columns are read by the generic parser, with a plain name for ours.
+  if (!ParseUnixListingLine(line.substr(0, line.size() - name.size()) + "x", entry)) return false;
+  entry.name = name;
+  *unsafe = !IsSafeName(name);
+  return !*unsafe;
+}
+
 // A new host key is taken on first use only when the setting asks for it.
 bool AcceptNewHostKeys() {
   const char* value = getenv("ZOV_SSH_ACCEPT_NEW");
@@ -54,10 +86,15 @@ void CSFTPwod::HostFingerprint(const ssh::HostKeyCheck& check, bool* accept) {
 void CSFTPwod::ListItems(const std::string& fileInfo) {
   size_t start = 0;
   for (size_t nl; (nl = fileInfo.find('\n', start)) != std::string::npos; start = nl + 1) {
-    std::string piece = Trim(fileInfo.substr(start, nl - start));
-    if (piece.empty()) continue;
+    // Blanks are part of a name: the line is kept as it came.
+    std::string piece = fileInfo.substr(start, nl - start);
+    if (Trim(piece).empty()) continue;
     ListingEntry entry;
-    if (!ParseUnixListingLine(piece, entry)) continue;
+    bool unsafe = false;
+    // A name that cannot be used still reaches a long listing, where
+    // ParseLongFileInfo refuses it by name, so that the caller can say what
+    // it leaves out; a short listing has no way to say so.
+    if (!ParseSftpLine(piece, entry, &unsafe) && !(unsafe && longFileInfo_)) continue;
     if (entry.name == "." || entry.name == "..") continue;
     if (!sftpListingFilter_.empty() && sftpListingFilter_ != entry.name &&
         !(HasWildcard(sftpListingFilter_) && WildcardMatch(entry.name, sftpListingFilter_) == 1))
@@ -331,7 +368,8 @@ HRESULT CSFTPwod::ParseLongFileInfo(BSTR Line, BSTR* Filename, LONG* FileSize, D
   *Dir = VARIANT_FALSE;
   *pVal = VARIANT_FALSE;
   ListingEntry entry;
-  if (ParseUnixListingLine(Trim(Utf8FromBstr(Line)), entry)) {  // the Unix form only
+  bool unsafe = false;
+  if (ParseSftpLine(Utf8FromBstr(Line), entry, &unsafe)) {  // the Unix form only
     *FileSize = static_cast<LONG>(entry.size);
     *DateTime = entry.dateTime;
     *Dir = Bool(entry.directory);

@@ -303,16 +303,21 @@ TEST_F(SftpObjectFixture, FindFirstOnMasksFilesAndBareWildcards) {
 
   // Long lines: the server's whole lines, read back by ParseLongFileInfo.
   sftp->put_LongFileInfo(VARIANT_TRUE);
+  // A name no path may be built from is there too, refused by name.
   Names lines = WalkListing(sftp.Get(), folder.Path() + "/*.dat");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   bool sawDir = false;
+  Names refused;
   for (const std::string& line : lines) {
     Bstr name;
     LONG size = -1;
     DATE when = 0;
     VARIANT_BOOL isDir = VARIANT_FALSE, parsed = VARIANT_FALSE;
     ASSERT_EQ(sftp->ParseLongFileInfo(Bstr(line).Get(), name.Put(), &size, &when, &isDir, &parsed), S_OK);
-    EXPECT_EQ(parsed, VARIANT_TRUE) << line;
+    if (!parsed) {
+      refused.push_back(name.Utf8());
+      continue;
+    }
     EXPECT_GT(when, 40000.0);
     if (isDir) {
       sawDir = true;
@@ -322,6 +327,7 @@ TEST_F(SftpObjectFixture, FindFirstOnMasksFilesAndBareWildcards) {
     }
   }
   EXPECT_TRUE(sawDir);
+  EXPECT_EQ(refused, Names{"bad\\x5Cname.dat"});
   // After the last line FindNext keeps giving the empty text.
   Bstr after;
   for (int i = 0; i < 3; ++i) {

@@ -33,6 +33,8 @@ std::string LockFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zovbench-XXXXXX").string();
     mkdtemp(pattern.data());
     setenv("ZOV_LOCK_DIR", pattern.c_str(), 1);
+    // Both queues in the user's shared memory, which the baseline maps.
+    unsetenv("ZOV_QUEUE_DIR");
     return pattern;
   }();
   return folder;

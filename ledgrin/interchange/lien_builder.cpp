@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -73,6 +74,16 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// A field's text on one line: a CR or LF inside a value would end the
+// vehicle's line there and start another, so each becomes a blank. The text
+// is copied into `room` only when it holds one.
+std::string_view OnOneLine(std::string_view text, std::string* room) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return text;
+  room->assign(text);
+  std::replace_if(room->begin(), room->end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return *room;
+}
 
 }  // namespace
 
@@ -161,12 +172,13 @@ void ezLienBuilder::WriteValues(const LienSaleValues& values) {
   const std::size_t kept = control.find_last_not_of(kBlanks);
   controlText_.assign("DD");
   if (kept != std::string::npos) controlText_.append(control, 0, kept + 1);
-  record.SetText("ControlNumber", controlText_);
+  std::string room;
+  record.SetText("ControlNumber", OnOneLine(controlText_, &room));
   const std::string& year = values.text[kInYear];
   if (!year.empty()) record.SetLong("Year", LeadingInteger(year));
   for (int i = kInMake; i <= kInSource; ++i) {
     const std::string& text = values.text[i];
-    if (!text.empty()) record.SetText(kTextFields[i - kInMake], Trimmed(text));
+    if (!text.empty()) record.SetText(kTextFields[i - kInMake], OnOneLine(Trimmed(text), &room));
   }
   record.SetLong("Mileage", LeadingInteger(values.text[kInMileage]));
   const std::string& dateTimeIn = values.text[kInDateTimeIn];

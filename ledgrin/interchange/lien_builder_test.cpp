@@ -62,6 +62,12 @@ TEST_F(LienBuilderTest, LinesFieldByField) {
        "\"0.00\",\"0\""},
       {"commas and quotes are written as they are", {{"ControlNumber", "1,\"2"}, {"Value", "-12.6"}},
        "\"DD1,\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\",\"\",\"0.00\",\"0.00\",\"-13\""},
+      // A line break inside a value would start a second, forged vehicle.
+      {"CR and LF inside a value become blanks",
+       {{"ControlNumber", "1\r\n\"DD9\""}, {"Make", "Ford\n\"DD666\",\"2024\""}, {"Model", "A\rB"},
+        {"Source", " \r\nTow\r\nLot\n"}},
+       "\"DD1  \"DD9\"\",\"\",\"Ford \"DD666\",\"2024\"\",\"A B\",\"\",\"\",\"\",\"\",\"\",\"0\",\"Tow  Lot\","
+       "\"\",\"\",\"0.00\",\"0.00\",\"0\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

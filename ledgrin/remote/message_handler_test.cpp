@@ -36,12 +36,13 @@ class Commands : public testing::RemoteTest {
     return ComPtr<IZovSoftwareMessage>::Attach(handler_.HandleMessage(message.Get()));
   }
 
-  // zovscript running a script on the queues, as another program on the PC.
-  std::string RunScript(const std::string& script) {
+  // zovscript running a script on the queues, as another program on the PC
+  // (given `environment`, "NAME='value' ...", besides the test's own).
+  std::string RunScript(const std::string& script, const std::string& environment = "") {
     const std::string file = Path("queue.vbs");
     std::ofstream(file) << script;
     const std::string out = Path("queue.out");
-    const std::string command = std::string(ZOVSCRIPT_PROGRAM) + " " + file + " > " + out + " 2>&1";
+    const std::string command = environment + " " + ZOVSCRIPT_PROGRAM + " " + file + " > " + out + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << testing::ReadWholeFile(out);
     return testing::ReadWholeFile(out);
   }
@@ -141,9 +142,10 @@ TEST_F(Commands, QueuesAreSharedWithAnotherProgram) {
   EXPECT_EQ(ParameterOf(reply.Get(), "MESSAGE"), "");
 
   // Another program adds two entries; they come out oldest first.
-  RunScript(
+  const std::string addTwo =
       "Dim q\nSet q = CreateObject(\"Wirrow.GlobalQueue\")\nq.Visibility = \"Local\"\n"
-      "q.Name = \"ZovMessageQueue\"\nq.Add \"first <entry>\"\nq.Add \"second\"\n");
+      "q.Name = \"ZovMessageQueue\"\nq.Add \"first <entry>\"\nq.Add \"second\"\n";
+  RunScript(addTwo);
   EXPECT_EQ(ParameterOf(Handle("GETMITCHELLDATA").Get(), "MESSAGE"), "first <entry>");
   EXPECT_EQ(ParameterOf(Handle("getmitchelldata").Get(), "MESSAGE"), "second");
   EXPECT_EQ(ParameterOf(Handle("GETMITCHELLDATA").Get(), "MESSAGE"), "");
@@ -156,6 +158,11 @@ TEST_F(Commands, QueuesAreSharedWithAnotherProgram) {
       "Dim q, text, ok\nSet q = CreateObject(\"Wirrow.GlobalQueue\")\nq.Visibility = \"Local\"\n"
       "q.Name = \"MitchellMessageQueue\"\nok = q.Remove(text)\nEcho ok, text\n");
   EXPECT_EQ(out, "True for the catalog\n");
+
+  // A program given a queue folder of its own never meets these queues, even
+  // while they are held.
+  RunScript(addTwo, "ZOV_QUEUE_DIR='" + Path("other-queues") + "'");
+  EXPECT_EQ(ParameterOf(Handle("GETMITCHELLDATA").Get(), "MESSAGE"), "");
 
   // Without the queues both commands still answer.
   ExitChannelAddin();

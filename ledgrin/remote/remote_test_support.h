@@ -138,19 +138,22 @@ inline std::vector<Launch> WaitForLaunches(const std::string& file, size_t count
 
 // ---- Servers and channels -------------------------------------------------------
 
-// A channel folder, a launch record and the utility library of a test's own
-// folder, in the environment while in scope (a launched program and a host
-// started meanwhile inherit them).
+// A channel folder, lock and queue folders, a launch record and the utility
+// library of a test's own folder, in the environment while in scope (a
+// launched program and a host started meanwhile inherit them).
 class RemoteEnvironment {
  public:
   explicit RemoteEnvironment(const TempDir& dir) {
     setenv("ZOV_CHANNEL_DIR", dir.File("channels").c_str(), 1);
+    setenv("ZOV_LOCK_DIR", dir.File("locks").c_str(), 1);
+    setenv("ZOV_QUEUE_DIR", dir.File("queues").c_str(), 1);
     setenv("ZOV_LAUNCH_RECORD", dir.File("launches.txt").c_str(), 1);
     setenv("ZOV_HELVIK_LIBRARY", ZOV_HELVIK_LIBRARY, 1);
     std::filesystem::create_directories(dir.File("work"));
   }
   ~RemoteEnvironment() {
-    for (const char* name : {"ZOV_CHANNEL_DIR", "ZOV_LAUNCH_RECORD", "ZOV_LAUNCH_HOLD", "ZOV_HELVIK_LIBRARY"})
+    for (const char* name : {"ZOV_CHANNEL_DIR", "ZOV_LOCK_DIR", "ZOV_QUEUE_DIR", "ZOV_LAUNCH_RECORD", "ZOV_LAUNCH_HOLD",
+                             "ZOV_HELVIK_LIBRARY"})
       unsetenv(name);
   }
   RemoteEnvironment(const RemoteEnvironment&) = delete;

@@ -26,8 +26,11 @@
 // then gets the lock notices that its file is no longer the one at the path
 // and waits on the new file instead. Waits have no time-out.
 //
-// Sections. A SharedSection is a POSIX shared-memory object mapped whole. Each
-// holder keeps a shared flock on it; TryBecomeSoleHolder() turns that into an
+// Sections. A SharedSection is a POSIX shared-memory object mapped whole, or,
+// when $ZOV_QUEUE_DIR names a folder, a file of that folder (made 0700 and
+// checked as the lock folder is), so that programs given different folders
+// never share a section of one name while the default stays the user's one
+// namespace of shared memory. Each holder keeps a shared flock on it; TryBecomeSoleHolder() turns that into an
 // exclusive one without waiting, which succeeds only for the last holder, who
 // may then unlink the section. Open and the last-holder test must both run
 // under the section's NamedLock so that no process opens a section that is
@@ -66,8 +69,15 @@ std::string KernelObjectToken(std::string_view name);
 // with *error set when the lock folder is unusable.
 std::string LockPath(std::string_view mutexName, int* error = nullptr);
 
-// The POSIX shared-memory name of a named section: "/" + KernelObjectToken.
+// What a named section is opened by: "/" + KernelObjectToken, a POSIX
+// shared-memory name; with $ZOV_QUEUE_DIR set, that folder's path + "/" +
+// KernelObjectToken (a file name, told apart by its further "/").
 std::string SectionName(std::string_view sectionName);
+
+// Opens what SectionName named, as shm_open does (flags O_RDONLY or O_RDWR,
+// maybe O_CREAT and O_EXCL; created 0600; a link is not followed). -1 with
+// errno set when it cannot.
+int OpenSectionObject(const std::string& name, int flags);
 
 // An exclusive cross-process lock on a lock file. One object may be used from
 // several threads: they are serialised too. Move-only in effect (not copied).

@@ -1,6 +1,7 @@
 // platform/ipc: names, the lock folder, lock files across processes (a
 // holder killed while it holds the lock, a holder that removes the file) and
-// shared sections with their last-holder test.
+// shared sections with their last-holder test and the folder that sets them
+// apart.
 #include "platform/ipc/ipc.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,13 @@ class ScopedLockDir {
  public:
   explicit ScopedLockDir(const std::string& dir) { setenv("ZOV_LOCK_DIR", dir.c_str(), 1); }
   ~ScopedLockDir() { unsetenv("ZOV_LOCK_DIR"); }
+};
+
+// Sets ZOV_QUEUE_DIR for the scope.
+class ScopedQueueDir {
+ public:
+  explicit ScopedQueueDir(const std::string& dir) { setenv("ZOV_QUEUE_DIR", dir.c_str(), 1); }
+  ~ScopedQueueDir() { unsetenv("ZOV_QUEUE_DIR"); }
 };
 
 // A pipe the child writes one byte to when it reached a point.
@@ -232,6 +241,62 @@ TEST(SharedSectionTest, ASectionSmallerThanAskedIsRefused) {
   EXPECT_FALSE(s.OpenOrCreate(name, 4096, &created, &error));
   EXPECT_EQ(error, EINVAL);
   shm_unlink(name.c_str());
+}
+
+TEST(SharedSectionTest, AQueueFolderKeepsItsSectionsFromThoseOfOtherFolders) {
+  TempDir dir;
+  const std::string kernelName = "Local\\zovtest-folder-" + std::to_string(getpid());
+  const std::string token = KernelObjectToken(kernelName);
+  bool created = false;
+  SharedSection inA, againInA, inB, inDefault;
+  {
+    ScopedQueueDir env(dir.File("a") + "/");
+    const std::string name = SectionName(kernelName);
+    ASSERT_EQ(name, dir.File("a") + "/" + token);
+    ASSERT_TRUE(inA.OpenOrCreate(name, 4096, &created));
+    EXPECT_TRUE(created);
+    std::memcpy(inA.data(), "first", 5);
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // One folder is one namespace: a second holder maps the same bytes.
+    ASSERT_TRUE(againInA.OpenOrCreate(SectionName(kernelName), 4096, &created));
+    EXPECT_FALSE(created);
+    EXPECT_EQ(std::memcmp(againInA.data(), "first", 5), 0);
+    EXPECT_FALSE(againInA.TryBecomeSoleHolder());
+  }
+  {
+    ScopedQueueDir env(dir.File("b"));
+    ASSERT_TRUE(inB.OpenOrCreate(SectionName(kernelName), 4096, &created));
+    EXPECT_TRUE(created) << "another folder's section of the same name was opened";
+    EXPECT_EQ(inB.data()[0], 0);
+  }
+  // Without the setting, the user's shared memory as before.
+  EXPECT_EQ(SectionName(kernelName), "/" + token);
+  ASSERT_TRUE(inDefault.OpenOrCreate(SectionName(kernelName), 4096, &created));
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(inDefault.TryBecomeSoleHolder());
+  inDefault.Unlink();
+
+  // The last holder removes the file.
+  againInA.Close();
+  EXPECT_TRUE(inA.TryBecomeSoleHolder());
+  inA.Unlink();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a") + "/" + token));
+  {
+    ScopedQueueDir env(dir.File("a"));
+    EXPECT_LT(OpenSectionObject(SectionName(kernelName), O_RDONLY), 0);
+  }
+
+  // A link is not taken for the folder.
+  ASSERT_EQ(symlink(dir.File("b").c_str(), dir.File("link").c_str()), 0);
+  ScopedQueueDir env(dir.File("link"));
+  SharedSection viaLink;
+  int error = 0;
+  EXPECT_FALSE(viaLink.OpenOrCreate(SectionName(kernelName), 4096, &created, &error));
+  EXPECT_NE(error, 0);
 }
 
 }  // namespace

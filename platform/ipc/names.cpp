@@ -40,6 +40,10 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+void WithoutTrailingSlashes(std::string* folder) {
+  while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+}
+
 }  // namespace
 
 bool PrivateFolder(const std::string& path, int* error) {
@@ -75,7 +79,7 @@ std::string LockFolder(int* error) {
   } else {
     folder = "/tmp/zov-locks-" + std::to_string(geteuid());
   }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  WithoutTrailingSlashes(&folder);
   if (!PrivateFolder(folder, error)) return {};
   return folder;
 }
@@ -114,6 +118,12 @@ std::string LockPath(std::string_view mutexName, int* error) {
   return folder + "/" + KernelObjectToken(mutexName);
 }
 
-std::string SectionName(std::string_view sectionName) { return "/" + KernelObjectToken(sectionName); }
+std::string SectionName(std::string_view sectionName) {
+  const char* dir = getenv("ZOV_QUEUE_DIR");
+  if (!dir || !*dir) return "/" + KernelObjectToken(sectionName);
+  std::string folder = dir;
+  WithoutTrailingSlashes(&folder);
+  return folder + "/" + KernelObjectToken(sectionName);
+}
 
 }  // namespace zov::ipc

@@ -1,5 +1,6 @@
-// SharedSection: a POSIX shared-memory object mapped whole, with a shared
-// flock per holder so that the last holder can be recognised.
+// SharedSection: a POSIX shared-memory object (or a file of the queue folder)
+// mapped whole, with a shared flock per holder so that the last holder can be
+// recognised.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +12,26 @@
 
 namespace zov::ipc {
 
+namespace {
+
+// A shared-memory name is "/" and a token; a file name has a further "/".
+bool IsFileName(const std::string& name) { return name.find('/', 1) != std::string::npos; }
+
+int RemoveSectionObject(const std::string& name) {
+  return IsFileName(name) ? unlink(name.c_str()) : shm_unlink(name.c_str());
+}
+
+}  // namespace
+
+int OpenSectionObject(const std::string& name, int flags) {
+  if (!IsFileName(name)) return shm_open(name.c_str(), flags | O_CLOEXEC, 0600);
+  int fd;
+  do {
+    fd = open(name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 SharedSection::~SharedSection() { Close(); }
 
 bool SharedSection::OpenOrCreate(const std::string& name, size_t size, bool* created, int* error) {
@@ -18,17 +39,18 @@ bool SharedSection::OpenOrCreate(const std::string& name, size_t size, bool* cre
   if (!error) error = &ignored;
   Close();
   *created = false;
-  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (IsFileName(name) && !PrivateFolder(name.substr(0, name.rfind('/')), error)) return false;
+  int fd = OpenSectionObject(name, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
     *created = true;
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
       *error = errno;
       close(fd);
-      shm_unlink(name.c_str());
+      RemoveSectionObject(name);
       return false;
     }
   } else if (errno == EEXIST) {
-    fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    fd = OpenSectionObject(name, O_RDWR);
   }
   if (fd < 0) {
     *error = errno;
@@ -69,7 +91,7 @@ bool SharedSection::TryBecomeSoleHolder() {
 }
 
 void SharedSection::Unlink() {
-  if (!name_.empty()) shm_unlink(name_.c_str());
+  if (!name_.empty()) RemoveSectionObject(name_);
 }
 
 void SharedSection::Close() {

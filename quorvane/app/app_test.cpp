@@ -325,7 +325,8 @@ TEST_F(ProgramTest, EveryStartMakesLedgrinTheAddInThatTheChannelHostLoads) {
   const std::string channels = dir_.File("channels");
   setenv("ZOV_CHANNEL_DIR", channels.c_str(), 1);
   {
-    ChannelHostRun host(dir_.File("host.err"), {"ZOV_CHANNEL_DIR=" + channels});
+    // The add-in opens its queues: in a folder of the test's own.
+    ChannelHostRun host(dir_.File("host.err"), {"ZOV_CHANNEL_DIR=" + channels, "ZOV_QUEUE_DIR=" + dir_.File("queues")});
     ASSERT_TRUE(host.Serving()) << host.Errors();
     vchannel::ChannelEnd end;
     ASSERT_TRUE(end.Connect("ZOV"));

@@ -23,15 +23,20 @@ namespace {
 
 using testing::TempDir;
 
-// A queue name of this test process's own, and the lock folder in a temp dir.
+// A queue name of this test process's own, and the lock and queue folders in
+// a temp dir.
 class QueueTest : public testing::RegisteredWirrow {
  protected:
   void SetUp() override {
     RegisteredWirrow::SetUp();
     setenv("ZOV_LOCK_DIR", dir_.File("locks").c_str(), 1);
+    setenv("ZOV_QUEUE_DIR", dir_.File("queues").c_str(), 1);
     name_ = "ZovTestQueue" + std::to_string(getpid()) + "_" + std::to_string(++serial_);
   }
-  void TearDown() override { unsetenv("ZOV_LOCK_DIR"); }
+  void TearDown() override {
+    unsetenv("ZOV_LOCK_DIR");
+    unsetenv("ZOV_QUEUE_DIR");
+  }
 
   // The section's bytes as another program maps them (null when it does not exist).
   struct Raw {
@@ -46,13 +51,17 @@ class QueueTest : public testing::RegisteredWirrow {
     }
   };
   void MapRaw(Raw* raw) {
-    int fd = shm_open(ipc::SectionName("Local\\" + name_).c_str(), O_RDWR, 0);
+    int fd = ipc::OpenSectionObject(ipc::SectionName("Local\\" + name_), O_RDWR);
     if (fd < 0) return;
     void* p = mmap(nullptr, SharedQueue::kSectionSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (p != MAP_FAILED) raw->data = static_cast<unsigned char*>(p);
   }
-  bool SectionExists() { return shm_open(ipc::SectionName("Local\\" + name_).c_str(), O_RDONLY, 0) >= 0; }
+  bool SectionExists() {
+    const int fd = ipc::OpenSectionObject(ipc::SectionName("Local\\" + name_), O_RDONLY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  }
 
   ComPtr<IZovGlobalQueue> NewQueue(const std::string& visibility = "Local") {
     auto q = Create<IZovGlobalQueue>(u"Wirrow.GlobalQueue", IID_IZovGlobalQueue);
@@ -126,6 +135,24 @@ TEST_F(QueueTest, TwoObjectsShareOneQueueInTheSharedLayout) {
   EXPECT_TRUE(SectionExists());
   c.Reset();
   EXPECT_FALSE(SectionExists());
+}
+
+TEST_F(QueueTest, QueuesOfOneNameInTwoFoldersAreApart) {
+  auto here = NewQueue();
+  ASSERT_EQ(here->Add(Bstr("mine").Get()), S_OK) << ErrorText();
+  // Another program, given a queue folder of its own, uses the same name.
+  setenv("ZOV_QUEUE_DIR", dir_.File("other").c_str(), 1);
+  auto there = NewQueue();
+  Bstr value;
+  VARIANT_BOOL ok = 1;
+  ASSERT_EQ(there->Remove(value.Put(), &ok), S_OK) << ErrorText();
+  EXPECT_EQ(ok, VARIANT_FALSE) << "took " << value.Utf8();
+  ASSERT_EQ(there->Add(Bstr("theirs").Get()), S_OK);
+  setenv("ZOV_QUEUE_DIR", dir_.File("queues").c_str(), 1);
+  for (const char* expected : {"mine", ""}) {
+    ASSERT_EQ(NewQueue()->Remove(value.Put(), &ok), S_OK);
+    EXPECT_EQ(value.Utf8(), expected);
+  }
 }
 
 TEST_F(QueueTest, NamesLimitsAndErrors) {

@@ -26,7 +26,7 @@ TEST(RemoteMessageScript, TheExampleLogsAndPassesAMessageThroughAQueue) {
   auto shell = [&](const std::string& command, std::string* out) {
     const std::string file = dir.File("out.txt");
     const std::string line = "ZOV_REGISTRY='" + dir.File("registry.db") + "' ZOV_LOCK_DIR='" + dir.File("locks") +
-                             "' " + command + " >'" + file + "' 2>&1";
+                             "' ZOV_QUEUE_DIR='" + dir.File("queues") + "' " + command + " >'" + file + "' 2>&1";
     const int status = std::system(line.c_str());
     *out = ReadAll(file);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

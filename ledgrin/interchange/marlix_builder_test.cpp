@@ -239,6 +239,7 @@ TEST_F(MarlixBuilderTest, NumbersThatAreNoFiniteNumbersAreRefused) {
            "    V PackSize=1\n    V SalesQuantity=" +
            quantity + "\n    V ActualSellPrice=" + price + "\n   D\n  D\n D\nD\n";
   };
+  const std::string lines = Rows("SELECT qty, list FROM tx_sales_line_items ORDER BY rowid");
   for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309", " -INF"}) {
     SCOPED_TRACE(text);
     for (const auto& [values, name] : {std::pair{day(text, "1.29"), "SalesQuantity"},
@@ -252,7 +253,7 @@ TEST_F(MarlixBuilderTest, NumbersThatAreNoFiniteNumbersAreRefused) {
   EXPECT_EQ(Send(day("2", "1.29")), kPosted);
   EXPECT_EQ(Send(day("none", "1.29")), kPosted);
   EXPECT_EQ(SalesOfTheShift(), "2");
-  EXPECT_EQ(Rows("SELECT qty, list FROM tx_sales_line_items ORDER BY rowid"), "2|1.29;0|1.29");
+  EXPECT_EQ(Rows("SELECT qty, list FROM tx_sales_line_items ORDER BY rowid"), lines + ";2|1.29;0|1.29");
 }
 
 TEST_F(MarlixBuilderTest, AFailedDoneAndReleaseWithARootOpenRollBack) {

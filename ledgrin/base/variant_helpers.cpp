@@ -27,6 +27,35 @@ Variant Converted(const VARIANT& value, VARTYPE vt) {
 
 bool IsEmptyOrNull(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
 
+// Whether the value is text, also when it is passed by reference.
+bool IsText(const VARIANT& value) {
+  if (value.vt == (VT_BYREF | VT_VARIANT)) return value.pvarVal && IsText(*value.pvarVal);
+  return value.vt == VT_BSTR || value.vt == (VT_BYREF | VT_BSTR);
+}
+
+// Whether text reads as no finite double: "NaN", "Infinity", or digits
+// beyond the double range ("1e309"). The runtime reads "NaN" and "Infinity"
+// back because it writes doubles that way, but a text from a document or a
+// client that says so is no number.
+bool IsNonFiniteText(const VARIANT& value) {
+  if (!IsText(value)) return false;
+  Variant number;
+  const HRESULT hr = VariantChangeType(number.Get(), &value, 0, VT_R8);
+  return hr == DISP_E_OVERFLOW || (SUCCEEDED(hr) && !std::isfinite(number.Get()->dblVal));
+}
+
+// Converted to a number type; a text that reads as no finite number fails
+// as a text that is no number does. Checked on failure only, but for
+// doubles, where the conversion itself succeeds with NaN or infinity.
+Variant ConvertedNumber(const VARIANT& value, VARTYPE vt) {
+  Variant out;
+  HRESULT hr = VariantChangeType(out.Get(), &value, 0, vt);
+  if (vt == VT_R8 && SUCCEEDED(hr) && !std::isfinite(out.Get()->dblVal) && IsText(value)) hr = DISP_E_TYPEMISMATCH;
+  if (FAILED(hr) && IsNonFiniteText(value)) hr = DISP_E_TYPEMISMATCH;
+  if (FAILED(hr)) throw VariantConversionError(hr);
+  return out;
+}
+
 // What trimming removes.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -73,17 +102,17 @@ std::string VariantToString(const VARIANT& value) {
 
 double VariantToDouble(const VARIANT& value) {
   if (IsEmptyOrNull(value)) return 0;
-  return Converted(value, VT_R8).Get()->dblVal;
+  return ConvertedNumber(value, VT_R8).Get()->dblVal;
 }
 
 LONG VariantToLong(const VARIANT& value) {
   if (IsEmptyOrNull(value)) return 0;
-  return Converted(value, VT_I4).Get()->lVal;
+  return ConvertedNumber(value, VT_I4).Get()->lVal;
 }
 
 OleDateTime VariantToDate(const VARIANT& value) {
   if (IsEmptyOrNull(value)) return {};
-  return {Converted(value, VT_DATE).Get()->date, OleDateTime::Status::Valid};
+  return {ConvertedNumber(value, VT_DATE).Get()->date, OleDateTime::Status::Valid};
 }
 
 bool VariantToBool(const VARIANT& value, bool defaultValue) {

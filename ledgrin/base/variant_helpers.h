@@ -61,7 +61,9 @@ inline std::string VariantToString(const Variant& value) { return VariantToStrin
 
 // Empty and Null give 0, 0 and the zero date (valid); other values are
 // changed to VT_R8, VT_I4 or VT_DATE, and a failed change throws
-// VariantConversionError.
+// VariantConversionError. A text that reads as no finite number ("NaN",
+// "Infinity", "1e309") is refused as a text that is no number is
+// (DISP_E_TYPEMISMATCH): every import reads its numbers through these.
 double VariantToDouble(const VARIANT& value);
 LONG VariantToLong(const VARIANT& value);
 OleDateTime VariantToDate(const VARIANT& value);

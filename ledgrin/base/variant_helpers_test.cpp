@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace zov {
 namespace {
 
@@ -62,6 +65,39 @@ TEST(VariantHelpers, TextAndNumbers) {
     EXPECT_EQ(e.hr(), DISP_E_TYPEMISMATCH);
   }
   EXPECT_THROW(VariantToLong(Variant::FromDouble(1e12)), VariantConversionError);
+}
+
+// What a text that is no number gives.
+HRESULT ConversionFailure(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const VariantConversionError& e) {
+    return e.hr();
+  }
+  return S_OK;
+}
+
+// A text that reads as no finite number is refused as a text that is no
+// number is, whatever it is read as; a double or a long out of range and a
+// text passed by reference keep their own readings.
+TEST(VariantHelpers, TextsThatAreNoFiniteNumbersAreNoNumbers) {
+  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", " +infinity ", "inf", "1e309", "-1e309", "abc"}) {
+    SCOPED_TRACE(text);
+    Variant value = Variant::FromString(text);
+    EXPECT_EQ(ConversionFailure([&] { VariantToDouble(value); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ConversionFailure([&] { VariantToLong(value); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ConversionFailure([&] { VariantToDate(value); }), DISP_E_TYPEMISMATCH);
+    VARIANT byReference;
+    VariantInit(&byReference);
+    byReference.vt = VT_BYREF | VT_VARIANT;
+    byReference.pvarVal = value.Get();
+    EXPECT_EQ(ConversionFailure([&] { VariantToDouble(byReference); }), DISP_E_TYPEMISMATCH);
+  }
+  EXPECT_EQ(VariantToDouble(Variant::FromString("1.5e308")), 1.5e308);
+  EXPECT_EQ(VariantToDouble(Variant::FromString("-2.25")), -2.25);
+  EXPECT_EQ(ConversionFailure([] { VariantToLong(Variant::FromString("1e20")); }), DISP_E_OVERFLOW);
+  // A double that is no number stays the client's own (its members say).
+  EXPECT_TRUE(std::isnan(VariantToDouble(Variant::FromDouble(std::nan("")))));
 }
 
 TEST(VariantHelpers, DateParts) {

@@ -110,5 +110,43 @@ TEST_F(GradesTest, ImportRules) {
   EXPECT_EQ(Grades(), before);
 }
 
+// A number that is no finite number fails the import as a text that is no
+// number does; no level changes.
+TEST_F(LevelsTest, NumbersThatAreNoFiniteNumbersFailTheImport) {
+  const std::string before = Levels();
+  const auto document = [](const std::string& fee) {
+    return SetupDocument("<LEVELS><LEVEL><ID>1</ID><NAME>Self</NAME></LEVEL><LEVEL><ID>4</ID><CREDITFEE>" + fee +
+                         "</CREDITFEE></LEVEL></LEVELS>");
+  };
+  for (const char* text : kNoFiniteNumbers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Failure(Import(document(text))),
+              std::string("0x80040000 Ledgrin.Levels: Type mismatch in element CREDITFEE: \"") + text + "\"");
+    EXPECT_EQ(Levels(), before);
+  }
+  ASSERT_EQ(Import(document("0.5")), S_OK);
+  EXPECT_EQ(Rows("SELECT cc_fee FROM t_levels WHERE level_no = 4"), "0.5");
+}
+
+// The same for a grade, whether its number is read as a field (ROADTAX) or
+// as a child of its own (a PRODUCT's PERCENT); no grade changes.
+TEST_F(GradesTest, NumbersThatAreNoFiniteNumbersFailTheImport) {
+  const std::string before = Grades();
+  const auto document = [](const std::string& roadTax, const std::string& percent) {
+    return SetupDocument("<GRADES><GRADE><ID>1</ID><NAME>Regular 87</NAME><PRODUCT><ID>1</ID><PERCENT>100</PERCENT>"
+                         "</PRODUCT></GRADE><GRADE><ID>5</ID><NAME>Kerosene</NAME><ROADTAX>" + roadTax +
+                         "</ROADTAX><PRODUCT><ID>3</ID><PERCENT>" + percent + "</PERCENT></PRODUCT></GRADE></GRADES>");
+  };
+  for (const char* text : kNoFiniteNumbers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Failure(Import(document(text, "100"))), "0x80040000 Ledgrin.Grades: Type mismatch");
+    EXPECT_EQ(Failure(Import(document("0.25", text))),
+              std::string("0x80040000 Ledgrin.Grades: Type mismatch in element PERCENT: \"") + text + "\"");
+    EXPECT_EQ(Grades(), before);
+  }
+  ASSERT_EQ(Import(document("0.25", "100")), S_OK);
+  EXPECT_EQ(Rows("SELECT road_tax, low_percent FROM t_grades WHERE grade_no = 5"), "0.25|100");
+}
+
 }  // namespace
 }  // namespace zov::testing

@@ -135,5 +135,27 @@ TEST_F(FuelMetersXMLTest, AnImportThatFailsLeavesTheShiftAsItWas) {
   EXPECT_EQ(Count("tx_meter WHERE seq_no = 0"), 1);  // the base readings are never touched
 }
 
+// A number that is no finite number fails the import as a text that is no
+// number does, naming the element; the shift stays as it was.
+TEST_F(FuelMetersXMLTest, NumbersThatAreNoFiniteNumbersFailTheImport) {
+  PostShift();
+  const std::string before = Shift();
+  const auto document = [](const std::string& price, const std::string& tax) {
+    return ShiftDocument("<FUELMETERS><LEVEL><ID>1</ID><GRADE><ID>1</ID><MONEY>10</MONEY><PRICE>" + price +
+                         "</PRICE><TAX><ACCOUNT>4010</ACCOUNT><AMOUNT>" + tax +
+                         "</AMOUNT></TAX></GRADE></LEVEL></FUELMETERS>");
+  };
+  for (const char* text : kNoFiniteNumbers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Failure(Import(document(text, "0.65"))),
+              std::string("0x80040000 Ledgrin.FuelMeters: Type mismatch in element PRICE: \"") + text + "\"");
+    EXPECT_EQ(Failure(Import(document("2", text))),
+              std::string("0x80040000 Ledgrin.FuelMeters: Type mismatch in element AMOUNT: \"") + text + "\"");
+    EXPECT_EQ(Shift(), before);
+  }
+  ASSERT_EQ(Import(document("2", "0.65")), S_OK) << Failure(E_FAIL);
+  EXPECT_EQ(Shift(), " / 1|1|2|0|10|0|0.65|4010|0|0|<null>");
+}
+
 }  // namespace
 }  // namespace zov::testing

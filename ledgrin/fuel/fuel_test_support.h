@@ -110,6 +110,10 @@ class FuelFixture : public ShiftMoneyFixture<I> {
   }
 };
 
+// Texts a document may hold for a number that read as no finite number:
+// each is refused as a text that is no number is.
+inline constexpr const char* kNoFiniteNumbers[] = {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309"};
+
 // A ZOVDATA document of station 3 whose shift started with shift 57.
 inline std::string ShiftDocument(const std::string& collections, const std::string& setup = "",
                                  const char* start = "3/3/2009 6:00:00 AM") {

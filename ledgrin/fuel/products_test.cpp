@@ -195,5 +195,30 @@ TEST_F(ProductsTest, ImportRules) {
   EXPECT_EQ(Count("tx_fuel_inventory WHERE seq_no = 57") + Count("tx_product_totals WHERE seq_no = 57"), 0);
 }
 
+// A number that is no finite number fails the import as a text that is no
+// number does, whether it is a field of a shift's tank (STICKDEPTH) or a
+// child of a tank's VARIANCE; no tank or reading changes.
+TEST_F(ProductsTest, NumbersThatAreNoFiniteNumbersFailTheImport) {
+  const std::string readings = Readings();
+  const std::string tanks = Rows("SELECT tank_no, vol, fed_vol_variance FROM t_products ORDER BY tank_no");
+  const auto document = [](const std::string& depth, const std::string& variance) {
+    return ShiftDocument("<PRODUCTS><PRODUCT><ID>2</ID><STICKDEPTH>" + depth +
+                             "</STICKDEPTH><DATETIME>3/3/2009 2:00:00 PM</DATETIME></PRODUCT></PRODUCTS>",
+                         "<PRODUCTS><PRODUCT><ID>1</ID><NAME>Regular</NAME><VARIANCE><TYPE>FED</TYPE><VOLUME>" +
+                             variance + "</VOLUME></VARIANCE></PRODUCT></PRODUCTS>");
+  };
+  for (const char* text : kNoFiniteNumbers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Failure(Import(document(text, "5"))), "0x80040000 Ledgrin.Products: Type mismatch");
+    EXPECT_EQ(Failure(Import(document("30", text))),
+              std::string("0x80040000 Ledgrin.Products: Type mismatch in element VOLUME: \"") + text + "\"");
+    EXPECT_EQ(Readings(), readings);
+    EXPECT_EQ(Rows("SELECT tank_no, vol, fed_vol_variance FROM t_products ORDER BY tank_no"), tanks);
+  }
+  ASSERT_EQ(Import(document("30", "5")), S_OK) << Failure(E_FAIL);
+  EXPECT_EQ(Readings(), "2|30|0|0|0|0|0");
+  EXPECT_EQ(Rows("SELECT fed_vol_variance FROM t_products WHERE tank_no = 1"), "5");
+}
+
 }  // namespace
 }  // namespace zov::testing

@@ -225,10 +225,18 @@ bool ReadChecksFile(const std::string& path, std::vector<CheckLine>* checks, Fai
   FileLineStepper<char> lines(layout.BuildRecord(), std::make_unique<DelimitedDataRecordBuilder<char>>(','));
   if (!lines.Open(path, "rb")) return true;  // no file: no checks
   DataRecord<char>* record = lines.GetRecord();
-  std::string dateText;
+  std::string dateText, netText;
   for (long lineNumber = 1; lines.ReadNext(); ++lineNumber) {
     CheckLine check;
     check.net = record->GetDouble("Net");
+    // "NaN", "Infinity" or an overflow reads as no finite number: the file
+    // is refused, as for a line without a date.
+    if (!std::isfinite(check.net)) {
+      record->GetText("Net", netText, 511);  // a line holds no more
+      *failure = {Printf(msg::kChecksLineNoNet, lineNumber, path.c_str(), netText.c_str()), kErrExecute};
+      checks->clear();
+      return false;
+    }
     // A Net of 0 (to the cent) is no check.
     if (std::fabs(check.net) < 0.005) continue;
     check.number = record->GetLong("Number");

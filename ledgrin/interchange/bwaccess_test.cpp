@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bwaccess_runner_idl.h"
 #include "ledgrin/interchange/bwaccess_run.h"
@@ -113,6 +114,27 @@ TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
   }
   EXPECT_TRUE(bwaccess::ReadChecksFile(dir.path() + "/missing.txt", &checks, &failure));
   EXPECT_TRUE(checks.empty());
+}
+
+// A Net that strtod reads as no finite number refuses the file, naming the
+// line and the text, as a line without a date does.
+TEST(BWAccessChecksFile, NetsThatAreNoFiniteNumbersRefuseTheFile) {
+  TempDir dir;
+  const std::string path = dir.path() + "/checks.txt";
+  std::vector<bwaccess::CheckLine> checks;
+  bwaccess::Failure failure;
+  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\"," << text << "\r\n";
+    EXPECT_FALSE(bwaccess::ReadChecksFile(path, &checks, &failure));
+    EXPECT_TRUE(checks.empty());
+    EXPECT_EQ(failure.code, 8227u);
+    EXPECT_EQ(failure.text, "Line 2 of " + path + " has no valid net amount: " + text);
+  }
+  std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\",1e300\r\n";
+  ASSERT_TRUE(bwaccess::ReadChecksFile(path, &checks, &failure)) << failure.text;
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[1].net, 1e300);
 }
 
 class BWAccessTest : public ServersTest {
@@ -246,13 +268,18 @@ TEST_F(BWAccessTest, FailedRunsRemoveTheChecksFileAndSayWhy) {
   }
 }
 
+// The utility reports and then runs on until the test lets it go: the call
+// ends at the report, while the utility has not ended.
 TEST_F(BWAccessTest, UtilityThatGoesOnRunningIsNotWaitedFor) {
   Reports("stay");
-  const auto start = std::chrono::steady_clock::now();
   std::string file;
   ASSERT_EQ(Run(&file), kPosted);
-  // The utility sleeps 5 seconds after reporting; the call ends at its report.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_FALSE(std::filesystem::exists(Path("fake/ended")));
+  std::ofstream(Path("fake/release")).close();
+  // It ends once let go, before its folder is removed.
+  const auto ended = [&] { return std::filesystem::exists(Path("fake/ended")); };
+  for (int i = 0; i < 2000 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended());
   std::filesystem::remove(file);
 }
 

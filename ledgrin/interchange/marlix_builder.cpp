@@ -3,7 +3,9 @@
 // readers every element state uses.
 #include "ledgrin/interchange/marlix_builder.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
@@ -208,9 +210,17 @@ template ComPtr<IZovLevels> MarlixBuilder::OpenObject(const PostingObject&);
 
 namespace marlix {
 
-// The vocabulary's numbers are decimal: hexadecimal, "nan" and "inf" give
-// no number, as they would give no amount a station keeps.
+// The vocabulary's numbers are decimal: hexadecimal gives no number, and
+// "nan" and "inf" are refused by FiniteNumber, as no amount a station keeps.
 double Number(std::string_view text) { return LenientNumber(text); }
+
+double FiniteNumber(const std::string& text, const std::string& what) {
+  const double value = Number(text);
+  // Number gives 0 for what is no finite number; only then is it asked.
+  if (value == 0 && !std::isfinite(std::strtod(text.c_str(), nullptr)))
+    throw ValueError(what + " \"" + text + "\" is not a number.");
+  return value;
+}
 
 bool ParseWholeNumber(std::string_view text, LONG low, LONG high, LONG* out) {
   size_t i = 0;

@@ -230,6 +230,32 @@ TEST_F(MarlixBuilderTest, AFailingCallLeavesNothingOfItsRoot) {
   EXPECT_EQ(Rows("SELECT account_no, amount FROM tx_current_asset_addition WHERE seq_no = 1003"), "1020|40");
 }
 
+// A number the C library reads as no finite number is refused, naming the
+// element and the text, and its root posts nothing; a text with no number
+// in it still reads as 0.
+TEST_F(MarlixBuilderTest, NumbersThatAreNoFiniteNumbersAreRefused) {
+  const auto day = [](const std::string& quantity, const std::string& price) {
+    return "C Period\n C Sales\n  C Sale\n   V ReferenceNumber=R-1\n   C Item\n    V ID=049000000443\n"
+           "    V PackSize=1\n    V SalesQuantity=" +
+           quantity + "\n    V ActualSellPrice=" + price + "\n   D\n  D\n D\nD\n";
+  };
+  const std::string lines = Rows("SELECT qty, list FROM tx_sales_line_items ORDER BY rowid");
+  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309", " -INF"}) {
+    SCOPED_TRACE(text);
+    for (const auto& [values, name] : {std::pair{day(text, "1.29"), "SalesQuantity"},
+                                       std::pair{day("2", text), "ActualSellPrice"}}) {
+      EXPECT_EQ(Send(values), (Outcome{ComErrorResult(kErrBuilder), std::string("day(10): Period/Sales/Sale/Item: Item ") +
+                                                                        name + " \"" + text + "\" is not a number."}));
+      for (int open = 0; open < 4; ++open) EXPECT_EQ(builder_->Done(), S_OK);
+      EXPECT_EQ(SalesOfTheShift(), "0");
+    }
+  }
+  EXPECT_EQ(Send(day("2", "1.29")), kPosted);
+  EXPECT_EQ(Send(day("none", "1.29")), kPosted);
+  EXPECT_EQ(SalesOfTheShift(), "2");
+  EXPECT_EQ(Rows("SELECT qty, list FROM tx_sales_line_items ORDER BY rowid"), lines + ";2|1.29;0|1.29");
+}
+
 TEST_F(MarlixBuilderTest, AFailedDoneAndReleaseWithARootOpenRollBack) {
   // A drop into the cash account is refused by the deposits object at the
   // Envelope's Done; the sale posted before it goes too.

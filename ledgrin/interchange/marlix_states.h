@@ -52,6 +52,10 @@ class ValueError : public MessageException {
 // The leading decimal number of a text (blanks, sign, digits, point,
 // exponent); 0 when it has none.
 double Number(std::string_view text);
+// The same, throwing ValueError naming `what` when the C library reads the
+// text as no finite number ("NaN", "inf", "Infinity", "1e309"): a station
+// keeps no such amount, and taking it as 0 would post a wrong one.
+double FiniteNumber(const std::string& text, const std::string& what);
 // The leading whole number of a text, as atol reads it (0 without digits);
 // false when it lies outside [low, high].
 bool ParseWholeNumber(std::string_view text, LONG low, LONG high, LONG* out);
@@ -82,7 +86,7 @@ class MarlixState : public HierarchyDataBuilderStateStringMapMapper {
   const MarlixSettings& Settings() const { return builder_.Settings(); }
 
   std::string Text(const char* name) const { return GetValue(name); }
-  double NumberValue(const char* name) const { return Number(GetValue(name)); }
+  double NumberValue(const char* name) const { return FiniteNumber(GetValue(name), What(name)); }
   // A value read as a short; empty: 0.
   SHORT ShortValue(const char* name) const;
   LONG LongValue(const char* name) const;

@@ -6,6 +6,7 @@
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/department_xml.h"
 #include "ledgrin/xmldata/xml_process.h"
@@ -65,6 +66,8 @@ HRESULT CDepartments::WorkOutIncludedTax(double list, double qty, double* out) {
   *out = 0;
   if (!departments_ || !taxes_) return ReportStationNotSetup();
   return GuardMember(kSource, [&] {
+    CheckFinite(list, "List");
+    CheckFinite(qty, "Qty");
     // Only "I" itself: a lower-case i, empty or Null adds the taxes.
     if (VariantToString(departments_->GetField("added_included")) != "I") return S_OK;
     if (GetTableVersion() < 12)

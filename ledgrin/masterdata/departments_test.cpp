@@ -127,6 +127,38 @@ TEST_F(DepartmentsTest, IncludedTaxAndCostOfTheDepartmentFound) {
   }
 }
 
+// An amount that is no finite number is refused by every computation,
+// also by a department that adds its taxes (whose result would be 0).
+TEST_F(DepartmentsTest, AmountsThatAreNoFiniteNumbersAreRefused) {
+  auto station = OpenStation(3);
+  auto departments = OpenDepartments(station.Get());
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (SHORT dept : {2, 7}) {
+    ASSERT_TRUE(Find(departments.Get(), dept));
+    const struct {
+      double list, qty;
+      const char* what;
+    } cases[] = {{nan, 1, "List"}, {inf, 1, "List"}, {-inf, 1, "List"}, {10, nan, "Qty"}, {10, inf, "Qty"}};
+    for (const auto& c : cases) {
+      double tax = -1, cost = -1;
+      const std::string refused = std::string(c.what) + " is not a number.";
+      HRESULT hr = departments->GetIncludedTaxAmount2(c.list, c.qty, &tax);
+      EXPECT_EQ(hr, E_INVALIDARG) << dept << " " << c.list << " " << c.qty;
+      EXPECT_EQ(ErrorOf(hr).description, refused);
+      EXPECT_EQ(tax, 0);
+      if (c.qty != 1) continue;  // the others take no quantity
+      hr = departments->GetIncludedTaxAmount(c.list, &tax);
+      EXPECT_EQ(hr, E_INVALIDARG) << dept << " " << c.list;
+      EXPECT_EQ(ErrorOf(hr).description, refused);
+      EXPECT_EQ(departments->GetCostAmount(c.list, &cost), E_INVALIDARG);
+      EXPECT_EQ(cost, 0);
+    }
+    double tax = -1;
+    EXPECT_EQ(departments->GetIncludedTaxAmount2(10, 1, &tax), S_OK);
+  }
+  station->CloseStation();
+}
+
 TEST_F(DepartmentsTest, FindersAndTheDepartmentTheComputationsStandOn) {
   auto station = OpenStation(3);
   auto departments = OpenDepartments(station.Get());

@@ -6,6 +6,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/history_common.h"
@@ -104,6 +105,7 @@ HRESULT CImportHistory::AddChange(BSTR ID, SHORT PackSize, VARIANT_BOOL UPCField
   const std::string id = Utf8FromBstr(ID);
   if (id.empty()) return S_OK;
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(List, "List");
     // The item's last recorded row; rows of one run in the order written.
     const Variant params[] = {Variant::FromString(id), Variant::FromShort(PackSize), FlagValue(UPCField != 0)};
     auto last = StationDatabase()->OpenRecordset(

@@ -4,6 +4,8 @@
 // purge examples with ids that hold quotes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ledgrin/masterdata/inventory_test_support.h"
 
 namespace zov::testing {
@@ -79,6 +81,19 @@ TEST_F(ImportHistoryTest, AnItemIsWrittenWhenItsValuesChange) {
   ASSERT_EQ(Start(""), S_OK);
   EXPECT_EQ(Add("COLA", false, 8), S_OK);  // as last recorded, in the run before
   EXPECT_EQ(Station3("SELECT COUNT(*) & ':' & COUNT(source) FROM t_import_history"), "2:1");
+}
+
+// A price that is no finite number is refused, not stored as Null.
+TEST_F(ImportHistoryTest, APriceThatIsNoFiniteNumberIsRefused) {
+  ASSERT_EQ(Start(), S_OK);
+  for (double list : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    const HRESULT hr = Add("COLA", false, 7, list);
+    EXPECT_EQ(hr, E_INVALIDARG) << list;
+    EXPECT_EQ(ErrorOf(hr).description, "List is not a number.");
+  }
+  EXPECT_EQ(Station3("SELECT COUNT(*) FROM td_import_history"), "0");
+  EXPECT_EQ(Add("COLA", false, 7, 2.5), S_OK);
+  EXPECT_EQ(Station3("SELECT list FROM td_import_history"), "2.5");
 }
 
 TEST_F(ImportHistoryTest, TheInventoryReportsImportedItems) {

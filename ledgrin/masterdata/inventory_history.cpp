@@ -8,6 +8,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/masterdata/history_common.h"
@@ -180,6 +181,7 @@ HRESULT CInventoryHistory::AddChange2(BSTR ID, SHORT PackSize, SHORT ZovDept, SH
   const bool always = action == "A" || action == "D";
   if (!always && id.empty()) return S_OK;
   const HRESULT hr = GuardMember(kSource, [&]() -> HRESULT {
+    CheckFinite(List, "List");
     if (!always) {
       Change newest;
       if (NewestChange(id, PackSize, &newest) && newest.list == List && newest.dept == ZovDept &&

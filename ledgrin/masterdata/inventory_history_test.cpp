@@ -5,6 +5,7 @@
 // below TableVersion 10.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "ledgrin/masterdata/inventory_test_support.h"
@@ -118,6 +119,22 @@ TEST_F(InventoryHistoryTest, AChangeEqualToTheItemsNewestIsNotWritten) {
   EXPECT_EQ(Change("", 5), S_OK);  // a change needs an id
   EXPECT_EQ(Rows(), "5:9.3:AD");
   EXPECT_EQ(Station3("SELECT COUNT(*) FROM td_inv_history WHERE id IS NULL"), "1");
+}
+
+// A price that is no finite number is refused, not stored as Null, also
+// by an addition that is always written.
+TEST_F(InventoryHistoryTest, APriceThatIsNoFiniteNumberIsRefused) {
+  ASSERT_EQ(Start(), S_OK);
+  for (double list : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (const char* action : {static_cast<const char*>(nullptr), "A"}) {
+      const HRESULT hr = Change("COLA", list, 1, action);
+      EXPECT_EQ(hr, E_INVALIDARG) << list;
+      EXPECT_EQ(ErrorOf(hr).description, "List is not a number.");
+    }
+  }
+  EXPECT_EQ(Rows(), "0::");
+  EXPECT_EQ(Change("COLA", 2.5), S_OK);
+  EXPECT_EQ(Rows(), "1:2.5:");
 }
 
 TEST_F(InventoryHistoryTest, PricesChangedAndChangedBackInAndOutOfBatchMode) {

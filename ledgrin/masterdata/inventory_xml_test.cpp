@@ -201,12 +201,12 @@ TEST_F(InventoryXmlTest, AFailureHalfwayKeepsTheItemsBeforeIt) {
   const HRESULT bad = Read(Document("<ITEM><ID>TEXT</ID><DEPT>one</DEPT></ITEM>"));
   EXPECT_EQ(bad, static_cast<HRESULT>(0x80040000));
   EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv"), "1");
-  // So is a link's quantity that is no finite number: it is refused, not
-  // stored as Null.
+  // So is a link's quantity that is no finite number: it is refused as a
+  // text that is no number is, not stored as Null.
   const CallError nan = ErrorOf(Read(Document("<ITEM><ID>KIT2</ID><DEPT>1</DEPT><LINKEDITEM><ID>FIRST</ID>"
                                               "<PACKSIZE>1</PACKSIZE><QTY>NaN</QTY></LINKEDITEM></ITEM>")));
-  EXPECT_EQ(nan.hr, E_INVALIDARG) << nan;
-  EXPECT_EQ(nan.description, "QTY is not a number.");
+  EXPECT_EQ(nan.hr, static_cast<HRESULT>(0x80040000)) << nan;
+  EXPECT_EQ(nan.description, "Type mismatch");
   EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv"), "1");
   EXPECT_EQ(Other("SELECT COUNT(*) FROM t_inv_links"), "0");
 }

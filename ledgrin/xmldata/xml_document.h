@@ -183,7 +183,8 @@ Variant GetChildValue(IXMLDOMNode* node, std::string_view name);
 // The child's text, "" when missing.
 std::string GetChildText(IXMLDOMNode* node, std::string_view name);
 // The child's value as long, double or date (0, 0.0, the zero date when
-// missing or empty); text that does not convert throws XMLValueError.
+// missing or empty); text that does not convert throws XMLValueError, and
+// so does text that reads as no finite number ("NaN", "Infinity", "1e309").
 LONG GetChildLong(IXMLDOMNode* node, std::string_view name);
 double GetChildDouble(IXMLDOMNode* node, std::string_view name);
 OleDateTime GetChildDateValue(IXMLDOMNode* node, std::string_view name);

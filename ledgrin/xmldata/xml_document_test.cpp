@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/comserver/com_error.h"
 #include "ledgrin/xmldata/xmldata_test_support.h"
 
@@ -263,6 +265,32 @@ TEST_F(XmlDocumentHelpers, ReadingMissingEmptyAndBadValues) {
   EXPECT_THROW(GetChildDouble(r.Get(), "BAD"), VariantConversionError);
   EXPECT_THROW(GetChildDate(r.Get(), "WHEN", fallback), VariantConversionError);
   EXPECT_EQ(GetNodeText(nullptr).Type(), VT_EMPTY);
+}
+
+// A text that reads as no finite number is refused as a text that is no
+// number is, naming the element and its text.
+TEST_F(XmlDocumentHelpers, TextsThatAreNoFiniteNumbersAreNoNumbers) {
+  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309", "twelve"}) {
+    SCOPED_TRACE(text);
+    ComPtr<IXMLDOMDocument> doc = Document(std::string("<R><PRICE>") + text + "</PRICE></R>");
+    ComPtr<IXMLDOMElement> r;
+    doc->get_documentElement(r.Put());
+    const std::string refused = std::string("Type mismatch in element PRICE: \"") + text + "\"";
+    for (const auto& read : std::initializer_list<std::function<void()>>{
+             [&] { GetChildDouble(r.Get(), "PRICE"); }, [&] { GetChildLong(r.Get(), "PRICE"); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "read as a number";
+      } catch (const XMLValueError& e) {
+        EXPECT_EQ(e.hr(), DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(std::string(e.what()), refused);
+      }
+    }
+  }
+  ComPtr<IXMLDOMDocument> doc = Document("<R><PRICE>1.5e308</PRICE></R>");
+  ComPtr<IXMLDOMElement> r;
+  doc->get_documentElement(r.Put());
+  EXPECT_EQ(GetChildDouble(r.Get(), "PRICE"), 1.5e308);
 }
 
 TEST_F(XmlDocumentHelpers, FlagElementsReadByTheirFirstLetterOrNumber) {

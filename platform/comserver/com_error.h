@@ -178,6 +178,7 @@ inline constexpr char kUnableToExecute[] = "Unable to execute %s.";
 inline constexpr char kFailedWithResultCode[] = "%s failed with result code %ld.";  // + the error file's text
 inline constexpr char kUnableToMakeTempFile[] = "Unable to make a temporary file in %s";
 inline constexpr char kChecksLineNoDate[] = "Line %ld of %s has no valid date: %s";
+inline constexpr char kChecksLineNoNet[] = "Line %ld of %s has no valid net amount: %s";
 // 8228
 inline constexpr char kUnableToWriteAPRecord[] = "Unable to write ADD A/P record.";
 // 8229

@@ -5,7 +5,9 @@
 # text into the error file, and reports the result asked for: the text of
 # $FAKE_BWACCESS_DIR/result, else the company's name after "RESULT-" (a
 # company "RESULT-3" reports 3), else 0. A result "none" exits with status 4
-# without reporting; "stay" reports 0 and goes on running for a while.
+# without reporting; "stay" reports 0 and goes on running until the file
+# $FAKE_BWACCESS_DIR/release appears (a minute at most), then makes the file
+# ended there.
 # With $FAKE_BWACCESS_DIR set it keeps a copy of its command file, its
 # arguments and its folder there.
 fd=$1
@@ -24,6 +26,11 @@ result=
 [ -z "$result" ] && result=0
 case "$result" in
   none) exit 4 ;;
-  stay) exec >/dev/null 2>&1; echo 0 >&"$fd"; sleep 5 ;;
+  stay)
+    exec >/dev/null 2>&1
+    echo 0 >&"$fd"
+    i=0
+    while [ ! -e "$out/release" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+    touch "$out/ended" ;;
   *) echo "$result" >&"$fd" ;;
 esac

@@ -11,6 +11,7 @@
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/transaction_xml.h"
@@ -335,8 +336,11 @@ std::string CAR::Import(IXMLDOMDocument* document) {
   TransactionImport import;
   import.collection = ZovName(Zd::kARTRANS);
   import.refusalFormat = msg::kARAlreadyImportedAndPaid;
+  // A shift in several blocks is removed once, at its first block.
+  ShiftReplacer replacer;
   import.replaceShift = [&](const ImportedShift& shift) {
-    if (!RemoveImportedShift(shift.site, shift.seq)) return false;
+    const auto remove = [&](LONG site, LONG seq) { return RemoveImportedShift(site, seq); };
+    if (!replacer.ReplaceOrRefuse(shift.site, shift.seq, remove)) return false;
     const OleDateTime start = GetChildDate(shift.shiftData, ZovName(Zd::kSTARTDATETIME), OleDateTime{});
     ImportTransactions(shift.collection, shift.site, start.date, shift.seq, corpImport, false);
     return true;

@@ -1,8 +1,9 @@
 // "Ledgrin.AR" through the registered libledgrin.so: the list, a shift's
 // export with its payment items, the import of a site's shift (twice, and
 // refused once its charges were paid elsewhere, this station included), the
-// corporate merge with collections keeping their site, the items an import
-// skips, and an import that fails leaving nothing.
+// corporate merge with collections keeping their site, a shift named twice
+// in one document, the items an import skips, and an import that fails
+// leaving nothing.
 #include <gtest/gtest.h>
 
 #include "ledgrin/posting/receivables_test_support.h"
@@ -120,6 +121,26 @@ TEST_F(ARTest, ImportingAShiftTwiceLeavesOneCopyAndAPaymentBecomesACredit) {
   EXPECT_EQ(RowsOn("s7/station.db", "SELECT site_no, collection_id, check_no, seq_no, ref_no FROM tx_ar_collections"),
             "3|77|5|57|PAY1");
   EXPECT_EQ(RowsOn("s7/station.db", "SELECT amount FROM txd_ar_collections"), "25");
+}
+
+// A shift in two blocks of one document, another in between: its first
+// block's charges and collection stay, and a second import still replaces
+// all of it.
+TEST_F(ARTest, AShiftNamedTwiceInOneDocumentKeepsBothBlocks) {
+  const std::string payment =
+      "<AR><TYPE>P</TYPE><CUSTID>C100</CUSTID><DATETIME>3/3/2009</DATETIME><TOTAL>5</TOTAL>"
+      "<REFNUMBER>PAY1</REFNUMBER><COLLECTIONID>77</COLLECTIONID><CHECKNUMBER>5</CHECKNUMBER></AR>";
+  const std::string document = SiteDocument(
+      {{57, Charge(11, "C100", "20") + payment}, {56, Charge(12, "C200", "8")}, {57, Charge(13, "C300", "4")}});
+  auto ar = OpenAR(7);
+  Option(ar.Get(), "CorpImport", true);
+  for (int round = 0; round < 2; ++round) {
+    const HRESULT hr = Import(ar.Get(), document);
+    ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
+  }
+  EXPECT_EQ(RowsOn("s7/station.db", "SELECT cust_id, amount, code, eos_seq FROM tx_ar ORDER BY id"),
+            "C100|20|C|57;C200|8|C|56;C300|4|C|57");
+  EXPECT_EQ(RowsOn("s7/station.db", "SELECT site_no, seq_no, ref_no FROM tx_ar_collections"), "3|57|PAY1");
 }
 
 TEST_F(ARTest, AShiftWhoseChargesWerePaidHereIsRefusedAndTheOthersImported) {

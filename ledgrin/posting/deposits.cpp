@@ -11,6 +11,7 @@
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/money.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/base/write_level.h"
 #include "ledgrin/station/station.h"
@@ -326,6 +327,8 @@ void CDeposits::ImportDeposits(IXMLDOMDocument* document) {
   const bool corpImport = XMLOptionBool(options_, kXmlOptionCorpImport, false);
   dao::Database& db = *StationDatabase();
   const SHORT station = StationNumber();
+  // A shift in several blocks is replaced once, at its first block.
+  ShiftReplacer replacer;
   for (ComPtr<IXMLDOMNode> site = DocumentSiteData(document); site;
        site = NextSiblingNamed(site.Get(), ZovName(Zd::kSITEDATA))) {
     const SHORT siteNo = static_cast<SHORT>(GetChildLong(site.Get(), ZovName(Zd::kSITE)));
@@ -342,10 +345,12 @@ void CDeposits::ImportDeposits(IXMLDOMDocument* document) {
       ComPtr<IXMLDOMNode> deposits = SelectChild(shift.Get(), ZovName(Zd::kDEPOSITS));
       if (!deposits) continue;
       const LONG sourceSeq = GetChildLong(shift.Get(), ZovName(Zd::kSEQ));
-      if (sourceSeq != 0) {
-        const Variant params[] = {Variant::FromShort(siteNo), Variant::FromLong(sourceSeq)};
-        db.Execute(kDeleteTransferredSql, params);
-      }
+      if (sourceSeq != 0)
+        replacer.ReplaceOrRefuse(siteNo, sourceSeq, [&](LONG siteNumber, LONG seq) {
+          const Variant params[] = {Variant::FromShort(static_cast<SHORT>(siteNumber)), Variant::FromLong(seq)};
+          db.Execute(kDeleteTransferredSql, params);
+          return true;
+        });
       for (ComPtr<IXMLDOMNode> deposit = SelectChild(deposits.Get(), ZovName(Zd::kDEPOSIT)); deposit;
            deposit = NextSiblingNamed(deposit.Get(), ZovName(Zd::kDEPOSIT))) {
         DepositRow row;

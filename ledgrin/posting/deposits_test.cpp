@@ -183,6 +183,22 @@ TEST_F(DepositsFixture, TableVersion10ReimportReplacesTheShiftsTransfer) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM tx_current_asset_addition WHERE amount = 1"), "2");
 }
 
+// A shift in two blocks of one document, another in between: its first
+// block stays, and a second import still replaces all of it.
+TEST_F(DepositsFixture, AShiftNamedTwiceInOneDocumentKeepsBothBlocks) {
+  UseTableVersion(10);
+  const auto block = [](long seq, const std::string& account, const std::string& amount) {
+    return "<SHIFTDATA><SEQ>" + std::to_string(seq) +
+           "</SEQ><STARTDATETIME>3/3/2009 6:00:00 AM</STARTDATETIME><SHIFT>1</SHIFT><DEPOSITS>" +
+           DepositElement(account, amount) + "</DEPOSITS></SHIFTDATA>";
+  };
+  const std::string doc = "<ZOVDATA><SITEDATA><SITE>3</SITE>" + block(41, "1010", "20") + block(40, "1020", "30") +
+                          block(41, "1030", "40") + "</SITEDATA></ZOVDATA>";
+  for (int round = 0; round < 2; ++round) ASSERT_EQ(Import(doc), S_OK);
+  EXPECT_EQ(Rows("SELECT account_no, amount, transferred_seq_no FROM tx_current_asset_addition ORDER BY id"),
+            "1010|20|41;1020|30|40;1030|40|41");
+}
+
 TEST_F(DepositsFixture, AFailingImportLeavesTheStationAsItWas) {
   UseTableVersion(10);
   ASSERT_EQ(Import(DepositsDocument(3, 41, DepositElement("1010", "20"))), S_OK);

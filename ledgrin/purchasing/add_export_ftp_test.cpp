@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "ledgrin/purchasing/payables_test_support.h"
+#include "platform/com/server_test_support.h"
 #include "wirrow/transfer/ftp_test_support.h"
 
 namespace zov::testing {
@@ -41,7 +42,8 @@ class ExportADDOverFtpTest : public PayablesFixture {
 };
 
 TEST_F(ExportADDOverFtpTest, TwoExportsAppendToTheRemoteFile) {
-  if (!ftptest::VsftpdInstalled() || geteuid() != 0) GTEST_SKIP() << "needs vsftpd and root";
+  ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "needs vsftpd (scripts/setup installs it)");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
   APRow("00042", 1234.50, "INV-2004-0315");
   APRow("00117", -5.5, "NOGL");
   ftptest::VsftpdServer server;
@@ -73,7 +75,8 @@ TEST_F(ExportADDOverFtpTest, TwoExportsAppendToTheRemoteFile) {
 }
 
 TEST_F(ExportADDOverFtpTest, FailuresSayWhyWithoutThePasswordAndLeaveNoTemporaryFile) {
-  if (!ftptest::VsftpdInstalled() || geteuid() != 0) GTEST_SKIP() << "needs vsftpd and root";
+  ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "needs vsftpd (scripts/setup installs it)");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
   APRow("00042", 12.5);
   ftptest::VsftpdServer server;
   ASSERT_TRUE(server.Ok());

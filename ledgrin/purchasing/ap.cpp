@@ -7,6 +7,7 @@
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/money.h"
+#include "ledgrin/base/shift_replacer.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/masterdata/contact_lists.h"
 #include "ledgrin/posting/transaction_xml.h"
@@ -175,10 +176,13 @@ std::string CAP::Import(IXMLDOMDocument* document) {
   TransactionImport import;
   import.collection = ZovName(Zd::kAPTRANS);
   import.refusalFormat = msg::kAPAlreadyImportedAndPaid;
+  // A shift in several blocks is removed once, at its first block.
+  ShiftReplacer replacer;
   import.replaceShift = [&](const ImportedShift& shift) {
     const OleDateTime start = GetChildDate(shift.shiftData, ZovName(Zd::kSTARTDATETIME), OleDateTime{});
     if (start.date == 0.0) return true;  // a shift without a start is not read
-    if (!RemoveImportedShift(shift.site, shift.seq)) return false;
+    const auto remove = [&](LONG site, LONG seq) { return RemoveImportedShift(site, seq); };
+    if (!replacer.ReplaceOrRefuse(shift.site, shift.seq, remove)) return false;
     ImportCollection(shift.collection, shift.site, start.date, shift.seq, false);
     return true;
   };

@@ -1,9 +1,9 @@
 // "Ledgrin.AP" through the registered libledgrin.so: the list, a shift's
 // APTRANS and the corporate merge with its APPAYMENT items; the import of a
 // site's shift (twice, where head office numbers the shift differently,
-// refused once a charge of it is paid), what an import skips, the merge
-// with payments mapped to the new ids, and an import that fails leaving
-// nothing.
+// refused once a charge of it is paid, named twice in one document), what
+// an import skips, the merge with payments mapped to the new ids, and an
+// import that fails leaving nothing.
 #include <gtest/gtest.h>
 
 #include "ledgrin/purchasing/payables_test_support.h"
@@ -131,6 +131,29 @@ TEST_F(APTest, APaidShiftIsRefusedAndTheOthersImported) {
   EXPECT_EQ(hr, kAPAlreadyPaid);
   EXPECT_EQ(ErrorOf(hr).description, "Some A/P transactions for site 3 seq #57 have already been imported and paid. ");
   EXPECT_EQ(CorpRows("SELECT vendor_id, charges, seq_no FROM tx_ap ORDER BY id"), "00042|20|57;00117|8|56");
+}
+
+// A shift in two blocks of one document, another in between: its first
+// block stays, a second import still replaces all of it, and a paid charge
+// of either block refuses the whole shift.
+TEST_F(APTest, AShiftNamedTwiceInOneDocumentKeepsBothBlocks) {
+  const std::string document =
+      ShiftDocument(3, {{57, kShift57, APItem(1, "00042", "20")},
+                        {56, kShift56, APItem(2, "00117", "8")},
+                        {57, kShift57, APItem(3, "00042", "4")}});
+  auto ap = OpenAP();
+  for (int round = 0; round < 2; ++round) {
+    const HRESULT hr = Import(ap.Get(), document);
+    ASSERT_EQ(hr, S_OK) << Failure(hr);
+  }
+  EXPECT_EQ(CorpRows("SELECT invoice, charges, seq_no FROM tx_ap ORDER BY id"), "V-1|20|57;V-2|8|56;V-3|4|57");
+  // A paid charge of the second block refuses the shift's first block too.
+  const std::string shift57 = "SELECT id, invoice FROM tx_ap WHERE seq_no = 57 ORDER BY id";
+  const std::string before = CorpRows(shift57);
+  RunCorp({"INSERT INTO txd_charge_payments (stat_no, pay_id, ap_id, amount) VALUES (3, 1, "
+           "(SELECT id FROM tx_ap WHERE invoice = 'V-3'), 4)"});
+  EXPECT_EQ(Import(ap.Get(), document), kAPAlreadyPaid);
+  EXPECT_EQ(CorpRows(shift57), before);
 }
 
 TEST_F(APTest, WhatAnImportSkips) {

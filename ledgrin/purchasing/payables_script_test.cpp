@@ -11,6 +11,7 @@
 
 #include "ledgrin/base/script_test_support.h"
 #include "ledgrin/purchasing/purchasing_test_support.h"
+#include "platform/com/server_test_support.h"
 #include "wirrow/transfer/ftp_test_support.h"
 
 namespace zov::testing {
@@ -80,7 +81,8 @@ TEST_F(PayablesScriptTest, ChargesPaidToTheCentAndTheShiftsADDRecords) {
 }
 
 TEST_F(PayablesScriptTest, TheRecordsAppendedOnAnFtpServerAndAnUnreachableOne) {
-  if (!ftptest::VsftpdInstalled() || geteuid() != 0) GTEST_SKIP() << "needs vsftpd and root";
+  ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "needs vsftpd (scripts/setup installs it)");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
   ftptest::VsftpdServer server;
   ASSERT_TRUE(server.Ok());
   ftptest::RemoteFolder folder("payables");

@@ -20,7 +20,7 @@ using mailtest::ScopedEnv;
 class StationMailFixture : public StationTest {
  protected:
   void SetUp() override {
-    if (!mailtest::MailServersInstalled()) GTEST_SKIP() << "needs root, dovecot and aiosmtpd (scripts/setup)";
+    ZOV_NEED_MAIL_SERVERS();
     servers_ = &mailtest::SharedMailServers(110);
     ASSERT_TRUE(servers_->Ok());
     servers_->dovecot.Clear();

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "platform/com/server_test_support.h"
 #include "platform/inet/inet.h"
 #include "platform/inet/inet_common.h"
 #include "platform/inet/inet_test_support.h"
@@ -276,7 +277,7 @@ TEST_F(HttpLayer, ProxiesComeFromTheEnvironment) {
 }
 
 TEST_F(HttpLayer, HttpsVerifiesThePeerAndItsName) {
-  if (!testing::LighttpdInstalled()) GTEST_SKIP() << "lighttpd with mod_openssl is not installed (scripts/setup)";
+  ZOV_NEED_SERVER(testing::LighttpdInstalled(), "lighttpd with mod_openssl is not installed (scripts/setup)");
   ASSERT_TRUE(TestCerts::Get().Ok());
   zov::testing::TempDir root;
   std::ofstream(root.File("index.txt")) << "secure body\n";

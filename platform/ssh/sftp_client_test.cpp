@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/com/server_test_support.h"
 #include "platform/ssh/sftp_client.h"
 #include "platform/ssh/ssh_test_support.h"
 
@@ -50,7 +51,7 @@ class SftpLayer : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!testing::SshdInstalled()) GTEST_SKIP() << "needs root and /usr/sbin/sshd (scripts/setup installs it)";
+    ZOV_NEED_SERVER(testing::SshdInstalled(), "needs root and /usr/sbin/sshd (scripts/setup installs it)");
     ASSERT_TRUE(server_->Ok()) << server_->Log();
     WriteWholeFile(knownHosts_, server_->KnownHostsLine());
     setenv("ZOV_NET_TIMEOUT", "20", 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/com/server_test_support.h"
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/engine/synchronize_directory.h"
 #include "quorvane/filesystem/ftp_file_system.h"
@@ -39,7 +40,7 @@ class SiteSync : public ::testing::Test {
     sshd_ = nullptr;
   }
   void SetUp() override {
-    if (!zov::ssh::testing::SshdInstalled()) GTEST_SKIP() << "needs sshd and root";
+    ZOV_NEED_SERVER(zov::ssh::testing::SshdInstalled(), "needs sshd and root");
     ASSERT_TRUE(testing::RegisterServers());
     ASSERT_TRUE(sshd_->Ok());
     folder_ = std::make_unique<AccountFolder>(kSyncAccount, sshd_->server.Home(), "SITE");

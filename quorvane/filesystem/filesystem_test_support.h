@@ -131,8 +131,10 @@ class LoopbackVsftpd {
     port_ = zov::ssh::testing::FreeSshPort();
     const std::string command = std::string(ZOV_TRANSFER_TESTDATA) + "/vsftpd_loopback.sh start '" + dir_.path() +
                                 "' " + std::to_string(port_) + " " + user + " '" + Password() + "'";
-    ok_ = access("/usr/sbin/vsftpd", X_OK) == 0 && geteuid() == 0 && system(command.c_str()) == 0;
+    ok_ = Installed() && system(command.c_str()) == 0;
   }
+  // Whether it can run here: vsftpd installed, and root.
+  static bool Installed() { return access("/usr/sbin/vsftpd", X_OK) == 0 && geteuid() == 0; }
   ~LoopbackVsftpd() {
     const std::string command = std::string(ZOV_TRANSFER_TESTDATA) + "/vsftpd_loopback.sh stop '" + dir_.path() + "'";
     if (system(command.c_str()) != 0) {

@@ -3,6 +3,7 @@
 // on vsftpd, the reason of a failure, and nothing reported anywhere.
 #include <gtest/gtest.h>
 
+#include "platform/com/server_test_support.h"
 #include "quorvane/filesystem/filesystem_test_support.h"
 #include "quorvane/filesystem/ftp_file_system.h"
 #include "quorvane/filesystem/split_ftp_url.h"
@@ -23,7 +24,7 @@ using testing::WriteFile;
 constexpr char kAccount[] = "zovqexport";
 
 TEST(FtpOnlyBuild, AppendsTheExportFileAndReportsNothing) {
-  if (!zov::ssh::testing::SshdInstalled()) GTEST_SKIP() << "needs vsftpd and root";
+  ZOV_NEED_SERVER(LoopbackVsftpd::Installed(), "needs vsftpd and root");
   ASSERT_TRUE(testing::RegisterWirrow());
   LoopbackVsftpd server(kAccount);
   ASSERT_TRUE(server.Ok());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/com/server_test_support.h"
 #include "quorvane/filesystem/filesystem_test_support.h"
 #include "quorvane/filesystem/ftp_file_system.h"
 #include "quorvane/filesystem/local_file_system.h"
@@ -44,7 +45,7 @@ class RemoteFileSystems : public ::testing::Test {
     delete vsftpd_;
   }
   void SetUp() override {
-    if (!zov::ssh::testing::SshdInstalled()) GTEST_SKIP() << "needs sshd and root";
+    ZOV_NEED_SERVER(zov::ssh::testing::SshdInstalled() && LoopbackVsftpd::Installed(), "needs sshd, vsftpd and root");
     ASSERT_TRUE(testing::RegisterWirrow());
     ASSERT_TRUE(sshd_->Ok() && vsftpd_->Ok());
     folder_ = std::make_unique<AccountFolder>(kAccount, sshd_->server.Home(), "qfs");

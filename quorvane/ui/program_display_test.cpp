@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/com/server_test_support.h"
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/filesystem/file_info.h"
 #include "quorvane/ui/ui_test_support.h"
@@ -151,8 +152,8 @@ class ProgramOnADisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing::RegisterServers());
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
-      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
+    ZOV_NEED_SERVER(access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0,
+                    "needs Xvfb and xdotool (scripts/setup installs them)");
   }
   // No session bus on the test's display: without one Qt's accessibility
   // would have libdbus try to launch one, whose buffers the leak checker

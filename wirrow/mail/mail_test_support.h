@@ -2,8 +2,8 @@
 // through testdata/dovecot_loopback.sh with its Maildir, aiosmtpd started
 // from testdata/smtp_server.py writing into that Maildir, and a scripted
 // server of the test's own for the reply-shape cases, and
-// ZOV_NEED_MAIL_SERVERS, the one rule for skipping without them. Header
-// only; every other name is in zov::mailtest.
+// ZOV_NEED_MAIL_SERVERS, the servers' rule (ZOV_NEED_SERVER) for a test
+// that needs them. Header only; every other name is in zov::mailtest.
 #pragma once
 
 #include <dirent.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/server_test_support.h"
 #include "platform/com/test_support.h"
 #include "platform/net/net_test_support.h"
 
@@ -38,25 +39,13 @@ inline bool MailServersInstalled() {
          system("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null") == 0 && geteuid() == 0;
 }
 
-// True under continuous integration, which sets CI (to "true"): there the
-// servers are always installed, so one that a test cannot start is a broken
-// set-up, never a reason to skip.
-inline bool UnderCi() {
-  const char* ci = getenv("CI");
-  return ci && *ci && strcmp(ci, "false") != 0 && strcmp(ci, "0") != 0;
-}
-
 }  // namespace zov::mailtest
 
 // The first statement of a test (or its fixture's SetUp) that needs the mail
 // servers: without them it skips on a developer's machine and fails under
-// CI. A server installed but not starting is the test's own failure.
-#define ZOV_NEED_MAIL_SERVERS()                                                   \
-  if (::zov::mailtest::MailServersInstalled()) {                                 \
-  } else if (::zov::mailtest::UnderCi())                                         \
-    FAIL() << "CI is set, and the mail servers cannot run: " ZOV_MAIL_SERVERS_NEED; \
-  else                                                                           \
-    GTEST_SKIP() << ZOV_MAIL_SERVERS_NEED
+// CI (ZOV_NEED_SERVER).
+#define ZOV_NEED_MAIL_SERVERS() \
+  ZOV_NEED_SERVER(::zov::mailtest::MailServersInstalled(), ZOV_MAIL_SERVERS_NEED)
 #define ZOV_MAIL_SERVERS_NEED "needs root, dovecot and aiosmtpd (scripts/setup)"
 
 namespace zov::mailtest {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/server_test_support.h"
 #include "platform/net/net_test_support.h"
 #include "wirrow/telnet/telnet.h"
 #include "wirrow/telnet/telnet_connection.h"
@@ -297,8 +298,8 @@ class PromptWatcher {
 // disconnects at once. A server hangs up the shell when the connection
 // closes: the file must be there as soon as the object is gone, every time.
 TEST_F(TelnetObjectTest, LogsOnToTelnetdAndRunsTheCommandSentBeforeDisconnect) {
-  if (access("/usr/sbin/telnetd", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
-    GTEST_SKIP() << "telnetd or socat is missing: scripts/setup installs inetutils-telnetd and socat";
+  ZOV_NEED_SERVER(access("/usr/sbin/telnetd", X_OK) == 0 && access("/usr/bin/socat", X_OK) == 0,
+                  "telnetd or socat is missing: scripts/setup installs inetutils-telnetd and socat");
   if (getuid() != 0) GTEST_SKIP() << "making the test account needs root";
   const std::string user = "zovtelnettest";
   const std::string password = net::testing::TestAccountPassword(user);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/dispatch_driver.h"
+#include "platform/com/server_test_support.h"
 #include "platform/com/test_support.h"
 #include "wirrow/transfer/ftp_client.h"
 #include "wirrow/transfer/ftp_test_support.h"
@@ -273,8 +274,7 @@ TEST_F(FtpObject, ConnectFailuresTellTheLastHost) {
 
 // A whole FTPS session as a late-bound client drives it.
 TEST_F(FtpObject, FtpsSessionAgainstVsftpd) {
-  if (!ftptest::VsftpdInstalled())
-    GTEST_SKIP() << "vsftpd is not installed (/usr/sbin/vsftpd): scripts/setup installs it";
+  ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "vsftpd is not installed (/usr/sbin/vsftpd): scripts/setup installs it");
   ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
   ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
   ftptest::VsftpdServer server("server");

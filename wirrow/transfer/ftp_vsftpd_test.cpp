@@ -5,6 +5,7 @@
 // off, and "AUTH TLS" refused.
 #include <gtest/gtest.h>
 
+#include "platform/com/server_test_support.h"
 #include "wirrow/transfer/ftp_client.h"
 #include "wirrow/transfer/ftp_test_support.h"
 
@@ -29,8 +30,7 @@ class Vsftpd : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!ftptest::VsftpdInstalled())
-      GTEST_SKIP() << "vsftpd is not installed (/usr/sbin/vsftpd): scripts/setup installs it";
+    ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "vsftpd is not installed (/usr/sbin/vsftpd): scripts/setup installs it");
     ASSERT_TRUE(TestCerts::Get().Ok());
     ASSERT_TRUE(server_->Ok()) << "vsftpd did not start";
   }

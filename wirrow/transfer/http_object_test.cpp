@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/com/dispatch_driver.h"
+#include "platform/com/server_test_support.h"
 #include "platform/inet/inet_test_support.h"
 #include "wirrow/transfer/http_client.h"
 #include "wirrow/wirrow_test_support.h"
@@ -208,7 +209,7 @@ TEST_F(HttpObjectFixture, ReadAndWriteFailuresAreReported) {
 }
 
 TEST_F(HttpObjectFixture, HttpsFromLighttpd) {
-  if (!inet::testing::LighttpdInstalled()) GTEST_SKIP() << "lighttpd with mod_openssl is not installed";
+  ZOV_NEED_SERVER(inet::testing::LighttpdInstalled(), "lighttpd with mod_openssl is not installed");
   ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
   std::ofstream(local_.File("page.txt")) << "over TLS\n";
   inet::testing::LighttpdServer server(local_.path());

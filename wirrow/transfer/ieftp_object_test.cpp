@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/dispatch_driver.h"
+#include "platform/com/server_test_support.h"
 #include "wirrow/transfer/ftp_client.h"
 #include "wirrow/transfer/ftp_test_support.h"
 #include "wirrow/transfer/ieftp.h"
@@ -263,7 +264,7 @@ class IeftpVsftpd : public IeftpFixture {
   }
   void SetUp() override {
     IeftpFixture::SetUp();
-    if (!ftptest::VsftpdInstalled()) GTEST_SKIP() << "vsftpd is not installed (scripts/setup installs it)";
+    ZOV_NEED_SERVER(ftptest::VsftpdInstalled(), "vsftpd is not installed (scripts/setup installs it)");
     ASSERT_TRUE(server_->Ok());
   }
   ComPtr<IZovFTP> Connected(bool passive) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/com/server_test_support.h"
 #include "platform/ssh/ssh_test_support.h"
 
 namespace zov {
@@ -19,7 +20,7 @@ using ssh::testing::WriteWholeFile;
 class SftpKeysScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ssh::testing::SshdInstalled()) GTEST_SKIP() << "needs root and /usr/sbin/sshd (scripts/setup installs it)";
+    ZOV_NEED_SERVER(ssh::testing::SshdInstalled(), "needs root and /usr/sbin/sshd (scripts/setup installs it)");
   }
   // Runs a shell command with the test's registry and known-hosts file.
   bool Shell(const std::string& command, std::string* out) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/com/dispatch_driver.h"
+#include "platform/com/server_test_support.h"
 #include "platform/net/net_test_support.h"
 #include "platform/ssh/ssh_test_support.h"
 #include "wirrow/transfer/sftp.h"
@@ -45,7 +46,7 @@ class SftpObjectFixture : public testing::RegisteredWirrow {
   }
   void SetUp() override {
     RegisteredWirrow::SetUp();
-    if (!ssh::testing::SshdInstalled()) GTEST_SKIP() << "needs root and /usr/sbin/sshd (scripts/setup installs it)";
+    ZOV_NEED_SERVER(ssh::testing::SshdInstalled(), "needs root and /usr/sbin/sshd (scripts/setup installs it)");
     ASSERT_TRUE(server_->Ok()) << server_->Log();
     WriteWholeFile(knownHosts_, server_->KnownHostsLine());
   }

@@ -135,5 +135,15 @@ TEST_F(FuelMetersXMLTest, AnImportThatFailsLeavesTheShiftAsItWas) {
   EXPECT_EQ(Count("tx_meter WHERE seq_no = 0"), 1);  // the base readings are never touched
 }
 
+TEST_F(FuelMetersXMLTest, AnArgumentThatIsNoDocumentChangesNothing) {
+  PostShift();
+  const std::string before = Shift();
+  // Any other object (here the posting object itself) is passed over, as
+  // no failure; a null argument is refused.
+  EXPECT_EQ(object_->putref_XML(object_.Get()), S_OK);
+  EXPECT_EQ(Shift(), before);
+  EXPECT_EQ(object_->putref_XML(nullptr), E_POINTER);
+}
+
 }  // namespace
 }  // namespace zov::testing

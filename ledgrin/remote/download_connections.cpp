@@ -62,7 +62,8 @@ ModemConnection::~ModemConnection() {
 void ModemConnection::Go(State next) {
   switch (next) {
     case State::kPortOpen:
-      assert((state_ == State::kClosed || state_ == State::kConnected) && "a port opens from CLOSED");
+      // A port opens from CLOSED; a hang-up leaves it open.
+      assert(state_ == State::kClosed || state_ == State::kConnected);
       break;
     case State::kConnected:
       assert(state_ == State::kPortOpen && "a dial needs an open port");
@@ -149,7 +150,7 @@ void EmailConnection::Go(State next) {
   AssertState();
 }
 
-void EmailConnection::AssertState() const { assert((state_ == State::kConnected) == (reader_ != nullptr)); }
+void EmailConnection::AssertState() const { assert((state_ == State::kConnected) == (reader_.Get() != nullptr)); }
 
 HRESULT EmailConnection::Connect() {
   lastStatusText_.clear();

@@ -134,12 +134,12 @@ HRESULT CFuelMeters::get_XML(IDispatch** Data) {
 HRESULT CFuelMeters::putref_XML(IUnknown* Data) {
   if (!posting_.IsOpen() || !Station()) return ReportStationNotSetup();
   if (!Data) return E_POINTER;
+  // An argument that is no document changes nothing and is no failure.
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   return GuardMember(kSource, [&] {
     ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
-    if (!posting_.Import(walk)) return SetComErrorInfoText(kSource, msg::kSequenceForDateMissing, kErrSequenceForDate);
-    return S_OK;
+    if (!posting_.Import(walk)) throw CodedError(kErrSequenceForDate, msg::kSequenceForDateMissing);
   });
 }
 

@@ -157,5 +157,15 @@ TEST_F(FuelMetersXMLTest, NumbersThatAreNoFiniteNumbersFailTheImport) {
   EXPECT_EQ(Shift(), " / 1|1|2|0|10|0|0.65|4010|0|0|<null>");
 }
 
+TEST_F(FuelMetersXMLTest, AnArgumentThatIsNoDocumentChangesNothing) {
+  PostShift();
+  const std::string before = Shift();
+  // Any other object (here the posting object itself) is passed over, as
+  // no failure; a null argument is refused.
+  EXPECT_EQ(object_->putref_XML(object_.Get()), S_OK);
+  EXPECT_EQ(Shift(), before);
+  EXPECT_EQ(object_->putref_XML(nullptr), E_POINTER);
+}
+
 }  // namespace
 }  // namespace zov::testing

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/remote/launch_paths.h"
 #include "ledgrin/remote/wirrow_classes.h"
 #include "platform/comserver/com_error.h"
@@ -163,12 +164,11 @@ std::string ProgramFolderForCommand(const std::string& commandLine) {
   return PathFolder(ProgramPart(commandLine));
 }
 
-HRESULT RunCommandOverVirtualChannel(const std::string& commandLine, const std::string& messageText,
-                                     const char16_t* source) {
+HRESULT RunCommandOverVirtualChannel(const std::string& commandLine, const std::string& messageText) {
   CVirtualChannelDlg dialog(commandLine, "Running Command", messageText);
   if (dialog.DoModal() == IDOK) return S_OK;
   if (FAILED(dialog.Result())) return dialog.Result();
-  if (!dialog.ErrorText().empty()) return SetComErrorInfoText(source, dialog.ErrorText(), kErrExecute);
+  if (!dialog.ErrorText().empty()) throw CodedError(kErrExecute, dialog.ErrorText());
   return S_OK;
 }
 

@@ -75,9 +75,8 @@ std::string ProgramFolderForCommand(const std::string& commandLine);
 
 // Runs the command over the channel with the message text in the dialog.
 // S_OK when the program started or the user cancelled; the failing HRESULT
-// of the channel; or 8227 with the add-in's ERRORMESSAGE (source: the
-// caller's ProgID).
-HRESULT RunCommandOverVirtualChannel(const std::string& commandLine, const std::string& messageText,
-                                     const char16_t* source);
+// of the channel (its error info as the channel left it). The add-in's
+// ERRORMESSAGE is thrown as CodedError 8227 for the caller's boundary.
+HRESULT RunCommandOverVirtualChannel(const std::string& commandLine, const std::string& messageText);
 
 }  // namespace zov

@@ -1,9 +1,10 @@
 // The modem and mailbox connections.
 #include "ledgrin/remote/download_connections.h"
 
+#include <cassert>
 #include <cstdarg>
-#include <cstdio>
 
+#include "ledgrin/remote/printf_text.h"
 #include "ledgrin/remote/status_texts.h"
 #include "platform/comserver/com_error.h"
 
@@ -31,13 +32,9 @@ void ProcessConnection::ShowStatus(const std::string& text) {
 
 void ProcessConnection::ShowStatusFormat(const char* format, ...) {
   if (!showStatus_) return;
-  va_list args, copy;
+  va_list args;
   va_start(args, format);
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const std::string text = PrintfV(format, args);
   va_end(args);
   ShowStatus(text);
 }
@@ -59,7 +56,28 @@ ModemConnection::ModemConnection(IUnknown* statusObject)
 
 ModemConnection::~ModemConnection() {
   // A port left open after a refused dial is closed too.
-  if (portBlock_) Disconnect();
+  if (state_ != State::kClosed) Disconnect();
+}
+
+void ModemConnection::Go(State next) {
+  switch (next) {
+    case State::kPortOpen:
+      // A port opens from CLOSED; a hang-up leaves it open.
+      assert(state_ == State::kClosed || state_ == State::kConnected);
+      break;
+    case State::kConnected:
+      assert(state_ == State::kPortOpen && "a dial needs an open port");
+      break;
+    case State::kClosed:
+      assert(state_ == State::kPortOpen && "a line is hung up before its port closes");
+      break;
+  }
+  state_ = next;
+  AssertState();
+}
+
+void ModemConnection::AssertState() const {
+  assert((state_ == State::kClosed) == (portBlock_ == nullptr));
 }
 
 HRESULT ModemConnection::Connect() {
@@ -70,7 +88,7 @@ HRESULT ModemConnection::Connect() {
   HelvikPort* block = openPort_(port_, baud_, parity_.c_str(), dataBits_, stopBits_);
   if (!block) {
     ShowStatus(msg::kUnableToOpenPort);
-    return SetComErrorInfoText(kModemErrorSource, msg::kUnableToOpenPort, kErrPort);
+    throw ConnectionRefused(kErrPort, msg::kUnableToOpenPort);
   }
   // The block's fourth 32-bit field is the port's error.
   const int32_t error = reinterpret_cast<const int32_t*>(block)[3];
@@ -78,36 +96,42 @@ HRESULT ModemConnection::Connect() {
     // The block of a port that did not open is given back at once: no
     // download may run on it.
     if (closePort_) closePort_(block);
-    char text[64];
-    std::snprintf(text, sizeof text, msg::kUnableToOpenPortError, static_cast<int>(error));
+    const std::string text = Printf(msg::kUnableToOpenPortError, static_cast<int>(error));
     ShowStatus(text);
-    return SetComErrorInfoText(kModemErrorSource, text, kErrPort);
+    throw ConnectionRefused(kErrPort, text);
   }
   portBlock_ = block;
+  Go(State::kPortOpen);
   char message[HELVIK_MESSAGE_SIZE] = {};
-  connected_ = dialModem_(portBlock_, phoneNumber_.c_str(), init_.c_str(), message) == 0;
+  const bool answered = dialModem_(portBlock_, phoneNumber_.c_str(), init_.c_str(), message) == 0;
   message[HELVIK_MESSAGE_SIZE - 1] = '\0';
   lastStatusText_ = message;
+  if (answered) Go(State::kConnected);
   ShowStatus(lastStatusText_);
-  if (connected_) return S_OK;
-  return SetComErrorInfoText(kModemErrorSource, lastStatusText_, kErrPort);
+  if (!answered) throw ConnectionRefused(kErrPort, lastStatusText_);
+  return S_OK;
 }
 
 int ModemConnection::Run() {
-  if (!portBlock_ || !connected_ || CallCanceled()) return -1;
+  AssertState();
+  if (state_ != State::kConnected || CallCanceled()) return -1;
   return DownloadMessages();
 }
 
 void ModemConnection::Disconnect() {
-  if (!portBlock_ || !closePort_) return;
-  if (connected_ && hangUpModem_) {
-    ShowStatus(status_text::kHangingUpModem);
-    hangUpModem_(portBlock_);
-    connected_ = false;
+  AssertState();
+  if (state_ == State::kClosed || !closePort_) return;
+  if (state_ == State::kConnected) {
+    // Without a hang-up the line ends with its port.
+    if (hangUpModem_) {
+      ShowStatus(status_text::kHangingUpModem);
+      hangUpModem_(portBlock_);
+    }
+    Go(State::kPortOpen);
   }
   closePort_(portBlock_);
   portBlock_ = nullptr;
-  connected_ = false;
+  Go(State::kClosed);
   ShowStatus(status_text::kDisconnected);
 }
 
@@ -117,8 +141,16 @@ EmailConnection::EmailConnection(IZovStation* station, IUnknown* statusObject)
     : ProcessConnection(statusObject), station_(station) {}
 
 EmailConnection::~EmailConnection() {
-  if (connected_) Disconnect();
+  if (state_ == State::kConnected) Disconnect();
 }
+
+void EmailConnection::Go(State next) {
+  assert(next != state_ && "Connect disconnects first; Disconnect only a connected one");
+  state_ = next;
+  AssertState();
+}
+
+void EmailConnection::AssertState() const { assert((state_ == State::kConnected) == (reader_.Get() != nullptr)); }
 
 HRESULT EmailConnection::Connect() {
   lastStatusText_.clear();
@@ -130,28 +162,31 @@ HRESULT EmailConnection::Connect() {
   HRESULT hr = station_->CreateObject(name.Get(), created.Put());
   if (SUCCEEDED(hr) && !created) hr = E_POINTER;
   if (SUCCEEDED(hr)) hr = created.As(IID_IZovReadEMail, &reader_);
+  if (SUCCEEDED(hr) && !reader_) hr = E_POINTER;
   if (FAILED(hr)) {
     reader_.Reset();
     ShowLastComError();
     return hr;
   }
-  connected_ = true;
+  Go(State::kConnected);
   return S_OK;
 }
 
 int EmailConnection::Run() {
   attachments_.clear();
   bodies_.clear();
-  if (!connected_ || !reader_ || CallCanceled()) return -1;
+  AssertState();
+  if (state_ != State::kConnected || CallCanceled()) return -1;
   return DownloadMessages();
 }
 
 void EmailConnection::Disconnect() {
-  if (!connected_) return;
+  AssertState();
+  if (state_ != State::kConnected) return;
   ShowStatus(status_text::kDisconnecting);
-  if (reader_) reader_->Close();
+  reader_->Close();
   reader_.Reset();
-  connected_ = false;
+  Go(State::kUnconnected);
   ShowStatus(status_text::kDisconnected);
 }
 

@@ -7,11 +7,30 @@
 //
 // Callers always run: Connect; when it succeeds, Run; then Disconnect; then
 // the connection goes. Connect disconnects first, so a second Connect starts
-// over:
+// over. Each connection says its states as an enum; its Go is the only way
+// to change state and asserts the transition.
 //
-//   UNCONNECTED --Connect (port open and line up / reader held)--> CONNECTED
-//   CONNECTED   --Disconnect (hang-up and close / reader closed)--> UNCONNECTED
-//   Run on an UNCONNECTED connection returns -1 without downloading.
+// ModemConnection:
+//
+//   CLOSED    --Connect (port open, its error field 0)--> PORT_OPEN
+//   PORT_OPEN --Connect (the modem answered the dial)---> CONNECTED
+//   CONNECTED --Disconnect (hang-up)--------------------> PORT_OPEN
+//   PORT_OPEN --Disconnect (port closed)----------------> CLOSED
+//
+//   CLOSED: no port block. PORT_OPEN (a dial that failed, or the moment
+//   between the steps): the port block, no line. CONNECTED: the port block
+//   and a dialled line; the only state Run downloads in.
+//
+// EmailConnection:
+//
+//   UNCONNECTED --Connect (reader made by the station)--> CONNECTED
+//   CONNECTED   --Disconnect (reader closed)------------> UNCONNECTED
+//
+//   CONNECTED, and only it, holds the reader; the only state Run downloads in.
+//
+// Run in any other state returns -1 without downloading. A failure of
+// Connect is the failing HRESULT of a component (its error info as it left
+// it) or, for a port or dial of the modem, a thrown ConnectionRefused.
 //
 // Each connection loads the utility library by name for its lifetime and
 // looks its functions up by name; without the library (or a function) no
@@ -23,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/remote/attachment_store.h"
 #include "ledgrin/remote/helvik/helvik.h"
 #include "ledgrin/remote/utility_library.h"
@@ -79,8 +99,13 @@ class ProcessConnection {
   HelvikCallCanceled callCanceled_;
 };
 
-// Errors of a modem connection name this source.
-inline constexpr char16_t kModemErrorSource[] = u"Ledgrin.EDI";
+// A port or dial that failed (code 8216 with the text shown as the status
+// line): the connection's own refusal, told apart from an exception of the
+// code it runs.
+class ConnectionRefused : public CodedError {
+ public:
+  using CodedError::CodedError;
+};
 
 class ModemConnection : public ProcessConnection {
  public:
@@ -88,8 +113,9 @@ class ModemConnection : public ProcessConnection {
   ~ModemConnection() override;
 
   // E_POINTER without error info when the library, OpenPort or DialModem is
-  // missing; 8216 "Unable to open port." (or "...  Error %d" with the
-  // port's errno) or the modem's answer when the port or the dial fails.
+  // missing. Throws ConnectionRefused 8216 "Unable to open port." (or
+  // "...  Error %d" with the port's errno) or the modem's answer when the
+  // port or the dial fails.
   HRESULT Connect() override;
   // -1 without an open, dialled line or when cancelled; else DownloadMessages.
   int Run() override;
@@ -109,8 +135,14 @@ class ModemConnection : public ProcessConnection {
   int stopBits_ = 1;
 
  private:
-  bool connected_ = false;
-  HelvikPort* portBlock_ = nullptr;  // from OpenPort; null when closed
+  enum class State { kClosed, kPortOpen, kConnected };
+  // The only way to change state; asserts the transition.
+  void Go(State next);
+  // The state's invariants.
+  void AssertState() const;
+
+  State state_ = State::kClosed;
+  HelvikPort* portBlock_ = nullptr;  // from OpenPort; null in kClosed
   HelvikOpenPort openPort_;
   HelvikDialModem dialModem_;
   HelvikHangUpModem hangUpModem_;
@@ -174,9 +206,15 @@ class EmailConnection : public ProcessConnection {
   std::vector<std::string> bodies_;
 
  private:
-  bool connected_ = false;
+  enum class State { kUnconnected, kConnected };
+  // The only way to change state; asserts the transition.
+  void Go(State next);
+  // The state's invariants.
+  void AssertState() const;
+
+  State state_ = State::kUnconnected;
   ComPtr<IZovStation> station_;
-  ComPtr<IZovReadEMail> reader_;  // null until connected
+  ComPtr<IZovReadEMail> reader_;  // held in kConnected only
 };
 
 }  // namespace zov

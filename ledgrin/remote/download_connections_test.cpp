@@ -183,7 +183,8 @@ TEST_F(ModemConnectionTest, PortAndDialFailures) {
     {
       RecordingModemConnection connection(&status);
       connection.Line(c.port, c.number, "");
-      testing::CallError e = testing::ErrorOf(connection.Connect());
+      // The refusal is thrown; "Ledgrin.EDI"'s boundary reports it.
+      testing::CallError e = testing::ErrorOf(GuardMember(u"Ledgrin.EDI", [&] { return connection.Connect(); }));
       EXPECT_EQ(e.hr, static_cast<HRESULT>(0x80042018)) << c.error;
       EXPECT_EQ(e.source, "Ledgrin.EDI");
       EXPECT_EQ(e.description, c.error);

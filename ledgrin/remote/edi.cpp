@@ -57,7 +57,8 @@ class CEDI final : public GenericZovSite<IZovEDI> {
 
  private:
   // Connect, Run, Disconnect: the Result of a download, or the failure of
-  // its Connect. A cancelled run (-1) is Result 1.
+  // its Connect. A cancelled run (-1) is Result 1. Any other exception of
+  // Connect or Run is 8213 "Unknown exception while connecting.".
   HRESULT RunConnection(ProcessConnection& connection, LONG* result);
 
   std::unique_ptr<dao::Recordset> edi_;  // t_edi, its first row used
@@ -95,6 +96,10 @@ HRESULT CEDI::RunConnection(ProcessConnection& connection, LONG* result) {
       const int run = connection.Run();
       *result = run == -1 ? 1 : run;
     }
+  } catch (const ConnectionRefused&) {
+    // The port's or the modem's own answer is the failure.
+    connection.Disconnect();
+    throw;
   } catch (...) {
     connection.Disconnect();
     throw CodedError(kErrBuilder, msg::kUnknownExceptionConnecting);

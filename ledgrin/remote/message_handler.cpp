@@ -1,7 +1,6 @@
 // The six commands of the channel add-in.
 #include "ledgrin/remote/message_handler.h"
 
-#include <stdarg.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/text/windows1252.h"
 #include "ledgrin/remote/command_line.h"
 #include "ledgrin/remote/message_box.h"
+#include "ledgrin/remote/printf_text.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
 #include "remote_peers_idl.h"
@@ -60,19 +60,6 @@ IZovSoftwareMessage* Reply(const char* type, const char* name, const std::string
   if (!reply) return nullptr;
   SetText(reply.Get(), name, value);
   return reply.Detach();
-}
-
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
 }
 
 // ---- The commands --------------------------------------------------------------

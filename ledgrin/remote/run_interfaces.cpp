@@ -27,7 +27,7 @@ template <class Base>
 class CRunInterfacesTemplate : public Base {
  public:
   CRunInterfacesTemplate(IUnknown* outer, const char16_t* progId, const IID& iid)
-      : Base(outer, progId, iid), core_(progId) {}
+      : Base(outer, progId, iid) {}
   ~CRunInterfacesTemplate() override { CZovStationData::CloseStation(); }
 
   HRESULT STDMETHODCALLTYPE get_Auto(BOOL* pVal) override { return FlagOut(core_.autoFlag, pVal); }
@@ -61,13 +61,13 @@ class CRunInterfacesTemplate : public Base {
     return Run([&] { return core_.RunCommandOverVirtualChannel(Utf8FromBstr(CommandLine), Utf8FromBstr(Caption)); });
   }
   HRESULT STDMETHODCALLTYPE LaunchPoller(BOOL SendItems, BOOL ReceiveSales) override {
-    return Run([&] { return core_.LaunchPoller(this->StationNumber(), SendItems != 0, ReceiveSales != 0); });
+    return FromRow([&] { return core_.LaunchPoller(this->StationNumber(), SendItems != 0, ReceiveSales != 0); });
   }
   HRESULT STDMETHODCALLTYPE LaunchImport(BOOL ModifiedOnly) override {
-    return Run([&] { return core_.LaunchImport(this->StationNumber(), ModifiedOnly != 0); });
+    return FromRow([&] { return core_.LaunchImport(this->StationNumber(), ModifiedOnly != 0); });
   }
   HRESULT STDMETHODCALLTYPE LaunchSynchAndSend() override {
-    return Run([&] { return core_.LaunchSynchAndSend(); });
+    return FromRow([&] { return core_.LaunchSynchAndSend(); });
   }
 
  protected:
@@ -90,11 +90,21 @@ class CRunInterfacesTemplate : public Base {
   HRESULT Run(F&& body) {
     return GuardMember(this->OwnerProgId(), std::forward<F>(body));
   }
+  // A member that works on the current row: "Station not setup." without
+  // rows to work on.
+  template <class F>
+  HRESULT FromRow(F&& body) {
+    if (!core_.HasRows()) return this->ReportStationNotSetup();
+    return Run(std::forward<F>(body));
+  }
   HRESULT Get(const char* column, VARIANT* value) {
-    return Run([&] { return core_.GetColumn(column, value); });
+    if (!value) return E_POINTER;
+    VariantClear(value);
+    return FromRow([&] { *value = core_.Column(column).Detach(); });
   }
   HRESULT Put(const char* column, const VARIANT& value) {
-    return Run([&] { return core_.PutColumn(column, value); });
+    if (!core_.Rows()) return this->ReportStationNotSetup();
+    return Run([&] { core_.PutColumn(column, value); });
   }
   static HRESULT PutFlag(bool* flag, BOOL value) {
     *flag = value != 0;
@@ -109,7 +119,7 @@ class CRunInterfaces final : public CRunInterfacesTemplate<GenericZovSite<IZovRu
   explicit CRunInterfaces(IUnknown* outer) : CRunInterfacesTemplate(outer, kSource, IID_IZovRunInterfaces) {}
 
   HRESULT STDMETHODCALLTYPE LaunchPost() override {
-    return Run([&] { return core_.LaunchProgram(StationNumber(), "/POST"); });
+    return FromRow([&] { return core_.LaunchProgram(StationNumber(), "/POST"); });
   }
 };
 
@@ -131,10 +141,10 @@ class CRunInterfaces2 final : public CRunInterfacesTemplate<GenericZovList<IZovR
   }
   HRESULT STDMETHODCALLTYPE get_RegisterNumber(VARIANT* pVal) override { return Get("register_number", pVal); }
   HRESULT STDMETHODCALLTYPE LaunchPost() override {
-    return Run([&] { return core_.LaunchProgramForRegister(StationNumber(), "/POST"); });
+    return FromRow([&] { return core_.LaunchProgramForRegister(StationNumber(), "/POST"); });
   }
   HRESULT STDMETHODCALLTYPE LaunchSynchAndSendForRegister(LONG RegisterNumber) override {
-    return Run([&] { return core_.LaunchSynchAndSendForRegister(RegisterNumber); });
+    return FromRow([&] { return core_.LaunchSynchAndSendForRegister(RegisterNumber); });
   }
   HRESULT STDMETHODCALLTYPE LaunchMitchellCatalog(BSTR ExecPath, BSTR URL, BSTR RepairURL) override {
     return Run([&] {

@@ -1,12 +1,15 @@
 // The interface launchers' work.
 #include "ledgrin/remote/run_interfaces_core.h"
 
+#include <cassert>
 #include <vector>
 
 #include "ledgrin/remote/channel_command.h"
 #include "ledgrin/remote/launch_paths.h"
+#include "ledgrin/remote/printf_text.h"
 #include "ledgrin/remote/utility_library.h"
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "platform/comserver/com_error.h"
 
@@ -17,6 +20,7 @@ namespace {
 constexpr char kRowsSql[] = "SELECT * FROM t_interfaces ORDER BY import_order, register_number";
 constexpr char kLaunchingInterface[] = "Launching interface...";
 constexpr char kLaunchingSynchAndSend[] = "Launching synch and send...";
+constexpr char kNoInterfaceForRegister[] = "No interface is set up for register number %d.";
 
 // The register part of a command line; "" for register 0.
 std::string RegisterSwitch(LONG registerNumber) {
@@ -31,34 +35,21 @@ void RunInterfacesCore::Open(dao::Database& station) {
 
 void RunInterfacesCore::Close() { CloseRecordset(&rows_); }
 
-HRESULT RunInterfacesCore::GetColumn(const char* column, VARIANT* value) const {
-  if (!value) return E_POINTER;
-  VariantClear(value);
-  if (!rows_ || (rows_->IsBOF() && rows_->IsEOF())) return ReportStationNotSetup(source_);
-  *value = rows_->GetField(column).Detach();
-  return S_OK;
+Variant RunInterfacesCore::Column(const char* column) const {
+  assert(HasRows() && "the members answer \"Station not setup.\" first");
+  return rows_->GetField(column);
 }
 
-HRESULT RunInterfacesCore::PutColumn(const char* column, const VARIANT& value) {
-  if (!rows_) return ReportStationNotSetup(source_);
-  return SetListFieldValue(column, value, rows_.get(), source_);
+void RunInterfacesCore::PutColumn(const char* column, const VARIANT& value) {
+  assert(rows_ && "the members answer \"Station not setup.\" first");
+  rows_->Edit();
+  rows_->SetField(column, value);
+  rows_->Update();
 }
 
-HRESULT RunInterfacesCore::GetText(const char* column, std::string* text) const {
-  Variant value;
-  const HRESULT hr = GetColumn(column, value.Put());
-  if (FAILED(hr)) return hr;
-  *text = VariantToString(value);
-  return S_OK;
-}
+std::string RunInterfacesCore::Text(const char* column) const { return VariantToString(Column(column)); }
 
-HRESULT RunInterfacesCore::OverChannel(bool* over) const {
-  Variant value;
-  const HRESULT hr = GetColumn("over_virtual_channel", value.Put());
-  if (FAILED(hr)) return hr;
-  *over = VariantToLong(value) != 0;
-  return S_OK;
-}
+bool RunInterfacesCore::OverChannel() const { return VariantToLong(Column("over_virtual_channel")) != 0; }
 
 HRESULT RunInterfacesCore::StartProgram(const std::string& commandLine) const {
   const std::string folder = PathFolder(ProgramPart(commandLine));
@@ -67,7 +58,7 @@ HRESULT RunInterfacesCore::StartProgram(const std::string& commandLine) const {
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   if (!execute || !execute(line.data(), folder.c_str(), waitFlag ? 1 : 0))
-    return SetComErrorInfoFormat(source_, kErrExecute, msg::kUnableToExecute, commandLine.c_str());
+    throw CodedError(kErrExecute, Printf(msg::kUnableToExecute, commandLine.c_str()));
   return S_OK;
 }
 
@@ -82,35 +73,23 @@ HRESULT RunInterfacesCore::LaunchWithSuffix(const std::string& program, int stat
 }
 
 HRESULT RunInterfacesCore::LaunchProgram(int station, const std::string& arguments) const {
-  std::string program;
-  const HRESULT hr = GetText("poller_program", &program);
-  if (FAILED(hr)) return hr;
-  if (program.empty()) return SetComErrorInfoText(source_, msg::kSpecifyInterfaceProgram, kErrBuilder);
+  const std::string program = Text("poller_program");
+  if (program.empty()) throw CodedError(kErrBuilder, msg::kSpecifyInterfaceProgram);
   return LaunchWithSuffix(program, station, arguments, 0);
 }
 
 HRESULT RunInterfacesCore::LaunchProgramForRegister(int station, const std::string& arguments) const {
-  std::string program;
-  HRESULT hr = GetText("poller_program", &program);
-  if (FAILED(hr)) return hr;
-  Variant registerValue;
-  if (FAILED(GetColumn("register_number", registerValue.Put())))
-    return SetComErrorInfoText(source_, msg::kUnableToDetermineRegister, kErrBuilder);
-  const LONG registerNumber = VariantToLong(registerValue);
+  const std::string program = Text("poller_program");
+  const LONG registerNumber = VariantToLong(Column("register_number"));
   if (registerNumber == 0) return S_OK;
-  if (program.empty()) return SetComErrorInfoText(source_, msg::kSpecifyInterfaceProgram, kErrBuilder);
+  if (program.empty()) throw CodedError(kErrBuilder, msg::kSpecifyInterfaceProgram);
   return LaunchWithSuffix(program, station, arguments, registerNumber);
 }
 
 HRESULT RunInterfacesCore::LaunchPoller(int station, bool sendItems, bool receiveSales) const {
-  bool over = false;
-  HRESULT hr = OverChannel(&over);
-  if (FAILED(hr)) return hr;
-  if (over) {
-    std::string line;
-    hr = GetText("vc_command_line", &line);
-    if (FAILED(hr)) return hr;
-    if (line.empty()) return SetComErrorInfoText(source_, msg::kSpecifyLaunchCommandLine, kErrBuilder);
+  if (OverChannel()) {
+    const std::string line = Text("vc_command_line");
+    if (line.empty()) throw CodedError(kErrBuilder, msg::kSpecifyLaunchCommandLine);
     return RunCommandOverVirtualChannel(line, kLaunchingInterface);
   }
   std::string arguments;
@@ -122,11 +101,9 @@ HRESULT RunInterfacesCore::LaunchPoller(int station, bool sendItems, bool receiv
 
 HRESULT RunInterfacesCore::LaunchImport(int station, bool modifiedOnly) const {
   std::string tail;
-  Variant registerValue;
   // A register number that cannot be read counts as none.
   try {
-    if (SUCCEEDED(GetColumn("register_number", registerValue.Put())))
-      tail = RegisterSwitch(VariantToLong(registerValue));
+    tail = RegisterSwitch(VariantToLong(Column("register_number")));
   } catch (const VariantConversionError&) {
   }
   if (dontWaitForSend) tail += " /DONT_WAIT_FOR_SEND";
@@ -139,32 +116,29 @@ HRESULT RunInterfacesCore::LaunchImport(int station, bool modifiedOnly) const {
 }
 
 HRESULT RunInterfacesCore::LaunchSynchAndSend() const {
-  bool over = false;
-  HRESULT hr = OverChannel(&over);
-  if (FAILED(hr) || !over) return hr;
-  std::string line;
-  hr = GetText("vc_synch_send", &line);
-  if (FAILED(hr)) return hr;
-  if (line.empty()) return SetComErrorInfoText(source_, msg::kSpecifySynchCommandLine, kErrBuilder);
+  if (!OverChannel()) return S_OK;
+  const std::string line = Text("vc_synch_send");
+  if (line.empty()) throw CodedError(kErrBuilder, msg::kSpecifySynchCommandLine);
   return RunCommandOverVirtualChannel(line, kLaunchingSynchAndSend);
 }
 
 HRESULT RunInterfacesCore::LaunchSynchAndSendForRegister(LONG registerNumber) {
-  bool over = false;
-  HRESULT hr = OverChannel(&over);
-  if (FAILED(hr) || !over) return hr;
+  if (!OverChannel()) return S_OK;
   const dao::Bookmark current = rows_->GetBookmark();
   // Another register's line must never run for this one: without a row of
-  // that number nothing is launched.
+  // that number nothing is launched. The current row stays whatever happens.
   const bool found = rows_->FindFirst("register_number = " + std::to_string(registerNumber));
   std::string line;
-  if (found) hr = GetText("vc_synch_send", &line);
+  try {
+    if (found) line = Text("vc_synch_send");
+  } catch (...) {
+    rows_->SetBookmark(current);
+    throw;
+  }
   rows_->SetBookmark(current);
   if (!found)
-    return SetComErrorInfoFormat(source_, kErrBuilder, "No interface is set up for register number %d.",
-                                 static_cast<int>(registerNumber));
-  if (FAILED(hr)) return hr;
-  if (line.empty()) return SetComErrorInfoText(source_, msg::kSpecifySynchCommandLine, kErrBuilder);
+    throw CodedError(kErrBuilder, Printf(kNoInterfaceForRegister, static_cast<int>(registerNumber)));
+  if (line.empty()) throw CodedError(kErrBuilder, msg::kSpecifySynchCommandLine);
   return RunCommandOverVirtualChannel(line, kLaunchingSynchAndSend);
 }
 
@@ -175,7 +149,7 @@ HRESULT RunInterfacesCore::LaunchMitchellCatalog(const std::string& execPath, co
 
 HRESULT RunInterfacesCore::RunCommandOverVirtualChannel(const std::string& commandLine,
                                                         const std::string& messageText) const {
-  return zov::RunCommandOverVirtualChannel(commandLine, messageText, source_);
+  return zov::RunCommandOverVirtualChannel(commandLine, messageText);
 }
 
 }  // namespace zov

@@ -1,7 +1,11 @@
 // The work of both interface launchers on the t_interfaces record set: the
-// column properties of the current row, the flags, and every launch. Failures
-// are reported as error info with the launcher's ProgID and returned; a
-// database exception goes to the caller's guard.
+// column properties of the current row, the flags, and every launch. Plain
+// C++ under the members' boundary: a launch returns S_OK or the failing
+// HRESULT of a component it calls (with that component's error info), and
+// throws CodedError for its own failures (8213 setup texts, 8227 a start
+// that failed or the add-in's error); database exceptions go through as
+// they are. The members check for a current row ("Station not setup.")
+// before calling anything that reads one.
 #pragma once
 
 #include <memory>
@@ -14,19 +18,23 @@ namespace zov {
 
 class RunInterfacesCore {
  public:
-  explicit RunInterfacesCore(const char16_t* source) : source_(source) {}
-
   // The launcher's record set over the station database; Close forgets it.
   void Open(dao::Database& station);
   void Close();
   dao::Recordset* Rows() const { return rows_.get(); }
 
-  // A column of the current row; "Station not setup." without a record set
-  // or (for reads) without rows.
-  HRESULT GetColumn(const char* column, VARIANT* value) const;
-  HRESULT PutColumn(const char* column, const VARIANT& value);
+  // Whether there is a record set with rows: the current row that every
+  // column read and every launch from a row needs.
+  bool HasRows() const { return rows_ && !(rows_->IsBOF() && rows_->IsEOF()); }
 
-  // The launches; `station` is the station's number.
+  // A column of the current row; needs HasRows.
+  Variant Column(const char* column) const;
+  // Writes a column of the current row; needs Rows().
+  void PutColumn(const char* column, const VARIANT& value);
+
+  // The launches; `station` is the station's number. Those reading the row
+  // need HasRows; StartProgram, RunCommandOverVirtualChannel and
+  // LaunchMitchellCatalog read none.
   HRESULT StartProgram(const std::string& commandLine) const;
   HRESULT LaunchProgram(int station, const std::string& arguments) const;
   HRESULT LaunchProgramForRegister(int station, const std::string& arguments) const;
@@ -45,14 +53,13 @@ class RunInterfacesCore {
 
  private:
   // The column as text ("" for Null).
-  HRESULT GetText(const char* column, std::string* text) const;
+  std::string Text(const char* column) const;
   // Whether the current row runs over the channel.
-  HRESULT OverChannel(bool* over) const;
+  bool OverChannel() const;
   // The common end of local launches: " %d %s", the flags, the register.
   HRESULT LaunchWithSuffix(const std::string& program, int station, const std::string& arguments,
                            LONG registerNumber) const;
 
-  const char16_t* source_;
   std::unique_ptr<dao::Recordset> rows_;
 };
 

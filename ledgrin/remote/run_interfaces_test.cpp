@@ -212,6 +212,55 @@ TEST_F(Launchers, ErrorsOfTheRowsAndTheStarts) {
   EXPECT_TRUE(Launches().empty());
 }
 
+// Each kind of failure the launchers give, through the one boundary: the
+// check before any work, the database's own error, and the launchers' codes.
+TEST_F(Launchers, EveryKindOfFailureWithItsCodeAndText) {
+  AddRow("", 1, false, "", "", 1);
+  AddRow("", 2, true, "", "", 2);
+  auto launcher = Launcher2();
+  auto closed = Create<IZovRunInterfaces2>(u"Ledgrin.RunInterfaces2", IID_IZovRunInterfaces2);
+  VARIANT_BOOL found = VARIANT_FALSE;
+  Variant value;
+  const std::string missing = Path("no/such/program");
+  const struct {
+    const char* name;
+    int moves;  // MoveNext calls after MoveFirst, before the call
+    std::function<HRESULT()> call;
+    HRESULT hr;
+    std::string description;
+  } cases[] = {
+      {"not open", 0, [&] { return closed->LaunchSynchAndSendForRegister(1); }, E_POINTER, "Station not setup."},
+      {"not open, a put", 0, [&] { return closed->put_OrderNumber(*Variant::FromLong(1).Get()); }, E_POINTER,
+       "Station not setup."},
+      {"past the last row", 2, [&] { return launcher->get_PollerProgram(value.Put()); },
+       static_cast<HRESULT>(0x800A0BCD), "No current record."},
+      {"past the last row, a launch", 2, [&] { return launcher->LaunchImport(0); }, static_cast<HRESULT>(0x800A0BCD),
+       "No current record."},
+      {"no program", 0, [&] { return launcher->LaunchImport(1); }, ComErrorResult(kErrBuilder),
+       "Specify an interface program in Setup, Locations first."},
+      {"no interface for the register", 1, [&] { return launcher->LaunchSynchAndSendForRegister(5); },
+       ComErrorResult(kErrBuilder), "No interface is set up for register number 5."},
+      {"a start that fails", 0, [&] { return launcher->RunCommand(Bstr(missing + " /X").Get()); },
+       ComErrorResult(kErrExecute), "Unable to execute " + missing + " /X."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(launcher->MoveFirst(&found), S_OK);
+    for (int i = 0; i < c.moves; ++i) launcher->MoveNext(&found);
+    const CallError e = ErrorOf(c.call());
+    EXPECT_EQ(e.hr, c.hr) << c.name;
+    EXPECT_EQ(e.source, "Ledgrin.RunInterfaces2") << c.name;
+    EXPECT_EQ(e.description, c.description) << c.name;
+  }
+  // A register without a row leaves the current row where it was.
+  ASSERT_EQ(launcher->MoveFirst(&found), S_OK);
+  launcher->MoveNext(&found);
+  EXPECT_TRUE(FAILED(launcher->LaunchSynchAndSendForRegister(5)));
+  Variant number;
+  ASSERT_EQ(launcher->get_RegisterNumber(number.Put()), S_OK);
+  EXPECT_EQ(VariantToLong(number), 2);
+  EXPECT_TRUE(Launches().empty());
+}
+
 TEST_F(Launchers, LaunchesOverTheChannel) {
   const std::string program = testing::RemoteEnvironment::LaunchProgram();
   AddRow("", 1, true, program + " /VC", program + " /SYNCH 1", 1);

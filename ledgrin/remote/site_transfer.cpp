@@ -5,6 +5,7 @@
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "ledgrin/remote/printf_text.h"
 #include "ledgrin/remote/transfer_connections.h"
 #include "ledgrin/station/settings.h"
 #include "ledgrin/station/sites.h"
@@ -109,22 +110,25 @@ HRESULT CSiteDataTransferEMail::ConnectInternet() {
     if (FAILED(Station()->CreateObject(name.Get(), created.Put())) || !created ||
         FAILED(created.As(IID_IZovInternetConnector, &connector_)) || !connector_) {
       connector_.Reset();
-      return SetComErrorInfoText(kSource, msg::kNoInternetConnection, kErrSetup);
+      throw CodedError(kErrSetup, msg::kNoInternetConnection);
     }
   }
   BOOL connected = 0;
-  HRESULT hr = connector_->Connect(&connected);
-  if (SUCCEEDED(hr) && !connected) {
+  const HRESULT hr = connector_->Connect(&connected);
+  if (SUCCEEDED(hr) && connected) return S_OK;
+  std::string refusal;
+  if (SUCCEEDED(hr)) {
     Bstr reason;
     connector_->get_LastErrorMessage(reason.Put());
-    hr = SetComErrorInfoFormat(kSource, kErrSetup, msg::kUnableToEstablishInternet, reason.Utf8().c_str());
+    refusal = Printf(msg::kUnableToEstablishInternet, reason.Utf8().c_str());
   }
-  if (FAILED(hr)) {
-    KeptErrorInfo kept;
+  {
+    KeptErrorInfo kept;  // the connector's own, when its Connect failed
     connector_->Disconnect();
     connector_.Reset();
   }
-  return hr;
+  if (FAILED(hr)) return hr;
+  throw CodedError(kErrSetup, refusal);
 }
 
 HRESULT CSiteDataTransferEMail::Recipient(std::string* to, std::string* subject) {
@@ -146,11 +150,7 @@ HRESULT CSiteDataTransferEMail::Recipient(std::string* to, std::string* subject)
   Bstr address;
   if (SUCCEEDED(sites_->put_Site(destSite_)) && SUCCEEDED(sites_->get_EMailAddress(address.Put())))
     *to = address.Utf8();
-  if (to->empty()) {
-    char text[96];
-    std::snprintf(text, sizeof text, msg::kNoEMailAddressForSite, static_cast<int>(destSite_));
-    throw CodedError(kErrNoEMailAddress, text);
-  }
+  if (to->empty()) throw CodedError(kErrNoEMailAddress, Printf(msg::kNoEMailAddressForSite, static_cast<int>(destSite_)));
   *subject = kHqExportSubject + std::to_string(destSite_);
   return S_OK;
 }
@@ -180,7 +180,7 @@ HRESULT CSiteDataTransferEMail::Send() {
     LONG result = 0;
     hr = sender->Send(&result);
     if (FAILED(hr)) return hr;
-    if (result != 0) return SetComErrorInfoFormat(kSource, kErrSendEMail, msg::kSendingEMailFailed, long{result});
+    if (result != 0) throw CodedError(kErrSendEMail, Printf(msg::kSendingEMailFailed, long{result}));
     return S_OK;
   });
 }
@@ -200,14 +200,12 @@ HRESULT CSiteDataTransferEMail::Receive() {
     hr = connection->Connect();
     if (FAILED(hr)) return hr;
     const int run = connection->Run();
-    if (run == -1)
-      hr = SetComErrorInfoText(kSource, msg::kProcessCanceled, kErrCanceled);
-    else if (run != 0)
-      hr = SetComErrorInfoText(kSource, msg::kReceiveDidNotComplete, kErrReceive);
     // What was stored is listed, also after a cancel.
     for (const std::string& file : connection->Attachments()) files_ += file + ";";
     connection->Disconnect();
-    return hr;
+    if (run == -1) throw CodedError(kErrCanceled, msg::kProcessCanceled);
+    if (run != 0) throw CodedError(kErrReceive, msg::kReceiveDidNotComplete);
+    return S_OK;
   });
 }
 

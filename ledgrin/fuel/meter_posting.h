@@ -30,6 +30,7 @@
 
 #include "ledgrin/calc/fuel.h"
 #include "ledgrin/fuel/fuel_setup.h"
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/money.h"
 #include "platform/com/types.h"
 #include "xmldom_idl.h"
@@ -42,13 +43,11 @@ namespace zov {
 
 class ZovXMLProcess;
 
-// Readings are stored as at most this many characters.
-inline constexpr size_t kReadingWidth = 11;
-
 // The text a reading is stored as: value rounded to a whole number, zero
-// padded on the left to width. Throws InputError naming what when it
-// is not a finite number or its text would pass kReadingWidth characters.
-std::string ReadingText(double value, size_t width, const char* what);
+// padded on the left to width. Throws InputError naming what when it is
+// not a finite number or its text would pass limit characters (the width
+// of the reading's column, as the schema gives it).
+std::string ReadingText(double value, size_t width, size_t limit, const char* what);
 
 // The discounts collected for one level and grade since the last totals.
 struct CollectedDiscount {
@@ -101,7 +100,7 @@ class MeterPosting {
   // Posts a reading to the next pump of the level and grade (8203 unknown
   // level, 8202 unknown grade or a divisor of 0, 8201 a pump of the map
   // that has no base row; InputError for a reading that is no number
-  // or would pass 11 digits). Discounts other than 0 are collected.
+  // or would pass its column's width). Discounts other than 0 are collected.
   void AddReading(SHORT level, SHORT grade, double money, double volume, double discountMoney, double discountVolume);
   void ZeroDiscounts() { discounts_.clear(); }
   // Totals shift seq (which becomes SeqNumber), consuming the discounts
@@ -129,8 +128,8 @@ class MeterPosting {
   // A pump of sequence 0 and the widths of its base texts.
   struct BasePump {
     SHORT pump = 0;
-    size_t moneyWidth = kReadingWidth;
-    size_t volumeWidth = kReadingWidth;
+    size_t moneyWidth = 0;
+    size_t volumeWidth = 0;
   };
 
   void Total(LONG seq, bool keepStoredDiscounts);
@@ -148,6 +147,7 @@ class MeterPosting {
   std::map<GradeKey, std::vector<BasePump>> base_;  // by pump number
   std::map<GradeKey, SHORT> pumpMap_;
   DiscountMap discounts_;
+  TextWidths meterWidths_;  // of tx_meter, read at Open: the readings' columns
 };
 
 }  // namespace zov

@@ -38,9 +38,6 @@ constexpr char kPriceSql[] = "SELECT price FROM tx_meter_totals WHERE seq_no = ?
 constexpr char kSetPriceSql[] =
     "UPDATE tx_meter_totals SET price = ? WHERE seq_no = ? AND level_no = ? AND grade_no = ?";
 
-// A new pump's base readings.
-const std::string kZeroReading(kReadingWidth, '0');
-
 // Writes the reading of one pump of the shift, adding its row when the
 // shift has none (only this pump's row is touched).
 void WriteReading(dao::Database& db, LONG seq, SHORT level, SHORT grade, SHORT pump, const std::string& money,
@@ -52,14 +49,15 @@ void WriteReading(dao::Database& db, LONG seq, SHORT level, SHORT grade, SHORT p
 
 }  // namespace
 
-std::string ReadingText(double value, size_t width, const char* what) {
+std::string ReadingText(double value, size_t width, size_t limit, const char* what) {
+  const std::string digits = std::to_string(limit) + " digits.";
   const double whole = std::isfinite(value) ? calc::RoundTo(value, 0) : value;
   if (!std::isfinite(whole) || std::fabs(whole) >= 1e15)
-    throw InputError(std::string(what) + " reading is not a meter reading of at most 11 digits.");
+    throw InputError(std::string(what) + " reading is not a meter reading of at most " + digits);
   char text[32];
   std::snprintf(text, sizeof text, "%0*.0f", static_cast<int>(width), whole);
-  if (std::string_view(text).size() > kReadingWidth)
-    throw InputError(std::string(what) + " reading " + text + " is longer than 11 digits.");
+  if (std::string_view(text).size() > limit)
+    throw InputError(std::string(what) + " reading " + text + " is longer than " + digits);
   return text;
 }
 
@@ -93,6 +91,7 @@ void MeterPosting::Open(dao::Database& db) {
   Close();
   db_ = &db;
   try {
+    meterWidths_ = TextWidths(db, "tx_meter");
     seq_ = GetCurrentSeqNo(db);
     setup_.Load(db);
     if (!InitShift(seq_)) throw CodedError(kErrInitialClosingReadings, msg::kInitialClosingReadings);
@@ -221,11 +220,14 @@ void MeterPosting::AddReading(SHORT level, SHORT grade, double money, double vol
     next = after(known);
   }
   const bool newPump = next == known.size();
-  BasePump pump = newPump ? BasePump{static_cast<SHORT>(last + 1)} : known[next];
+  // A new pump's base readings are zeros as wide as their columns.
+  const size_t moneyLimit = meterWidths_["money"], volumeLimit = meterWidths_["volume"];
+  const std::string zeroMoney(moneyLimit, '0'), zeroVolume(volumeLimit, '0');
+  BasePump pump = newPump ? BasePump{static_cast<SHORT>(last + 1), moneyLimit, volumeLimit} : known[next];
 
   // The texts, refused before anything is written when they do not fit.
-  const std::string moneyText = ReadingText(money * 100.0, pump.moneyWidth, "The money");
-  const std::string volumeText = ReadingText(divisor * volume, pump.volumeWidth, "The volume");
+  const std::string moneyText = ReadingText(money * 100.0, pump.moneyWidth, moneyLimit, "The money");
+  const std::string volumeText = ReadingText(divisor * volume, pump.volumeWidth, volumeLimit, "The volume");
   const bool widen = moneyText.size() > pump.moneyWidth || volumeText.size() > pump.volumeWidth;
 
   dao::Database& db = *db_;
@@ -233,20 +235,20 @@ void MeterPosting::AddReading(SHORT level, SHORT grade, double money, double vol
     WriteLevel write(db);
     if (newPump) {
       const Variant base[] = {
-          Variant::FromString(kZeroReading), Variant::FromString(kZeroReading), Variant::FromLong(0),
-          Variant::FromShort(level),         Variant::FromShort(grade),         Variant::FromShort(pump.pump)};
+          Variant::FromString(zeroMoney), Variant::FromString(zeroVolume), Variant::FromLong(0),
+          Variant::FromShort(level),      Variant::FromShort(grade),       Variant::FromShort(pump.pump)};
       db.Execute(kInsertReadingSql, base);
     } else {
       // A base text shorter than the new reading is rewritten at its length.
       const Variant at[] = {Variant::FromShort(level), Variant::FromShort(grade), Variant::FromShort(pump.pump)};
       auto texts = db.OpenRecordset(kBaseTextsSql, dao::RecordsetType::Snapshot, dao::kForwardOnly, at);
-      std::string baseMoney = texts->IsEOF() ? kZeroReading : VariantToString(texts->GetField(0));
-      std::string baseVolume = texts->IsEOF() ? kZeroReading : VariantToString(texts->GetField(1));
+      std::string baseMoney = texts->IsEOF() ? zeroMoney : VariantToString(texts->GetField(0));
+      std::string baseVolume = texts->IsEOF() ? zeroVolume : VariantToString(texts->GetField(1));
       texts->Close();
       if (moneyText.size() > baseMoney.size())
-        baseMoney = ReadingText(calc::ReadingValue(baseMoney), moneyText.size(), "The base money");
+        baseMoney = ReadingText(calc::ReadingValue(baseMoney), moneyText.size(), moneyLimit, "The base money");
       if (volumeText.size() > baseVolume.size())
-        baseVolume = ReadingText(calc::ReadingValue(baseVolume), volumeText.size(), "The base volume");
+        baseVolume = ReadingText(calc::ReadingValue(baseVolume), volumeText.size(), volumeLimit, "The base volume");
       const Variant widened[] = {Variant::FromString(baseMoney), Variant::FromString(baseVolume), at[0], at[1], at[2]};
       db.Execute(kWidenBaseSql, widened);
       pump.moneyWidth = baseMoney.size();

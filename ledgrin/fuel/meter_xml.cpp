@@ -72,8 +72,8 @@ SHORT ShortId(LONG value, const char* what) {
 }
 
 // A METER's reading text as stored: "0" for none. A text that is no whole
-// number, or longer than the column, is refused rather than cut.
-std::string ImportedReading(IXMLDOMNode* meter, Zd element, SHORT pump) {
+// number, or longer than its column (limit), is refused rather than cut.
+std::string ImportedReading(IXMLDOMNode* meter, Zd element, SHORT pump, size_t limit) {
   std::string text = GetChildText(meter, Name(element));
   if (text.empty()) return "0";
   const size_t digits = text[0] == '-' ? 1 : 0;
@@ -81,7 +81,8 @@ std::string ImportedReading(IXMLDOMNode* meter, Zd element, SHORT pump) {
   for (size_t i = digits; i < text.size(); ++i) whole = whole && std::isdigit(static_cast<unsigned char>(text[i]));
   const std::string what = std::string(Name(element)) + " " + text + " of pump " + std::to_string(pump);
   if (!whole) throw InputError("The meter reading " + what + " is not a whole number.");
-  if (text.size() > kReadingWidth) throw InputError("The meter reading " + what + " is longer than 11 digits.");
+  if (text.size() > limit)
+    throw InputError("The meter reading " + what + " is longer than " + std::to_string(limit) + " digits.");
   return text;
 }
 
@@ -101,7 +102,8 @@ void WriteRow(dao::Database& db, bool written, const char* update, const char* i
 }
 
 // One GRADE of a LEVEL of shift seq.
-void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade, WrittenRows& written) {
+void ImportGrade(dao::Database& db, const TextWidths& meterWidths, LONG seq, SHORT level, IXMLDOMNode* grade,
+                 WrittenRows& written) {
   const SHORT gradeNo = ShortId(GetChildLong(grade, Name(Zd::kID)), "Grade");
   double salesTax = 0.0, roadTax = 0.0;
   std::string account;
@@ -146,8 +148,8 @@ void ImportGrade(dao::Database& db, LONG seq, SHORT level, IXMLDOMNode* grade, W
        meter = NextSiblingNamed(meter.Get(), Name(Zd::kMETER))) {
     const SHORT pump = ShortId(GetChildLong(meter.Get(), Name(Zd::kPUMP)), "Pump");
     if (pump <= 0) continue;
-    const Variant params[] = {Variant::FromString(ImportedReading(meter.Get(), Zd::kMONEY, pump)),
-                              Variant::FromString(ImportedReading(meter.Get(), Zd::kVOLUME, pump)),
+    const Variant params[] = {Variant::FromString(ImportedReading(meter.Get(), Zd::kMONEY, pump, meterWidths["money"])),
+                              Variant::FromString(ImportedReading(meter.Get(), Zd::kVOLUME, pump, meterWidths["volume"])),
                               keys[0],
                               keys[1],
                               keys[2],
@@ -229,7 +231,7 @@ bool MeterPosting::Import(ZovXMLProcess& walk) {
     const SHORT level = ShortId(GetChildLong(item.Get(), Name(Zd::kID)), "Level");
     for (ComPtr<IXMLDOMNode> grade = SelectChild(item.Get(), Name(Zd::kGRADE)); grade;
          grade = NextSiblingNamed(grade.Get(), Name(Zd::kGRADE)))
-      ImportGrade(db, seq, level, grade.Get(), written[seq]);
+      ImportGrade(db, meterWidths_, seq, level, grade.Get(), written[seq]);
   }
   if (!any && walk.LastCollectionFileSequence() != 0) return false;
   write.Commit();

@@ -253,15 +253,15 @@ TEST_F(FuelDeliveryTest, UnitsAreWrittenWhole) {
   MustCreate("FUELCO");
   const LONG id = Id();
   Refuse("no_charge", "INSERT", "txd_fuel_delivery_taxes", "1");
-  HRESULT hr = delivery_->AddProductPurchase(3, 1000, 995, 1.2);
-  EXPECT_NE(hr, S_OK);
+  // The engine's refusal: its code (a validation rule, 3317) and its text.
+  const std::string refused = "0x800A0CF5 Ledgrin.FuelDelivery: refused by the test";
+  EXPECT_EQ(Failure(delivery_->AddProductPurchase(3, 1000, 995, 1.2)), refused);
   EXPECT_EQ(Of("SELECT COUNT(*) FROM txd_fuel_delivery WHERE id = ", id), "0");
   EXPECT_DOUBLE_EQ(Total(), 0);
   Product(1, 1000, 1000, 1.0);
   Product(2, 1000, 1000, 1.0);
   Refuse("no_adjust", "INSERT", "tx_fuel_delivery_adjust", "1");
-  hr = delivery_->AddAdditionalCost(100);
-  EXPECT_NE(hr, S_OK);
+  EXPECT_EQ(Failure(delivery_->AddAdditionalCost(100)), refused);
   EXPECT_EQ(Of("SELECT COUNT(*) FROM txd_fuel_delivery WHERE additional_cost IS NOT NULL AND id = ", id), "0");
   EXPECT_DOUBLE_EQ(Total(), 2000);
   Raw("DROP TRIGGER no_adjust");

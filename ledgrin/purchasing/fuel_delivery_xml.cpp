@@ -106,8 +106,7 @@ void AppendDelivery(dao::Database& db, IXMLDOMDocument* document, IXMLDOMNode* d
 
 }  // namespace
 
-void CFuelDelivery::AppendDeliveries(IXMLDOMDocument* document, LONG seq) {
-  dao::Database& db = *StationDatabase();
+void AppendFuelDeliveries(dao::Database& db, IXMLDOMDocument* document, LONG seq) {
   ComPtr<IXMLDOMNode> deliveries = AppendShiftCollection(document, ZovName(Zd::kFUELDELIVERIES));
   if (!deliveries) return;
   for (auto invoices = Rows(db, kClosedInvoicesSql, {Variant::FromLong(seq)}); !invoices->IsEOF();
@@ -132,7 +131,9 @@ HRESULT CFuelDelivery::get_XML(IDispatch** Data) {
   *Data = nullptr;
   if (!StationDatabase()) return ReportStationNotSetup();
   ObjectXMLWriter writer;
-  writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { AppendDeliveries(document, seq); };
+  writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) {
+    AppendFuelDeliveries(*StationDatabase(), document, seq);
+  };
   return WriteObjectXML(kFuelDeliverySource, Station(), Version(), xmlOptions_, writer, Data);
 }
 

@@ -117,7 +117,7 @@ double LenientNumber(std::string_view text) {
   return std::isfinite(value) ? value : 0;
 }
 
-void PostFuelInvoice(CFuelDelivery& delivery, const FuelInvoice& invoice, StringMapper& mapper,
+void PostFuelInvoice(FuelDeliveryWriter& delivery, const FuelInvoice& invoice, StringMapper& mapper,
                      const FuelInvoiceSettings& settings) {
   delivery.StartInvoice(invoice.invoiceId, InvoiceDate(invoice.invoiceDate), settings.vendor, settings.printCheck);
   for (const FuelInvoiceDetail& detail : invoice.details) {
@@ -146,12 +146,6 @@ void PostFuelInvoice(CFuelDelivery& delivery, const FuelInvoice& invoice, String
 
 // ---- The builder ----------------------------------------------------------------------
 
-FuelInvoiceBuilderImp::~FuelInvoiceBuilderImp() {
-  delivery_ = nullptr;
-  if (deliveryObject_) deliveryObject_->CloseStation();
-  deliveryObject_.Reset();
-}
-
 bool FuelInvoiceBuilderImp::Create(const char* name) {
   if (Depth() != 0) return HierarchyDataBuilder::Create(name);
   if (!NameIs(name, "Invoice")) return false;
@@ -169,26 +163,24 @@ void FuelInvoiceBuilderImp::Done() {
   }
 }
 
-CFuelDelivery* FuelInvoiceBuilderImp::Delivery() {
-  if (delivery_) return delivery_;
-  if (!owner_->Station()) return nullptr;
-  ComPtr<IZovFuelDelivery> object;
-  CFuelDelivery* local = nullptr;
-  if (FAILED(MakeFuelDelivery(&object, &local))) return nullptr;
-  object->put_Version(owner_->Version());
-  if (FAILED(object->Open(owner_->Station()))) return nullptr;
-  deliveryObject_ = std::move(object);
-  delivery_ = local;
-  return delivery_;
+FuelDeliveryWriter* FuelInvoiceBuilderImp::Delivery() {
+  if (delivery_.IsOpen()) return &delivery_;
+  if (!owner_->Station() || !owner_->StationDatabase()) return nullptr;
+  try {
+    delivery_.Open(owner_->Station(), *owner_->StationDatabase(), owner_->Version());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return &delivery_;
 }
 
 void FuelInvoiceBuilderImp::PostInvoice(const FuelInvoice& invoice) {
-  // Without a string map, or a fuel delivery object, nothing can be posted.
+  // Without a string map, or a fuel delivery writer, nothing can be posted.
   IZovStringBuilder* map = owner_->Mapper();
-  CFuelDelivery* delivery = map ? Delivery() : nullptr;
-  if (!delivery || !delivery->StationDatabase()) throw CodedError(kErrBuilder, kStringMapperUsageFailed);
+  FuelDeliveryWriter* delivery = map ? Delivery() : nullptr;
+  if (!delivery) throw CodedError(kErrBuilder, kStringMapperUsageFailed);
   StringMapperComWrapper mapper(map);
-  WriteLevel level(*delivery->StationDatabase());
+  WriteLevel level(delivery->Database());
   try {
     PostFuelInvoice(*delivery, invoice, mapper, owner_->Settings());
     level.Commit();

@@ -12,7 +12,7 @@
 // number (sign, digits, point, exponent); no number reads 0.
 //
 // A Detail's Done keeps its values; the Invoice's Done posts the invoice
-// through the builder's own "Ledgrin.FuelDelivery" (PostFuelInvoice) in one
+// through the builder's own fuel delivery writer (PostFuelInvoice) in one
 // level: the header, a product line per Detail whose product maps to a tank
 // (none: the Detail is skipped), the sales tax, the difference to total_due
 // as additional cost, the close. A failure rolls the whole invoice back,
@@ -27,7 +27,7 @@
 
 #include "ledgrin/builders/hierarchy_builder.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/purchasing/fuel_delivery.h"
+#include "ledgrin/purchasing/fuel_delivery_writer.h"
 #include "ledgrin/station/station_data.h"
 #include "purchasing_idl.h"
 #include "zovstringmap_idl.h"
@@ -59,19 +59,17 @@ struct FuelInvoiceSettings {
 // text has none. LenientNumber("  12.5e1 gal") is 125.
 double LenientNumber(std::string_view text);
 
-// Posts one invoice through the fuel delivery object (open on a station, no
+// Posts one invoice through the fuel delivery writer (open on a station, no
 // invoice open), mapping product codes through mapper. The caller holds the
 // level that makes it one unit. Throws CodedError (8213) "StringMapper usage
 // failed." when a look-up fails, InputError for a mapped tank number
 // beyond a tank's range, and what the delivery throws.
-void PostFuelInvoice(CFuelDelivery& delivery, const FuelInvoice& invoice, StringMapper& mapper,
+void PostFuelInvoice(FuelDeliveryWriter& delivery, const FuelInvoice& invoice, StringMapper& mapper,
                      const FuelInvoiceSettings& settings);
 
 class FuelInvoiceBuilderImp final : public HierarchyDataBuilder, public MultiMapperMixin {
  public:
   explicit FuelInvoiceBuilderImp(CFuelInvoiceBuilder* owner) : owner_(owner) {}
-  // Releases the fuel delivery object.
-  ~FuelInvoiceBuilderImp() override;
 
   // With no element open only "Invoice" (any case) is accepted; an open
   // Invoice accepts "Detail"; everything else is refused.
@@ -85,13 +83,13 @@ class FuelInvoiceBuilderImp final : public HierarchyDataBuilder, public MultiMap
   void SetFailure(std::exception_ptr failure) { failure_ = std::move(failure); }
 
  private:
-  // The builder's fuel delivery object, made and opened on the owner's
-  // station at first need; null when it cannot be.
-  CFuelDelivery* Delivery();
+  // The builder's fuel delivery writer, opened on the owner's station at
+  // first need (and kept on it until the inner builder goes); null when it
+  // cannot be.
+  FuelDeliveryWriter* Delivery();
 
   CFuelInvoiceBuilder* owner_;
-  ComPtr<IZovFuelDelivery> deliveryObject_;
-  CFuelDelivery* delivery_ = nullptr;
+  FuelDeliveryWriter delivery_;  // closed (totals flagged) when the inner builder goes
   std::exception_ptr failure_;
 };
 
@@ -117,7 +115,7 @@ class CFuelInvoiceBuilder final : public GenericZovSite<FuelInvoiceBuilderInterf
   HRESULT STDMETHODCALLTYPE SetStringMapper(IUnknown* StringMapper) override;
   HRESULT STDMETHODCALLTYPE put_PrintCheck(VARIANT_BOOL newVal) override;
   HRESULT STDMETHODCALLTYPE get_PrintCheck(VARIANT_BOOL* Value) override;
-  // Frees the inner builder (and the fuel delivery object), then closes the
+  // Frees the inner builder (and closes its fuel delivery writer), then closes the
   // station: Create, AddValue and Done report "Builder object not
   // allocated!" afterwards.
   HRESULT CloseBuilder() override;

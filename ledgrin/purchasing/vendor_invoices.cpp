@@ -38,10 +38,10 @@ LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoic
     dao::ThrowJet(dao::kJetFieldTooSmall);
   KeptRun insert(kept, kInsertHeaderSql);
   insert.Text(1, header.type);
-  insert.TextOrNull(2, header.invoice, kInvoiceNumberWidth);
+  insert.TextOrNull(2, header.invoice, FieldWidth(invoices, "invoice"));
   insert.Double(3, header.date);
   insert.Double(4, header.dueDate);
-  insert.TextOrNull(5, header.vendorId, kInvoiceVendorWidth);
+  insert.TextOrNull(5, header.vendorId, FieldWidth(invoices, "vendor_id"));
   if (header.payOnGrossOrNet)
     insert.Text(6, *header.payOnGrossOrNet);
   else
@@ -51,7 +51,7 @@ LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoic
   else
     insert.Null(7);
   if (header.reference)
-    insert.TextOrNull(8, *header.reference, kInvoiceReferenceWidth);
+    insert.TextOrNull(8, *header.reference, FieldWidth(invoices, "ref_no"));
   else
     insert.Null(8);
   insert.TextOrNull(9, header.remark, 0);

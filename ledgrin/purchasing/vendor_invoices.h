@@ -29,28 +29,28 @@
 
 namespace zov {
 
-// Column widths of the header (longer text is cut).
-inline constexpr size_t kInvoiceNumberWidth = 25;
+// The header's texts are cut to the widths the schema gives their columns
+// (FieldWidth of the invoice set). The paid-outs still keep their vendor as
+// cut by this number, vendor_id's width, until they ask the set too.
 inline constexpr size_t kInvoiceVendorWidth = 10;
-inline constexpr size_t kInvoiceReferenceWidth = 20;
 
 // One header as WriteVendorInvoiceHeader writes it.
 struct VendorInvoiceHeader {
   std::string type;      // "P" paid-out, "F" fuel delivery
-  std::string invoice;   // cut to 25; Null when empty
+  std::string invoice;   // cut to its column; Null when empty
   DATE date = 0;         // written as given (callers give the day)
   DATE dueDate = 0;
-  std::string vendorId;  // cut to 10; Null when empty
+  std::string vendorId;  // cut to its column; Null when empty
   std::optional<std::string> payOnGrossOrNet;  // "G" or "N"; not written when unset
   std::optional<SHORT> printCheck;             // not written when unset
-  std::optional<std::string> reference;        // ref_no, cut to 20 (empty: Null); not written when unset
+  std::optional<std::string> reference;        // ref_no, cut to its column (empty: Null); not written when unset
   std::string remark;                          // written only when not empty
 };
 
 // Adds the header to tx_invoices, with total 0.0 and both closing shifts
 // Null, and returns its id. invoices (a set over tx_invoices) gives the
-// remark's width: a longer remark is refused with 3163, as the set refuses
-// it. The set does not hold the new row until it is queried again.
+// columns' widths: the texts are cut to them, but a longer remark is
+// refused with 3163, as the set refuses it. The set does not hold the new row until it is queried again.
 LONG WriteVendorInvoiceHeader(KeptStatements& kept, const dao::Recordset& invoices,
                               const VendorInvoiceHeader& header);
 // Whether the invoice's header of that type is still there (a client's

@@ -541,7 +541,7 @@ bool CFTPclient::OpenDataChannel(bool passive, const std::string& command, net::
 
 void CFTPclient::CloseDataSocket(net::StreamConnection& data) {
   if (data.socket().IsOpen()) {
-    data.socket().Shutdown(SHUT_WR);
+    data.socket().Shutdown(SHUT_WR);  // also sends what an upload left corked
     // Read what the server still sends until it closes, so that closing with
     // unread bytes (a reset) cannot cost the server the end of an upload.
     // Bounded: a server that keeps the connection open is not waited for.
@@ -605,8 +605,11 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
       }
     }
   } else {
-    // One record's worth of plaintext at a time.
+    // One record's worth of plaintext at a time. Corked until the close, so
+    // that a small file's data, the close notify and the FIN reach the
+    // server in one segment rather than waking it once for each.
     const size_t chunk = std::min(size, net::kTlsMaxMessage);
+    data.socket().SetCork(true);
     for (;;) {
       ssize_t n = ReadFileSome(file.fd, buffer.get(), chunk);
       if (n == 0) break;

@@ -248,6 +248,13 @@ bool Socket::SetNoDelay(bool on) {
   return false;
 }
 
+bool Socket::SetCork(bool on) {
+  int v = on ? 1 : 0;
+  if (setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &v, sizeof v) == 0) return true;
+  SetLastError(errno);
+  return false;
+}
+
 ssize_t Socket::Send(const void* data, size_t length) {
   if (fd_ < 0) {
     SetLastError(ENOTCONN);

@@ -86,6 +86,9 @@ class Socket {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   bool SetNoDelay(bool on);
+  // While corked, only full segments leave; the rest goes with the next
+  // uncork or shutdown(SHUT_WR), in the same segment as the FIN.
+  bool SetCork(bool on);
 
   // This socket's wait limit in milliseconds (-1 = none).
   void SetTimeoutMs(int ms) { timeoutMs_ = ms; }

@@ -117,6 +117,21 @@ int CollectVerifyErrors(int ok, X509_STORE_CTX* ctx) {
 
 constexpr uint32_t kCryptNotFound = 0x80092004;
 
+// The library's default key-exchange groups in its own order; a later
+// handshake offers them all, the one the server chose last moved first.
+const int kDefaultGroups[] = {NID_X25519,    NID_X9_62_prime256v1, NID_X448,      NID_secp521r1,
+                              NID_secp384r1, NID_ffdhe2048,        NID_ffdhe3072, NID_ffdhe4096,
+                              NID_ffdhe6144, NID_ffdhe8192};
+
+// Counts the ClientHellos a handshake sends (a second one answers the
+// server's HelloRetryRequest).
+void CountClientHellos(int writing, int /*version*/, int contentType, const void* buf, size_t len, SSL* /*ssl*/,
+                       void* arg) {
+  if (writing && contentType == SSL3_RT_HANDSHAKE && len > 0 &&
+      static_cast<const unsigned char*>(buf)[0] == SSL3_MT_CLIENT_HELLO)
+    ++*static_cast<int*>(arg);
+}
+
 struct X509Free {
   void operator()(X509* x) const { X509_free(x); }
 };
@@ -247,6 +262,22 @@ void TlsChannel::ResumeSessionsOf(TlsChannel& other) {
 
 bool TlsChannel::SessionReused() const { return ssl_ && SSL_session_reused(ssl_) == 1; }
 
+int TlsChannel::NegotiatedGroup() const {
+  if (!ssl_) return 0;
+  int nid = SSL_get_negotiated_group(ssl_);
+  return nid > 0 && (nid & TLSEXT_nid_unknown) == 0 ? nid : 0;
+}
+
+void TlsChannel::OfferGroupFirst(int nid) {
+  int groups[sizeof kDefaultGroups / sizeof kDefaultGroups[0] + 1];
+  size_t n = 0;
+  groups[n++] = nid;
+  for (int g : kDefaultGroups)
+    if (g != nid) groups[n++] = g;
+  // A group this library cannot offer leaves the default list as it is.
+  if (SSL_set1_groups(ssl_, groups, n) != 1) ERR_clear_error();
+}
+
 void TlsChannel::DeleteContext() {
   if (ssl_) SSL_free(ssl_);  // frees both memory buffers
   ssl_ = nullptr;
@@ -292,6 +323,11 @@ SecStatus TlsChannel::PerformHandshake(Socket& socket, const std::string& server
       SSL_SESSION_free(session);
     }
   }
+  if (sessions_->Group() != 0) OfferGroupFirst(sessions_->Group());
+  int clientHellos = 0;
+  SSL_set_msg_callback(ssl_, &CountClientHellos);
+  SSL_set_msg_callback_arg(ssl_, &clientHellos);
+  helloRetried_ = false;
   ERR_clear_error();
 
   std::unique_ptr<char[]> buffer(new char[65536]);
@@ -303,7 +339,12 @@ SecStatus TlsChannel::PerformHandshake(Socket& socket, const std::string& server
       DeleteContext();
       return sent;
     }
-    if (r == 1) return SEC_E_OK;
+    if (r == 1) {
+      SSL_set_msg_callback(ssl_, nullptr);
+      helloRetried_ = clientHellos > 1;
+      if (int group = NegotiatedGroup()) sessions_->SetGroup(group);
+      return SEC_E_OK;
+    }
     int err = SSL_get_error(ssl_, r);
     if (err != SSL_ERROR_WANT_READ) {
       SecStatus status = StatusFromQueue();

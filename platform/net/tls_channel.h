@@ -86,7 +86,10 @@ constexpr size_t kTlsMaxMessage = 16384;
 
 // The sessions one client was given by one server, newest last, for the
 // resumption of later connections. A TLS 1.3 session (a ticket) is used
-// once; an older session may be resumed again and again.
+// once; an older session may be resumed again and again. It also keeps the
+// key-exchange group that server chose last, which later handshakes offer
+// first, so that a server preferring another group than the library's first
+// need not ask for a second ClientHello on every connection.
 class TlsSessionCache {
  public:
   TlsSessionCache() = default;
@@ -98,9 +101,13 @@ class TlsSessionCache {
   // The newest resumable session with a reference for the caller, or null.
   SSL_SESSION* Take();
   size_t Size() const { return sessions_.size(); }
+  // The group (an OpenSSL NID) of the last key exchange; 0 when none.
+  int Group() const { return group_; }
+  void SetGroup(int nid) { group_ = nid; }
 
  private:
   std::vector<SSL_SESSION*> sessions_;
+  int group_ = 0;
 };
 
 class TlsChannel {
@@ -150,6 +157,12 @@ class TlsChannel {
   void ResumeSessionsOf(TlsChannel& other);
   // Whether the last handshake resumed an earlier session.
   bool SessionReused() const;
+  // The key-exchange group (an OpenSSL NID) of the last handshake; 0 when
+  // there was none (a resumed TLS 1.2 session).
+  int NegotiatedGroup() const;
+  // Whether the server asked for a second ClientHello in the last handshake
+  // (it preferred a key-exchange group of which the first held no share).
+  bool HelloRetried() const { return helloRetried_; }
   bool HasContext() const { return ssl_ != nullptr; }
 
   static const char* CertificateErrorName(uint32_t code);
@@ -158,6 +171,7 @@ class TlsChannel {
  private:
   SecStatus Fail(SecStatus status, std::string text);
   SecStatus FlushOutput(Socket& socket, const char* what);
+  void OfferGroupFirst(int nid);
   void DeleteContext();
   static int NewSessionCallback(SSL* ssl, SSL_SESSION* session);
   static int ClientCertCallback(SSL* ssl, X509** x509, EVP_PKEY** pkey);
@@ -170,6 +184,7 @@ class TlsChannel {
   std::shared_ptr<TlsSessionCache> sessions_ = std::make_shared<TlsSessionCache>();
   bool resume_ = false;  // offer a cached session in each handshake
   bool closeNotifyRead_ = false;
+  bool helloRetried_ = false;
   std::string lastErrorText_;
 };
 

@@ -188,6 +188,37 @@ TEST_F(TlsChannelTest, ASecondConnectionResumesTheFirstSession) {
   SSL_CTX_free(ctx);
 }
 
+TEST_F(TlsChannelTest, LaterConnectionsOfferTheGroupTheServerChoseFirst) {
+  // A server that takes P-256 only asks the first connection for another
+  // ClientHello (the library offers an X25519 share first); the connections
+  // that resume its session offer P-256 at once.
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate_chain_file(ctx, Cert("server.pem").c_str());
+  SSL_CTX_use_PrivateKey_file(ctx, Cert("server.key").c_str(), SSL_FILETYPE_PEM);
+  ASSERT_EQ(SSL_CTX_set1_groups_list(ctx, "P-256"), 1);
+  LoopbackServer server([ctx](Socket& s) { ServeTls(s, {}, ctx); }, 3);
+  TlsChannel control;
+  TlsChannel data;
+  data.ResumeSessionsOf(control);
+  for (int i = 0; i < 3; ++i) {
+    TlsChannel& tls = i == 0 ? control : data;
+    StreamConnection c;
+    ASSERT_TRUE(c.socket().Connect("127.0.0.1", server.Port()));
+    ASSERT_EQ(tls.PerformHandshake(c.socket(), "localhost"), SEC_E_OK) << i << " " << tls.LastErrorText();
+    EXPECT_EQ(tls.HelloRetried(), i == 0) << i;
+    EXPECT_EQ(tls.SessionReused(), i > 0) << i;
+    EXPECT_EQ(tls.NegotiatedGroup(), NID_X9_62_prime256v1) << i;
+    EXPECT_EQ(tls.CheckServerCertificate("localhost", 0), SEC_E_OK) << i << " " << tls.LastErrorText();
+    c.SetTls(&tls);
+    std::string line;
+    ASSERT_TRUE(c.SendLine("QUIT"));
+    EXPECT_EQ(c.ReadLine(line), LineStatus::kEnd);  // also reads the session tickets
+    tls.SendCloseNotify(c.socket());
+  }
+  server.Join();
+  SSL_CTX_free(ctx);
+}
+
 struct CertCase {
   const char* serverCert;
   const char* name;

@@ -126,6 +126,11 @@ struct FileCloser {
   }
 };
 
+// A data connection sends each write at once: a file's last bytes and the
+// TLS close notify are not held back waiting for the server's
+// acknowledgement, which it may delay, of what went before.
+void NoDelay(net::Socket& socket) { socket.SetNoDelay(true); }
+
 // Whether a failure of the control connection came while a reply was read
 // (not while a command was written).
 bool FailedReading(const net::SessionResult& failure) {
@@ -476,7 +481,10 @@ CFTPclient::DataState CFTPclient::AfterTransferCommand(const net::Reply&) {
 
 CFTPclient::DataState CFTPclient::DoDataConnect(const net::Reply&) {
   dataStream_->socket().SetTimeoutMs(session_.TimeoutMs());
-  if (dataStream_->socket().Connect(dataAddress_)) return DataState::kTransferReply;
+  if (dataStream_->socket().Connect(dataAddress_)) {
+    NoDelay(dataStream_->socket());
+    return DataState::kTransferReply;
+  }
   // Read the server's answer to the command all the same, so the control
   // connection stays in step; the connect failure is the text.
   std::string text = NetworkErrorText(net::LastError(), "OpenDataChannel", "Passive Create");
@@ -495,6 +503,7 @@ CFTPclient::DataState CFTPclient::DoAccept(const net::Reply&) {
   if (!session_.stream().socket().PeerAddress(peer) || !listener_.Accept(&peer, accepted))
     return FailData(net::SessionError::kConnect, NetworkErrorText(net::LastError(), "OpenDataChannel", "Accept"));
   dataStream_->socket() = std::move(accepted);
+  NoDelay(dataStream_->socket());
   return DataState::kSecure;
 }
 
@@ -532,7 +541,7 @@ bool CFTPclient::OpenDataChannel(bool passive, const std::string& command, net::
 
 void CFTPclient::CloseDataSocket(net::StreamConnection& data) {
   if (data.socket().IsOpen()) {
-    data.socket().Shutdown(SHUT_WR);
+    data.socket().Shutdown(SHUT_WR);  // also sends what an upload left corked
     // Read what the server still sends until it closes, so that closing with
     // unread bytes (a reset) cannot cost the server the end of an upload.
     // Bounded: a server that keeps the connection open is not waited for.
@@ -596,8 +605,11 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
       }
     }
   } else {
-    // One record's worth of plaintext at a time.
+    // One record's worth of plaintext at a time. Corked until the close, so
+    // that a small file's data, the close notify and the FIN reach the
+    // server in one segment rather than waking it once for each.
     const size_t chunk = std::min(size, net::kTlsMaxMessage);
+    data.socket().SetCork(true);
     for (;;) {
       ssize_t n = ReadFileSome(file.fd, buffer.get(), chunk);
       if (n == 0) break;

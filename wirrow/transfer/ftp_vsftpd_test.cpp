@@ -95,6 +95,32 @@ TEST_F(Vsftpd, EveryModeMovesEveryByte) {
   EXPECT_EQ(server_->Log().find("session reuse required"), std::string::npos);
 }
 
+TEST_F(Vsftpd, SmallFilesInARowArriveWholeOverProtP) {
+  // Each upload's last record, close notify and FIN leave together; every
+  // file must still arrive whole, and each data connection resume a session
+  // (the tickets of the one before).
+  RemoteFolder folder("small");
+  ASSERT_TRUE(folder.Ok());
+  CFTPSclient ftp;
+  ftp.SecureLogin = ftp.SecureTransfer = true;
+  FtpLogon logon = Logon(server_->Port());
+  logon.host = "localhost";
+  ASSERT_TRUE(ftp.Logon(logon)) << ftp.ReplyText;
+  ASSERT_TRUE(ftp.ExecuteCommand("TYPE I"));
+  const size_t sizes[] = {0, 1, 1024, 16383, 16384, 16385, 70001, 5, 1024, 3};
+  for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(sizes[i]) + " bytes");
+    const std::string source = local_.File("s" + std::to_string(i));
+    const std::string data = ftptest::WriteRandomFile(source, sizes[i], static_cast<unsigned>(i));
+    const std::string remote = folder.Relative() + "/s" + std::to_string(i);
+    ASSERT_TRUE(ftp.TransferFile(remote, source, i % 3 != 2, false, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText.substr(0, 3), "226");
+    EXPECT_TRUE(ReadWholeFile(FtpAccount::Get().home + "/" + remote) == data);
+  }
+  ftp.Quit();
+  EXPECT_EQ(server_->Log().find("session reuse required"), std::string::npos);
+}
+
 TEST_F(Vsftpd, ListingsAndFileCommands) {
   RemoteFolder folder("listing");
   ASSERT_TRUE(folder.Ok());

@@ -139,7 +139,7 @@ TEST_F(ARTest, AShiftNamedTwiceInOneDocumentKeepsBothBlocks) {
     ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
   }
   EXPECT_EQ(RowsOn("s7/station.db", "SELECT cust_id, amount, code, eos_seq FROM tx_ar ORDER BY id"),
-            "C100|20|C|57;C200|8|C|56;C300|4|C|57");
+            "C100|20|C|57;C100|0|L|57;C200|8|C|56;C300|4|C|57");
   EXPECT_EQ(RowsOn("s7/station.db", "SELECT site_no, seq_no, ref_no FROM tx_ar_collections"), "3|57|PAY1");
 }
 

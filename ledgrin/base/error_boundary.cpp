@@ -8,14 +8,6 @@
 #include "platform/comserver/com_error.h"
 
 namespace zov {
-namespace {
-
-// Descriptions of other components and of the standard library are cut to
-// what a client's error box shows.
-constexpr size_t kForeignTextWidth = 255;
-
-}  // namespace
-
 HRESULT ReportCaughtException(const char16_t* source) noexcept {
   try {
     try {
@@ -28,9 +20,7 @@ HRESULT ReportCaughtException(const char16_t* source) noexcept {
     } catch (const CodedError& e) {
       return SetComErrorInfoText(source, e.what(), e.code());
     } catch (const ComError& e) {
-      std::string text = e.description();
-      if (text.size() > kForeignTextWidth) text.resize(kForeignTextWidth);
-      return SetComErrorInfoText(source, text, kErrGeneral);
+      return SetComErrorInfoText(source, CutForeignText(e.description()), kErrGeneral);
     } catch (const std::bad_alloc&) {
       SetComErrorInfoText(source, "Out of memory.", kErrGeneral);
       return E_OUTOFMEMORY;

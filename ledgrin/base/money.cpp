@@ -28,6 +28,10 @@ double Money::ToDouble() const {
 
 double Money::Stored() const { return RoundTo(ToDouble(), 2); }
 
+long long Cents(double amount) { return std::llround(amount * 100.0); }
+
+long long Cents(const Money& amount) { return Cents(amount.Stored()); }
+
 Money& Money::operator+=(Money other) {
   if (__builtin_add_overflow(units_, other.units_, &units_)) throw InputError("The total is too large.");
   return *this;

@@ -43,6 +43,14 @@ class Money {
   int64_t units_ = 0;
 };
 
+// The amount in whole cents, half a cent away from zero: the form in which
+// two amounts are compared "to the cent" (Cents(0.125) is 13). The amount
+// is taken as it is; a caller that needs it rounded to the cent first (a
+// double that sums lines) rounds it itself.
+long long Cents(double amount);
+// The stored amount (Stored()) in whole cents.
+long long Cents(const Money& amount);
+
 // A quantity, price or cost that must be a finite number; throws
 // InputError naming what otherwise.
 double CheckFinite(double value, std::string_view what);

@@ -27,6 +27,19 @@ TEST(MoneyTest, SumsKeepNoDriftAndRefuseWhatIsNoAmount) {
   EXPECT_EQ(CheckFinite(2.5, "Qty"), 2.5);
 }
 
+// Cents: a double as it is, half a cent away from zero; Money as it is
+// stored (rounded to the cent first, so 10.005 - 10 is a cent, not none).
+TEST(MoneyTest, CentsCompareToTheCent) {
+  const struct {
+    double amount;
+    long long cents;
+  } cases[] = {{0, 0}, {12.5, 1250}, {0.125, 13}, {-0.125, -13}, {0.1 + 0.2, 30}, {-7.994, -799}, {1.005, 100}};
+  for (const auto& c : cases) EXPECT_EQ(Cents(c.amount), c.cents) << c.amount;
+  EXPECT_EQ(Cents(Money::Of(0.1) + Money::Of(0.2)), Cents(0.3));
+  EXPECT_EQ(Cents(Money::Of(10.005) - Money::Of(10)), 1);
+  EXPECT_EQ(Cents(Money::Of(1.005)), 101);
+}
+
 // A client's VARIANT amount: any number type, and text automation reads as
 // a number, must be finite; Null, Empty and other text are the column's.
 TEST(MoneyTest, VariantAmountsMustBeFiniteNumbers) {

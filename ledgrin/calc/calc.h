@@ -14,6 +14,7 @@
 #include "ledgrin/base/round_to.h"
 
 namespace zov::dao {
+class Database;
 class Recordset;
 }
 
@@ -147,5 +148,12 @@ int SaleTaxTotals(const SaleTaxWriter& write, std::span<const SaleTaxInputRow> i
 // Returns the sum of the amounts written. Database errors are thrown.
 double PostPaidoutAccounts(dao::Recordset& accounts, dao::Recordset& deptSums, dao::Recordset& expenseSums,
                            long invoiceId);
+// The same on a station's books: the invoice's rows of accounts of the
+// chart (tx_invoice_accounts joined with t_accounts, in row order), the cost
+// of its lines per department account (by the lines' dept_no) and per
+// expense account (expense lines "E" by their inv_id, account-item lines
+// "X" by the number in their dept_no; accounts of type "EX"). What
+// "Ledgrin.Paidouts" writes when it totals an invoice.
+double PostPaidoutAccounts(dao::Database& station, long invoiceId);
 
 }  // namespace zov::calc

@@ -198,11 +198,14 @@ ComPtr<I> MarlixBuilder::OpenObject(const PostingObject& kind) {
   return object;
 }
 
+void MarlixBuilder::FailToOpen(const PostingObject& kind) {
+  throw MessageException(Formatted(msg::kUnableToOpenNamedObject, kind.name));
+}
+
 template ComPtr<IZovInventory> MarlixBuilder::OpenObject(const PostingObject&);
 template ComPtr<ILedgrinSales> MarlixBuilder::OpenObject(const PostingObject&);
 template ComPtr<ILedgrinDeposits> MarlixBuilder::OpenObject(const PostingObject&);
 template ComPtr<IZovProducts> MarlixBuilder::OpenObject(const PostingObject&);
-template ComPtr<IZovPaidouts> MarlixBuilder::OpenObject(const PostingObject&);
 template ComPtr<ILedgrinFuelMeters> MarlixBuilder::OpenObject(const PostingObject&);
 template ComPtr<IZovLevels> MarlixBuilder::OpenObject(const PostingObject&);
 

@@ -112,6 +112,12 @@ class MarlixBuilder final : public HierarchyDataBuilder, public MultiMapperMixin
 
   static const PostingObject kInventory, kSales, kDeposits, kProducts, kPaidouts, kMeters, kLevels;
 
+  // For a posting done in plain C++ rather than through its object (the
+  // paid-outs): the station it posts on, the root's level begun at the
+  // first, and the object's open text when it cannot be opened there.
+  IZovStation* PostingStation() { return LevelStation(); }
+  [[noreturn]] static void FailToOpen(const PostingObject& kind);
+
  private:
   bool OpenRoot(const std::string& name);
   void FinishRoot();

@@ -2,8 +2,15 @@
 // readings of the period, tank stick readings, fuel price changes at every
 // service level, paid-out invoices with item and expense lines, and the
 // Setup root's items added or changed.
+#include <functional>
+
+#include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/interchange/marlix_states.h"
+#include "ledgrin/purchasing/paidout_writer.h"
+#include "ledgrin/purchasing/purchase_internal.h"
+#include "ledgrin/station/station_data.h"
 #include "masterdata_idl.h"
 #include "purchasing_idl.h"
 
@@ -145,37 +152,86 @@ class FuelProductsState final : public MarlixState {
 
 // ---- Paid-outs ---------------------------------------------------------------------------
 
+// The paid-outs of a Paidouts element, written by the paid-out writer on
+// the level's station as "Ledgrin.Paidouts" writes them, each call's failure
+// reported as that object reports it (its source, texts and codes).
+class PaidoutPosting {
+ public:
+  explicit PaidoutPosting(MarlixBuilder& builder) {
+    IZovStation* station = builder.PostingStation();
+    Variant stationDb, corpDb;
+    if (SUCCEEDED(station->get_StationDAODB(stationDb.Put()))) db_ = DatabaseFromHandle(*stationDb.Get());
+    const bool corp = SUCCEEDED(station->get_CorpStationDAODB(corpDb.Put())) && DatabaseFromHandle(*corpDb.Get());
+    if (db_ && corp && SUCCEEDED(Call([&] { writer_.Open(station, kDefaultEngineVersion, *db_); }))) return;
+    MarlixBuilder::FailToOpen(MarlixBuilder::kPaidouts);
+  }
+  // The open paid-out is finished and the totals flagged, as the object's
+  // release does; like the release, a failure here stops nothing (it is the
+  // thread's error info only).
+  ~PaidoutPosting() {
+    Call([&] { writer_.Close(); });
+    Call([&] { FlagTotalsForUpdate(*db_, kUpdateTotalAssets | kUpdateTotalLiab | kUpdateTotalOverShort); });
+  }
+  PaidoutPosting(const PaidoutPosting&) = delete;
+  PaidoutPosting& operator=(const PaidoutPosting&) = delete;
+
+  PaidoutWriter& Writer() { return writer_; }
+  // The work on the open paid-out ("Station not setup." without one).
+  HRESULT OnPaidout(const std::function<void()>& work) {
+    if (!writer_.HasInvoice()) return ReportStationNotSetup(purchase::kPaidoutsSource);
+    return Call(work);
+  }
+  // Any work, through the object's boundary.
+  HRESULT Call(const std::function<void()>& work) {
+    return GuardMember(purchase::kPaidoutsSource, [&] {
+      work();
+      return S_OK;
+    });
+  }
+
+ private:
+  dao::Database* db_ = nullptr;
+  PaidoutWriter writer_;
+};
+
 class PaidoutItemState final : public MarlixState {
  public:
   static constexpr CheckedValue kChecked[] = {{"PackSize", ValueKind::kShort}};
-  PaidoutItemState(MarlixBuilder& builder, IZovPaidouts* paidouts)
+  PaidoutItemState(MarlixBuilder& builder, PaidoutPosting& paidouts)
       : MarlixState(builder, "Item", kChecked), paidouts_(paidouts) {}
 
   // An item bought; one the station does not know is added first. No ID:
   // nothing.
   void Done() override {
-    const std::string text = Text("ID");
-    if (text.empty()) return;
-    const Bstr id(text);
+    const std::string id = Text("ID");
+    if (id.empty()) return;
     const SHORT packSize = Text("PackSize").empty() ? 1 : ShortValue("PackSize");
     const double qty = NumberValue("Qty"), cost = NumberValue("Cost");
-    const HRESULT hr = paidouts_->AddItemPurchase(id.Get(), packSize, qty, cost);
+    const HRESULT hr = Buy(id, packSize, qty, cost);
     if (!IsUnknownItem(hr)) return Check(hr);
     const std::string mapped = GetMappedValue("MerchandiseCode");
     const SHORT dept = mapped.empty() ? Settings().newItemDefaultDepartment : MappedShort("MerchandiseCode", mapped);
-    const Bstr description(Text("Description"));
-    Check(paidouts_->AddInvItem(id.Get(), packSize, id.Get(), packSize, NumberValue("List"), cost, dept, 0,
+    IZovInventory* inventory = paidouts_.Writer().Inventory();
+    if (!inventory) return Check(ReportStationNotSetup(purchase::kPaidoutsSource));
+    const Bstr key(id), description(Text("Description"));
+    Check(inventory->AddInvItem(key.Get(), packSize, key.Get(), packSize, NumberValue("List"), cost, dept, 0,
                                 description.Get()));
-    Check(paidouts_->AddItemPurchase(id.Get(), packSize, qty, cost));
+    Check(Buy(id, packSize, qty, cost));
   }
 
  private:
-  ComPtr<IZovPaidouts> paidouts_;
+  HRESULT Buy(const std::string& id, SHORT packSize, double qty, double cost) {
+    if (!paidouts_.Writer().Inventory()) return ReportStationNotSetup(purchase::kPaidoutsSource);
+    return paidouts_.OnPaidout(
+        [&] { paidouts_.Writer().PostItemPurchase(id, packSize, nullptr, nullptr, qty, cost, ""); });
+  }
+
+  PaidoutPosting& paidouts_;
 };
 
 class ExpenseState final : public MarlixState {
  public:
-  ExpenseState(MarlixBuilder& builder, IZovPaidouts* paidouts) : MarlixState(builder, "Expense"), paidouts_(paidouts) {}
+  ExpenseState(MarlixBuilder& builder, PaidoutPosting& paidouts) : MarlixState(builder, "Expense"), paidouts_(paidouts) {}
 
   // The mapped account (empty when the map has none for it), or the
   // builder's default when none came; no account: nothing.
@@ -183,66 +239,69 @@ class ExpenseState final : public MarlixState {
     const std::string account =
         Text("ExpenseAccount").empty() ? Settings().paidoutExpenseAccount : GetMappedValue("ExpenseAccount");
     if (account.empty()) return;
-    Check(paidouts_->AddExpense(Bstr(account).Get(), NumberValue("Cost")));
+    const double cost = NumberValue("Cost");
+    Check(paidouts_.OnPaidout([&] { paidouts_.Writer().PostAccountAmount(account, cost, true); }));
   }
 
  private:
-  ComPtr<IZovPaidouts> paidouts_;
+  PaidoutPosting& paidouts_;
 };
 
 // A Paidout: its invoice is created at its first child, whatever its name,
 // and totalled at its Done. One without children creates and totals
-// nothing (the paid-outs object may still hold the previous Paidout's
-// invoice open, which is not this element's to total).
+// nothing (the writer may still hold the previous Paidout's invoice open,
+// which is not this element's to total).
 class PaidoutState final : public MarlixState {
  public:
   static constexpr CheckedValue kChecked[] = {{"ReferenceNumber", ValueKind::kLong},
                                               {"InvoiceDate", ValueKind::kDate},
                                               {"DueDate", ValueKind::kDate}};
-  PaidoutState(MarlixBuilder& builder, IZovPaidouts* paidouts)
+  PaidoutState(MarlixBuilder& builder, PaidoutPosting& paidouts)
       : MarlixState(builder, "Paidout", kChecked), paidouts_(paidouts) {}
 
   std::unique_ptr<HierarchyDataBuilderState> CreateChild(const char* name) override {
     if (!created_) PostHeader();
-    if (NameIs(name, "Item")) return std::make_unique<PaidoutItemState>(Builder(), paidouts_.Get());
-    if (NameIs(name, "Expense")) return std::make_unique<ExpenseState>(Builder(), paidouts_.Get());
+    if (NameIs(name, "Item")) return std::make_unique<PaidoutItemState>(Builder(), paidouts_);
+    if (NameIs(name, "Expense")) return std::make_unique<ExpenseState>(Builder(), paidouts_);
     return nullptr;
   }
 
   void Done() override {
-    if (created_) Check(paidouts_->TotalInvoice());
+    if (created_) Check(paidouts_.OnPaidout([&] { paidouts_.Writer().TotalPaidout(); }));
   }
 
  private:
   void PostHeader() {
-    std::string vendor = Text("VendorID");
-    if (vendor.empty()) vendor = GetMappedValue("SupplierName");
-    const Bstr invoice(Text("InvoiceNumber")), vendorId(vendor), remark(Text("Remark"));
-    const LONG reference = LongValue("ReferenceNumber");
-    const DATE invoiceDate = DateValue("InvoiceDate"), dueDate = DateValue("DueDate");
-    Check(paidouts_->CreateInvoice(invoice.Get(), invoiceDate, dueDate, vendorId.Get(), reference, FALSE,
-                                   remark.Get()));
+    PaidoutHeader header;
+    header.vendorId = Text("VendorID");
+    if (header.vendorId.empty()) header.vendorId = GetMappedValue("SupplierName");
+    header.invoiceNum = Text("InvoiceNumber");
+    header.remark = Text("Remark");
+    header.referenceNumber = LongValue("ReferenceNumber");
+    header.invoiceDate = DateValue("InvoiceDate");
+    header.dueDate = DateValue("DueDate");
+    header.printCheck = false;
+    Check(paidouts_.Call([&] { paidouts_.Writer().CreatePaidout(header); }));
     created_ = true;
   }
 
-  ComPtr<IZovPaidouts> paidouts_;
+  PaidoutPosting& paidouts_;
   bool created_ = false;
 };
 
-// Paidouts: one paid-outs object for its Paidout elements; it closes each
-// invoice at the next one's create and the last as it is released.
+// Paidouts: one paid-out writer for its Paidout elements; it closes each
+// invoice at the next one's create and the last as the element's state goes.
 class PaidoutsState final : public MarlixState {
  public:
-  explicit PaidoutsState(MarlixBuilder& builder)
-      : MarlixState(builder, "Paidouts"), paidouts_(builder.OpenObject<IZovPaidouts>(MarlixBuilder::kPaidouts)) {}
+  explicit PaidoutsState(MarlixBuilder& builder) : MarlixState(builder, "Paidouts"), paidouts_(builder) {}
 
   std::unique_ptr<HierarchyDataBuilderState> CreateChild(const char* name) override {
     if (!NameIs(name, "Paidout")) return nullptr;
-    return std::make_unique<PaidoutState>(Builder(), paidouts_.Get());
+    return std::make_unique<PaidoutState>(Builder(), paidouts_);
   }
 
  private:
-  ComPtr<IZovPaidouts> paidouts_;
+  PaidoutPosting paidouts_;
 };
 
 // ---- Setup -------------------------------------------------------------------------------

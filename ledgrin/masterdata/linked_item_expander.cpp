@@ -3,9 +3,9 @@
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <cstdio>
 
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "platform/dao/column_type.h"
@@ -134,8 +134,6 @@ struct StatementUse {
     sqlite3_clear_bindings(stmt);
   }
 };
-
-long long Cents(double amount) { return std::llround(calc::RoundTo(amount, 2) * 100); }
 
 }  // namespace
 
@@ -356,12 +354,12 @@ long LinkedItemExpander::Expand(std::string_view masterId, SHORT packSize, doubl
       line.extendedList = calc::RoundTo(share / weight * amount, 2);
       line.list = line.qty != 0 ? calc::RoundTo(line.extendedList / line.qty, 2) : 0;
     }
-    total += Cents(line.extendedList);
+    total += Cents(calc::RoundTo(line.extendedList, 2));
   }
   LinkedItemLine* remainder = &lines->front();
   for (LinkedItemLine& line : *lines)
     if (!line.expanded) remainder = &line;
-  const long long difference = total - Cents(amount);
+  const long long difference = total - Cents(calc::RoundTo(amount, 2));
   if (difference != 0) {
     remainder->extendedList = calc::RoundTo(remainder->extendedList - static_cast<double>(difference) / 100, 2);
     remainder->list = remainder->qty != 0 ? calc::RoundTo(remainder->extendedList / remainder->qty, 2) : 0;

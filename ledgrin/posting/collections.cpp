@@ -7,6 +7,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
 #include "ledgrin/masterdata/contact_lists.h"
@@ -35,8 +36,6 @@ constexpr char kUnpaidChargesOrder[] = " GROUP BY tx_ar.id, tx_ar.dttm ORDER BY 
 
 // Amounts within half a cent of zero count as none.
 constexpr double kHalfCent = 0.005;
-
-long long Cents(double value) { return std::llround(value * 100.0); }
 
 // A client's amount: a finite number, else refused before anything is written.
 double CheckedAmount(double value) { return CheckFinite(value, "Amount"); }

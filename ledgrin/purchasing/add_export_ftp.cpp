@@ -18,8 +18,6 @@ namespace {
 constexpr char kNoFtpObject[] = "Unable to create Ledgrin.FTP object.";
 constexpr char kBadPort[] = "The port of the FTP address is not a number from 1 to 65535.";
 constexpr char kTransferFailed[] = "The file could not be appended on the FTP server.";
-// Descriptions of other components are cut to what a client's error box shows.
-constexpr size_t kForeignTextWidth = 255;
 
 // Takes a trailing ":port" off the host ("[v6]:port" for an address in
 // brackets); 0 when there is none. A port that is not 1 to 65535 is refused.
@@ -68,9 +66,8 @@ void AppendOverFtp(const FtpTarget& target, const std::string& localPath) {
     files.Disconnect();
     if (!appended) throw CodedError(kErrBuilder, reason.empty() ? kTransferFailed : reason);
   } catch (const ComError& e) {
-    std::string text = e.description();
-    if (text.size() > kForeignTextWidth) text.resize(kForeignTextWidth);
-    throw CodedError(kErrBuilder, text);
+    // Described as a client's error box shows other components' failures.
+    throw CodedError(kErrBuilder, CutForeignText(e.description()));
   }
 }
 

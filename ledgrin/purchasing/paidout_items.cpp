@@ -1,4 +1,4 @@
-// "Ledgrin.Paidouts": items bought on a paid-out. An item is found in the
+// The paid-out writer: items bought on a paid-out. An item is found in the
 // station's inventory (by UPC, then by id), its department, description,
 // list price and type taken from there, the vendor's own item code looked
 // up, the purchase cost compared with the item's unit cost (the line's
@@ -11,18 +11,13 @@
 #include "ledgrin/base/module.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/base/write_level.h"
-#include "ledgrin/purchasing/paidouts.h"
+#include "ledgrin/purchasing/paidout_writer.h"
 #include "ledgrin/purchasing/purchase_internal.h"
 #include "ledgrin/base/variant_helpers.h"
 
 namespace zov {
 
-using purchase::kPaidoutsSource;
-
 namespace {
-
-constexpr size_t kItemIdWidth = 19;
-constexpr size_t kItemLocationWidth = 10;
 
 // The item as the inventory object finds it (its list in id order, the
 // first match), with the vendor's code as its GetVendorItem reads it (the
@@ -85,31 +80,31 @@ bool IsInventoryType(const std::string& type) { return FoldedKey(type) == "I"; }
 
 }  // namespace
 
-IZovInventory* CPaidouts::Inventory() {
+IZovInventory* PaidoutWriter::Inventory() {
   if (inventory_) return inventory_.Get();
-  if (!Station()) return nullptr;
+  if (!station_) return nullptr;
   ComPtr<IZovInventory> inventory;
   if (FAILED(CreateLedgrinObject(CLSID_ZovInventory, IID_IZovInventory, inventory.PutVoid())) || !inventory)
     return nullptr;
-  inventory->put_Version(Version());
-  inventoryOpen_ = SUCCEEDED(inventory->Open(Station()));
+  inventory->put_Version(version_);
+  inventoryOpen_ = SUCCEEDED(inventory->Open(station_));
   inventory_ = std::move(inventory);
   return inventory_.Get();
 }
 
-IZovInventoryLinks* CPaidouts::Links() {
+IZovInventoryLinks* PaidoutWriter::Links() {
   if (links_) return links_.Get();
-  if (!Station()) return nullptr;
+  if (!station_) return nullptr;
   ComPtr<IZovInventoryLinks> links;
   if (FAILED(CreateLedgrinObject(CLSID_ZovInventoryLinks, IID_IZovInventoryLinks, links.PutVoid())) || !links)
     return nullptr;
-  links->put_Version(Version());
-  links->Open(Station());
+  links->put_Version(version_);
+  links->Open(station_);
   links_ = std::move(links);
   return links_.Get();
 }
 
-bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
+bool PaidoutWriter::ReadItem(const char* sql, std::string_view key, SHORT packSize, FoundItem* item) {
   // Reads the first row; the rows seen: 0, 1, or 2 when another follows
   // (looked for unless unique).
   const auto read = [&](const char* text, bool unique) {
@@ -138,7 +133,7 @@ bool CPaidouts::ReadItem(const char* sql, std::string_view key, SHORT packSize, 
   return rows != 0;
 }
 
-CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
+PaidoutWriter::FoundItem PaidoutWriter::FindItem(std::string_view id, SHORT packSize) {
   IZovInventory* inventory = Inventory();
   if (!inventory) throw CodedError(kErrBuilder, msg::kStationNotSetup);
   // Fast path: while no client holds the inventory object (get_Object), its
@@ -172,13 +167,13 @@ CPaidouts::FoundItem CPaidouts::FindItem(std::string_view id, SHORT packSize) {
   return item;
 }
 
-bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG master) {
+bool PaidoutWriter::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG master) {
   if (!expandLinkedItems_) return false;
   IZovInventory* inventory = Inventory();
   IZovInventoryLinks* links = Links();
   // While no client holds the inventory the kit is read in SQL alone.
   LinkedItemExpander expander(inventory, links,
-                              inventoryOpen_ && !inventoryShared_ ? kits_.On(StationDatabase()) : nullptr);
+                              inventoryOpen_ && !inventoryShared_ ? kits_.On(db_) : nullptr);
   std::vector<LinkedItemLine> lines;
   std::string message;
   // An amount of 0: the components carry their average cost, not the
@@ -193,7 +188,7 @@ bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG mas
 
   // The master's line id stays unused; the components follow it, all
   // written or none.
-  WriteLevel level(*StationDatabase());
+  WriteLevel level(*db_);
   state_.nextLine = master + 1;
   Money components;
   for (const LinkedItemLine& component : lines) {
@@ -218,11 +213,11 @@ bool CPaidouts::ExpandLinkedPurchase(const FoundItem& item, double qty, LONG mas
   return true;
 }
 
-void CPaidouts::PostItemPurchase(std::string_view invId, SHORT packSize, const std::string* account,
+void PaidoutWriter::PostItemPurchase(std::string_view invId, SHORT packSize, const std::string* account,
                                  const std::string* type, double qty, double cost, std::string_view location) {
   CheckFinite(qty, "Qty");
   CheckFinite(cost, "Cost");
-  const std::string id = CutToCharacters(invId, kItemIdWidth);
+  const std::string id = lineWidths_.Cut("inv_id", invId);
   const FoundItem item = FindItem(id, packSize);
   // One line, or a kit's components in a level of their own.
   Unit(Rows::kOne, [&] {
@@ -240,15 +235,15 @@ void CPaidouts::PostItemPurchase(std::string_view invId, SHORT packSize, const s
     line.cost = cost;
     line.vendorItem = item.vendorItem;
     line.change = CostChangeMark(item.unitCost, cost);
-    line.location = CutToCharacters(location, kItemLocationWidth);
+    line.location = lineWidths_.Cut("inv_location_id", location);
     state_.total += Money::Of(WritePurchaseLine(line), "The line's cost");
   });
 }
 
-void CPaidouts::PostNewItemPurchase(std::string_view invId, SHORT packSize, double qty, double cost) {
+void PaidoutWriter::PostNewItemPurchase(std::string_view invId, SHORT packSize, double qty, double cost) {
   CheckFinite(qty, "Qty");
   CheckFinite(cost, "Cost");
-  const FoundItem item = FindItem(CutToCharacters(invId, kItemIdWidth), packSize);
+  const FoundItem item = FindItem(lineWidths_.Cut("inv_id", invId), packSize);
   Unit(Rows::kOne, [&] {
     PurchaseLineRow line;
     line.type = item.invType;
@@ -266,51 +261,10 @@ void CPaidouts::PostNewItemPurchase(std::string_view invId, SHORT packSize, doub
   });
 }
 
-// ---- The members ------------------------------------------------------------------------
-
-HRESULT CPaidouts::ItemMember(BSTR InvID, SHORT PackSize, const std::string* account, const std::string* type,
-                              double qty, double cost, BSTR location) {
-  if (!Inventory()) return ReportStationNotSetup();
-  return Member([&] {
-    PostItemPurchase(purchase::Text(InvID), PackSize, account, type, qty, cost, purchase::Text(location));
-  });
-}
-
-HRESULT CPaidouts::AddItemPurchase(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost) {
-  return ItemMember(InvID, PackSize, nullptr, nullptr, Qty, Cost, nullptr);
-}
-
-HRESULT CPaidouts::AddItemPurchase2(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost, BSTR LocationID) {
-  return ItemMember(InvID, PackSize, nullptr, nullptr, Qty, Cost, LocationID);
-}
-
-HRESULT CPaidouts::AddItemAccountPurchase(BSTR InvID, SHORT PackSize, BSTR Account, BSTR Type, DOUBLE Qty,
-                                          DOUBLE Cost) {
-  // A null text is no account (or type); an empty one replaces the item's.
-  const std::string account = purchase::Text(Account), type = purchase::Text(Type);
-  return ItemMember(InvID, PackSize, Account ? &account : nullptr, Type ? &type : nullptr, Qty, Cost, nullptr);
-}
-
-HRESULT CPaidouts::AddNewItemPurchase(BSTR InvID, SHORT PackSize, DOUBLE Qty, DOUBLE Cost) {
-  if (!Inventory()) return ReportStationNotSetup();
-  return Member([&] { PostNewItemPurchase(purchase::Text(InvID), PackSize, Qty, Cost); });
-}
-
-HRESULT CPaidouts::AddInvItem(BSTR InvID, SHORT PackSize, BSTR UPCCode, SHORT UPCPackSize, DOUBLE List,
-                              DOUBLE Cost, SHORT Dept, SHORT SubDept, BSTR Description) {
-  IZovInventory* inventory = Inventory();
-  if (!inventory) return ReportStationNotSetup();
-  return inventory->AddInvItem(InvID, PackSize, UPCCode, UPCPackSize, List, Cost, Dept, SubDept, Description);
-}
-
-HRESULT CPaidouts::get_Object(BSTR ObjectName, IDispatch** Unknown) {
-  if (!Unknown) return E_POINTER;
-  *Unknown = nullptr;
-  if (!inventory_ || FoldedKey(purchase::Text(ObjectName)) != FoldedKey("Ledgrin.Inventory")) return S_OK;
-  // From now on a client may read the object's current item: purchases
-  // find their items through it.
+IZovInventory* PaidoutWriter::ShareInventory() {
+  if (!inventory_) return nullptr;
   inventoryShared_ = true;
-  return inventory_->QueryInterface(IID_IZovInventory, reinterpret_cast<void**>(Unknown));
+  return inventory_.Get();
 }
 
 }  // namespace zov

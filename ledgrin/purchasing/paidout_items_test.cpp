@@ -158,7 +158,7 @@ TEST_F(PaidoutItemsTest, AFailedExpansionWritesNothing) {
             "0x8004200F Ledgrin.Paidouts: Linked inventory item GONE under item BROKEN doesn't exist");
   // A kit whose second component cannot be written: neither is.
   Refuse("no_kb", "INSERT", "tx_purchases_line_items", "NEW.inv_id = 'KB'");
-  EXPECT_NE(Buy("KIT", 1, 7), S_OK);
+  EXPECT_EQ(Failure(Buy("KIT", 1, 7)), "0x800A0CF5 Ledgrin.Paidouts: refused by the test");
   EXPECT_EQ(Lines(id), "1|I|COLA|1|2|2|1.23|1.23|38.5|<null>");
   EXPECT_DOUBLE_EQ(Total(), 1.23);
   // The line ids run on as if nothing had been tried.

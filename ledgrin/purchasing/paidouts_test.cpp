@@ -193,12 +193,30 @@ TEST_F(PaidoutsTest, AFailedCloseFailsTheCreate) {
   EXPECT_EQ(Rows("SELECT invoice FROM tx_invoices ORDER BY id"), "P-1;P-3");
 }
 
+// A finish that fails as the object closes is reported as any failure is
+// (the thread's error info); the paid-out is forgotten and the object closes.
+TEST_F(PaidoutsTest, AFailedFinishAtTheCloseIsReported) {
+  NewPaidout("SNACKS", "P-1");
+  ASSERT_EQ(paidouts_->AddLiability(Bstr("2400").Get(), 7.77), S_OK);
+  Refuse("no_close", "UPDATE", "tx_invoices", "NEW.total = 7.77");
+  ErrorOf(S_OK);  // no error info before
+  EXPECT_EQ(paidouts_->CloseStation(), S_OK);
+  const CallError e = ErrorOf(S_OK);
+  EXPECT_EQ(e.source, "Ledgrin.Paidouts");
+  EXPECT_EQ(e.description, "refused by the test");
+  EXPECT_EQ(Rows("SELECT invoice, total FROM tx_invoices"), "P-1|0");
+  EXPECT_EQ(Id(), 0);
+  EXPECT_EQ(paidouts_->Open(station_.Get()), S_OK);
+  EXPECT_EQ(Id(), 0);
+}
+
 // An expense's account row and its line go together.
 TEST_F(PaidoutsTest, AnExpenseIsWrittenWhole) {
   const LONG id = NewPaidout();
   Refuse("no_line", "INSERT", "tx_purchases_line_items", "1");
   Bstr utilities("6010");
-  EXPECT_NE(paidouts_->AddExpense(utilities.Get(), 12.5), S_OK);
+  // The engine's refusal: its code (3317) and text.
+  EXPECT_EQ(Failure(paidouts_->AddExpense(utilities.Get(), 12.5)), "0x800A0CF5 Ledgrin.Paidouts: refused by the test");
   EXPECT_EQ(Accounts(id), "");
   EXPECT_DOUBLE_EQ(Total(), 0);
   Raw("DROP TRIGGER no_line");

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/list_finds.h"
 
 namespace zov {
@@ -14,23 +15,24 @@ constexpr char kInsertAPSql[] =
 constexpr char kInsertChargePaymentSql[] =
     "INSERT INTO txd_charge_payments (stat_no, pay_id, ap_id, pay_dttm, amount) VALUES (?, ?, ?, ?, ?)";
 
-Variant TextOrNull(std::string_view text, size_t width) {
-  return text.empty() ? Variant::Null() : Variant::FromString(CutToCharacters(text, width));
+Variant TextOrNull(const TextWidths& widths, std::string_view column, std::string_view text) {
+  return text.empty() ? Variant::Null() : Variant::FromString(widths.Cut(column, text));
 }
 
 }  // namespace
 
 LONG WriteAPTransaction(dao::Database& corp, const APTransactionRow& row) {
+  const TextWidths widths(corp, "tx_ap");
   const Variant values[] = {
       Variant::FromShort(static_cast<SHORT>(row.statNo)),
       Variant::FromLong(row.invoiceId),
-      TextOrNull(row.invoice, kAPInvoiceWidth),
+      TextOrNull(widths, "invoice", row.invoice),
       Variant::FromDate(row.date),
       Variant::FromDate(row.dueDate),
-      TextOrNull(row.vendorId, kAPVendorWidth),
+      TextOrNull(widths, "vendor_id", row.vendorId),
       Variant::FromDouble(row.total),
       Variant::FromDouble(row.charges),
-      TextOrNull(row.accountNo, kAPAccountWidth),
+      TextOrNull(widths, "account_no", row.accountNo),
       Variant::FromLong(row.seqNo),
       Variant::FromDate(row.seqDttm),
   };

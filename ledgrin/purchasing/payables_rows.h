@@ -20,28 +20,24 @@
 
 namespace zov {
 
-// Column widths of tx_ap (longer text is cut).
-inline constexpr size_t kAPInvoiceWidth = 25;
-inline constexpr size_t kAPVendorWidth = 10;
-inline constexpr size_t kAPAccountWidth = 16;
 // The account every imported A/P transaction is booked to.
 inline constexpr char kAPVendorAccount[] = "A/P-Vendor";
 
 struct APTransactionRow {
   LONG statNo = 0;        // the site that owes the charge (16-bit in the table)
   LONG invoiceId = 0;     // the vendor invoice's id at the site
-  std::string invoice;    // the vendor's invoice number; cut to 25, Null when empty
+  std::string invoice;    // the vendor's invoice number; cut to its column, Null when empty
   DATE date = 0;          // written as given (callers give the day)
   DATE dueDate = 0;
-  std::string vendorId;   // cut to 10, Null when empty
+  std::string vendorId;   // cut to its column, Null when empty
   double total = 0;
   double charges = 0;     // the amount charged to A/P
-  std::string accountNo = kAPVendorAccount;  // cut to 16, Null when empty
+  std::string accountNo = kAPVendorAccount;  // cut to its column, Null when empty
   LONG seqNo = 0;         // the shift it was booked in
   DATE seqDttm = 0;       // that shift's start
 };
 
-// Adds the row to tx_ap; its new id.
+// Adds the row to tx_ap, its texts cut to the columns' widths; its new id.
 LONG WriteAPTransaction(dao::Database& corp, const APTransactionRow& row);
 
 struct ChargePaymentRow {

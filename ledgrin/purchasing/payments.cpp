@@ -2,7 +2,7 @@
 // payments, and the close with the shift's stamps.
 #include "ledgrin/purchasing/payments.h"
 
-#include <cmath>
+#include <cassert>
 #include <cstdio>
 
 #include "ledgrin/base/db_helpers.h"
@@ -28,12 +28,9 @@ constexpr char kCloseSql[] =
     "UPDATE tx_payment_invoices SET total = ?, pay_closed_seq_no = ?, inv_closed_seq_no = ? WHERE id = ?";
 constexpr char kStampChargesSql[] = "UPDATE txd_charge_payments SET pay_dttm = ? WHERE stat_no = ? AND pay_id = ?";
 
-// The vendor id is cut before its look-up; the remark, whose column has no
-// width, is kept to 1024 characters.
-constexpr int kVendorWidth = 10;
+// The remark's column has no width: it is kept to 1024 characters.
 constexpr int kRemarkWidth = 1024;
 
-long long Cents(const Money& amount) { return std::llround(amount.Stored() * 100.0); }
 
 }  // namespace
 
@@ -46,24 +43,27 @@ CPayments::~CPayments() { CZovStationData::CloseStation(); }
 
 HRESULT CPayments::OnOpen(IZovStation*) {
   invoices_ = StationDatabase()->OpenRecordset(kInvoicesSql, dao::RecordsetType::Dynaset);
+  Go(Phase::kOpen);
   return S_OK;
 }
 
 void CPayments::OnReset() {
   ClearStationNumber();
-  state_ = InvoiceState{};
+  Go(Phase::kClosed);
 }
 
 HRESULT CPayments::Close() {
   // A current invoice is ended, not dropped: its header would keep a total
-  // of 0 that its charge rows do not carry. When that fails (the client
-  // rolled the invoice back) there is nothing to end.
-  if (HasInvoice() && invoices_) {
-    try {
-      FinishInvoice(false);
-    } catch (const std::exception&) {
-      state_ = InvoiceState{};
-    }
+  // of 0 that its charge rows do not carry. One the client rolled back is
+  // only forgotten; an end that fails is reported, and the object closes
+  // all the same.
+  HRESULT ended = S_OK;
+  if (HasInvoice()) {
+    ended = GuardMember(kPaymentsSource, [&] {
+      EndCurrentInvoice();
+      return S_OK;
+    });
+    if (HasInvoice()) Go(Phase::kOpen);
   }
   const HRESULT hr = GuardMember(kPaymentsSource, [&] {
     CloseRecordset(&invoices_);
@@ -73,12 +73,35 @@ HRESULT CPayments::Close() {
   });
   invoices_.reset();
   CZovStationData::Close();
-  return hr;
+  Go(Phase::kClosed);
+  return FAILED(ended) ? ended : hr;
+}
+
+// ---- The states -------------------------------------------------------------------------
+
+void CPayments::Go(Phase next) {
+  // CLOSED is reached from anywhere (Open and CloseStation reset first);
+  // otherwise only the arrows drawn in the header.
+  [[maybe_unused]] const bool drawn = next == Phase::kClosed ||
+                                      (phase_ == Phase::kClosed && next == Phase::kOpen) ||
+                                      (phase_ == Phase::kOpen && next == Phase::kInvoice) ||
+                                      (phase_ == Phase::kInvoice && next == Phase::kOpen);
+  assert(drawn && "a payment invoice state change that is not drawn");
+  if (next != Phase::kInvoice) state_ = InvoiceState{};
+  phase_ = next;
+  AssertState();
+}
+
+void CPayments::AssertState() const {
+  assert((phase_ == Phase::kInvoice) == (state_.invoiceId != 0) && "INVOICE, and only INVOICE, has an invoice");
+  assert((phase_ == Phase::kClosed || invoices_) && "OPEN and INVOICE hold the invoices set");
 }
 
 // ---- The work ---------------------------------------------------------------------------
 
 HRESULT CPayments::FinishInvoice(bool needShift) {
+  assert(HasInvoice() && "only a current invoice is finished");
+  AssertState();
   // Paid to the cent: the invoice closes into the current shift.
   const bool paid = Cents(state_.payments) == Cents(state_.charges);
   LONG seq = 0;
@@ -114,7 +137,7 @@ HRESULT CPayments::FinishInvoice(bool needShift) {
   }
   if (changed != 1) throw dao::DaoException(dao::kJetNoCurrentRecord, "The payment invoice is gone.");
   level.Commit();
-  state_ = InvoiceState{};
+  Go(Phase::kOpen);
   return S_OK;
 }
 
@@ -128,7 +151,7 @@ void CPayments::EndCurrentInvoice() {
   if (there)
     FinishInvoice(false);
   else
-    state_ = InvoiceState{};
+    Go(Phase::kOpen);
 }
 
 // ---- The members ------------------------------------------------------------------------
@@ -140,7 +163,8 @@ HRESULT CPayments::CreateInvoice(BSTR InvoiceNumber, DATE InvoiceDate, BSTR Vend
     // Refused input leaves the current invoice as it is.
     const DATE day = purchase::DayOf(InvoiceDate, "InvoiceDate");
     EndCurrentInvoice();
-    const std::string vendor = purchase::Text(VendorID, kVendorWidth);
+    // The vendor id is cut to its column before it is kept.
+    const std::string vendor = CutToField(*invoices_, "vendor_id", purchase::Text(VendorID));
     invoices_->AddNew();
     try {
       invoices_->SetField("type", Variant::FromString("A"));
@@ -153,9 +177,9 @@ HRESULT CPayments::CreateInvoice(BSTR InvoiceNumber, DATE InvoiceDate, BSTR Vend
       invoices_->SetField("total", Variant::FromDouble(0.0));
       const LONG id = VariantToLong(invoices_->GetField("id"));
       invoices_->Update();
-      state_ = InvoiceState{};
       state_.invoiceId = id;
       state_.vendorId = vendor;
+      Go(Phase::kInvoice);
     } catch (...) {
       CancelPendingEdit(invoices_.get());
       throw;
@@ -188,11 +212,12 @@ HRESULT CPayments::put_ID(LONG newVal) {
     // The payments made before are not counted: the ones added now must
     // cover the whole total for the invoice to close.
     state_ = reopened;
+    Go(Phase::kInvoice);
   });
 }
 
 HRESULT CPayments::AddCharge(LONG APID, DOUBLE Amount) {
-  if (!invoices_ || !HasInvoice()) return ReportStationNotSetup();
+  if (!HasInvoice()) return ReportStationNotSetup();
   return GuardMember(kPaymentsSource, [&] {
     const Money amount = Money::Of(Amount, "Amount");
     const Money charges = state_.charges + amount;
@@ -202,7 +227,7 @@ HRESULT CPayments::AddCharge(LONG APID, DOUBLE Amount) {
 }
 
 HRESULT CPayments::AddPayment(BSTR Account, DOUBLE PayAmount) {
-  if (!StationDatabase() || !HasInvoice()) return ReportStationNotSetup();
+  if (!HasInvoice()) return ReportStationNotSetup();
   return GuardMember(kPaymentsSource, [&] {
     const Money payments = state_.payments + Money::Of(PayAmount, "PayAmount");
     const std::string account = purchase::Text(Account);
@@ -214,7 +239,7 @@ HRESULT CPayments::AddPayment(BSTR Account, DOUBLE PayAmount) {
 }
 
 HRESULT CPayments::TotalInvoice() {
-  if (!StationDatabase() || !HasInvoice()) return ReportStationNotSetup();
+  if (!HasInvoice()) return ReportStationNotSetup();
   return S_OK;
 }
 
@@ -226,7 +251,7 @@ HRESULT CPayments::get_Total(DOUBLE* pTotal) {
 }
 
 HRESULT CPayments::CloseInvoice(BOOL) {
-  if (!invoices_ || !HasInvoice()) return purchase::HeaderNotSetup(kPaymentsSource);
+  if (!HasInvoice()) return purchase::HeaderNotSetup(kPaymentsSource);
   return GuardMember(kPaymentsSource, [&] { return FinishInvoice(true); });
 }
 

@@ -14,8 +14,12 @@
 //   INVOICE --CloseInvoice-->                 OPEN     [FinishInvoice]
 //   INVOICE --CreateInvoice, ID put-->        INVOICE  [FinishInvoice, then as from OPEN]
 //   INVOICE --CloseStation, Open, release-->  CLOSED   [Close: FinishInvoice first]
+//   INVOICE --its header gone (a client's rollback)--> OPEN [EndCurrentInvoice, Close]
 //
-// In INVOICE the invoice id is not 0. An invoice is never left with its
+// Go is the only way to change state and asserts the transition. OPEN and
+// INVOICE hold the invoices set; in INVOICE the invoice id is not 0, in the
+// others the invoice's state is empty (AssertState). A failure of the end
+// in Close is reported as any other; the object closes. An invoice is never left with its
 // charges counted but its total unwritten: whatever ends it writes the
 // total. The close is one unit over both databases, and the totals are kept
 // in the currency type, without drift.
@@ -47,7 +51,7 @@ class CPayments final : public GenericZovSite<IZovPayments> {
   HRESULT STDMETHODCALLTYPE AddPayment(BSTR Account, DOUBLE PayAmount) override;
 
   // ---- The work beneath the members (failures are thrown) ----------------
-  bool HasInvoice() const { return state_.invoiceId != 0; }
+  bool HasInvoice() const { return phase_ == Phase::kInvoice; }
   // Writes the total of the current invoice and, when its payments equal its
   // charges to the cent, the current shift into its closing columns and the
   // shift's start into its charge rows' pay_dttm; then no invoice is
@@ -69,12 +73,22 @@ class CPayments final : public GenericZovSite<IZovPayments> {
     Money payments;
   };
 
+  // The states drawn above.
+  enum class Phase { kClosed, kOpen, kInvoice };
+  // The only way to change state: asserts the transition is one drawn
+  // above; leaving INVOICE forgets the invoice, and entering it needs its
+  // id in state_ first.
+  void Go(Phase next);
+  // Asserts the invariants of the current state.
+  void AssertState() const;
+
   // Ends a current invoice first (FinishInvoice); one whose header a
   // client's rollback took is only forgotten.
   void EndCurrentInvoice();
 
   std::unique_ptr<dao::Recordset> invoices_;  // tx_payment_invoices of type "A"
   InvoiceState state_;
+  Phase phase_ = Phase::kClosed;
 };
 
 HRESULT CreatePayments(IUnknown* outer, CUnknown** object);

@@ -203,5 +203,21 @@ TEST_F(PaymentsTest, RefusalsAndACloseThatFailsLeaveBothDatabasesAsTheyWere) {
   EXPECT_EQ(Header(id), "30|57|57");
 }
 
+// An end that fails as the object closes is reported as any failure is (the
+// thread's error info); the invoice is forgotten and the object closes.
+TEST_F(PaymentsTest, AFailedEndAtTheCloseIsReported) {
+  const LONG id = NewInvoice();
+  ASSERT_EQ(Payments()->AddCharge(1, 30), S_OK);
+  Raw("CREATE TRIGGER refuse_total BEFORE UPDATE ON tx_payment_invoices BEGIN SELECT RAISE(ABORT, 'refused by the "
+      "test'); END");
+  ErrorOf(S_OK);  // no error info before
+  EXPECT_EQ(Payments()->CloseStation(), S_OK);
+  const CallError e = ErrorOf(S_OK);
+  EXPECT_EQ(e.source, "Ledgrin.Payments");
+  EXPECT_EQ(e.description, "refused by the test");
+  EXPECT_EQ(Header(id), "0|<null>|<null>");
+  EXPECT_EQ(Id(), 0);
+}
+
 }  // namespace
 }  // namespace zov::testing

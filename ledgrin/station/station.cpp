@@ -41,11 +41,10 @@ HRESULT UnableToOpen(const std::string& path, const std::string& engineText) {
 HRESULT CopyText(const std::string& text, BSTR* out) { return GetStringProperty(text, out); }
 
 // An automation failure of an object driven late-bound: its description
-// (at most 255 characters) with code 0.
+// (CutForeignText) with code 0.
 HRESULT ReportAutomationError(const ComError& e) {
-  std::string text = e.description().empty() ? e.what() : e.description();
-  if (text.size() > 255) text.resize(255);
-  return SetComErrorInfoText(kSource, text, kErrGeneral);
+  return SetComErrorInfoText(kSource, CutForeignText(e.description().empty() ? e.what() : e.description()),
+                             kErrGeneral);
 }
 
 }  // namespace

@@ -40,9 +40,7 @@ HRESULT SetComErrorInfoFormat(const char16_t* source, ULONG code, const char* fo
 }
 
 HRESULT SetComErrorFromException(const std::exception& e, const char16_t* source) {
-  std::string text = e.what();
-  if (text.size() > 255) text.resize(255);
-  return SetComErrorInfoText(source, text, kErrGeneral);
+  return SetComErrorInfoText(source, CutForeignText(e.what()), kErrGeneral);
 }
 
 HRESULT ReportStationNotSetup(const char16_t* source) {

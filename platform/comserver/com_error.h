@@ -206,7 +206,15 @@ HRESULT SetComErrorInfoText(const char16_t* source, std::string_view text, ULONG
 // printf-style narrow description.
 HRESULT SetComErrorInfoFormat(const char16_t* source, ULONG code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// An exception's message (at most 255 characters) with code 0.
+// Descriptions from other components and from the standard library are cut
+// to what a client's error box shows: kForeignTextWidth bytes.
+inline constexpr size_t kForeignTextWidth = 255;
+inline std::string CutForeignText(std::string text) {
+  if (text.size() > kForeignTextWidth) text.resize(kForeignTextWidth);
+  return text;
+}
+
+// An exception's message (CutForeignText) with code 0.
 HRESULT SetComErrorFromException(const std::exception& e, const char16_t* source);
 // "Station not setup." with code 0, returning E_POINTER.
 HRESULT ReportStationNotSetup(const char16_t* source);

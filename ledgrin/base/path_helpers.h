@@ -1,12 +1,11 @@
 // Stored paths and file names: the folder part of a path, a stored
 // (possibly Windows) path as this machine takes it, equality without regard
-// to case, free file names, and new files made without following a link.
+// to case and free file names.
 // Both '\' and '/' separate folders.
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,19 +35,5 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // takes its name whether or not its target exists. Nothing when all 9999
 // are taken, so that an existing entry is never handed out.
 std::optional<std::string> UniqueFileName(const std::string& fileName);
-
-// A new file at `path`, open for writing: never over an existing entry and
-// never through a link (O_CREAT | O_EXCL | O_NOFOLLOW), so a link planted
-// under the name makes it fail with EEXIST. The descriptor, or -1 with errno.
-int CreateNewFile(const std::string& path, mode_t mode = 0666);
-
-// Makes a new file at `path` (CreateNewFile) and fills it through `fill`,
-// which writes to the descriptor and returns false with errno set when it
-// cannot. "" when the file is complete; otherwise the reason (the system's
-// text), with nothing left behind at `path` by this call.
-std::string WriteNewFile(const std::string& path, const std::function<bool(int fd)>& fill, mode_t mode = 0666);
-
-// Writes all `length` bytes to `fd` (EINTR retried); false with errno.
-bool WriteAllBytes(int fd, const char* data, size_t length);
 
 }  // namespace zov

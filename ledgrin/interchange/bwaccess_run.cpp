@@ -15,8 +15,8 @@
 #include "ledgrin/records/record_file.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
+#include "platform/fs/temp_file.h"
 #include "platform/ipc/process.h"
-#include "quorvane/filesystem/temp_file.h"
 
 namespace zov::bwaccess {
 
@@ -145,13 +145,13 @@ std::string CommandFileText(const RunSettings& settings, const std::string& expo
 }
 
 std::string MakeTempFile(const char* prefix, const std::string& shortTempDir, Failure* failure) {
-  std::string folder = quorvane::TempDirectory();
-  auto made = std::make_unique<quorvane::TempFile>(prefix, folder);
+  std::string folder = fs::TempDirectory();
+  auto made = std::make_unique<fs::TempFile>(prefix, folder);
   // The utility takes short names only: a long one is made again in the
   // short folder, when one is set.
   if (made->ok() && made->path().size() > kLongestTempName && !shortTempDir.empty()) {
     folder = shortTempDir;
-    made = std::make_unique<quorvane::TempFile>(prefix, folder);
+    made = std::make_unique<fs::TempFile>(prefix, folder);
   }
   if (!made->ok()) {
     *failure = {Printf(msg::kUnableToMakeTempFile, folder.c_str()), kErrExecute};

@@ -1,6 +1,7 @@
 // The ADD export to an FTP target: the records in a temporary file appended
-// to the remote file through the file-system library's FTP file system over
-// "Ledgrin.FTP".
+// to the remote file by "Ledgrin.FTP", driven late-bound by its members'
+// names (passive mode, the address's login and host, then connect, append
+// and disconnect).
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,9 +9,8 @@
 #include "ledgrin/purchasing/add_export.h"
 #include "platform/com/dispatch_driver.h"
 #include "platform/comserver/com_error.h"
-#include "quorvane/filesystem/ftp_file_system.h"
-#include "quorvane/filesystem/split_ftp_url.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/split_ftp_url.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov {
 namespace {
@@ -37,33 +37,81 @@ int TakePort(std::string* host) {
 
 // An ftp:// address taken apart; the port 0 when it names none.
 struct FtpTarget {
-  quorvane::FtpUrlParts parts;
+  fs::FtpUrlParts parts;
   std::string host;
   int port = 0;
 };
 
 FtpTarget ReadTarget(const std::string& target) {
   FtpTarget read;
-  read.parts = quorvane::SplitFtpUrl(target, '/');
+  read.parts = fs::SplitFtpUrl(target, '/');
   read.host = read.parts.host;
   read.port = TakePort(&read.host);
   return read;
 }
 
+bool IsTrue(const Variant& v) { return v.Get()->vt == VT_BOOL && v.Get()->boolVal != VARIANT_FALSE; }
+
+// The FTP object's LastErrorMessage.
+std::string LastError(const DispatchDriver& ftp) {
+  const Variant text = ftp.Get("LastErrorMessage");
+  return text.Get()->vt == VT_BSTR ? Utf8FromBstr(text.Get()->bstrVal) : std::string();
+}
+
+// "Ledgrin.FTP", disconnected once at the end of its use: by the export, or
+// here (its failure unseen) when the use ended in an exception.
+class FtpObject {
+ public:
+  FtpObject() {
+    try {
+      ftp_.CreateDispatch("Ledgrin.FTP");
+    } catch (const std::exception&) {
+      throw CodedError(kErrBuilder, kNoFtpObject);
+    }
+  }
+  ~FtpObject() {
+    if (!disconnected_) {
+      try {
+        ftp_.Call("Disconnect");
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  FtpObject(const FtpObject&) = delete;
+  FtpObject& operator=(const FtpObject&) = delete;
+
+  const DispatchDriver& operator*() const { return ftp_; }
+  const DispatchDriver* operator->() const { return &ftp_; }
+  // Connect: false when the object could not.
+  bool Connect() { return IsTrue(ftp_.Call("Connect")); }
+  void Disconnect() {
+    disconnected_ = true;
+    ftp_.Call("Disconnect");
+  }
+
+ private:
+  DispatchDriver ftp_;
+  bool disconnected_ = false;
+};
+
 // Appends the local file to the remote file; 8213 with the FTP object's
 // reason when that fails.
 void AppendOverFtp(const FtpTarget& target, const std::string& localPath) {
-  quorvane::FTPFileSystem files(false, false, 22);
-  if (!files.ftp()) throw CodedError(kErrBuilder, kNoFtpObject);
+  FtpObject ftp;
   try {
     // The object keeps its own port (21) unless the address names one.
-    if (target.port != 0) files.ftp()->SetPort(static_cast<int16_t>(static_cast<uint16_t>(target.port)));
-    files.SetUserName(target.parts.user);
-    files.SetPassword(target.parts.password);
-    files.SetServer(target.host);
-    const bool appended = files.Connect() && files.PutFileAppend(localPath, target.parts.path);
-    std::string reason = files.GetLastErrorText();
-    files.Disconnect();
+    if (target.port != 0)
+      ftp->Put("Port", Variant::FromShort(static_cast<int16_t>(static_cast<uint16_t>(target.port))));
+    ftp->Put("Server", Variant::FromString(target.host));
+    ftp->Put("UserName", Variant::FromString(target.parts.user));
+    ftp->Put("Password", Variant::FromString(target.parts.password));
+    ftp->Put("Passive", Variant::FromBool(true));
+    bool appended = ftp.Connect();
+    if (appended)
+      appended = IsTrue(
+          ftp->Call("PutFileAppend", {Variant::FromString(localPath), Variant::FromString(target.parts.path)}));
+    const std::string reason = appended ? std::string() : LastError(*ftp);
+    ftp.Disconnect();
     if (!appended) throw CodedError(kErrBuilder, reason.empty() ? kTransferFailed : reason);
   } catch (const ComError& e) {
     // Described as a client's error box shows other components' failures.
@@ -77,11 +125,11 @@ HRESULT ExportADDOverFtp(dao::Database& corp, IZovStation* station, LONG version
                          SHORT stationNumber, LONG seq, const std::string& target) {
   const FtpTarget ftp = ReadTarget(target);
   // Removed when this returns or throws, whatever happened.
-  quorvane::TempFile file("AD");
+  fs::TempFile file("AD");
   if (!file.ok()) {
     char text[1200];
     std::snprintf(text, sizeof text, msg::kUnableToOpenForAppending,
-                  (quorvane::TempDirectory() + "AD").c_str());
+                  (fs::TempDirectory() + "AD").c_str());
     throw CodedError(kErrExecute, text);
   }
   const HRESULT hr = WriteADDFile(corp, station, version, stationNumber, seq, file.path());

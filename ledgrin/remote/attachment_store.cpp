@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ledgrin/base/path_helpers.h"
+#include "platform/fs/new_file.h"
 
 namespace zov {
 
@@ -31,7 +32,7 @@ std::string CopyToNewFile(const std::string& source, const std::string& target) 
     close(in);
     return strerror(error);
   }
-  const std::string error = WriteNewFile(
+  const std::string error = fs::WriteNewFile(
       target,
       [&](int out) {
         constexpr size_t kPiece = 64 * 1024;
@@ -41,7 +42,7 @@ std::string CopyToNewFile(const std::string& source, const std::string& target) 
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) return false;
           if (n == 0) return true;
-          if (!WriteAllBytes(out, buffer.get(), static_cast<size_t>(n))) return false;
+          if (!fs::WriteAllBytes(out, buffer.get(), static_cast<size_t>(n))) return false;
         }
       },
       st.st_mode & 0777);

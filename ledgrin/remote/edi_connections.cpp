@@ -14,6 +14,7 @@
 #include "ledgrin/station/drive_override.h"
 #include "ledgrin/station/settings.h"
 #include "platform/comserver/com_error.h"
+#include "platform/fs/new_file.h"
 #include "platform/text/windows1252.h"
 
 namespace zov {
@@ -58,7 +59,7 @@ void MoveToSetupRow(dao::Recordset& edi) {
 int OpenFreeFile(const std::string& path, std::string* opened) {
   const std::optional<std::string> free = UniqueFileName(path);
   *opened = free ? *free : path;
-  return free ? CreateNewFile(*opened) : -1;
+  return free ? fs::CreateNewFile(*opened) : -1;
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ bool EDIEmailConnection::SaveMessageBody(const std::string& folder, const std::s
     return false;
   }
   const std::string bytes = BodyFileBytes(body);
-  const bool written = WriteAllBytes(fd, bytes.data(), bytes.size());
+  const bool written = fs::WriteAllBytes(fd, bytes.data(), bytes.size());
   if (close(fd) != 0 || !written) {
     unlink(target.c_str());
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());

@@ -19,6 +19,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/fs/temp_file.h"
+
 namespace zov::ssh {
 
 namespace {
@@ -131,22 +133,6 @@ uint32_t ReplyStatus(const SftpWire::Reply& reply) {
   SftpReader in(reply.body);
   uint32_t status = SSH_FX_FAILURE;
   return in.U32(&status) ? status : SSH_FX_BAD_MESSAGE;
-}
-
-// The local file opened to be written anew, as O_TRUNC would; an empty one
-// (a fresh temporary file) is not truncated again, which would have ext4
-// write it out at its close.
-int OpenToReplace(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
 }
 
 bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
@@ -611,7 +597,7 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
     size = attributes.size;
   }
   LocalFile local;
-  local.fd = OpenToReplace(localPath);
+  local.fd = fs::OpenToReplace(localPath, 0644);
   if (local.fd < 0) {
     int error = errno;
     giveUp();

@@ -210,6 +210,13 @@ TEST_F(SftpLayer, FileCommandsAndTheirErrors) {
   EXPECT_FALSE(sftp->Download(r + "/keep", local_.File("no/such/dir/f")));
   EXPECT_EQ(sftp->LastError(), "Unable to open local file " + local_.File("no/such/dir/f") +
                                    ": No such file or directory");
+  // A download onto a link is refused; what the link points at stays.
+  WriteWholeFile(local_.File("theirs"), "theirs");
+  ASSERT_EQ(symlink(local_.File("theirs").c_str(), local_.File("link").c_str()), 0);
+  EXPECT_FALSE(sftp->Download(r + "/keep", local_.File("link")));
+  EXPECT_EQ(sftp->LastError(), "Unable to open local file " + local_.File("link") +
+                                   ": Too many levels of symbolic links");
+  EXPECT_EQ(ReadWholeFile(local_.File("theirs")), "theirs");
   // The connection still works after all of that.
   EXPECT_TRUE(sftp->Download(r + "/keep", local_.File("keep"))) << sftp->LastError();
 }

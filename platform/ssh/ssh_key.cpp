@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 
+#include "platform/fs/new_file.h"
+#include "platform/fs/temp_file.h"
+
 namespace zov::ssh {
 
 namespace {
@@ -38,38 +41,12 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, uns
     return false;
   };
   if (path.empty()) return fail(ENOENT);
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());  // 0600 from the start
-  if (fd < 0) return fail(errno);
-  bool ok = fchmod(fd, mode) == 0;
-  int number = ok ? 0 : errno;
-  for (size_t done = 0; ok && done < content.size();) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      number = n < 0 ? errno : EIO;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) {
-    number = errno;
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    number = errno;
-    ok = false;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    number = errno;
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return fail(number);
-  }
-  return true;
+  fs::ReplacementFile out(path, static_cast<mode_t>(mode));
+  if (out.fd() < 0) return fail(errno);
+  if (!fs::WriteAllBytes(out.fd(), content.data(), content.size())) return fail(errno);
+  // On disk before the rename: a key file is never left half written.
+  const int number = out.Commit(true);
+  return number == 0 || fail(number);
 }
 
 SshKey::~SshKey() { ssh_key_free(key_); }

@@ -7,7 +7,7 @@
 #include "quorvane/engine/string_table.h"
 #include "quorvane/engine/synchronize_directory.h"
 #include "quorvane/filesystem/local_file_system.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::quorvane {
 
@@ -46,13 +46,13 @@ bool MergeRule(const DirectorySynchronization& call, const FileInfo& fromRule, c
   FileSystem& toSide = *call.destination;
   const std::string existingPath = call.destinationDirectory + existing.name;
   if (!deleteFrom && !ServerCopyIsNewer(*call.source, call.sourceDirectory, fromRule.name, existing)) return false;
-  TempFile copy("IM");
+  fs::TempFile copy("IM");
   if (!copy.ok() || !toSide.GetFile(existingPath, copy.path())) {
     WriteMessageId(ErrorSink(), kIdsUnableToGetImportFile, existingPath.c_str());
     return false;
   }
   // The server's files come into a private folder of their own.
-  TempFolder fetched("IM");
+  fs::TempFolder fetched("IM");
   LocalWinFileSystem temporary;
   temporary.SetKeptCaseRoot(fetched.path());
   DirectorySynchronization fetch = call;

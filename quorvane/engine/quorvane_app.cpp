@@ -19,7 +19,7 @@
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/engine/transfer_rules.h"
 #include "quorvane/filesystem/file_info.h"
-#include "quorvane/filesystem/split_ftp_url.h"
+#include "platform/fs/split_ftp_url.h"
 
 namespace zov::quorvane {
 
@@ -264,7 +264,7 @@ void CQuorvaneApp::SetDestinationPath(const std::string& text) {
     settings_.destinationFtpServer.clear();
     return;
   }
-  const FtpUrlParts parts = SplitFtpUrl(text, '/');
+  const fs::FtpUrlParts parts = fs::SplitFtpUrl(text, '/');
   // An address written without its password (as the settings file keeps
   // it) leaves the stored password in place.
   if (!parts.password.empty() || parts.user.empty()) settings_.destinationPassword = parts.password;
@@ -279,7 +279,7 @@ void CQuorvaneApp::SetSourcePath(const std::string& text) {
     sourceServer_.clear();
     return;
   }
-  const FtpUrlParts parts = SplitFtpUrl(text, '/');
+  const fs::FtpUrlParts parts = fs::SplitFtpUrl(text, '/');
   if (!parts.password.empty() || parts.user.empty()) sourcePassword_ = parts.password;
   sourceUserName_ = parts.user;
   sourceServer_ = parts.host;

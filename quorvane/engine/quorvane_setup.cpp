@@ -6,7 +6,7 @@
 #include "quorvane/engine/quorvane_app.h"
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/filesystem/file_info.h"
-#include "quorvane/filesystem/split_ftp_url.h"
+#include "platform/fs/split_ftp_url.h"
 
 namespace zov::quorvane {
 
@@ -73,7 +73,7 @@ static_assert(std::size(kKeys) == 28);
 // its password (written as DestinationPassword instead).
 std::string PathWithoutPassword(const std::string& path, std::string* password) {
   if (path.size() < 6 || !EqualsIgnoringCase(std::string_view(path).substr(0, 6), "ftp://")) return path;
-  const FtpUrlParts parts = SplitFtpUrl(path, '/');
+  const fs::FtpUrlParts parts = fs::SplitFtpUrl(path, '/');
   if (!parts.hasPassword) return path;
   if (!parts.password.empty()) *password = parts.password;
   const size_t at = path.find('@', parts.scheme.size());

@@ -11,7 +11,7 @@
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/filesystem/ftp_file_system.h"
 #include "quorvane/filesystem/local_file_system.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::quorvane {
 
@@ -49,7 +49,7 @@ bool LoginWithPasswordAndInstallKey(FTPFileSystem& fs, const SynchEndpoint& endp
   bool installed = false, serverFileThere = false;
   std::string serverFile;
   {
-    TempFile copy("AK");
+    fs::TempFile copy("AK");
     if (copy.ok() && fs.GetFile(kAuthorizedKeys, copy.path())) {
       serverFileThere = ReadFileBytes(copy.path(), &serverFile);
       installed = serverFileThere && !publicKey.empty() && serverFile.find(publicKey) != std::string::npos;
@@ -58,14 +58,14 @@ bool LoginWithPasswordAndInstallKey(FTPFileSystem& fs, const SynchEndpoint& endp
   if (!installed) {
     WriteMessage(LogScreenSink(), "Appending public key...");
     // Exactly the one line, on a line of its own.
-    TempFile line("AK");
+    fs::TempFile line("AK");
     const std::string lead = !serverFile.empty() && serverFile.back() != '\n' ? "\n" : "";
     std::string why;
     bool appended = false;
     if (publicKey.empty()) {
       why = "The file does not hold one public key line.";
     } else if (!line.ok() || !WriteTextFile(line.path(), lead + publicKey + "\n")) {
-      why = "Unable to write a temporary file in " + TempDirectory() + ".";
+      why = "Unable to write a temporary file in " + fs::TempDirectory() + ".";
     } else {
       if (!serverFileThere) fs.MakeDirectory(".ssh");  // a new account has no such folder yet
       appended = fs.PutFileAppend(line.path(), kAuthorizedKeys);
@@ -190,7 +190,7 @@ std::unique_ptr<FileSystem> OpenFileSystem(const SynchEndpoint& endpoint, const 
 }
 
 void WriteSynchVersion(FileSystem& fileSystem, const std::string& root, bool keyLogin) {
-  TempFile version("IP");
+  fs::TempFile version("IP");
   const std::string text = std::string(kProgramVersion) + "\r\nLogin=" + (keyLogin ? "SSHKeys" : "Password") + "\r\n";
   if (version.ok() && WriteTextFile(version.path(), text)) fileSystem.PutFile(version.path(), root + ".SynchVersion");
 }
@@ -200,7 +200,7 @@ void SetSynchInProgress(FileSystem& fileSystem, const std::string& root, bool on
     fileSystem.DeleteFile(root + ".SynchInProgress");
     return;
   }
-  TempFile marker("IP");
+  fs::TempFile marker("IP");
   const DateFields f = FieldsOf(GetCurrentUtcDateTime());
   const std::string text = FormatText("%d/%d/%d %d:%d:%d", f.month, f.day, f.year, f.hour, f.minute, f.second);
   if (marker.ok() && WriteTextFile(marker.path(), text)) fileSystem.PutFile(marker.path(), root + ".SynchInProgress");

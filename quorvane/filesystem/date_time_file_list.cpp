@@ -9,7 +9,7 @@
 #include "platform/com/ptr.h"
 #include "quorvane/filesystem/ftp_file_system.h"
 #include "quorvane/filesystem/report.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::quorvane {
 
@@ -42,7 +42,7 @@ DirFileList& FTPFileSystem::GetDateTimeFileList(const std::string& directory) {
   if (const auto it = listsByDirectory_.find(directory); it != listsByDirectory_.end()) return *it->second;
   auto list = std::make_unique<DirFileList>();
   list->directory = directory;
-  TempFile copy("FS");
+  fs::TempFile copy("FS");
   if (copy.ok() && GetFile(directory + kDateTimeFileListName, copy.path()))
     ReadDateTimeFileList(copy.path(), directory, *list);
   DirFileList* kept = list.get();
@@ -78,7 +78,7 @@ bool FTPFileSystem::ReadDateTimeFileList(const std::string& file, const std::str
 }
 
 bool FTPFileSystem::WriteDateTimeFileList(const std::string& file, DirFileList& list) {
-  const int fd = OpenToReplace(file, 0666);
+  const int fd = fs::OpenToReplace(file, 0666);
   std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!out) {
     if (fd >= 0) close(fd);
@@ -127,22 +127,18 @@ void FTPFileSystem::SetFileDateTimeIn(const std::string& directory, const std::s
 
 void FTPFileSystem::FlushDateTimeFileLists() {
   if (!ftp_ || !dateTimeListsEnabled_ || dateTimeLists_.empty()) return;
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   Report(ReportSink::kStatus, "Updating remote file date/times...");
-#endif
   for (const auto& list : dateTimeLists_) {
     if (!list->modified) continue;
     // A failed upload is not reported: the list goes again after its next
     // change. Each list is written to a fresh file: rewriting one file
     // would have the file system write it out at every close.
-    TempFile copy("FS");
+    fs::TempFile copy("FS");
     if (copy.ok() && WriteDateTimeFileList(copy.path(), *list))
       PutFile(copy.path(), list->directory + kDateTimeFileListName);
     list->modified = false;
   }
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   Report(ReportSink::kStatus, "%s", "");
-#endif
 }
 
 int32_t FTPFileSystem::PruneDateTimeFileList(const DirFileList& listing, const std::string& mask) {

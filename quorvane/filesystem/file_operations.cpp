@@ -5,15 +5,15 @@
 
 #include "quorvane/filesystem/file_system.h"
 #include "quorvane/filesystem/report.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::quorvane {
 
 bool FileSystem::CopyFileTo(FileSystem& source, const std::string& sourcePath, FileSystem& destination,
                             const std::string& destinationPath) {
-  TempFile copy("FS");
+  fs::TempFile copy("FS");
   if (!copy.ok()) {
-    source.lastErrorText_ = "Unable to make a temporary file in " + TempDirectory() + ".";
+    source.lastErrorText_ = "Unable to make a temporary file in " + fs::TempDirectory() + ".";
     return false;
   }
   if (!source.GetFile(sourcePath, copy.path())) return false;

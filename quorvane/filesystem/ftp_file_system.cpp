@@ -64,9 +64,7 @@ bool FTPFileSystem::Connect() {
     RefreshLastError();
     return false;
   }
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   keyLoginWithoutPassword_ = password_.empty() && privateKeyLoaded_;
-#endif
   return true;
 }
 
@@ -129,7 +127,6 @@ bool FTPFileSystem::DeleteFile(const std::string& path) { return SendCommand("DE
 
 bool FTPFileSystem::MakeDirectory(const std::string& path) { return SendCommand("MKD " + path); }
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 bool FTPFileSystem::LoadPrivateKey(const std::string& keyPath, const std::string& passPhrase) {
   if (!ftp_) return false;
   const bool ok = ftp_->LoadPrivateKeyPathFilename(keyPath, passPhrase);
@@ -139,7 +136,6 @@ bool FTPFileSystem::LoadPrivateKey(const std::string& keyPath, const std::string
     RefreshLastError();
   return ok;
 }
-#endif
 
 void FTPFileSystem::SetFileDateTime(const std::string& path, const DateTime& dateTime) {
   if (!dateTimeListsEnabled_) return;

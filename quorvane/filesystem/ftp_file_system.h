@@ -28,10 +28,6 @@
 // skipped with an error line; a link (a long line of type "l": the SFTP
 // object lists a link to a file as the file) is skipped with a log line;
 // "", "." and ".." are never entries.
-//
-// Built twice from one source: for Quorvane, and for Ledgrin's payables
-// (ZOV_FILESYSTEM_FTP_ONLY), which report nothing, keep no key login and
-// have no dial-up variants.
 #pragma once
 
 #include <cstdint>
@@ -78,12 +74,10 @@ class FTPFileSystem : public FileSystem {
   virtual FileInfo ParseListingLineWithTimeFlag(const std::string& line, const std::string& directory,
                                                 bool longFormat, bool& localTime);
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   // Loads the private key for the next Connect (two empty texts clear it).
   bool LoadPrivateKey(const std::string& keyPath, const std::string& passPhrase);
   // The last Connect logged in with the key and no password.
   bool KeyLoginWithoutPassword() const { return keyLoginWithoutPassword_; }
-#endif
 
   // ---- The date-time lists ----
   // The directory's list: loaded, or fetched from the server (empty when
@@ -129,10 +123,8 @@ class FTPFileSystem : public FileSystem {
   std::string password_;
   std::string rootPath_;
   bool passive_ = true;
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   bool keyLoginWithoutPassword_ = false;
   bool privateKeyLoaded_ = false;
-#endif
   bool dateTimeListsEnabled_ = false;
   // The loaded lists in the order of first use, and by directory.
   std::vector<std::unique_ptr<DirFileList>> dateTimeLists_;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "quorvane/filesystem/report.h"
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::quorvane {
 
@@ -69,7 +69,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     close(in);
     return error;
   }
-  ReplacementFile out(destination);
+  fs::ReplacementFile out(destination);
   if (out.fd() < 0) {
     error = errno;
     close(in);

@@ -1,6 +1,6 @@
 // Where the file-system library's messages go: the program's error,
-// log-and-screen and status sinks. The program installs a reporter; a build
-// without one (Ledgrin's copy of the library) reports nothing.
+// log-and-screen and status sinks. The program installs a reporter; without
+// one (a test) nothing is reported.
 //
 //   Report(ReportSink::kError, "Unable to transfer %s to %s. %s", from, to, why);
 #pragma once

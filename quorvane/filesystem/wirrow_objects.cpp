@@ -25,7 +25,6 @@ constexpr DISPID kLongFileInfo = 0x60020012;
 constexpr DISPID kParseLongFileInfo = 0x60020014;
 constexpr DISPID kPutFileAppend = 0x60020015;
 constexpr DISPID kRename = 0x60020022;
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 constexpr DISPID kSecureLogin = 0x60020017;
 constexpr DISPID kSecureTransfer = 0x60020019;
 constexpr DISPID kVerifyServerCertificate = 0x6002001B;
@@ -41,19 +40,16 @@ constexpr DISPID kGetNextConnection = 0x60020004;
 constexpr DISPID kDial = 0x60020005;
 constexpr DISPID kHangUp = 0x60020006;
 constexpr DISPID kGetResultString = 0x6002000B;
-#endif
 
 bool IsTrue(const Variant& v) { return v.Get()->vt == VT_BOOL && v.Get()->boolVal != VARIANT_FALSE; }
 
 std::string Text(const Variant& v) { return v.Get()->vt == VT_BSTR ? Utf8FromBstr(v.Get()->bstrVal) : std::string(); }
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 long Long(const Variant& v) {
   Variant converted;
   if (FAILED(VariantChangeType(converted.Put(), v.Get(), 0, VT_I4))) return 0;
   return converted.Get()->lVal;
 }
-#endif
 
 template <class Wrapper>
 std::unique_ptr<Wrapper> Create(std::string_view progId) {
@@ -131,7 +127,6 @@ bool IZovFTP::Rename(const std::string& source, const std::string& dest) {
   return CallBool(kRename, {Variant::FromString(source), Variant::FromString(dest)});
 }
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 void IZovFTP::SetSecureLogin(bool secure) { PutValue(kSecureLogin, Variant::FromBool(secure)); }
 void IZovFTP::SetSecureTransfer(bool secure) { PutValue(kSecureTransfer, Variant::FromBool(secure)); }
 void IZovFTP::SetVerifyServerCertificate(bool verify) {
@@ -174,7 +169,6 @@ long IZovRas::HangUp() { return Long(Call(kHangUp, {})); }
 std::string IZovRas::GetResultString(long result) {
   return Text(Call(kGetResultString, {Variant::FromLong(static_cast<LONG>(result))}));
 }
-#endif
 
 // ---- Creation ---------------------------------------------------------------------
 
@@ -183,17 +177,13 @@ bool CreateWirrowObject(std::string_view progId, DispatchDriver* driver) {
     driver->CreateDispatch(progId);
     return true;
   } catch (const ComError& error) {
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
     const std::string id(progId);
     Report(ReportSink::kError,
            "Unable to create object %s.  Make sure WIRROW.DLL is in the Windows System directory and registered.",
            id.c_str());
     Report(ReportSink::kError, "Exception: %s", std::string(error.what()).substr(0, 255).c_str());
-#endif
   } catch (const std::exception& error) {
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
     Report(ReportSink::kError, "Exception: %s", std::string(error.what()).substr(0, 255).c_str());
-#endif
   }
   driver->Attach(nullptr);
   return false;
@@ -203,8 +193,6 @@ std::unique_ptr<IZovFTP> CreateFTPObject() { return Create<IZovFTP>("Ledgrin.FTP
 std::unique_ptr<IZovFTP> CreateIEFTPObject() { return Create<IZovFTP>("Wirrow.IEFTP"); }
 std::unique_ptr<IZovFTP> CreateSFTPObject() { return Create<IZovFTP>("Wirrow.SFTP"); }
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 std::shared_ptr<IZovRas> CreateRasObject() { return Create<IZovRas>("Ledgrin.Ras"); }
-#endif
 
 }  // namespace zov::quorvane

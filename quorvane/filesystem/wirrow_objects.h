@@ -41,13 +41,11 @@ class IZovFTP : public DispatchDriver {
   bool ParseLongFileInfo(const std::string& line, std::string* name, int32_t* size, double* dateTime, bool* isDir);
   bool PutFileAppend(const std::string& source, const std::string& dest);
   bool Rename(const std::string& source, const std::string& dest);
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
   void SetSecureLogin(bool secure);
   void SetSecureTransfer(bool secure);
   void SetVerifyServerCertificate(bool verify);
   void SetPathPrefix(const std::string& prefix);
   bool LoadPrivateKeyPathFilename(const std::string& path, const std::string& passPhrase);
-#endif
 
  private:
   void PutValue(DISPID id, const Variant& value);
@@ -55,7 +53,6 @@ class IZovFTP : public DispatchDriver {
   std::string CallText(DISPID id, std::vector<Variant> args);
 };
 
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 // The dial-up interface of "Ledgrin.Ras", by its DISPIDs.
 class IZovRas : public DispatchDriver {
  public:
@@ -73,17 +70,14 @@ class IZovRas : public DispatchDriver {
  private:
   long CallWithText(DISPID id, std::string* text);
 };
-#endif
 
 // Creates the object of a ProgID into the driver. Failures are reported to
-// the error sink (not in Ledgrin's copy) and give false.
+// the error sink and give false.
 bool CreateWirrowObject(std::string_view progId, DispatchDriver* driver);
 
 std::unique_ptr<IZovFTP> CreateFTPObject();    // "Ledgrin.FTP"
 std::unique_ptr<IZovFTP> CreateIEFTPObject();  // "Wirrow.IEFTP"
 std::unique_ptr<IZovFTP> CreateSFTPObject();   // "Wirrow.SFTP"
-#ifndef ZOV_FILESYSTEM_FTP_ONLY
 std::shared_ptr<IZovRas> CreateRasObject();  // "Ledgrin.Ras"
-#endif
 
 }  // namespace zov::quorvane

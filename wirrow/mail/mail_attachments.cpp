@@ -2,11 +2,11 @@
 // for its message, created exclusively and never through a link, under its
 // cleaned name made unique; with saving off only the name is chosen.
 #include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/fs/new_file.h"
+#include "platform/fs/temp_file.h"
 #include "wirrow/mail/mail_message.h"
 
 namespace zov {
@@ -45,20 +45,22 @@ bool CMIMEMessage::SaveAttachment(const std::string& name, const std::function<b
   }
 
   if (folder_.empty()) {
-    const char* tmpdir = getenv("TMPDIR");
-    const std::string root = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    std::string pattern = root + "/zovmail-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      saveError_ = "Unable to make a folder for the attachments in " + root + ": " + strerror(errno);
+    std::string made = fs::MakeTempFolder("zovmail-");
+    if (made.empty()) {
+      const int error = errno;
+      std::string root = fs::TempDirectory();
+      root.pop_back();
+      saveError_ = "Unable to make a folder for the attachments in " + root + ": " + strerror(error);
       return false;
     }
-    folder_ = pattern;
+    made.pop_back();
+    folder_ = std::move(made);
   }
   for (int n = 0; n <= 9999; ++n) {
     const std::string c = candidate(n);
     if (usedNames_.count(c)) continue;
     const std::string full = folder_ + "/" + c;
-    const int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = fs::CreateNewFile(full, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       saveError_ = "Unable to save the attachment " + name + ": " + strerror(errno);

@@ -1,14 +1,14 @@
 // An ftp:// address taken apart into scheme, user, password, host and path,
 // as the program's command line and Ledgrin's ftp:// export give them.
 //
-//   zov::quorvane::FtpUrlParts p = zov::quorvane::SplitFtpUrl("ftp://bob:pw@host/~/SITE001/", '/');
+//   zov::fs::FtpUrlParts p = zov::fs::SplitFtpUrl("ftp://bob:pw@host/~/SITE001/", '/');
 //   // p.scheme "ftp://", p.user "bob", p.password "pw", p.host "host", p.path "SITE001/"
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace zov::quorvane {
+namespace zov::fs {
 
 struct FtpUrlParts {
   std::string scheme;        // up to and including "://"; empty when there is none
@@ -25,4 +25,4 @@ struct FtpUrlParts {
 // characters and one separator more, so "/~/dir/" gives "dir/".
 FtpUrlParts SplitFtpUrl(std::string_view address, char separator);
 
-}  // namespace zov::quorvane
+}  // namespace zov::fs

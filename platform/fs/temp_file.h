@@ -1,16 +1,20 @@
 // Temporary files and folders: made by mkstemp and mkdtemp (owner only) in
 // $TMPDIR, else /tmp, their names starting with a prefix; removed when their
-// owner goes, whatever happened meanwhile. And files replaced whole: written
-// under a temporary name beside the final one and renamed into place.
+// owner goes, whatever happened meanwhile. Files opened to be written anew
+// without following a link. And files replaced whole: written under a
+// temporary name beside the final one and renamed into place.
 //
-//   TempFile copy("FS");
+//   fs::TempFile copy("FS");
 //   if (copy.ok()) source.GetFile(remote, copy.path());
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace zov::quorvane {
+namespace zov::fs {
 
 // The folder of temporary files, with a trailing "/".
 std::string TempDirectory();
@@ -34,9 +38,11 @@ int OpenToReplace(const std::string& path, unsigned mode);
 //   return out.Commit();
 class ReplacementFile {
  public:
-  // Opens the temporary file: mode 0666 less the umask, or the permission
-  // bits of the regular file it replaces. fd() < 0 with errno on failure.
-  explicit ReplacementFile(std::string path);
+  // Opens the temporary file: with `mode` exactly when one is given (the
+  // file never has more bits than that, not even for a moment), else mode
+  // 0666 less the umask, or the permission bits of the regular file it
+  // replaces. fd() < 0 with errno on failure.
+  explicit ReplacementFile(std::string path, std::optional<mode_t> mode = std::nullopt);
   // Removes the temporary file unless it was committed.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -44,8 +50,10 @@ class ReplacementFile {
 
   int fd() const { return fd_; }
   // Closes the file and renames it over the final path: 0, or the errno of
-  // the close or the rename (the temporary file is then removed).
-  int Commit();
+  // the flush, the close or the rename (the temporary file is then
+  // removed). With `flushToDisk` the data reach the disk before the rename,
+  // so a crash leaves the old file or the whole new one.
+  int Commit(bool flushToDisk = false);
 
  private:
   std::string path_;
@@ -74,7 +82,12 @@ class TempFile {
   std::string path_;
 };
 
-// A private folder (mode 0700) removed with its contents at the end.
+// A private folder (mode 0700) made in TempDirectory(), its name starting
+// with `prefix`, that the caller removes: its path with a trailing "/", or
+// "" with errno.
+std::string MakeTempFolder(std::string_view prefix);
+
+// A private folder (MakeTempFolder) removed with its contents at the end.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix);
@@ -90,4 +103,4 @@ class TempFolder {
   std::string path_;
 };
 
-}  // namespace zov::quorvane
+}  // namespace zov::fs

@@ -1,9 +1,9 @@
 // SplitFtpUrl over the address forms the command line and the exports give.
-#include "quorvane/filesystem/split_ftp_url.h"
+#include "platform/fs/split_ftp_url.h"
 
 #include <gtest/gtest.h>
 
-namespace zov::quorvane {
+namespace zov::fs {
 namespace {
 
 TEST(SplitFtpUrl, AddressFormsTakenApart) {
@@ -42,4 +42,4 @@ TEST(SplitFtpUrl, AddressFormsTakenApart) {
 }
 
 }  // namespace
-}  // namespace zov::quorvane
+}  // namespace zov::fs

@@ -1,7 +1,7 @@
 // SplitFtpUrl: an ftp:// address into its parts.
-#include "quorvane/filesystem/split_ftp_url.h"
+#include "platform/fs/split_ftp_url.h"
 
-namespace zov::quorvane {
+namespace zov::fs {
 
 FtpUrlParts SplitFtpUrl(std::string_view address, char separator) {
   FtpUrlParts parts;
@@ -30,4 +30,4 @@ FtpUrlParts SplitFtpUrl(std::string_view address, char separator) {
   return parts;
 }
 
-}  // namespace zov::quorvane
+}  // namespace zov::fs

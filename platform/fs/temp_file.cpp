@@ -1,5 +1,5 @@
 // Temporary files and folders, and files replaced whole.
-#include "quorvane/filesystem/temp_file.h"
+#include "platform/fs/temp_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <filesystem>
 
-namespace zov::quorvane {
+namespace zov::fs {
 
 std::string TempDirectory() {
   const char* dir = getenv("TMPDIR");
@@ -33,7 +33,7 @@ int OpenToReplace(const std::string& path, unsigned mode) {
   return fd;
 }
 
-ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+ReplacementFile::ReplacementFile(std::string path, std::optional<mode_t> mode) : path_(std::move(path)) {
   const size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   // The permission bits of a regular file being replaced are kept; a link
@@ -45,15 +45,27 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
     char name[64];
     std::snprintf(name, sizeof name, ".zovcopy-%ld-%u", static_cast<long>(getpid()), counter++);
     temporary_ = folder + name;
-    // 0666 lets the umask decide, as a plain create would.
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // 0666 lets the umask decide, as a plain create would; a given mode is
+    // set exactly below.
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? *mode : 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
     temporary_.clear();
     return;
   }
-  if (keepMode) fchmod(fd_, old.st_mode & 07777);
+  if (mode) {
+    if (fchmod(fd_, *mode) != 0) {
+      const int error = errno;
+      close(fd_);
+      fd_ = -1;
+      unlink(temporary_.c_str());
+      temporary_.clear();
+      errno = error;
+    }
+  } else if (keepMode) {
+    fchmod(fd_, old.st_mode & 07777);
+  }
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -61,10 +73,13 @@ ReplacementFile::~ReplacementFile() {
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
-int ReplacementFile::Commit() {
+int ReplacementFile::Commit(bool flushToDisk) {
   if (fd_ < 0) return EBADF;
+  const int flushed = flushToDisk ? fsync(fd_) : 0;
+  const int flushError = errno;
   const int closed = close(fd_);
   fd_ = -1;
+  if (flushed != 0) return flushError;
   if (closed != 0) return errno;
   if (rename(temporary_.c_str(), path_.c_str()) != 0) return errno;
   temporary_.clear();
@@ -93,10 +108,13 @@ std::string TempFile::Keep() {
   return kept;
 }
 
-TempFolder::TempFolder(std::string_view prefix) {
+std::string MakeTempFolder(std::string_view prefix) {
   std::string pattern = TempDirectory() + std::string(prefix) + "XXXXXX";
-  if (mkdtemp(pattern.data())) path_ = pattern + "/";
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern + "/";
 }
+
+TempFolder::TempFolder(std::string_view prefix) : path_(MakeTempFolder(prefix)) {}
 
 TempFolder::~TempFolder() {
   if (path_.empty()) return;
@@ -104,4 +122,4 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace zov::quorvane
+}  // namespace zov::fs

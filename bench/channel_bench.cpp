@@ -24,8 +24,8 @@
 #include "bench/bench_summary.h"
 #include "ledgrin/remote/wirrow_classes.h"
 #include "platform/com/ptr.h"
+#include "platform/vchannel/virtual_channel.h"
 #include "remote_peers_idl.h"
-#include "wirrow/channel/virtual_channel.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/ipc/ipc.h"
-#include "wirrow/log/log_message.h"
+#include "platform/log/log_file.h"
 
 namespace zov::bench {
 

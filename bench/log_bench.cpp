@@ -1,4 +1,4 @@
-// The log: 100,000 LogMessage::Output lines (Windows-1252, the per-path lock,
+// The log: 100,000 LogFile::Output lines (Windows-1252, the per-path lock,
 // open, append, close) against a loop that takes the same lock file, appends
 // one formatted line of the same form and closes. Aim: at most 1.5x. The
 // default trimming (a 256 KB log cut in half) is shown beside it for
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/ipc/ipc.h"
-#include "wirrow/log/log_message.h"
+#include "platform/log/log_file.h"
 
 #include "bench/bench_summary.h"
 #include "bench/lock_append_close.h"
@@ -46,7 +46,7 @@ std::string Fresh(const char* name) {
 void Run(benchmark::State& state, long maxSize) {
   for (auto _ : state) {
     state.PauseTiming();
-    zov::LogMessage log;
+    zov::LogFile log;
     log.SetMaxSize(maxSize);
     log.SetSite("12");
     log.SetFile(Fresh("log.log"));

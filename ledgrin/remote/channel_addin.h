@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "ledgrin/remote/channel_api.h"
+#include "platform/vchannel/channel_api.h"
 
 struct IZovGlobalQueue;
 struct IZovSoftwareMessage;

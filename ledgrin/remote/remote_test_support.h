@@ -27,8 +27,8 @@
 #include "ledgrin/remote/channel_addin.h"
 #include "ledgrin/remote/wirrow_classes.h"
 #include "ledgrin/station/station_test_support.h"
+#include "platform/vchannel/virtual_channel.h"
 #include "remote_peers_idl.h"
-#include "wirrow/channel/virtual_channel.h"
 
 extern char** environ;
 

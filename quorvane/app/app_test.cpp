@@ -17,11 +17,11 @@
 #include <ctime>
 
 #include "platform/com/dispatch_driver.h"
+#include "platform/vchannel/virtual_channel.h"
 #include "quorvane/app/headless_shell.h"
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/engine/first_time_setup.h"
 #include "quorvane/filesystem/file_info.h"
-#include "wirrow/channel/virtual_channel.h"
 
 extern char** environ;
 

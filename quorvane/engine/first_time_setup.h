@@ -29,6 +29,8 @@
 
 #include <string>
 
+#include "quorvane/engine/setup_dialog.h"
+
 namespace zov::quorvane {
 
 inline constexpr char kRemoteDesktopAddInKey[] = "Software\\Microsoft\\Terminal Server Client\\Default\\AddIns\\LEDGRIN";
@@ -43,20 +45,6 @@ inline constexpr char kLogViewer[] = "xdg-open";
 inline constexpr char kLogIcon[] = "text-x-generic";
 // What runs the batch files.
 inline constexpr char kBatchShell[] = "/bin/sh";
-
-// The setup dialog's fields.
-struct SetupDialogValues {
-  int site = 1;
-  std::string pollerFolder;
-  int choice = 0;  // 0: one site; 1: all sites
-};
-
-// What became of the setup dialog.
-enum class SetupDialogResult {
-  kOk,
-  kCancel,
-  kNoDisplay,  // nobody can be asked
-};
 
 // The dialog's OK: false, with "You must specify a poller folder." to the
 // error sink, while the poller folder is empty.

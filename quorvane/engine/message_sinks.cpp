@@ -81,11 +81,11 @@ LogMessage::LogMessage(long maxSize, double shrinkPercentage) {
   SetShrinkPercentage(shrinkPercentage);
   // The log tells what was sent where: its owner's only.
   SetFileMode(0600);
-  zov::LogMessage::SetSite("1");
+  zov::LogFile::SetSite("1");
 }
 
 bool LogMessage::SetFile(const std::string& path) {
-  const bool made = zov::LogMessage::SetFile(path);
+  const bool made = zov::LogFile::SetFile(path);
   if (path.empty()) return made;
   // Not through a link, and not blocking on anything that is not a file.
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -101,12 +101,12 @@ void LogMessage::Write(const std::string& text) { Output(text); }
 size_t LogMessage::WriteHeader(int fd) {
   SetHeader(kHeaderSite);
   SetHeaderSeparator(kDefaultSeparator);
-  return zov::LogMessage::WriteHeader(fd);
+  return zov::LogFile::WriteHeader(fd);
 }
 
 void LogMessage::SetSite(short site) {
   site_ = site;
-  zov::LogMessage::SetSite(std::to_string(site));
+  zov::LogFile::SetSite(std::to_string(site));
 }
 
 ErrorMessage::ErrorMessage(long maxSize, double shrinkPercentage, ScreenMessagePipe* pipe, bool showMessageBox,

@@ -12,10 +12,10 @@
 // the engine write to them through ErrorSink() and its companions. A sink
 // that is not installed discards what it is given.
 //
-// The log. Quorvane's log writes the shared log-file format of Wirrow's
-// logger, under the same per-path lock, so both may write one file: the
-// header is always the site header, and every line carries the site (1 until
-// a site is loaded), left-justified in 7 columns, then the ctime text, a
+// The log. Quorvane's log writes the log-file format of platform/log, as
+// Wirrow's log object does, under the same per-path lock, so both may write
+// one file: the header is always the site header, and every line carries the
+// site (1 until a site is loaded), left-justified in 7 columns, then the ctime text, a
 // blank and the message. The file is opened for every line; a line that
 // cannot be written is lost silently. The log is its owner's only (0600)
 // whatever the folder's mode: a new log is made so, and one found wider
@@ -30,8 +30,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/log/log_file.h"
 #include "quorvane/engine/screen_pipe.h"
-#include "wirrow/log/log_message.h"
 
 namespace zov {
 class ComError;
@@ -59,9 +59,9 @@ class Message {
   std::atomic<long> count_{0};
 };
 
-// Writes one line to the log file. Derived from Wirrow's logger, whose
+// Writes one line to the log file. Derived from the log-file writer, whose
 // format, lock, trimming and time text it keeps.
-class LogMessage : public Message, private zov::LogMessage {
+class LogMessage : public Message, private zov::LogFile {
  public:
   LogMessage(long maxSize, double shrinkPercentage);
 
@@ -72,12 +72,12 @@ class LogMessage : public Message, private zov::LogMessage {
   // Binds the log to a path (a new file gets the header, mode 0600; an
   // existing one open to others is narrowed to 0600).
   bool SetFile(const std::string& path);
-  const std::string& File() const { return zov::LogMessage::File(); }
+  const std::string& File() const { return zov::LogFile::File(); }
   void SetSite(short site);
   short Site() const { return site_; }
-  using zov::LogMessage::MaxSize;
-  using zov::LogMessage::SetClock;
-  using zov::LogMessage::ShrinkPercentage;
+  using zov::LogFile::MaxSize;
+  using zov::LogFile::SetClock;
+  using zov::LogFile::ShrinkPercentage;
 
  private:
   short site_ = 1;

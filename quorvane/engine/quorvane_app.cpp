@@ -352,7 +352,7 @@ bool CQuorvaneApp::LoadPollerSettings(short site) {
 bool CQuorvaneApp::LoadSettingsFile(const std::string& fileName) {
   if (!FileExists(fileName)) return true;
   Settings::FileReader reader(fileName);
-  QuorvaneSetupBuilder builder(this);
+  QuorvaneSetupBuilder builder(settings_, installation_, [this](int kind) { setDetectedPollerKind(kind); });
   if (!reader.Open()) {
     WriteMessage(ErrorSink(), "Unable to open settings file %s.", fileName.c_str());
     return false;
@@ -365,7 +365,7 @@ bool CQuorvaneApp::LoadSettingsFile(const std::string& fileName) {
 }
 
 bool CQuorvaneApp::SaveSettingsFile(const std::string& fileName) {
-  QuorvaneSetupReader reader(this);
+  QuorvaneSetupReader reader(settings_, installation_);
   Settings::FileBuilder builder(fileName);
   if (!builder.Open()) {
     WriteMessage(ErrorSink(), "Unable to open settings file %s.", fileName.c_str());

@@ -34,10 +34,11 @@
 #include <vector>
 
 #include "quorvane/engine/command_line.h"
-#include "quorvane/engine/first_time_setup.h"
 #include "quorvane/engine/installation.h"
 #include "quorvane/engine/message_sinks.h"
+#include "quorvane/engine/quorvane_setup.h"
 #include "quorvane/engine/screen_pipe.h"
+#include "quorvane/engine/setup_dialog.h"
 #include "quorvane/engine/transfer_progress.h"
 
 namespace zov::quorvane {
@@ -101,39 +102,6 @@ struct SettingsDialogValues {
   bool dialUp = false;
   std::string rasEntry, rasPhoneNumber, rasCallbackNumber, rasUserName, rasPassword, rasDomain;
   int destKeepDays = 100;
-};
-
-// The fields a settings file stores, and the working destination path.
-struct SiteSettings {
-  std::string destinationPath;         // as entered
-  std::string workingDestinationPath;  // the path the transfer uses
-  bool pollerSource = true;
-  std::string pollerPath;
-  int pollerOverride = 0;
-  short site = 0;
-  bool passiveFtp = true;
-  bool transferUnchanged = false;
-  bool doNotTransferSub = false;
-  bool transferHidden = false;
-  bool deleteAfterTransfer = false;
-  int sourceKeepDays = -1;
-  int destKeepDays = 100;
-  bool useIe = false;
-  bool useSftp = true;
-  bool secureFtp = false;
-  int sftpPort = 22666;
-  std::string destinationFtpServer;
-  std::string destinationUserName;
-  std::string destinationPassword;
-  int flushDateTimeFileListSeconds = 300;
-  bool useRas = false;
-  std::string rasEntry;
-  std::string rasPhoneNumber;
-  std::string rasCallbackNumber;
-  std::string rasUserName;
-  std::string rasPassword;
-  std::string rasDomain;
-  int rasLoginRetries = 0;
 };
 
 class CQuorvaneApp {

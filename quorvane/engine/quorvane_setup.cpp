@@ -2,8 +2,8 @@
 #include "quorvane/engine/quorvane_setup.h"
 
 #include <iterator>
+#include <utility>
 
-#include "quorvane/engine/quorvane_app.h"
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/filesystem/file_info.h"
 #include "platform/fs/split_ftp_url.h"
@@ -82,11 +82,15 @@ std::string PathWithoutPassword(const std::string& path, std::string* password) 
 
 }  // namespace
 
-QuorvaneSetupBuilder::QuorvaneSetupBuilder(CQuorvaneApp* app)
-    : CryptBuilder(app->installation().cipherPassPhrase), app_(app) {}
+QuorvaneSetupBuilder::QuorvaneSetupBuilder(SiteSettings& settings, const InstallationSettings& installation,
+                                           std::function<void(int kind)> setPollerKind)
+    : CryptBuilder(installation.cipherPassPhrase),
+      settings_(settings),
+      installation_(installation),
+      setPollerKind_(std::move(setPollerKind)) {}
 
 void QuorvaneSetupBuilder::Value(const std::string& key, const std::string& value) {
-  SiteSettings& s = app_->settings();
+  SiteSettings& s = settings_;
   for (const Key& k : kKeys) {
     if (!EqualsIgnoringCase(key, k.name)) continue;
     switch (k.kind) {
@@ -111,7 +115,7 @@ void QuorvaneSetupBuilder::Value(const std::string& key, const std::string& valu
         break;
       case KeyKind::kPollerOverride:
         s.pollerOverride = AsciiToInt(value);
-        if (s.pollerOverride != 0) app_->setDetectedPollerKind(s.pollerOverride);
+        if (s.pollerOverride != 0 && setPollerKind_) setPollerKind_(s.pollerOverride);
         break;
       case KeyKind::kSite:
         s.site = static_cast<short>(AsciiToInt(value));
@@ -123,7 +127,7 @@ void QuorvaneSetupBuilder::Value(const std::string& key, const std::string& valu
         s.*k.flag = true;
         break;
       case KeyKind::kServerList: {
-        const std::vector<std::string> hosts = app_->installation().DefaultServerList();
+        const std::vector<std::string> hosts = installation_.DefaultServerList();
         s.*k.text = value;
         if (hosts.size() >= 3 && EqualsIgnoringCase(value, hosts[0])) s.*k.text += ";" + hosts[1] + ";" + hosts[2];
         break;
@@ -133,11 +137,11 @@ void QuorvaneSetupBuilder::Value(const std::string& key, const std::string& valu
   }
 }
 
-QuorvaneSetupReader::QuorvaneSetupReader(const CQuorvaneApp* app)
-    : CryptReader(app->installation().cipherPassPhrase), app_(app) {}
+QuorvaneSetupReader::QuorvaneSetupReader(const SiteSettings& settings, const InstallationSettings& installation)
+    : CryptReader(installation.cipherPassPhrase), settings_(settings) {}
 
 bool QuorvaneSetupReader::Read(Settings::Builder& builder) {
-  const SiteSettings& s = app_->settings();
+  const SiteSettings& s = settings_;
   std::string destinationPassword = s.destinationPassword;
   const std::string destinationPath = PathWithoutPassword(s.destinationPath, &destinationPassword);
   for (const Key& k : kKeys) {

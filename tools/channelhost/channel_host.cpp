@@ -17,8 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include "ledgrin/remote/channel_api.h"
-#include "wirrow/channel/virtual_channel.h"
+#include "platform/vchannel/channel_api.h"
+#include "platform/vchannel/virtual_channel.h"
 
 namespace zov::channelhost {
 

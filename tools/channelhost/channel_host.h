@@ -2,7 +2,7 @@
 // store's PC. It loads channel add-ins, hands each the client's four channel
 // functions through VirtualChannelEntry, and serves every channel an add-in
 // asks for as the listening end of the local socket of that name
-// (wirrow/channel/virtual_channel.h), to which the server end connects.
+// (platform/vchannel/virtual_channel.h), to which the server end connects.
 //
 // Per channel, one server end at a time (others wait to be accepted):
 //   accept                       init event CONNECTED (the add-in opens)

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/comserver/com_frame.h"
+#include "platform/vchannel/virtual_channel.h"
 #include "wirrow/channel/global_queue.h"
 #include "wirrow/channel/software_message.h"
-#include "wirrow/channel/virtual_channel.h"
 #include "wirrow_idl.h"
 
 namespace zov {

@@ -29,18 +29,18 @@ HRESULT CLogMessage::InterfaceSupportsErrorInfo(REFIID riid) {
 
 HRESULT CLogMessage::get_NumMessages(LONG* pVal) {
   if (!pVal) return E_POINTER;
-  *pVal = static_cast<LONG>(log_.GetNumMessages());
+  *pVal = static_cast<LONG>(numMessages_);
   return S_OK;
 }
 
 HRESULT CLogMessage::ResetNumMessages() {
-  log_.ResetNumMessages();
+  numMessages_ = 0;
   return S_OK;
 }
 
 HRESULT CLogMessage::Output(BSTR Message) {
   log_.Output(Utf8FromBstr(Message));
-  log_.CountMessage();
+  ++numMessages_;
   return S_OK;
 }
 

@@ -1,10 +1,10 @@
-// "Wirrow.LogMessage" (one LogMessage behind IZovLogMessage, which extends
-// IZovOutputMessage) and "Wirrow.StdOutStatus" (status texts to standard
+// "Wirrow.LogMessage" (one log-file writer and a count of its messages behind
+// IZovLogMessage, which extends IZovOutputMessage) and "Wirrow.StdOutStatus" (status texts to standard
 // output and a cancel flag).
 #pragma once
 
 #include "platform/comserver/com_frame.h"
-#include "wirrow/log/log_message.h"
+#include "platform/log/log_file.h"
 #include "wirrow_idl.h"
 
 namespace zov {
@@ -38,7 +38,8 @@ class CLogMessage final : public GenericDispatchObject<IZovLogMessage> {
   bool IsOwnInterface(REFIID riid) const override;
 
  private:
-  LogMessage log_;
+  LogFile log_;
+  long numMessages_ = 0;  // Output calls since creation or ResetNumMessages
 };
 
 class CStdOutStatus final : public GenericDispatchObject<IZovStatus> {

@@ -1,7 +1,7 @@
-// LogMessage: the file format (header, line layout, Windows-1252 and CR LF),
+// LogFile: the file format (header, line layout, Windows-1252 and CR LF),
 // sites and headers, trimming (and a trim that fails), and several processes
 // writing and trimming one log, one of them killed while it holds the lock.
-#include "wirrow/log/log_message.h"
+#include "platform/log/log_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -46,7 +46,7 @@ class LogTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv("ZOV_LOCK_DIR"); }
 
-  void Fix(LogMessage& log) {
+  void Fix(LogFile& log) {
     log.SetClock([] { return kWhen; });
   }
 
@@ -55,11 +55,11 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, NewFilesLinesAndEncoding) {
   const std::string path = dir_.File("a.log");
-  LogMessage log;
+  LogFile log;
   Fix(log);
   ASSERT_TRUE(log.SetFile(path));
   EXPECT_EQ(ReadAll(path), kHeaderOnDisk);
-  EXPECT_EQ(std::string(LogMessage::kHeaderNoSite).size(), 33u);
+  EXPECT_EQ(std::string(LogFile::kHeaderNoSite).size(), 33u);
   EXPECT_EQ(log.GetHeaderSize(), static_cast<long>(kHeaderOnDisk.size()));
   EXPECT_TRUE(log.IsEmpty());
 
@@ -77,7 +77,7 @@ TEST_F(LogTest, NewFilesLinesAndEncoding) {
   EXPECT_FALSE(log.IsEmpty());
 
   // A site set first gives the site header to a new file.
-  LogMessage sited;
+  LogFile sited;
   sited.SetSite("5");
   ASSERT_TRUE(sited.SetFile(dir_.File("b.log")));
   EXPECT_EQ(ReadAll(dir_.File("b.log")), "Site # Date       Time          Message\r\n" + kSeparatorOnDisk);
@@ -93,10 +93,10 @@ TEST_F(LogTest, NewFilesLinesAndEncoding) {
 }
 
 TEST_F(LogTest, SiteChangesResetCustomHeaders) {
-  LogMessage log;
+  LogFile log;
   log.SetHeader("Custom\n");
   log.SetSite("5");
-  EXPECT_EQ(log.Header(), LogMessage::kHeaderSite);
+  EXPECT_EQ(log.Header(), LogFile::kHeaderSite);
   log.SetHeader("Custom\n");
   log.SetHeaderSeparator("==\n");
   log.SetSite("6");
@@ -104,12 +104,12 @@ TEST_F(LogTest, SiteChangesResetCustomHeaders) {
   EXPECT_EQ(log.HeaderSeparator(), "==\n");
   EXPECT_EQ(log.GetHeaderSize(), 7 + 3 + 2);
   log.SetSite("");
-  EXPECT_EQ(log.Header(), LogMessage::kHeaderNoSite);
-  EXPECT_EQ(log.HeaderSeparator(), LogMessage::kDefaultSeparator);
+  EXPECT_EQ(log.Header(), LogFile::kHeaderNoSite);
+  EXPECT_EQ(log.HeaderSeparator(), LogFile::kDefaultSeparator);
 }
 
 TEST_F(LogTest, SetFileFailsOnlyWhenANewFileCannotBeMade) {
-  LogMessage log;
+  LogFile log;
   EXPECT_FALSE(log.SetFile(dir_.File("missing/a.log")));
   EXPECT_TRUE(log.SetFile(""));
   log.Output("nowhere");  // no file: nothing written, no crash
@@ -119,7 +119,7 @@ TEST_F(LogTest, SetFileFailsOnlyWhenANewFileCannotBeMade) {
   EXPECT_EQ(ReadAll(dir_.File("old.log")), "old\r\n");
   // Without a usable lock folder the logger still works.
   setenv("ZOV_LOCK_DIR", dir_.File("no/such/folder").c_str(), 1);
-  LogMessage unlocked;
+  LogFile unlocked;
   ASSERT_TRUE(unlocked.SetFile(dir_.File("c.log")));
   unlocked.Output("still written");
   EXPECT_NE(ReadAll(dir_.File("c.log")).find("still written\r\n"), std::string::npos);
@@ -137,7 +137,7 @@ std::string MakeLog(const std::string& path, size_t bytes) {
 TEST_F(LogTest, TrimKeepsTheNewestWholeLinesBehindAFreshHeader) {
   const std::string path = dir_.File("t.log");
   const std::string old = MakeLog(path, 300);
-  LogMessage log;
+  LogFile log;
   Fix(log);
   ASSERT_TRUE(log.SetFile(path));
   log.SetMaxSize(100);
@@ -179,7 +179,7 @@ TEST_F(LogTest, ATrimThatCannotWriteLeavesTheLog) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {2000, 2000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    LogMessage log;
+    LogFile log;
     log.SetMaxSize(100);
     log.SetShrinkPercentage(0.1);
     if (!log.SetFile(path)) _exit(2);
@@ -202,7 +202,7 @@ TEST_F(LogTest, ProcessesWritingAndTrimmingOneLog) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      LogMessage log;
+      LogFile log;
       log.SetMaxSize(4000);
       if (!log.SetFile(path)) _exit(2);
       for (int i = 0; i < kLines; ++i) log.Output("writer " + std::to_string(w) + " line " + std::to_string(i));
@@ -250,7 +250,7 @@ TEST_F(LogTest, AWriterKilledWhileHoldingTheLockDoesNotStopTheOthers) {
   }
   char c;
   ASSERT_EQ(read(fds[0], &c, 1), 1);
-  LogMessage log;
+  LogFile log;
   std::atomic<bool> done{false};
   std::thread writer([&] {
     log.SetFile(path);

@@ -1,9 +1,9 @@
-// The log-file format shared by Wirrow's log object and Quorvane's log, and
-// the logger that writes it. Public: Quorvane's log class derives from
-// LogMessage (overriding WriteHeader) so that both write one format and
-// serialise on one lock per log path.
+// The log-file format of the whole system and the writer of it, which
+// Wirrow's log object holds and Quorvane's log derives from (overriding
+// WriteHeader), so that both write one format and serialise on one lock per
+// log path.
 //
-//   zov::LogMessage log;
+//   zov::LogFile log;
 //   log.SetSite("12");
 //   log.SetFile("/var/log/zov/SYNCH.LOG");
 //   log.Output("Transfer started");
@@ -46,21 +46,6 @@
 
 namespace zov {
 
-// Base of the message sinks: a message counter and the Output operation.
-class OutputMessage {
- public:
-  virtual ~OutputMessage() = default;
-  virtual long GetNumMessages() const { return numMessages_; }
-  virtual void ResetNumMessages() { numMessages_ = 0; }
-  // Writes one message (UTF-8 text).
-  virtual void Output(std::string_view text) = 0;
-  // Counts one message (the automation object counts each Output call).
-  void CountMessage() { ++numMessages_; }
-
- private:
-  long numMessages_ = 0;
-};
-
 // Name of a log's cross-process lock: the path as given, every "\" replaced
 // by "_", ASCII letters upper-cased.
 std::string LogMutexName(std::string_view path);
@@ -72,18 +57,20 @@ std::string EncodeLogText(std::string_view utf8);
 // The 24-column ctime form of a local time.
 std::string CtimeText(std::time_t when);
 
-class LogMessage : public OutputMessage {
+class LogFile {
  public:
   static constexpr char kHeaderNoSite[] = "Date       Time          Message\n";
   static constexpr char kHeaderSite[] = "Site # Date       Time          Message\n";
   static const std::string kDefaultSeparator;  // 79 "-" and "\n"
 
-  LogMessage();
-  ~LogMessage() override;
+  LogFile();
+  virtual ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
 
-  // Appends one line (waits for the lock; trims first when due). A log that
-  // cannot be opened loses the line silently.
-  void Output(std::string_view text) override;
+  // Appends one line of UTF-8 text (waits for the lock; trims first when
+  // due). A log that cannot be opened loses the line silently.
+  void Output(std::string_view text);
   // Writes Header then HeaderSeparator to an open file descriptor; the number
   // of characters written (0 on failure).
   virtual size_t WriteHeader(int fd);

@@ -1,7 +1,7 @@
 // The interface between a remote-desktop client and its channel add-ins: the
 // structures and codes a client hands an add-in's VirtualChannelEntry, the
 // four functions the add-in calls back, and the two callbacks it gives the
-// client. Ledgrin's add-in (remote/channel_addin.h) and zovchannelhost, the
+// client. Ledgrin's add-in (ledgrin/remote/channel_addin.h) and zovchannelhost, the
 // stand-in client, are the two sides; plain C types only, so that either side
 // may be built alone.
 //

@@ -1,6 +1,6 @@
 // The virtual channel over AF_UNIX SOCK_SEQPACKET sockets: paths, framing,
 // connecting, listening, reading and writing chunks.
-#include "wirrow/channel/virtual_channel.h"
+#include "platform/vchannel/virtual_channel.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-// LogMessage: the log-file line format, the per-path lock, appending,
+// LogFile: the log-file line format, the per-path lock, appending,
 // trimming and clearing.
-#include "wirrow/log/log_message.h"
+#include "platform/log/log_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/text/windows1252.h"
-#include "wirrow/util/text_helpers.h"
 
 namespace zov {
 
@@ -34,13 +33,21 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A stored path as it is opened here: "\" separators become "/".
+std::string LocalPath(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
 int OpenForAppend(const std::string& path, mode_t mode) {
   return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
 }
 
 }  // namespace
 
-const std::string LogMessage::kDefaultSeparator = std::string(79, '-') + "\n";
+const std::string LogFile::kDefaultSeparator = std::string(79, '-') + "\n";
 
 std::string LogMutexName(std::string_view path) {
   std::string name(path);
@@ -73,22 +80,22 @@ std::string CtimeText(std::time_t when) {
   return text;
 }
 
-LogMessage::LogMessage() : clock_([] { return std::time(nullptr); }) {}
+LogFile::LogFile() : clock_([] { return std::time(nullptr); }) {}
 
-LogMessage::~LogMessage() = default;
+LogFile::~LogFile() = default;
 
-size_t LogMessage::WriteHeader(int fd) {
+size_t LogFile::WriteHeader(int fd) {
   const std::string text = header_ + separator_;
   return WriteAll(fd, EncodeLogText(text)) ? Cp1252(text).size() : 0;
 }
 
-long LogMessage::FileSize() const {
+long LogFile::FileSize() const {
   struct stat st;
   if (logFile_.empty() || stat(LocalPath(logFile_).c_str(), &st) != 0) return 0;
   return static_cast<long>(st.st_size);
 }
 
-void LogMessage::Output(std::string_view text) {
+void LogFile::Output(std::string_view text) {
   std::lock_guard<std::mutex> guard(threads_);
   ipc::NamedLockGuard lock(lock_);
   if (logFile_.empty()) return;
@@ -114,7 +121,7 @@ void LogMessage::Output(std::string_view text) {
   close(fd);
 }
 
-bool LogMessage::Trim(long offset) {
+bool LogFile::Trim(long offset) {
   const std::string path = LocalPath(logFile_);
   const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -156,7 +163,7 @@ bool LogMessage::Trim(long offset) {
   return false;
 }
 
-bool LogMessage::SetFile(const std::string& path) {
+bool LogFile::SetFile(const std::string& path) {
   std::lock_guard<std::mutex> guard(threads_);
   logFile_ = path;
   lock_.Close();
@@ -172,7 +179,7 @@ bool LogMessage::SetFile(const std::string& path) {
   return true;
 }
 
-void LogMessage::SetSite(std::string_view site) {
+void LogFile::SetSite(std::string_view site) {
   if (site.empty() != site_.empty()) {
     header_ = site.empty() ? kHeaderNoSite : kHeaderSite;
     separator_ = kDefaultSeparator;
@@ -180,7 +187,7 @@ void LogMessage::SetSite(std::string_view site) {
   site_ = site;
 }
 
-void LogMessage::ClearLog() {
+void LogFile::ClearLog() {
   std::lock_guard<std::mutex> guard(threads_);
   if (logFile_.empty()) return;
   ipc::NamedLockGuard lock(lock_);
@@ -192,9 +199,9 @@ void LogMessage::ClearLog() {
   close(fd);
 }
 
-bool LogMessage::IsEmpty() const { return FileSize() <= GetHeaderSize(); }
+bool LogFile::IsEmpty() const { return FileSize() <= GetHeaderSize(); }
 
-long LogMessage::GetHeaderSize() const {
+long LogFile::GetHeaderSize() const {
   return static_cast<long>(Cp1252(header_).size() + Cp1252(separator_).size() + 2);
 }
 

@@ -103,8 +103,9 @@ TEST_F(SinksTest, TheLogIsItsOwnersOnlyInAFolderOpenToAll) {
     EXPECT_EQ(testing::FileMode(path), 0600u) << "an existing log";
     EXPECT_NE(ReadFile(path).find(" after someone deleted it\r\n"), std::string::npos);
   }
-  // Wirrow's logger keeps its own rule for its own clients.
-  zov::LogMessage theirs;
+  // The shared writer (Wirrow's log object) keeps its own rule for its own
+  // clients.
+  zov::LogFile theirs;
   ASSERT_TRUE(theirs.SetFile(folder + "/OTHER.LOG"));
   EXPECT_EQ(testing::FileMode(folder + "/OTHER.LOG"), 0644u);
 }

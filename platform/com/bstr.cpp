@@ -157,7 +157,8 @@ bool BstrAppend(BSTR* bstr, std::u16string_view more) {
     *bstr = reinterpret_cast<BSTR>(block + kHeaderBytes);
   }
   char* data = block + kHeaderBytes;
-  std::memmove(data + chars * sizeof(OLECHAR), more.data(), more.size() * sizeof(OLECHAR));
+  // An empty view may carry no pointer at all, which memmove must not see.
+  if (!more.empty()) std::memmove(data + chars * sizeof(OLECHAR), more.data(), more.size() * sizeof(OLECHAR));
   const uint32_t count = static_cast<uint32_t>(bytes);
   std::memcpy(block, &count, sizeof count);
   std::memset(data + bytes, 0, kTailBytes);

@@ -92,6 +92,7 @@ TEST(Bstr, AppendKeepsAnExactStringThroughGrowth) {
   BSTR s = nullptr;
   std::u16string expected;
   ASSERT_TRUE(zov::BstrAppend(&s, u""));
+  ASSERT_TRUE(zov::BstrAppend(&s, std::u16string_view{}));  // an empty view without a pointer
   EXPECT_EQ(SysStringByteLen(s), 0u);
   Bstr copy;
   for (int i = 0; i < 300; ++i) {

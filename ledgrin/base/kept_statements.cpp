@@ -7,6 +7,7 @@
 
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/variant_helpers.h"
+#include "platform/dao/column_type.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/error_map.h"
 #include "platform/dao/parameters.h"
@@ -28,7 +29,12 @@ void Check(sqlite3_stmt* stmt, int rc) {
   if (rc != SQLITE_OK) ThrowFailure(stmt);
 }
 
-Variant ColumnVariant(sqlite3_stmt* stmt, int col) { return dao::ReadColumn(stmt, col, dao::JetColumnType{}); }
+// A column's value as a record set reads its field: by the column's
+// declared type.
+Variant ColumnVariant(sqlite3_stmt* stmt, int col) {
+  const char* declared = sqlite3_column_decltype(stmt, col);
+  return dao::ReadColumn(stmt, col, dao::ParseDeclaredType(declared ? declared : ""));
+}
 
 }  // namespace
 

@@ -92,7 +92,9 @@ class KeptRun {
   int TypeAt(int col) const;
   // Column col of the row: a number (Null 0; text read as a VARIANT
   // conversion reads it), a whole number the same way, or text (Null empty;
-  // a number as a VARIANT conversion writes it).
+  // a number as a VARIANT conversion writes it). A value stored in another
+  // class than the one asked for is read as a record set reads the field,
+  // by the column's declared type, then converted.
   double NumberAt(int col) const;
   int32_t LongAt(int col) const;
   std::string TextAt(int col) const;

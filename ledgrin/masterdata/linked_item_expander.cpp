@@ -1,17 +1,14 @@
 // The linked-item expansion and the spreading of the master's amount.
 #include "ledgrin/masterdata/linked_item_expander.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
+#include <optional>
 
 #include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
-#include "platform/dao/column_type.h"
+#include "platform/dao/dao_error.h"
 #include "platform/dao/database.h"
-#include "platform/dao/parameters.h"
-#include "platform/dao/values.h"
 
 namespace zov {
 namespace {
@@ -76,135 +73,101 @@ constexpr char kItemSql[] =
     "SELECT ave_cost, unit_list, department, subdepartment, description, inv_type "
     "FROM t_inv WHERE id = ? AND pack_size = ? ORDER BY id, pack_size, rowid";
 
-// A column of the statement's row read as the objects read their fields: the
-// value of the column's declared type, then converted as FieldText,
-// FieldDouble and FieldLong convert it. Stored texts and numbers are taken
-// as they are; anything else goes through the VARIANT.
-Variant ColumnVariant(sqlite3_stmt* stmt, int col) {
-  const char* declared = sqlite3_column_decltype(stmt, col);
-  return dao::ReadColumn(stmt, col, dao::ParseDeclaredType(declared ? declared : ""));
-}
-std::string ColumnText(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_TEXT:
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                         static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
-    default: return FieldText(ColumnVariant(stmt, col));
+// A column of a kept run's row read as FieldText, FieldDouble and FieldLong
+// read an object's field: a value that does not convert reads as empty or 0.
+std::string ColumnText(const KeptRun& run, int col) {
+  try {
+    return run.TextAt(col);
+  } catch (const VariantConversionError&) {
+    return {};
   }
 }
-double ColumnDouble(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, col);
-    default: return FieldDouble(ColumnVariant(stmt, col));
+double ColumnDouble(const KeptRun& run, int col) {
+  try {
+    return run.NumberAt(col);
+  } catch (const VariantConversionError&) {
+    return 0;
   }
 }
-LONG ColumnLong(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER: {
-      const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-      if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<LONG>(v);
-      break;
-    }
-    default: break;
+LONG ColumnLong(const KeptRun& run, int col) {
+  try {
+    return run.LongAt(col);
+  } catch (const VariantConversionError&) {
+    return 0;
   }
-  return FieldLong(ColumnVariant(stmt, col));
 }
 
 // Binds a key as the objects' finds bind it: the text as a VARIANT string,
 // the pack size as a number.
-bool BindKey(sqlite3_stmt* stmt, std::string_view id, SHORT packSize) {
-  const Variant text = Variant::FromString(id);
-  try {
-    dao::BindVariant(stmt, 1, *text.Get());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return sqlite3_bind_int(stmt, 2, packSize) == SQLITE_OK;
+void BindKey(KeptRun& run, std::string_view id, SHORT packSize) {
+  run.BstrText(1, id);
+  run.Long(2, packSize);
 }
-
-// Resets the statement and clears its bindings at the end of a use.
-struct StatementUse {
-  sqlite3_stmt* stmt;
-  ~StatementUse() {
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-  }
-};
 
 }  // namespace
 
 // ---- LinkedItemReader ----------------------------------------------------------------
 
 LinkedItemReader* LinkedItemReader::On(dao::Database* db) {
-  sqlite3* handle = db && db->IsOpen() ? db->Handle() : nullptr;
-  if (handle != handle_) {
-    Release();
-    handle_ = handle;
+  dao::Database* open = db && db->IsOpen() ? db : nullptr;
+  if (open != kept_.Database()) {
+    kept_.Bind(open);
+    failed_ = false;
   }
-  return handle_ && !failed_ ? this : nullptr;
+  return open && !failed_ ? this : nullptr;
 }
 
 void LinkedItemReader::Release() {
-  sqlite3_finalize(links_);
-  sqlite3_finalize(item_);
-  links_ = item_ = nullptr;
-  handle_ = nullptr;
+  kept_.Release();
   failed_ = false;
-}
-
-sqlite3_stmt* LinkedItemReader::Statement(sqlite3_stmt** stmt, const char* jetSql) {
-  if (*stmt || failed_ || !handle_) return *stmt;
-  try {
-    const std::string sql = dao::TranslateStatement(jetSql, true).sql;
-    if (sqlite3_prepare_v3(handle_, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT, stmt,
-                           nullptr) != SQLITE_OK) {
-      sqlite3_finalize(*stmt);
-      *stmt = nullptr;
-    }
-  } catch (const std::exception&) {
-    *stmt = nullptr;
-  }
-  failed_ = *stmt == nullptr;
-  return *stmt;
 }
 
 bool LinkedItemReader::Links(std::string_view masterId, SHORT packSize, std::vector<Link>* links) {
   links->clear();
   // Both statements or neither, so that an expansion is read one way.
-  if (!Statement(&item_, kItemSql)) return false;
-  sqlite3_stmt* stmt = Statement(&links_, kLinksSql);
-  if (!stmt) return false;
-  StatementUse use{stmt};
-  if (!BindKey(stmt, masterId, packSize)) return false;
-  // A failed step ends the links as a failed find does.
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    Link link;
-    link.linkedId = ColumnText(stmt, 0);
-    link.linkedPack = static_cast<SHORT>(ColumnLong(stmt, 1));
-    link.qty = ColumnDouble(stmt, 2);
-    link.sizeTypeId = ColumnText(stmt, 3);
-    link.sizeAmount = ColumnDouble(stmt, 4);
-    links->push_back(std::move(link));
+  if (failed_ || !kept_.Prepared(kItemSql) || !kept_.Prepared(kLinksSql)) {
+    failed_ = true;
+    return false;
+  }
+  std::optional<KeptRun> run;
+  try {
+    run.emplace(kept_, kLinksSql);
+    BindKey(*run, masterId, packSize);
+  } catch (const std::exception&) {
+    return false;
+  }
+  try {
+    while (run->Step()) {
+      Link link;
+      link.linkedId = ColumnText(*run, 0);
+      link.linkedPack = static_cast<SHORT>(ColumnLong(*run, 1));
+      link.qty = ColumnDouble(*run, 2);
+      link.sizeTypeId = ColumnText(*run, 3);
+      link.sizeAmount = ColumnDouble(*run, 4);
+      links->push_back(std::move(link));
+    }
+  } catch (const dao::DaoException&) {
+    // A failed step ends the links as a failed find does.
   }
   return true;
 }
 
 bool LinkedItemReader::FindItem(std::string_view id, SHORT packSize, Item* item) {
-  sqlite3_stmt* stmt = item_;
-  if (!stmt) return false;
-  StatementUse use{stmt};
-  if (!BindKey(stmt, id, packSize) || sqlite3_step(stmt) != SQLITE_ROW) return false;
-  item->aveCost = ColumnDouble(stmt, 0);
-  item->unitList = ColumnDouble(stmt, 1);
-  item->department = static_cast<SHORT>(ColumnLong(stmt, 2));
-  item->subdepartment = static_cast<SHORT>(ColumnLong(stmt, 3));
-  item->description = ColumnText(stmt, 4);
-  item->invType = ColumnText(stmt, 5);
-  return true;
+  if (failed_ || !kept_.Database()) return false;
+  try {
+    KeptRun run(kept_, kItemSql);
+    BindKey(run, id, packSize);
+    if (!run.Step()) return false;
+    item->aveCost = ColumnDouble(run, 0);
+    item->unitList = ColumnDouble(run, 1);
+    item->department = static_cast<SHORT>(ColumnLong(run, 2));
+    item->subdepartment = static_cast<SHORT>(ColumnLong(run, 3));
+    item->description = ColumnText(run, 4);
+    item->invType = ColumnText(run, 5);
+    return true;
+  } catch (const dao::DaoException&) {
+    return false;
+  }
 }
 
 // ---- LinkedItemExpander -------------------------------------------------------------

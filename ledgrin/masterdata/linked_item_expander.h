@@ -21,10 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ledgrin/base/kept_statements.h"
 #include "masterdata_idl.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zov {
 
@@ -96,11 +94,7 @@ class LinkedItemReader {
   bool FindItem(std::string_view id, SHORT packSize, Item* item);
 
  private:
-  sqlite3_stmt* Statement(sqlite3_stmt** stmt, const char* jetSql);
-
-  sqlite3* handle_ = nullptr;
-  sqlite3_stmt* links_ = nullptr;
-  sqlite3_stmt* item_ = nullptr;
+  KeptStatements kept_;
   bool failed_ = false;  // a statement could not be prepared: the objects serve
 };
 

@@ -178,7 +178,7 @@ LONG PaidoutWriter::CreatePaidout(const PaidoutHeader& header) {
   }
   const LONG id = WriteVendorInvoiceHeader(kept_, *invoices_, row);
   state_.invoiceId = id;
-  state_.vendorId = CutToCharacters(header.vendorId, kInvoiceVendorWidth);
+  state_.vendorId = CutToField(*invoices_, "vendor_id", header.vendorId);  // as the header stores it
   Go(Phase::kInvoice);
   return id;
 }

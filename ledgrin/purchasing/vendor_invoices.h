@@ -30,9 +30,7 @@
 namespace zov {
 
 // The header's texts are cut to the widths the schema gives their columns
-// (FieldWidth of the invoice set). The paid-outs still keep their vendor as
-// cut by this number, vendor_id's width, until they ask the set too.
-inline constexpr size_t kInvoiceVendorWidth = 10;
+// (FieldWidth of the invoice set).
 
 // One header as WriteVendorInvoiceHeader writes it.
 struct VendorInvoiceHeader {

@@ -27,6 +27,7 @@
 #include "ledgrin/remote/channel_addin.h"
 #include "ledgrin/remote/wirrow_classes.h"
 #include "ledgrin/station/station_test_support.h"
+#include "platform/vchannel/vchannel_test_support.h"
 #include "platform/vchannel/virtual_channel.h"
 #include "remote_peers_idl.h"
 
@@ -441,13 +442,5 @@ class ScriptedModem {
   std::thread thread_;
   std::vector<std::string> commands_;
 };
-
-// An 8-byte chunk header (little-endian total and flags).
-inline std::string ChunkHeader(uint32_t total, uint32_t flags) {
-  std::string h;
-  for (uint32_t v : {total, flags})
-    for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return h;
-}
 
 }  // namespace zov::testing

@@ -8,51 +8,35 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/test_support.h"
+#include "platform/vchannel/vchannel_test_support.h"
 
 namespace zov {
 namespace {
 
-using testing::TempDir;
+using testing::ChannelDir;
+using testing::ChunkHeader;
 using vchannel::ChannelEnd;
 using vchannel::ChannelListener;
 using vchannel::Chunk;
-
-std::string Header(uint32_t total, uint32_t flags) {
-  std::string h;
-  for (uint32_t v : {total, flags})
-    for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return h;
-}
-
-class ChannelDir {
- public:
-  ChannelDir() { setenv("ZOV_CHANNEL_DIR", dir_.File("channels").c_str(), 1); }
-  ~ChannelDir() { unsetenv("ZOV_CHANNEL_DIR"); }
-  std::string Folder() const { return dir_.File("channels"); }
-
- private:
-  TempDir dir_;
-};
 
 TEST(VirtualChannel, Framing) {
   std::string message(3000, 'x');
   for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<char>(i % 251);
   auto packets = vchannel::EncodeMessage(message.data(), message.size());
   ASSERT_EQ(packets.size(), 2u);
-  EXPECT_EQ(packets[0], Header(3000, 1) + message.substr(0, 1600));
-  EXPECT_EQ(packets[1], Header(3000, 2) + message.substr(1600));
+  EXPECT_EQ(packets[0], ChunkHeader(3000, 1) + message.substr(0, 1600));
+  EXPECT_EQ(packets[1], ChunkHeader(3000, 2) + message.substr(1600));
   packets = vchannel::EncodeMessage(message.data(), 1600);
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(packets[0].substr(0, 8), Header(1600, 3));
+  EXPECT_EQ(packets[0].substr(0, 8), ChunkHeader(1600, 3));
   const std::string longer(3201, 'y');
   packets = vchannel::EncodeMessage(longer.data(), longer.size());
   ASSERT_EQ(packets.size(), 3u);
-  EXPECT_EQ(packets[1].substr(0, 8), Header(3201, 0));
+  EXPECT_EQ(packets[1].substr(0, 8), ChunkHeader(3201, 0));
   EXPECT_EQ(packets[2].size(), 9u);
   packets = vchannel::EncodeMessage(nullptr, 0);
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(packets[0], Header(0, 3));
+  EXPECT_EQ(packets[0], ChunkHeader(0, 3));
 }
 
 TEST(VirtualChannel, NamesAndPeers) {

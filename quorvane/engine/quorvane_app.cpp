@@ -11,15 +11,14 @@
 #include <thread>
 
 #include "platform/com/com.h"
+#include "platform/fs/split_ftp_url.h"
 #include "quorvane/engine/poller_kinds.h"
 #include "quorvane/engine/poller_setup.h"
-#include "quorvane/engine/quorvane_setup.h"
 #include "quorvane/engine/ssh_key_files.h"
 #include "quorvane/engine/string_table.h"
 #include "quorvane/engine/text_utilities.h"
 #include "quorvane/engine/transfer_rules.h"
 #include "quorvane/filesystem/file_info.h"
-#include "platform/fs/split_ftp_url.h"
 
 namespace zov::quorvane {
 

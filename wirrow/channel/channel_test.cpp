@@ -5,32 +5,17 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include "platform/vchannel/vchannel_test_support.h"
 #include "wirrow/wirrow_test_support.h"
 #include "wirrow_idl.h"
 
 namespace zov {
 namespace {
 
-using testing::TempDir;
+using testing::ChannelDir;
+using testing::ChunkHeader;
 using vchannel::ChannelEnd;
 using vchannel::ChannelListener;
-
-std::string Header(uint32_t total, uint32_t flags) {
-  std::string h;
-  for (uint32_t v : {total, flags})
-    for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return h;
-}
-
-class ChannelDir {
- public:
-  ChannelDir() { setenv("ZOV_CHANNEL_DIR", dir_.File("channels").c_str(), 1); }
-  ~ChannelDir() { unsetenv("ZOV_CHANNEL_DIR"); }
-  std::string Folder() const { return dir_.File("channels"); }
-
- private:
-  TempDir dir_;
-};
 
 class ChannelObject : public testing::RegisteredWirrow {
  protected:
@@ -80,12 +65,12 @@ TEST_F(ChannelObject, WritesLeaveAsFramedChunks) {
   EXPECT_EQ(name.Utf8(), "TENCHARSXY");
 
   EXPECT_EQ(channel_->WriteString(Bstr("AB").Get()), S_OK);
-  EXPECT_EQ(Packet(), Header(4, 3) + std::string("A\0B\0", 4));
+  EXPECT_EQ(Packet(), ChunkHeader(4, 3) + std::string("A\0B\0", 4));
   // A Length beyond the data writes only the data; none or less writes nothing.
   EXPECT_EQ(channel_->WriteData(Bstr("AB").Get(), 100), S_OK);
-  EXPECT_EQ(Packet(), Header(4, 3) + std::string("A\0B\0", 4));
+  EXPECT_EQ(Packet(), ChunkHeader(4, 3) + std::string("A\0B\0", 4));
   EXPECT_EQ(channel_->WriteData(Bstr("AB").Get(), 3), S_OK);
-  EXPECT_EQ(Packet(), Header(3, 3) + std::string("A\0B", 3));
+  EXPECT_EQ(Packet(), ChunkHeader(3, 3) + std::string("A\0B", 3));
   for (LONG length : {0, -1, -2147483647 - 1}) EXPECT_EQ(channel_->WriteData(Bstr("AB").Get(), length), S_OK);
   EXPECT_EQ(channel_->WriteData(nullptr, 10), S_OK);
   EXPECT_EQ(channel_->WriteString(nullptr), S_OK);
@@ -96,11 +81,11 @@ TEST_F(ChannelObject, WritesLeaveAsFramedChunks) {
   const std::u16string text(2000, u'z');
   Bstr big(text);
   EXPECT_EQ(channel_->WriteString(big.Get()), S_OK);
-  EXPECT_EQ(Packet().substr(0, 8), Header(4000, 1));
-  EXPECT_EQ(Packet().substr(0, 8), Header(4000, 0));
+  EXPECT_EQ(Packet().substr(0, 8), ChunkHeader(4000, 1));
+  EXPECT_EQ(Packet().substr(0, 8), ChunkHeader(4000, 0));
   std::string tail;
   for (int i = 0; i < 400; ++i) tail += std::string("z\0", 2);
-  EXPECT_EQ(Packet(), Header(4000, 2) + tail);
+  EXPECT_EQ(Packet(), ChunkHeader(4000, 2) + tail);
 
   // A peer that has gone: the write fails with the system's error.
   peer_.Close();
@@ -141,7 +126,7 @@ TEST_F(ChannelObject, ReceivedChunksOneAtATime) {
   EXPECT_EQ(length, 0);
 
   // A packet of 8 bytes or fewer gives nothing and keeps the flags.
-  ASSERT_TRUE(peer_.WritePacket(Header(0, 1)));
+  ASSERT_TRUE(peer_.WritePacket(ChunkHeader(0, 1)));
   usleep(20000);
   EXPECT_EQ(channel_->ReceiveData(&length, data.Put()), S_OK);
   EXPECT_EQ(length, 0);

@@ -45,7 +45,7 @@ HRESULT CFuelList<I>::get_XML(IDispatch** Data) {
   ObjectXMLWriter writer;
   writer.appendSetup = [&](IXMLDOMDocument* document) { kind_.append(document, *list_); };
   return GuardMember(kind_.progId,
-               [&] { return WriteObjectXML(kind_.progId, this->Station(), this->Version(), options_, writer, Data); });
+               [&] { return WriteObjectXML(kind_.progId, this->Station(), this->Version(), this->Options(), writer, Data); });
 }
 
 template <class I>
@@ -56,7 +56,7 @@ HRESULT CFuelList<I>::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   const HRESULT hr = GuardMember(kind_.progId, [&] {
     WriteLevel level(*this->StationDatabase());
-    ZovXMLProcess walk(document.Get(), options_, this->StationNumber(), this->Station());
+    ZovXMLProcess walk(document.Get(), this->Options(), this->StationNumber(), this->Station());
     kind_.import(walk, *this->StationDatabase(), *list_);
     level.Commit();
     return S_OK;

@@ -34,17 +34,8 @@ class CFuelList : public ZovXMLObject<GenericZovList<I>> {
       : ZovXMLObject<GenericZovList<I>>(outer, kind.progId, iid), kind_(kind) {}
   ~CFuelList() override { CZovStationData::CloseStation(); }
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override { return GetXMLTextOf(this, Data); }
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override { return PutXMLTextOf(this, kind_.progId, Data); }
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override {
-    return GetXMLOptionMember(options_, Option, Value);
-  }
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override {
-    return PutXMLOptionMember(options_, Option, Value);
-  }
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override { return options_.Clear(); }
 
  protected:
   HRESULT OnOpen(IZovStation*) override;
@@ -55,7 +46,6 @@ class CFuelList : public ZovXMLObject<GenericZovList<I>> {
  private:
   const FuelListKind& kind_;
   std::unique_ptr<dao::Recordset> list_;
-  XMLOptions options_;
 };
 
 class CLevels final : public CFuelList<IZovLevels> {

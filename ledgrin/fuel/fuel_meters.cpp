@@ -115,20 +115,14 @@ HRESULT CFuelMeters::put_SeqNumber(LONG Data) {
 
 // ---- XML ------------------------------------------------------------------------------
 
-HRESULT CFuelMeters::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-HRESULT CFuelMeters::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-HRESULT CFuelMeters::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-HRESULT CFuelMeters::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-HRESULT CFuelMeters::ClearXMLOptions() { return options_.Clear(); }
-
 HRESULT CFuelMeters::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
   if (!posting_.IsOpen() || !Station()) return ReportStationNotSetup();
-  const bool readings = XMLOptionBool(options_, kXmlOptionFuelMeterReadings, true);
+  const bool readings = XMLOptionBool(Options(), kXmlOptionFuelMeterReadings, true);
   ObjectXMLWriter writer;
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { posting_.AppendShift(document, seq, readings); };
-  return GuardMember(kSource, [&] { return WriteObjectXML(kSource, Station(), Version(), options_, writer, Data); });
+  return GuardMember(kSource, [&] { return WriteObjectXML(kSource, Station(), Version(), Options(), writer, Data); });
 }
 
 HRESULT CFuelMeters::putref_XML(IUnknown* Data) {
@@ -138,7 +132,7 @@ HRESULT CFuelMeters::putref_XML(IUnknown* Data) {
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   return GuardMember(kSource, [&] {
-    ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
+    ZovXMLProcess walk(document.Get(), Options(), StationNumber(), Station());
     if (!posting_.Import(walk)) throw CodedError(kErrSequenceForDate, msg::kSequenceForDateMissing);
   });
 }

@@ -20,13 +20,8 @@ class CFuelMeters final : public ZovXMLObject<GenericZovSite<ILedgrinFuelMeters>
   HRESULT STDMETHODCALLTYPE OpenStation(BSTR ZovSetup, SHORT Station) override;
   HRESULT STDMETHODCALLTYPE AddMeterReading(SHORT Level, SHORT Grade, double Money, double Volume) override;
   HRESULT STDMETHODCALLTYPE TotalMeterReadings() override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE get_Price(SHORT Level, SHORT Grade, double* Price) override;
   HRESULT STDMETHODCALLTYPE put_Price(SHORT Level, SHORT Grade, double Price) override;
   HRESULT STDMETHODCALLTYPE AddMeterReading2(SHORT Level, SHORT Grade, double Money, double Volume,
@@ -50,7 +45,6 @@ class CFuelMeters final : public ZovXMLObject<GenericZovSite<ILedgrinFuelMeters>
   HRESULT WhenOpen(F&& body);
 
   MeterPosting posting_;
-  XMLOptions options_;
 };
 
 HRESULT CreateFuelMeters(IUnknown* outer, CUnknown** object);

@@ -200,12 +200,6 @@ HRESULT CProducts::put_SeqNumber(LONG Data) {
 
 // ---- XML ----------------------------------------------------------------------------
 
-HRESULT CProducts::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-HRESULT CProducts::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-HRESULT CProducts::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-HRESULT CProducts::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-HRESULT CProducts::ClearXMLOptions() { return options_.Clear(); }
-
 HRESULT CProducts::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
@@ -214,7 +208,7 @@ HRESULT CProducts::get_XML(IDispatch** Data) {
   ObjectXMLWriter writer;
   writer.appendSetup = [&](IXMLDOMDocument* document) { AppendTankSetup(document, db, *products_); };
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { AppendTankShift(document, db, seq); };
-  return GuardMember(kSource, [&] { return WriteObjectXML(kSource, Station(), Version(), options_, writer, Data); });
+  return GuardMember(kSource, [&] { return WriteObjectXML(kSource, Station(), Version(), Options(), writer, Data); });
 }
 
 HRESULT CProducts::putref_XML(IUnknown* Data) {
@@ -224,7 +218,7 @@ HRESULT CProducts::putref_XML(IUnknown* Data) {
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   const HRESULT hr = GuardMember(kSource, [&] {
     WriteLevel level(*StationDatabase());
-    ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
+    ZovXMLProcess walk(document.Get(), Options(), StationNumber(), Station());
     if (!ImportTanks(walk, *StationDatabase(), *products_))
       return SetComErrorInfoText(kSource, msg::kSequenceForDateMissing, kErrSequenceForDate);
     level.Commit();

@@ -28,13 +28,8 @@ class CProducts final : public ZovXMLObject<GenericZovList<IZovProducts>> {
   HRESULT STDMETHODCALLTYPE put_WaterDepth(double newVal) override;
   HRESULT STDMETHODCALLTYPE put_WaterVolume(double newVal) override;
   HRESULT STDMETHODCALLTYPE put_StickDateTime(DATE newVal) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE put_TankFuelDepth(SHORT Tank, double newVal) override;
   HRESULT STDMETHODCALLTYPE put_TankWaterDepth(SHORT Tank, double newVal) override;
   HRESULT STDMETHODCALLTYPE get_SeqNumber(LONG* Data) override;
@@ -59,7 +54,6 @@ class CProducts final : public ZovXMLObject<GenericZovList<IZovProducts>> {
   std::unique_ptr<dao::Recordset> readings_;  // the shift's tx_fuel_inventory
   std::unique_ptr<dao::Recordset> totals_;    // the shift's tx_product_totals
   LONG seq_ = 0;
-  XMLOptions options_;
 };
 
 HRESULT CreateProducts(IUnknown* outer, CUnknown** object);

@@ -30,7 +30,7 @@ class CAPInvoices final : public PeriodExportReader<IZovAPInvoices> {
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText siteReference_, varianceAccount_;
+  StoredText siteReference_, varianceAccount_;
 };
 
 class CARInvoices final : public PeriodExportReader<IZovARInvoices> {
@@ -48,7 +48,7 @@ class CARInvoices final : public PeriodExportReader<IZovARInvoices> {
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText defaultChargesaleAR_, siteReference_, varianceAccount_;
+  StoredText defaultChargesaleAR_, siteReference_, varianceAccount_;
 };
 
 class CARPayments final : public PeriodExportReader<IZovARPayments> {
@@ -63,7 +63,7 @@ class CARPayments final : public PeriodExportReader<IZovARPayments> {
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText siteReference_;
+  StoredText siteReference_;
 };
 
 class CBusinessWorksNegativeARPaymentsReader final
@@ -79,7 +79,7 @@ class CBusinessWorksNegativeARPaymentsReader final
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText defaultChargesaleAR_;
+  StoredText defaultChargesaleAR_;
 };
 
 class CQuickBooksNegativeARPaymentsReader final : public PeriodExportReader<IZovQuickBooksNegativeARPaymentsReader> {
@@ -94,7 +94,7 @@ class CQuickBooksNegativeARPaymentsReader final : public PeriodExportReader<IZov
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText defaultChargesaleAR_;
+  StoredText defaultChargesaleAR_;
 };
 
 class CQuickBooksNegativeARInvoicesReader final : public PeriodExportReader<IZovQuickBooksNegativeARInvoicesReader> {
@@ -114,7 +114,7 @@ class CQuickBooksNegativeARInvoicesReader final : public PeriodExportReader<IZov
  private:
   void Walk(ExportWalk& walk);
 
-  ReaderText defaultChargesaleAR_, siteReference_, varianceAccount_;
+  StoredText defaultChargesaleAR_, siteReference_, varianceAccount_;
 };
 
 HRESULT CreateAPInvoices(IUnknown* outer, CUnknown** object);

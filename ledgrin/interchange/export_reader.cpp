@@ -76,9 +76,4 @@ std::string FillStatement(std::string_view format, std::initializer_list<std::st
   }
 }
 
-HRESULT ReaderText::Put(BSTR value) {
-  if (!value) return E_POINTER;
-  return PutStringProperty(value, &text_);
-}
-
 }  // namespace zov

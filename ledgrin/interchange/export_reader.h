@@ -2,9 +2,9 @@
 // station's books and send what they find, as a tree of named elements with
 // text values, to a hierarchy builder the caller supplies. A reader class
 // derives from ExportReader<I> (Version, Open, Station, CloseStation) or
-// PeriodExportReader<I> (the same and BeginDate/EndDate), keeps its text
-// properties in ReaderText members, and writes its Build as one call of
-// RunBuild with a walk of its own:
+// PeriodExportReader<I> (the same and BeginDate/EndDate), keeps its
+// properties in stored-property members (stored_property.h), and writes its
+// Build as one call of RunBuild with a walk of its own:
 //
 //   HRESULT CARInvoices::Build(IUnknown* Builder) {
 //     return RunBuild(Builder, &kDateOrderIid, [&](ExportWalk& walk) { Walk(walk); });
@@ -41,6 +41,7 @@
 #include <string>
 
 #include "builders_idl.h"
+#include "ledgrin/base/stored_property.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/builders/hierarchy_builder.h"
 #include "ledgrin/station/station_data.h"
@@ -101,19 +102,6 @@ PeriodConditions MakePeriodConditions(DATE begin, DATE end);
 // FillStatement("... WHERE %s AND %s", {period.begin, period.end}).
 std::string FillStatement(std::string_view format, std::initializer_list<std::string_view> pieces);
 
-// A text property of a reader (SiteReference, DefaultChargesaleAR,
-// VarianceAccount): empty at start; put with a null BSTR is E_POINTER and
-// keeps the text.
-class ReaderText {
- public:
-  HRESULT Get(BSTR* out) const { return GetStringProperty(text_, out); }
-  HRESULT Put(BSTR value);
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
 // A reader with the dual interface I whose first members are Version,
 // Open, Station and CloseStation. Opening opens nothing.
 template <class I>
@@ -142,31 +130,17 @@ class PeriodExportReader : public ExportReader<I> {
  public:
   using ExportReader<I>::ExportReader;
 
-  HRESULT STDMETHODCALLTYPE put_BeginDate(DATE newVal) override {
-    begin_ = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_BeginDate(DATE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = begin_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_EndDate(DATE newVal) override {
-    end_ = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_EndDate(DATE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = end_;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_BeginDate(DATE newVal) override { return begin_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_BeginDate(DATE* pVal) override { return begin_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_EndDate(DATE newVal) override { return end_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_EndDate(DATE* pVal) override { return end_.Get(pVal); }
 
  protected:
   PeriodConditions Period() const { return MakePeriodConditions(begin_, end_); }
 
  private:
-  DATE begin_ = 0;
-  DATE end_ = 0;
+  StoredProperty<DATE> begin_;
+  StoredProperty<DATE> end_;
 };
 
 }  // namespace zov

@@ -118,7 +118,7 @@ TEST(ExportReaderFrame, PeriodBoundsAreInclusiveToTheSecond) {
 }
 
 TEST(ExportReaderFrame, TextPropertyKeepsItsTextOnANullPut) {
-  ReaderText text;
+  StoredText text;
   Bstr out;
   EXPECT_EQ(text.Get(out.Put()), S_OK);
   EXPECT_EQ(out.Utf8(), "");

@@ -86,25 +86,6 @@ void CPayrollReader::Walk(ExportWalk& walk) {
   }
 }
 
-HRESULT CPayrollReader::get_UseCommission(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = useCommission_;
-  return S_OK;
-}
-HRESULT CPayrollReader::put_UseCommission(LONG newVal) {
-  useCommission_ = newVal;
-  return S_OK;
-}
-HRESULT CPayrollReader::get_UseHoursWorked(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = useHoursWorked_;
-  return S_OK;
-}
-HRESULT CPayrollReader::put_UseHoursWorked(LONG newVal) {
-  useHoursWorked_ = newVal;
-  return S_OK;
-}
-
 HRESULT CreatePayrollReader(IUnknown* outer, CUnknown** object) { return CreateObject<CPayrollReader>(outer, object); }
 
 }  // namespace zov

@@ -35,7 +35,7 @@ class CProductData final : public PeriodExportReader<IZovProductData> {
 
  private:
   void Walk(ExportWalk& walk);
-  ReaderText siteReference_;
+  StoredText siteReference_;
 };
 
 // The change-flag members shared by the item-list and promotions readers:
@@ -46,42 +46,24 @@ class ModifiedFlagsReader : public ExportReader<I> {
  public:
   using ExportReader<I>::ExportReader;
 
-  HRESULT STDMETHODCALLTYPE put_ImportModified(BOOL newVal) override {
-    importModified_ = newVal != 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_ImportModified(VARIANT_BOOL* pVal) override {
-    return VariantBoolOut(importModified_, pVal);
-  }
-  HRESULT STDMETHODCALLTYPE get_NumImported(LONG* pVal) override { return Count(numImported_, pVal); }
-  HRESULT STDMETHODCALLTYPE get_NumDeleted(LONG* pVal) override { return Count(numDeleted_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_DontFlipModifiedFlag(BOOL newVal) override {
-    dontFlip_ = newVal != 0;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_ImportModified(BOOL newVal) override { return importModified_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_ImportModified(VARIANT_BOOL* pVal) override { return importModified_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE get_NumImported(LONG* pVal) override { return numImported_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE get_NumDeleted(LONG* pVal) override { return numDeleted_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_DontFlipModifiedFlag(BOOL newVal) override { return dontFlip_.Put(newVal); }
 
  protected:
-  bool importModified_ = true;
-  bool dontFlip_ = false;
-  LONG numImported_ = 0;
-  LONG numDeleted_ = 0;
-
- private:
-  static HRESULT Count(LONG count, LONG* out) {
-    if (!out) return E_POINTER;
-    *out = count;
-    return S_OK;
-  }
+  StoredFlag importModified_{true};
+  StoredFlag dontFlip_;
+  StoredProperty<LONG> numImported_;
+  StoredProperty<LONG> numDeleted_;
 };
 
 class CItemLists final : public ModifiedFlagsReader<IZovItemLists> {
  public:
   explicit CItemLists(IUnknown* outer);
   HRESULT STDMETHODCALLTYPE Build(IUnknown* Builder) override;
-  HRESULT STDMETHODCALLTYPE put_ChangeModifiedFlag(BOOL newVal) override {
-    changeModified_ = newVal != 0;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_ChangeModifiedFlag(BOOL newVal) override { return changeModified_.Put(newVal); }
 
  protected:
   // Makes the time-zone object on the station (its failure fails Open).
@@ -97,7 +79,7 @@ class CItemLists final : public ModifiedFlagsReader<IZovItemLists> {
   long Department(const std::string& upc, const Variant& upcPackSize, const std::string& id,
                   const Variant& packSize);
 
-  bool changeModified_ = true;
+  StoredFlag changeModified_{true};
   ComPtr<IZovTimeZoneSetup> timeZone_;
   ComPtr<IZovInventory> inventory_;
 };
@@ -120,18 +102,18 @@ class CPayrollReader final : public PeriodExportReader<IZovPayrollReader> {
   HRESULT STDMETHODCALLTYPE Build(IUnknown* Builder) override;
   HRESULT STDMETHODCALLTYPE get_SiteReference(BSTR* pVal) override { return siteReference_.Get(pVal); }
   HRESULT STDMETHODCALLTYPE put_SiteReference(BSTR newVal) override { return siteReference_.Put(newVal); }
-  HRESULT STDMETHODCALLTYPE get_UseCommission(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_UseCommission(LONG newVal) override;
-  HRESULT STDMETHODCALLTYPE get_UseHoursWorked(LONG* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_UseHoursWorked(LONG newVal) override;
+  HRESULT STDMETHODCALLTYPE get_UseCommission(LONG* pVal) override { return useCommission_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_UseCommission(LONG newVal) override { return useCommission_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_UseHoursWorked(LONG* pVal) override { return useHoursWorked_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_UseHoursWorked(LONG newVal) override { return useHoursWorked_.Put(newVal); }
 
  private:
   void Walk(ExportWalk& walk);
-  ReaderText siteReference_;
+  StoredText siteReference_;
   // A new reader sends nothing until a client asks for hours or
   // commissions.
-  LONG useCommission_ = 0;
-  LONG useHoursWorked_ = 0;
+  StoredProperty<LONG> useCommission_;
+  StoredProperty<LONG> useHoursWorked_;
 };
 
 // An updatable set of `sql` whose rows are fixed at open: a row the walk

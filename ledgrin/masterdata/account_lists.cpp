@@ -32,7 +32,7 @@ HRESULT CAccountList<I>::GetAccountsXML(IDispatch** Data) {
   ObjectXMLWriter writer;
   writer.appendSetup = [&](IXMLDOMDocument* document) { AppendAccountSetup(kind_, document, db, *accounts_); };
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { AppendAccountTotals(kind_, document, db, seq); };
-  return WriteObjectXML(kind_.progId, this->Station(), this->Version(), options_, writer, Data);
+  return WriteObjectXML(kind_.progId, this->Station(), this->Version(), this->Options(), writer, Data);
 }
 
 template <class I>
@@ -42,7 +42,7 @@ HRESULT CAccountList<I>::PutAccountsXML(IUnknown* Data) {
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   return GuardMember(kind_.progId, [&]() -> HRESULT {
-    ZovXMLProcess walk(document.Get(), options_, this->StationNumber(), this->Station());
+    ZovXMLProcess walk(document.Get(), this->Options(), this->StationNumber(), this->Station());
     if (!ImportAccounts(kind_, walk, *this->StationDatabase(), *accounts_, this->StationNumber()))
       return SetComErrorInfoText(kind_.progId, msg::kSequenceForDateMissing, kErrSequenceForDate);
     return S_OK;

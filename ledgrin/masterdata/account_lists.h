@@ -23,17 +23,8 @@ class CAccountList : public ZovXMLObject<GenericZovList<I>> {
       : ZovXMLObject<GenericZovList<I>>(outer, kind.progId, iid), kind_(kind) {}
   ~CAccountList() override { CZovStationData::CloseStation(); }
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override { return GetXMLTextOf(this, Data); }
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override { return PutXMLTextOf(this, kind_.progId, Data); }
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override { return GetAccountsXML(Data); }
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override { return PutAccountsXML(Data); }
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override {
-    return GetXMLOptionMember(options_, Option, Value);
-  }
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override {
-    return PutXMLOptionMember(options_, Option, Value);
-  }
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override { return options_.Clear(); }
 
  protected:
   HRESULT OnOpen(IZovStation*) override;
@@ -47,7 +38,6 @@ class CAccountList : public ZovXMLObject<GenericZovList<I>> {
 
   const AccountListKind& kind_;
   std::unique_ptr<dao::Recordset> accounts_;  // the kind's accounts, by sort and account_no
-  XMLOptions options_;
 };
 
 class CCurrentAssets final : public CAccountList<IZovCurrentAssets> {

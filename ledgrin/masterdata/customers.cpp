@@ -333,16 +333,6 @@ HRESULT CCustomers::get_AutoLinkCredits(VARIANT_BOOL* Value) { return TermsFlag(
 
 // ---- XML -------------------------------------------------------------------------------
 
-HRESULT CCustomers::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CCustomers::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
-HRESULT CCustomers::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-
-HRESULT CCustomers::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-
-HRESULT CCustomers::ClearXMLOptions() { return options_.Clear(); }
-
 void CCustomers::AppendAllCustomers(IXMLDOMDocument* document, IXMLDOMNode* collection) {
   auto all = StationDatabase()->OpenRecordset(kCustomersWithTermsSql, dao::RecordsetType::ForwardOnly);
   const CustomerColumns columns(*all);
@@ -382,11 +372,11 @@ HRESULT CCustomers::get_XML(IDispatch** Data) {
   return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
-    const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), options_, &document, &seq);
+    const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), Options(), &document, &seq);
     if (FAILED(hr)) return hr;
-    if (XMLOptionBool(options_, kXmlOptionSetup, true)) {
+    if (XMLOptionBool(Options(), kXmlOptionSetup, true)) {
       ComPtr<IXMLDOMNode> collection = AppendSiteCollection(document.Get(), ZovName(Zd::kCUSTOMERS));
-      if (collection && XMLOptionBool(options_, kXmlOptionTransSetup, false))
+      if (collection && XMLOptionBool(Options(), kXmlOptionTransSetup, false))
         AppendShiftCustomers(document.Get(), collection.Get(), seq);
       else if (collection)
         AppendAllCustomers(document.Get(), collection.Get());
@@ -443,7 +433,7 @@ size_t CCustomers::ImportCustomers(IXMLDOMDocument* document, bool overwrite, si
   KnownIds terms = ReadKnownIds(db, kKnownTermsSql);
   size_t written = 0;
   *done = 0;
-  ForEachImportedItem(document, options_, StationNumber(), ZovName(Zd::kCUSTOMERS), ZovName(Zd::kCUSTOMER),
+  ForEachImportedItem(document, Options(), StationNumber(), ZovName(Zd::kCUSTOMERS), ZovName(Zd::kCUSTOMER),
                       [&](IXMLDOMNode* element) {
                         if (*done >= limit) return false;
                         if (ImportCustomer(fields, element, overwrite, &contacts, &terms)) ++written;
@@ -462,8 +452,8 @@ HRESULT CCustomers::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  const bool overwrite = !XMLOptionBool(options_, kXmlOptionCorpImport, false) &&
-                         !XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
+  const bool overwrite = !XMLOptionBool(Options(), kXmlOptionCorpImport, false) &&
+                         !XMLOptionBool(Options(), kXmlOptionCorporateMerge, false);
   return GuardMember(kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
     size_t done = 0;

@@ -75,13 +75,8 @@ class CCustomers final : public ZovXMLObject<GenericZovList<IZovCustomers>> {
   // and reports the engine's no-current-record error, without terms.
   HRESULT STDMETHODCALLTYPE put_CanCharge(VARIANT_BOOL Charge) override;
   HRESULT STDMETHODCALLTYPE get_CanCharge(VARIANT_BOOL* Charge) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE get_AutoLinkCredits(VARIANT_BOOL* Value) override;
 
   // Writes the contact (id stored upper-cased, texts cut to their widths,
@@ -131,7 +126,6 @@ class CCustomers final : public ZovXMLObject<GenericZovList<IZovCustomers>> {
   std::unique_ptr<dao::Recordset> contacts_;  // t_contacts of type "C" by contact_id
   std::unique_ptr<dao::Recordset> terms_;     // td_customer_contacts
   bool termsCurrent_ = false;                 // terms_ stands on the current customer's row
-  XMLOptions options_;
 };
 
 HRESULT CreateCustomers(IUnknown* outer, CUnknown** object);

@@ -100,10 +100,6 @@ HRESULT CDepartments::GetCostAmount(double List, double* Cost) {
   });
 }
 
-HRESULT CDepartments::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CDepartments::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
 HRESULT CDepartments::get_XML(IDispatch** Data) {
   // The out pointer holds nothing on entry: it is only written.
   if (!Data) return E_POINTER;
@@ -115,7 +111,7 @@ HRESULT CDepartments::get_XML(IDispatch** Data) {
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) {
     AppendDepartmentTotals(document, db, *departments_, seq);
   };
-  return WriteObjectXML(kSource, Station(), Version(), options_, writer, Data);
+  return WriteObjectXML(kSource, Station(), Version(), Options(), writer, Data);
 }
 
 HRESULT CDepartments::putref_XML(IUnknown* Data) {
@@ -124,22 +120,12 @@ HRESULT CDepartments::putref_XML(IUnknown* Data) {
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
   return GuardMember(kSource, [&]() -> HRESULT {
-    ZovXMLProcess walk(document.Get(), options_, StationNumber(), Station());
+    ZovXMLProcess walk(document.Get(), Options(), StationNumber(), Station());
     if (!ImportDepartments(walk, *StationDatabase(), *departments_))
       return SetComErrorInfoText(kSource, msg::kSequenceForDateMissing, kErrSequenceForDate);
     return S_OK;
   });
 }
-
-HRESULT CDepartments::get_XMLOption(BSTR Option, VARIANT* Value) {
-  return GetXMLOptionMember(options_, Option, Value);
-}
-
-HRESULT CDepartments::put_XMLOption(BSTR Option, VARIANT Value) {
-  return PutXMLOptionMember(options_, Option, Value);
-}
-
-HRESULT CDepartments::ClearXMLOptions() { return options_.Clear(); }
 
 HRESULT CreateDepartments(IUnknown* outer, CUnknown** object) { return CreateObject<CDepartments>(outer, object); }
 

@@ -27,13 +27,8 @@ class CDepartments final : public ZovXMLObject<GenericZovList<IZovDepartments>> 
   HRESULT STDMETHODCALLTYPE GetIncludedTaxAmount(double List, double* IncludedTax) override;
   // (List - included tax) x (1 - margin / 100) of the current department.
   HRESULT STDMETHODCALLTYPE GetCostAmount(double List, double* Cost) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   // From TableVersion 12 on the per-unit taxes of Qty units count too;
   // below it the same as GetIncludedTaxAmount.
   HRESULT STDMETHODCALLTYPE GetIncludedTaxAmount2(double List, double Qty, double* IncludedTax) override;
@@ -49,7 +44,6 @@ class CDepartments final : public ZovXMLObject<GenericZovList<IZovDepartments>> 
 
   std::unique_ptr<dao::Recordset> departments_;  // writable join of t_accounts and td_department_accounts
   std::unique_ptr<dao::Recordset> taxes_;        // t_taxes, read whole
-  XMLOptions options_;
 };
 
 HRESULT CreateDepartments(IUnknown* outer, CUnknown** object);

@@ -50,13 +50,8 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
   HRESULT STDMETHODCALLTYPE FindFirstUPCLike(BSTR UPC, VARIANT_BOOL* Success) override;
   HRESULT STDMETHODCALLTYPE FindNextIDLike(BSTR InvID, VARIANT_BOOL* Success) override;
   HRESULT STDMETHODCALLTYPE FindNextUPCLike(BSTR UPC, VARIANT_BOOL* Success) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE AddChange(IUnknown* Hist, VARIANT_BOOL UPCField, LONG POSDept) override;
   HRESULT STDMETHODCALLTYPE GetHistoricalQtyOnHand(BSTR InvID, SHORT PackSize, DOUBLE* Value) override;
   HRESULT STDMETHODCALLTYPE get_QtyOnHand(DOUBLE* Value) override;
@@ -161,7 +156,6 @@ class CInventory final : public ZovXMLObject<GenericZovList<IZovInventory>> {
   std::unique_ptr<dao::Recordset> vendors_;  // t_inv_vendors
   OleDateTime asOfDate_;
   bool upcOrder_ = false;
-  XMLOptions options_;
   std::string source_ = "Ledgrin.Inv";
   std::string userName_ = "Admin";
   ComPtr<IZovInventoryHistory> history_;

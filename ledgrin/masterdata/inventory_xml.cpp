@@ -79,16 +79,6 @@ SHORT ShortValue(long value) {
 
 }  // namespace
 
-HRESULT CInventory::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CInventory::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
-HRESULT CInventory::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-
-HRESULT CInventory::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-
-HRESULT CInventory::ClearXMLOptions() { return options_.Clear(); }
-
 // Masters compare as the database compares ids: without regard to ASCII case.
 class CInventory::LinkIndex {
  public:
@@ -143,14 +133,14 @@ HRESULT CInventory::get_XML(IDispatch** Data) {
     ComPtr<IZovSequence> sequence;
     HRESULT hr = OpenSequenceObject(Station(), Version(), &sequence);
     if (FAILED(hr)) return hr;
-    const LONG seq = ResolveSeqOption(options_, sequence.Get());
+    const LONG seq = ResolveSeqOption(Options(), sequence.Get());
     if (seq == 0) return SetComErrorInfoText(kSource, msg::kUnableToFindSeq, kErrSequenceNotFound);
     ComPtr<IXMLDOMDocument> document;
     hr = GetSequenceXMLDocument(kSource, sequence.Get(), &document);
     if (FAILED(hr)) return hr;
     sequence.Reset();
 
-    if (XMLOptionBool(options_, kXmlOptionSetup, true)) {
+    if (XMLOptionBool(Options(), kXmlOptionSetup, true)) {
       ComPtr<IXMLDOMNode> collection = AppendSiteCollection(document.Get(), ZovName(Zd::kINVENTORY));
       if (collection) {
         std::unique_ptr<LinkIndex> links;
@@ -159,7 +149,7 @@ HRESULT CInventory::get_XML(IDispatch** Data) {
           links = std::make_unique<LinkIndex>(*list);
           list->Close();
         }
-        if (XMLOptionBool(options_, kXmlOptionTransSetup, false)) {
+        if (XMLOptionBool(Options(), kXmlOptionTransSetup, false)) {
           auto chosen = StationDatabase()->OpenRecordset(TransSetupSelection(seq), dao::RecordsetType::Snapshot);
           for (; !chosen->IsEOF(); chosen->MoveNext()) {
             const std::string id = VariantToString(chosen->GetField("inv_id"));
@@ -188,7 +178,7 @@ void CInventory::ImportItems(IXMLDOMDocument* document, size_t limit, size_t* st
   *stored = 0;
   lastAdded_ = dao::Bookmark();
   auto links = StationDatabase()->OpenRecordset("SELECT * FROM t_inv_links", dao::RecordsetType::Dynaset);
-  ZovXMLProcess walk(document, options_, StationNumber(), Station());
+  ZovXMLProcess walk(document, Options(), StationNumber(), Station());
   try {
     for (ComPtr<IXMLDOMNode> item = walk.FirstSetupItem(ZovName(Zd::kINVENTORY), ZovName(Zd::kITEM));
          item && *stored < limit; item = walk.NextSetupItem()) {

@@ -227,16 +227,6 @@ HRESULT CVendors::get_PrintCheck(VARIANT_BOOL* Value) {
 
 // ---- XML -------------------------------------------------------------------------------
 
-HRESULT CVendors::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CVendors::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
-HRESULT CVendors::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-
-HRESULT CVendors::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-
-HRESULT CVendors::ClearXMLOptions() { return options_.Clear(); }
-
 void CVendors::AppendAllVendors(IXMLDOMDocument* document, IXMLDOMNode* collection) {
   auto all = StationDatabase()->OpenRecordset(kVendorsSql, dao::RecordsetType::ForwardOnly);
   for (; !all->IsEOF(); all->MoveNext()) {
@@ -269,11 +259,11 @@ HRESULT CVendors::get_XML(IDispatch** Data) {
   return GuardMember(kSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
-    const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), options_, &document, &seq);
+    const HRESULT hr = OpenShiftDocument(kSource, Station(), Version(), Options(), &document, &seq);
     if (FAILED(hr)) return hr;
-    if (XMLOptionBool(options_, kXmlOptionSetup, true)) {
+    if (XMLOptionBool(Options(), kXmlOptionSetup, true)) {
       ComPtr<IXMLDOMNode> collection = AppendSiteCollection(document.Get(), ZovName(Zd::kVENDORS));
-      if (collection && XMLOptionBool(options_, kXmlOptionTransSetup, false))
+      if (collection && XMLOptionBool(Options(), kXmlOptionTransSetup, false))
         AppendShiftVendors(document.Get(), collection.Get(), seq);
       else if (collection)
         AppendAllVendors(document.Get(), collection.Get());
@@ -316,15 +306,15 @@ HRESULT CVendors::putref_XML(IUnknown* Data) {
   if (!Data) return E_POINTER;
   ComPtr<IXMLDOMDocument> document;
   if (FAILED(Data->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return S_OK;
-  const bool overwrite = !XMLOptionBool(options_, kXmlOptionCorpImport, false) &&
-                         !XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
+  const bool overwrite = !XMLOptionBool(Options(), kXmlOptionCorpImport, false) &&
+                         !XMLOptionBool(Options(), kXmlOptionCorporateMerge, false);
   return GuardMember(kSource, [&]() -> HRESULT {
     // The vendors before a failing one stay.
     WriteLevel all(*StationDatabase());
     XMLFieldTable fields(XMLMapVendor);
     bool written = false;
     try {
-      ForEachImportedItem(document.Get(), options_, StationNumber(), ZovName(Zd::kVENDORS), ZovName(Zd::kVENDOR),
+      ForEachImportedItem(document.Get(), Options(), StationNumber(), ZovName(Zd::kVENDORS), ZovName(Zd::kVENDOR),
                           [&](IXMLDOMNode* element) {
                             if (ImportVendor(fields, element, overwrite)) written = true;
                             return true;

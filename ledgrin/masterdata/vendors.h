@@ -59,13 +59,8 @@ class CVendors final : public ZovXMLObject<GenericZovList<IZovVendors>> {
                                          BSTR Ext) override;
   HRESULT STDMETHODCALLTYPE put_Remark(BSTR Remark) override;
   HRESULT STDMETHODCALLTYPE get_Remark(BSTR* Remark) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   // DueDateFromTerms under the current vendor's terms (a column that is
   // Null or cannot be read counts as 0). The result is that of reading
   // days2: its error, with the due date worked out all the same.
@@ -93,7 +88,6 @@ class CVendors final : public ZovXMLObject<GenericZovList<IZovVendors>> {
   void AppendAllVendors(IXMLDOMDocument* document, IXMLDOMNode* collection);
 
   std::unique_ptr<dao::Recordset> vendors_;  // t_contacts of type "V" by contact_id
-  XMLOptions options_;
 };
 
 HRESULT CreateVendors(IUnknown* outer, CUnknown** object);

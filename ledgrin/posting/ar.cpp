@@ -79,12 +79,6 @@ HRESULT CAR::Close() {
 
 // ---- The shared XML members -----------------------------------------------------------
 
-HRESULT CAR::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-HRESULT CAR::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kARSource, Data); }
-HRESULT CAR::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-HRESULT CAR::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-HRESULT CAR::ClearXMLOptions() { return options_.Clear(); }
-
 // ---- Export ------------------------------------------------------------------------------
 
 void CAR::AppendCharges(IXMLDOMDocument* document, IXMLDOMNode* arTrans, LONG seq, bool merge) {
@@ -150,10 +144,10 @@ HRESULT CAR::get_XML(IDispatch** Data) {
   return GuardMember(kARSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
-    const HRESULT hr = OpenShiftDocument(kARSource, Station(), Version(), options_, &document, &seq);
+    const HRESULT hr = OpenShiftDocument(kARSource, Station(), Version(), Options(), &document, &seq);
     if (FAILED(hr)) return hr;
-    if (XMLOptionBool(options_, kXmlOptionTotals, true)) {
-      const bool merge = XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
+    if (XMLOptionBool(Options(), kXmlOptionTotals, true)) {
+      const bool merge = XMLOptionBool(Options(), kXmlOptionCorporateMerge, false);
       ComPtr<IXMLDOMNode> arTrans = merge ? AppendSiteCollection(document.Get(), ZovName(Zd::kARTRANS))
                                           : AppendShiftCollection(document.Get(), ZovName(Zd::kARTRANS));
       if (arTrans) {
@@ -331,7 +325,7 @@ void CAR::ImportTransactions(IXMLDOMNode* arTrans, LONG site, DATE defaultDate, 
 }
 
 std::string CAR::Import(IXMLDOMDocument* document) {
-  const bool corpImport = XMLOptionBool(options_, kXmlOptionCorpImport, false);
+  const bool corpImport = XMLOptionBool(Options(), kXmlOptionCorpImport, false);
   const DATE mergeDate = DateFromParts(1980, 1, 1).date;
   TransactionImport import;
   import.collection = ZovName(Zd::kARTRANS);
@@ -348,7 +342,7 @@ std::string CAR::Import(IXMLDOMDocument* document) {
   import.mergeSite = [&](LONG site, IXMLDOMNode* arTrans) {
     ImportTransactions(arTrans, site, mergeDate, 0, true, true);
   };
-  return WalkTransactionImport(document, options_, StationNumber(), Station(), import);
+  return WalkTransactionImport(document, Options(), StationNumber(), Station(), import);
 }
 
 HRESULT CAR::putref_XML(IUnknown* Data) {

@@ -56,13 +56,8 @@ class CAR final : public ZovXMLObject<GenericZovList<IZovAR>> {
   explicit CAR(IUnknown* outer);
   ~CAR() override;
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
 
   // ---- The import's work (database and document failures are thrown) ------
   // Removes what an earlier import wrote for the site's shift, or refuses
@@ -96,7 +91,6 @@ class CAR final : public ZovXMLObject<GenericZovList<IZovAR>> {
   std::string Import(IXMLDOMDocument* document);
 
   std::unique_ptr<dao::Recordset> list_;  // tx_ar rows of type "C"
-  XMLOptions options_;
 };
 
 HRESULT CreateAR(IUnknown* outer, CUnknown** object);

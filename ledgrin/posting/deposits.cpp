@@ -280,12 +280,6 @@ HRESULT CDeposits::AddDeposit(BSTR Account, DATE DepositDate, SHORT Shift, BSTR 
 
 // ---- XML -------------------------------------------------------------------------------
 
-HRESULT CDeposits::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-HRESULT CDeposits::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-HRESULT CDeposits::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-HRESULT CDeposits::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-HRESULT CDeposits::ClearXMLOptions() { return options_.Clear(); }
-
 void CDeposits::AppendDeposits(IXMLDOMDocument* document, LONG seq) {
   ComPtr<IXMLDOMNode> collection = AppendShiftCollection(document, ZovName(Zd::kDEPOSITS));
   if (!collection) return;
@@ -320,11 +314,11 @@ HRESULT CDeposits::get_XML(IDispatch** Data) {
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { AppendDeposits(document, seq); };
   // The shift is chosen and read through a sequence object of the write's
   // own: this object's sequence stays on the current shift.
-  return WriteObjectXML(kSource, Station(), Version(), options_, writer, Data);
+  return WriteObjectXML(kSource, Station(), Version(), Options(), writer, Data);
 }
 
 void CDeposits::ImportDeposits(IXMLDOMDocument* document) {
-  const bool corpImport = XMLOptionBool(options_, kXmlOptionCorpImport, false);
+  const bool corpImport = XMLOptionBool(Options(), kXmlOptionCorpImport, false);
   dao::Database& db = *StationDatabase();
   const SHORT station = StationNumber();
   // A shift in several blocks is replaced once, at its first block.

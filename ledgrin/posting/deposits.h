@@ -50,13 +50,8 @@ class CDeposits final : public ZovXMLObject<GenericZovSite<ILedgrinDeposits>> {
   HRESULT STDMETHODCALLTYPE AddDeposit(BSTR Account, DATE DepositDate, SHORT Shift, BSTR Batch,
                                        DOUBLE Amount) override;
   HRESULT STDMETHODCALLTYPE get_CurrentShift(SHORT* pShift) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE get_SeqNumber(LONG* Data) override;
   HRESULT STDMETHODCALLTYPE put_SeqNumber(LONG Data) override;
 
@@ -89,7 +84,6 @@ class CDeposits final : public ZovXMLObject<GenericZovSite<ILedgrinDeposits>> {
   ComPtr<IZovSequence> sequence_;
   std::unique_ptr<dao::Recordset> additions_;
   std::unique_ptr<dao::Recordset> totals_;
-  XMLOptions options_;
   LONG seqNumber_ = 0;
   SHORT currentShift_ = 0;
 };

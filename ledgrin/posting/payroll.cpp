@@ -73,47 +73,7 @@ HRESULT CreatePayroll(IUnknown* outer, CUnknown** object) { return CreateObject<
 // ---- Payroll check -------------------------------------------------------------------------
 
 CPayrollCheck::CPayrollCheck(IUnknown* outer)
-    : GenericDispatchObject(outer, g_ledgrinModule, kCheckSource, IID_IZovPayrollCheck), number_(u"") {}
-
-HRESULT CPayrollCheck::get_Date(DATE* Value) {
-  if (!Value) return E_POINTER;
-  *Value = date_;
-  return S_OK;
-}
-HRESULT CPayrollCheck::put_Date(DATE Value) {
-  date_ = Value;
-  return S_OK;
-}
-HRESULT CPayrollCheck::get_Number(BSTR* Value) {
-  if (!Value) return E_POINTER;
-  *Value = SysAllocStringLen(number_.Get(), SysStringLen(number_.Get()));
-  return *Value ? S_OK : E_OUTOFMEMORY;
-}
-HRESULT CPayrollCheck::put_Number(BSTR Value) {
-  if (!Value) return E_POINTER;
-  Bstr copy = Bstr::Attach(SysAllocStringLen(Value, SysStringLen(Value)));
-  if (!copy.Get()) return E_OUTOFMEMORY;
-  number_ = std::move(copy);
-  return S_OK;
-}
-HRESULT CPayrollCheck::get_Void(VARIANT_BOOL* Value) {
-  if (!Value) return E_POINTER;
-  *Value = void_;
-  return S_OK;
-}
-HRESULT CPayrollCheck::put_Void(VARIANT_BOOL Value) {
-  void_ = Value;
-  return S_OK;
-}
-HRESULT CPayrollCheck::get_Net(DOUBLE* Value) {
-  if (!Value) return E_POINTER;
-  *Value = net_;
-  return S_OK;
-}
-HRESULT CPayrollCheck::put_Net(DOUBLE Value) {
-  net_ = Value;
-  return S_OK;
-}
+    : GenericDispatchObject(outer, g_ledgrinModule, kCheckSource, IID_IZovPayrollCheck) {}
 
 HRESULT CreatePayrollCheck(IUnknown* outer, CUnknown** object) { return CreateObject<CPayrollCheck>(outer, object); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ledgrin/base/stored_property.h"
 #include "ledgrin/station/station_data.h"
 #include "posting_idl.h"
 
@@ -37,20 +38,20 @@ class CPayrollCheck final : public GenericDispatchObject<IZovPayrollCheck> {
  public:
   explicit CPayrollCheck(IUnknown* outer);
 
-  HRESULT STDMETHODCALLTYPE get_Date(DATE* Value) override;
-  HRESULT STDMETHODCALLTYPE put_Date(DATE Value) override;
-  HRESULT STDMETHODCALLTYPE get_Number(BSTR* Value) override;
-  HRESULT STDMETHODCALLTYPE put_Number(BSTR Value) override;
-  HRESULT STDMETHODCALLTYPE get_Void(VARIANT_BOOL* Value) override;
-  HRESULT STDMETHODCALLTYPE put_Void(VARIANT_BOOL Value) override;
-  HRESULT STDMETHODCALLTYPE get_Net(DOUBLE* Value) override;
-  HRESULT STDMETHODCALLTYPE put_Net(DOUBLE Value) override;
+  HRESULT STDMETHODCALLTYPE get_Date(DATE* Value) override { return date_.Get(Value); }
+  HRESULT STDMETHODCALLTYPE put_Date(DATE Value) override { return date_.Put(Value); }
+  HRESULT STDMETHODCALLTYPE get_Number(BSTR* Value) override { return number_.Get(Value); }
+  HRESULT STDMETHODCALLTYPE put_Number(BSTR Value) override { return number_.Put(Value); }
+  HRESULT STDMETHODCALLTYPE get_Void(VARIANT_BOOL* Value) override { return void_.Get(Value); }
+  HRESULT STDMETHODCALLTYPE put_Void(VARIANT_BOOL Value) override { return void_.Put(Value); }
+  HRESULT STDMETHODCALLTYPE get_Net(DOUBLE* Value) override { return net_.Get(Value); }
+  HRESULT STDMETHODCALLTYPE put_Net(DOUBLE Value) override { return net_.Put(Value); }
 
  private:
-  double net_ = 0.0;
-  DATE date_ = 0.0;
-  Bstr number_;
-  VARIANT_BOOL void_ = 0;  // kept as given: 1 stays 1
+  StoredProperty<DOUBLE> net_;
+  StoredProperty<DATE> date_;
+  StoredText number_;
+  StoredProperty<VARIANT_BOOL> void_;  // kept as given: 1 stays 1
 };
 
 HRESULT CreatePayroll(IUnknown* outer, CUnknown** object);

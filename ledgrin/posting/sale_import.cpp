@@ -81,7 +81,7 @@ HRESULT CA::ReplaceShiftSales(IXMLDOMDocument* document) {
   const HRESULT hr = GuardMember(sale::kSource, [&]() -> HRESULT {
     dao::Database& db = *StationDatabase();
     WriteLevel level(db);
-    ZovXMLProcess walk(document, xmlOptions_, StationNumber(), Station());
+    ZovXMLProcess walk(document, Options(), StationNumber(), Station());
     ComPtr<IXMLDOMNode> item = walk.FirstShiftItem(ZovName(Zd::kSALES), ZovName(Zd::kSALE));
     if (!item) {
       // The document has sales of this station for a shift that did not

@@ -164,7 +164,7 @@ HRESULT CA::PostInventoryItemElement(IXMLDOMNode* element) {
   // An item this station does not know is added to its inventory (its UPC
   // its id, its cost the department's for the price) and then sold.
   if (FAILED(hr) && HRESULT_CODE(hr) == kErrUnknownInventoryItem && dept != 0 &&
-      XMLOptionBool(xmlOptions_, kXmlOptionAddUnknownItems, true)) {
+      XMLOptionBool(Options(), kXmlOptionAddUnknownItems, true)) {
     double cost = 0;
     CA::GetDeptCost(dept, list, &cost);
     Bstr key(id), description(FieldText(f, "DESCRIPTION"));

@@ -133,10 +133,6 @@ void CA::AppendShiftSales(IXMLDOMDocument* document, LONG shift) {
 
 // ---- The members ---------------------------------------------------------------------------
 
-HRESULT CA::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CA::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
 HRESULT CA::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
@@ -145,7 +141,7 @@ HRESULT CA::get_XML(IDispatch** Data) {
   // and its department totals are left as they are.
   ObjectXMLWriter writer;
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) { AppendShiftSales(document, seq); };
-  return WriteObjectXML(kSource, Station(), Version(), xmlOptions_, writer, Data);
+  return WriteObjectXML(kSource, Station(), Version(), Options(), writer, Data);
 }
 
 HRESULT CA::putref_XML(IUnknown* Data) {
@@ -177,11 +173,5 @@ HRESULT CA::putref_XML(IUnknown* Data) {
   if (sales) return PostSalesElement(sales.Get());
   return ReplaceShiftSales(document.Get());
 }
-
-HRESULT CA::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(xmlOptions_, Option, Value); }
-
-HRESULT CA::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(xmlOptions_, Option, Value); }
-
-HRESULT CA::ClearXMLOptions() { return xmlOptions_.Clear(); }
 
 }  // namespace zov

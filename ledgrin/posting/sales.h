@@ -59,13 +59,8 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
                                        DOUBLE Cost, SHORT Dept, SHORT SubDept, BSTR Description) override;
   HRESULT STDMETHODCALLTYPE get_MarlixUPCCode(BSTR UPC, BSTR* MarlixUPC) override;
   HRESULT STDMETHODCALLTYPE AddInventoryItemFromExpenseItem(BSTR InvID, SHORT PackSize, SHORT DefaultDept) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
 
   // ---- The header (sales.cpp) -----------------------------------------------------
   HRESULT STDMETHODCALLTYPE CreateSale(BSTR CustID, BSTR CustName, BSTR RefNo, DATE DateIn, DATE DateOut,
@@ -313,7 +308,6 @@ class CA final : public ZovXMLObject<GenericZovSite<ILedgrinSales>> {
   HRESULT PostPaymentElement(IXMLDOMNode* element);
   HRESULT PostFollowUpElement(IXMLDOMNode* element);
   HRESULT PostRemarkElement(IXMLDOMNode* element);
-  XMLOptions xmlOptions_;
 
   SaleState sale_;
   int saleDepth_ = 0;     // the transaction depth when the header was last seen in the file

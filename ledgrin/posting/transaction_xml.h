@@ -7,7 +7,7 @@
 //
 //   std::string refused;
 //   HRESULT hr = RunTransactionImport(kSource, *StationDatabase(), *CorporateDatabase(), list_.get(),
-//                                     [&] { return WalkTransactionImport(document, options_, ..., import); });
+//                                     [&] { return WalkTransactionImport(document, Options(), ..., import); });
 #pragma once
 
 #include <functional>

@@ -56,12 +56,6 @@ HRESULT CAP::Close() {
 
 // ---- The shared XML members -----------------------------------------------------------
 
-HRESULT CAP::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-HRESULT CAP::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kAPSource, Data); }
-HRESULT CAP::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-HRESULT CAP::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-HRESULT CAP::ClearXMLOptions() { return options_.Clear(); }
-
 // ---- Export ------------------------------------------------------------------------------
 
 void CAP::AppendTransactions(IXMLDOMDocument* document, IXMLDOMNode* apTrans, LONG seq, bool merge) {
@@ -99,10 +93,10 @@ HRESULT CAP::get_XML(IDispatch** Data) {
   return GuardMember(kAPSource, [&]() -> HRESULT {
     ComPtr<IXMLDOMDocument> document;
     LONG seq = 0;
-    const HRESULT hr = OpenShiftDocument(kAPSource, Station(), Version(), options_, &document, &seq);
+    const HRESULT hr = OpenShiftDocument(kAPSource, Station(), Version(), Options(), &document, &seq);
     if (FAILED(hr)) return hr;
-    if (XMLOptionBool(options_, kXmlOptionTotals, true)) {
-      const bool merge = XMLOptionBool(options_, kXmlOptionCorporateMerge, false);
+    if (XMLOptionBool(Options(), kXmlOptionTotals, true)) {
+      const bool merge = XMLOptionBool(Options(), kXmlOptionCorporateMerge, false);
       ComPtr<IXMLDOMNode> apTrans = merge ? AppendSiteCollection(document.Get(), ZovName(Zd::kAPTRANS))
                                           : AppendShiftCollection(document.Get(), ZovName(Zd::kAPTRANS));
       if (apTrans) {
@@ -189,7 +183,7 @@ std::string CAP::Import(IXMLDOMDocument* document) {
   import.mergeSite = [&](LONG site, IXMLDOMNode* apTrans) {
     ImportCollection(apTrans, site, DateFromParts(1980, 1, 1).date, 0, true);
   };
-  return WalkTransactionImport(document, options_, StationNumber(), Station(), import);
+  return WalkTransactionImport(document, Options(), StationNumber(), Station(), import);
 }
 
 HRESULT CAP::putref_XML(IUnknown* Data) {

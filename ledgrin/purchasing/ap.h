@@ -27,13 +27,8 @@ class CAP final : public ZovXMLObject<GenericZovList<IZovAP>> {
   explicit CAP(IUnknown* outer);
   ~CAP() override;
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE ExportADD(BSTR Filename, LONG Seq) override;
 
   // ---- The import's work (database and document failures are thrown) ------
@@ -58,7 +53,6 @@ class CAP final : public ZovXMLObject<GenericZovList<IZovAP>> {
   std::string Import(IXMLDOMDocument* document);
 
   std::unique_ptr<dao::Recordset> list_;  // tx_ap
-  XMLOptions options_;
 };
 
 HRESULT CreateAP(IUnknown* outer, CUnknown** object);

@@ -7,7 +7,7 @@ namespace zov {
 
 using purchase::kFuelDeliverySource;
 
-CFuelDelivery::CFuelDelivery(IUnknown* outer) : GenericZovSite(outer, kFuelDeliverySource, IID_IZovFuelDelivery) {}
+CFuelDelivery::CFuelDelivery(IUnknown* outer) : ZovXMLMembers(outer, kFuelDeliverySource, IID_IZovFuelDelivery) {}
 
 // The release finishes an open invoice (the Close slot does).
 CFuelDelivery::~CFuelDelivery() { CZovStationData::CloseStation(); }

@@ -18,13 +18,13 @@
 
 #include "ledgrin/purchasing/fuel_delivery_writer.h"
 #include "ledgrin/station/station_data.h"
-#include "ledgrin/xmldata/xml_options.h"
+#include "ledgrin/xmldata/zov_xml.h"
 #include "xmldom_idl.h"
 #include "purchasing_idl.h"
 
 namespace zov {
 
-class CFuelDelivery final : public GenericZovSite<IZovFuelDelivery> {
+class CFuelDelivery final : public ZovXMLMembers<GenericZovSite<IZovFuelDelivery>> {
  public:
   explicit CFuelDelivery(IUnknown* outer);
   ~CFuelDelivery() override;
@@ -39,13 +39,10 @@ class CFuelDelivery final : public GenericZovSite<IZovFuelDelivery> {
   HRESULT STDMETHODCALLTYPE AddPayment(BSTR Account, DOUBLE PayAmount, BSTR CheckNumber) override;
   HRESULT STDMETHODCALLTYPE AddProductPurchase(SHORT Tank, DOUBLE Gross, DOUBLE Net, DOUBLE UnitCost) override;
   HRESULT STDMETHODCALLTYPE AddSalesTax(BSTR Account, DOUBLE Rate) override;
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
+  // The XML members without the IZovXML part; what is put is not read.
   HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
 
  protected:
   HRESULT OnOpen(IZovStation* station) override;
@@ -58,7 +55,6 @@ class CFuelDelivery final : public GenericZovSite<IZovFuelDelivery> {
   HRESULT WithInvoice(F&& body);
 
   FuelDeliveryWriter writer_;
-  XMLOptions xmlOptions_;
 };
 
 HRESULT CreateFuelDelivery(IUnknown* outer, CUnknown** object);

@@ -376,6 +376,13 @@ TEST_F(FuelDeliveryTest, TheShiftsClosedDeliveriesAsZovData) {
   EXPECT_EQ(text.Utf8().find("FUELDELIVERIES"), std::string::npos) << text.Utf8();
   EXPECT_EQ(delivery_->put_XMLText(Bstr("<not xml").Get()), S_OK);
   EXPECT_EQ(delivery_->putref_XML(nullptr), S_OK);
+  // The members stand in its own interface only: it has no IZovXML part.
+  ComPtr<IUnknown> xmlPart;
+  EXPECT_EQ(delivery_->QueryInterface(IID_IZovXML, xmlPart.PutVoid()), E_NOINTERFACE);
+  EXPECT_FALSE(xmlPart);
+  ComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(delivery_->QueryInterface(IID_ISupportErrorInfo, support.PutVoid()), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IZovXML), S_FALSE);
 }
 
 }  // namespace

@@ -114,14 +114,6 @@ void AppendFuelDeliveries(dao::Database& db, IXMLDOMDocument* document, LONG seq
     AppendDelivery(db, document, deliveries.Get(), *invoices);
 }
 
-HRESULT CFuelDelivery::get_XMLText(BSTR* Data) {
-  if (!Data) return E_POINTER;
-  *Data = nullptr;
-  ComPtr<IDispatch> document;
-  const HRESULT hr = get_XML(document.Put());
-  return XMLTextFromDocument(hr, document.Get(), Data);
-}
-
 // The object reads no XML: what it is given changes nothing.
 HRESULT CFuelDelivery::put_XMLText(BSTR) { return S_OK; }
 HRESULT CFuelDelivery::putref_XML(IUnknown*) { return S_OK; }
@@ -134,17 +126,7 @@ HRESULT CFuelDelivery::get_XML(IDispatch** Data) {
   writer.appendShift = [&](IXMLDOMDocument* document, LONG seq) {
     AppendFuelDeliveries(*StationDatabase(), document, seq);
   };
-  return WriteObjectXML(kFuelDeliverySource, Station(), Version(), xmlOptions_, writer, Data);
+  return WriteObjectXML(kFuelDeliverySource, Station(), Version(), Options(), writer, Data);
 }
-
-HRESULT CFuelDelivery::get_XMLOption(BSTR Option, VARIANT* Value) {
-  return GetXMLOptionMember(xmlOptions_, Option, Value);
-}
-
-HRESULT CFuelDelivery::put_XMLOption(BSTR Option, VARIANT Value) {
-  return PutXMLOptionMember(xmlOptions_, Option, Value);
-}
-
-HRESULT CFuelDelivery::ClearXMLOptions() { return xmlOptions_.Clear(); }
 
 }  // namespace zov

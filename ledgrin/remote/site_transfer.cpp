@@ -2,8 +2,11 @@
 #include "ledgrin/remote/site_transfer.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/stored_property.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/remote/printf_text.h"
 #include "ledgrin/remote/transfer_connections.h"
@@ -50,30 +53,12 @@ class CSiteDataTransferEMail final : public GenericZovSite<IZovSiteDataTransferE
   HRESULT STDMETHODCALLTYPE get_StatusObject(IDispatch** pVal) override {
     return DispatchOut(statusObject_.Get(), pVal);
   }
-  HRESULT STDMETHODCALLTYPE put_Files(BSTR newVal) override {
-    if (!newVal) return E_POINTER;
-    files_ = Utf8FromBstr(newVal);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Files(BSTR* pVal) override { return GetStringProperty(files_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_AtRemoteSite(BOOL newVal) override {
-    atRemoteSite_ = newVal != 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_AtRemoteSite(BOOL* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = atRemoteSite_ ? -1 : 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_DestSite(SHORT newVal) override {
-    destSite_ = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_DestSite(SHORT* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = destSite_;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_Files(BSTR newVal) override { return files_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_Files(BSTR* pVal) override { return files_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_AtRemoteSite(BOOL newVal) override { return atRemoteSite_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_AtRemoteSite(BOOL* pVal) override { return atRemoteSite_.Get(pVal); }
+  HRESULT STDMETHODCALLTYPE put_DestSite(SHORT newVal) override { return destSite_.Put(newVal); }
+  HRESULT STDMETHODCALLTYPE get_DestSite(SHORT* pVal) override { return destSite_.Get(pVal); }
   HRESULT STDMETHODCALLTYPE Send() override;
   HRESULT STDMETHODCALLTYPE Receive() override;
 
@@ -98,9 +83,9 @@ class CSiteDataTransferEMail final : public GenericZovSite<IZovSiteDataTransferE
   ComPtr<IDispatch> statusObject_;
   ComPtr<IZovInternetConnector> connector_;
   ComPtr<IZovSites> sites_;  // made when first needed
-  std::string files_;
-  bool atRemoteSite_ = false;
-  SHORT destSite_ = 0;
+  StoredText files_;
+  StoredFlag atRemoteSite_;
+  StoredProperty<SHORT> destSite_;
 };
 
 HRESULT CSiteDataTransferEMail::ConnectInternet() {
@@ -159,7 +144,7 @@ HRESULT CSiteDataTransferEMail::Send() {
   if (!Station()) return ReportStationNotSetup();
   return GuardMember(kSource, [&] {
     // A list of empty pieces names no file either.
-    if (SplitText(files_, ';').empty()) throw CodedError(kErrReceive, msg::kSpecifyFilesToSend);
+    if (SplitText(files_.Text(), ';').empty()) throw CodedError(kErrReceive, msg::kSpecifyFilesToSend);
     if (!atRemoteSite_ && destSite_ < 1) throw CodedError(kErrStationInterface, msg::kSpecifyRemoteSite);
     HRESULT hr = ConnectInternet();
     if (FAILED(hr)) return hr;
@@ -173,7 +158,7 @@ HRESULT CSiteDataTransferEMail::Send() {
     std::string to, subject;
     hr = Recipient(&to, &subject);
     if (FAILED(hr)) return hr;
-    Bstr subjectText(subject), files(files_), toText(to);
+    Bstr subjectText(subject), files(files_.Text()), toText(to);
     sender->put_Subject(subjectText.Get());
     sender->put_Attachment(files.Get());
     sender->put_To(toText.Get());
@@ -186,7 +171,7 @@ HRESULT CSiteDataTransferEMail::Send() {
 }
 
 HRESULT CSiteDataTransferEMail::Receive() {
-  files_.clear();
+  files_.SetText({});
   if (!Station()) return ReportStationNotSetup();
   return GuardMember(kSource, [&] {
     HRESULT hr = ConnectInternet();
@@ -201,7 +186,9 @@ HRESULT CSiteDataTransferEMail::Receive() {
     if (FAILED(hr)) return hr;
     const int run = connection->Run();
     // What was stored is listed, also after a cancel.
-    for (const std::string& file : connection->Attachments()) files_ += file + ";";
+    std::string stored;
+    for (const std::string& file : connection->Attachments()) stored += file + ";";
+    files_.SetText(std::move(stored));
     connection->Disconnect();
     if (run == -1) throw CodedError(kErrCanceled, msg::kProcessCanceled);
     if (run != 0) throw CodedError(kErrReceive, msg::kReceiveDidNotComplete);

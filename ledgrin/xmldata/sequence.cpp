@@ -43,10 +43,6 @@ HRESULT CSequence::Close() {
   return hr;
 }
 
-HRESULT CSequence::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CSequence::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
 // The shift named by the option "Seq", else the one the list stands on.
 // A "Seq" without a row gives S_OK and no document.
 HRESULT CSequence::get_XML(IDispatch** Data) {
@@ -54,7 +50,7 @@ HRESULT CSequence::get_XML(IDispatch** Data) {
   *Data = nullptr;
   if (!books_) return ReportStationNotSetup();
   return GuardMember(kSource, [&]() -> HRESULT {
-    const LONG seq = SeqOption(options_);
+    const LONG seq = SeqOption(Options());
     if (seq != 0) {
       VARIANT_BOOL found = VARIANT_FALSE;
       const HRESULT hr = FindFirst(seq, &found);
@@ -76,16 +72,10 @@ HRESULT CSequence::putref_XML(IUnknown* Data) {
       SetComErrorInfoText(kSource, "The object given is not an XML document.", kErrGeneral);
       return FAILED(hr) ? hr : E_NOINTERFACE;
     }
-    ReadSequenceDocument(*books_, document.Get(), StationNumber(), SeqOption(options_));
+    ReadSequenceDocument(*books_, document.Get(), StationNumber(), SeqOption(Options()));
     return S_OK;
   });
 }
-
-HRESULT CSequence::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-
-HRESULT CSequence::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-
-HRESULT CSequence::ClearXMLOptions() { return options_.Clear(); }
 
 HRESULT CSequence::FindFirst(LONG Seq, VARIANT_BOOL* Success) {
   return ListFindFirst(Success, MainRecordset(), ShiftSequences::SeqCriteria(Seq), kSource);

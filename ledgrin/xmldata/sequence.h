@@ -19,13 +19,8 @@ class CSequence final : public ZovXMLObject<GenericZovList<IZovSequence>> {
   explicit CSequence(IUnknown* outer);
   ~CSequence() override;
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
   HRESULT STDMETHODCALLTYPE FindFirst(LONG Seq, VARIANT_BOOL* Success) override;
   HRESULT STDMETHODCALLTYPE get_CurrentSeq(LONG* Seq) override;
   HRESULT STDMETHODCALLTYPE get_BeginMonthSeq(LONG* Seq) override;
@@ -46,7 +41,6 @@ class CSequence final : public ZovXMLObject<GenericZovList<IZovSequence>> {
   HRESULT CurrentColumn(const char* column, LONG* seq);
 
   std::unique_ptr<ShiftSequences> books_;
-  XMLOptions options_;
   OleDateTime headerDate_ = OleDateTime::Invalid();  // start of the open shift, read at open
 };
 

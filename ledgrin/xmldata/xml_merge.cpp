@@ -116,10 +116,6 @@ HRESULT CXMLMerge::Init() {
   return S_OK;
 }
 
-HRESULT CXMLMerge::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
-
-HRESULT CXMLMerge::put_XMLText(BSTR Data) { return PutXMLTextOf(this, kSource, Data); }
-
 HRESULT CXMLMerge::get_XML(IDispatch** Data) {
   if (!Data) return E_POINTER;
   *Data = nullptr;
@@ -157,11 +153,11 @@ HRESULT CXMLMerge::AddObject(IUnknown* StationUnknown, BSTR ProgID) {
   }
   return GuardMember(kSource, [&]() -> HRESULT {
     PutVersionAndOpen(object.Get(), kAddedObjectVersion, StationUnknown, /*openNeedsVersion=*/false);
-    if (options_.BeginIteration()) {
-      while (!options_.IterationDone()) {
+    if (Options().BeginIteration()) {
+      while (!Options().IterationDone()) {
         std::string name;
         Variant value;
-        options_.NextOption(&name, value.Put());
+        Options().NextOption(&name, value.Put());
         PutXMLOptionProperty(object.Get(), name, *value.Get());
       }
     }
@@ -171,12 +167,6 @@ HRESULT CXMLMerge::AddObject(IUnknown* StationUnknown, BSTR ProgID) {
     return putref_XML(document.Get());
   });
 }
-
-HRESULT CXMLMerge::get_XMLOption(BSTR Option, VARIANT* Value) { return GetXMLOptionMember(options_, Option, Value); }
-
-HRESULT CXMLMerge::put_XMLOption(BSTR Option, VARIANT Value) { return PutXMLOptionMember(options_, Option, Value); }
-
-HRESULT CXMLMerge::ClearXMLOptions() { return options_.Clear(); }
 
 HRESULT CreateXMLMerge(IUnknown* outer, CUnknown** object) { return zov::CreateObject<CXMLMerge>(outer, object); }
 

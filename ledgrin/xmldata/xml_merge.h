@@ -35,19 +35,13 @@ class CXMLMerge final : public ZovXMLObject<GenericDispatchObject<IZovXMLMerge>>
   // Loads the type information, then makes the empty merge document.
   HRESULT Init() override;
 
-  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override;
-  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override;
   HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
   HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
   HRESULT STDMETHODCALLTYPE Clear() override;
   HRESULT STDMETHODCALLTYPE AddObject(IUnknown* StationUnknown, BSTR ProgID) override;
-  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override;
-  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override;
-  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override;
 
  private:
   ComPtr<IXMLDOMDocument> document_;  // null only when it could not be made
-  XMLOptions options_;
 };
 
 HRESULT CreateXMLMerge(IUnknown* outer, CUnknown** object);

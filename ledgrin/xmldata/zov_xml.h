@@ -1,15 +1,22 @@
 // The IZovXML part of the objects that serialise as the ZOVDATA document,
 // and what their XML members share: the XMLText members over the object's
-// own XML members, the option members, the choice of the shift to write,
-// and the common writing of an object's document (the sequence's skeleton
-// of site and shift, then the object's collections).
+// own XML members, the option members and their store, the choice of the
+// shift to write, and the common writing of an object's document (the
+// sequence's skeleton of site and shift, then the object's collections).
 //
-// A serialising class derives from ZovXMLObject<its base>: the seven XML
-// members of its dual interface, defined once in the class, then also serve
-// IZovXML, which QueryInterface answers and ISupportErrorInfo names.
+// A serialising class derives from ZovXMLObject<its base> and defines only
+// XML get and putref: XMLText get and put, XMLOption get and put and
+// ClearXMLOptions come from ZovXMLMembers, once for every class, and serve
+// both its dual interface and IZovXML, which QueryInterface answers and
+// ISupportErrorInfo names. The class reads its options through Options().
 //
-//   class CXMLMerge final : public ZovXMLObject<GenericDispatchObject<IZovXMLMerge>> { ... };
-//   HRESULT CXMLMerge::get_XMLText(BSTR* Data) { return GetXMLTextOf(this, Data); }
+//   class CXMLMerge final : public ZovXMLObject<GenericDispatchObject<IZovXMLMerge>> {
+//     HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override;
+//     HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override;
+//   };
+//
+// A class whose interface carries the seven members without answering
+// IZovXML (the fuel-delivery object) derives from ZovXMLMembers<its base>.
 #pragma once
 
 #include <functional>
@@ -22,12 +29,69 @@
 
 namespace zov {
 
+// ---- The members on the class -------------------------------------------------
+
+// XMLText get's answer from the result of the object's XML get: a failure
+// is returned unchanged; no document gives an empty text and S_OK.
+HRESULT XMLTextFromDocument(HRESULT getResult, IDispatch* document, BSTR* data);
+// XMLOption get / put on an object's options (the name is taken as UTF-8;
+// E_POINTER for a null out).
+HRESULT GetXMLOptionMember(XMLOptions& options, BSTR option, VARIANT* value);
+HRESULT PutXMLOptionMember(XMLOptions& options, BSTR option, const VARIANT& value);
+
+// The five XML members that are the same in every serialising class, over
+// the object's option store; Base is the class's frame with its dual
+// interface (GenericDispatchObject and the classes built on it), whose ProgId
+// is the source of a parse failure in XMLText put.
 template <class Base>
-class ZovXMLObject : public Base, public IZovXML {
+class ZovXMLMembers : public Base {
  public:
   using Base::Base;
 
-  // IUnknown of every interface part: delegate to the outer unknown.
+  // The object's own XML get, then the document's text (XMLTextFromDocument).
+  HRESULT STDMETHODCALLTYPE get_XMLText(BSTR* Data) override {
+    if (!Data) return E_POINTER;
+    *Data = nullptr;
+    ComPtr<IDispatch> document;
+    const HRESULT hr = this->get_XML(document.Put());
+    return XMLTextFromDocument(hr, document.Get(), Data);
+  }
+  // The text loaded into a new document (an error with the parser's reason
+  // when it does not parse), then the object's own XML putref.
+  HRESULT STDMETHODCALLTYPE put_XMLText(BSTR Data) override {
+    ComPtr<IUnknown> document;
+    const HRESULT hr = LoadXMLDocument(this->ProgId(), Data, document.Put());
+    if (FAILED(hr)) return hr;
+    return this->putref_XML(document.Get());
+  }
+  HRESULT STDMETHODCALLTYPE get_XMLOption(BSTR Option, VARIANT* Value) override {
+    return GetXMLOptionMember(options_, Option, Value);
+  }
+  HRESULT STDMETHODCALLTYPE put_XMLOption(BSTR Option, VARIANT Value) override {
+    return PutXMLOptionMember(options_, Option, Value);
+  }
+  HRESULT STDMETHODCALLTYPE ClearXMLOptions() override { return options_.Clear(); }
+
+  // The class's own: what it writes and what it reads.
+  HRESULT STDMETHODCALLTYPE get_XML(IDispatch** Data) override = 0;
+  HRESULT STDMETHODCALLTYPE putref_XML(IUnknown* Data) override = 0;
+
+ protected:
+  // The options the client put, read by the class's XML get and putref.
+  XMLOptions& Options() { return options_; }
+  const XMLOptions& Options() const { return options_; }
+
+ private:
+  XMLOptions options_;
+};
+
+// The IZovXML part on a class's frame: its IUnknown delegates to the outer
+// unknown, and QueryInterface and ISupportErrorInfo answer it.
+template <class Base>
+class WithZovXMLInterface : public Base, public IZovXML {
+ public:
+  using Base::Base;
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     return this->GetOuterUnknown()->QueryInterface(riid, ppv);
   }
@@ -45,33 +109,13 @@ class ZovXMLObject : public Base, public IZovXML {
   }
 };
 
-// ---- Member bodies shared by the serialising classes --------------------------
-
-// XMLText get: the object's own XML get, then the document's text. A failure
-// of XML get is returned unchanged; no document gives an empty text and S_OK.
-HRESULT XMLTextFromDocument(HRESULT getResult, IDispatch* document, BSTR* data);
-template <class T>
-HRESULT GetXMLTextOf(T* object, BSTR* data) {
-  if (!data) return E_POINTER;
-  *data = nullptr;
-  ComPtr<IDispatch> document;
-  const HRESULT hr = object->get_XML(document.Put());
-  return XMLTextFromDocument(hr, document.Get(), data);
-}
-
-// XMLText put: the text loaded into a new document (an error with the
-// parser's reason when it does not parse), then the object's own XML putref.
-template <class T>
-HRESULT PutXMLTextOf(T* object, const char16_t* source, BSTR data) {
-  ComPtr<IUnknown> document;
-  const HRESULT hr = LoadXMLDocument(source, data, document.Put());
-  if (FAILED(hr)) return hr;
-  return object->putref_XML(document.Get());
-}
-
-// XMLOption get / put on an object's options (the name is taken as UTF-8).
-HRESULT GetXMLOptionMember(XMLOptions& options, BSTR option, VARIANT* value);
-HRESULT PutXMLOptionMember(XMLOptions& options, BSTR option, const VARIANT& value);
+// A serialising class's frame: the IZovXML part, with the shared members
+// declared below it so that they serve IZovXML and the dual interface alike.
+template <class Base>
+class ZovXMLObject : public ZovXMLMembers<WithZovXMLInterface<Base>> {
+ public:
+  using ZovXMLMembers<WithZovXMLInterface<Base>>::ZovXMLMembers;
+};
 
 // ---- Choosing and writing the shift -------------------------------------------
 

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "platform/com/dispatch_driver.h"
+
 #include "ledgrin/xmldata/xml_station_test_support.h"
 
 namespace zov::testing {
@@ -117,6 +119,56 @@ TEST_F(ZovXmlTest, FailuresBecomeErrorsOfTheWritingObject) {
   XMLOptions badSeq;
   badSeq.SetOption("Seq", *Variant::FromString(std::string_view("fifty")).Get());
   EXPECT_EQ(Write(badSeq, Writer(), station_.Get()), "error 80040000 [Ledgrin.Test] Type mismatch");
+}
+
+// The shared members of every serialising class, reached through IZovXML
+// and late-bound through its dual interface: one option store behind both
+// entries, and text that does not parse refused with the object's own source.
+TEST_F(ZovXmlTest, EverySerialisingObjectSharesTheXMLMembers) {
+  struct Case {
+    const char16_t* progId;
+    const char* source;
+  } cases[] = {{u"Ledgrin.Sales", "Ledgrin.Sales"},
+               {u"Ledgrin.FuelMeters", "Ledgrin.FuelMeters"},
+               {u"Ledgrin.Deposits", "Ledgrin.Deposits"},
+               {u"Ledgrin.Departments", "Ledgrin.Departments"},
+               {u"Ledgrin.Inventory", "Ledgrin.Inventory"},
+               {u"Ledgrin.Grades", "Ledgrin.Grades"},
+               {u"Ledgrin.Levels", "Ledgrin.Levels"},
+               {u"Ledgrin.Products", "Ledgrin.Products"},
+               {u"Ledgrin.Liabilities", "Ledgrin.Liabilities"},
+               {u"Ledgrin.CurrentAssets", "Ledgrin.CurrentAssets"},
+               {u"Ledgrin.Expenses", "Ledgrin.Expenses"},
+               {u"Ledgrin.Customers", "Ledgrin.Customers"},
+               {u"Ledgrin.Vendors", "Ledgrin.Vendors"},
+               {u"Ledgrin.Sequence", "Ledgrin.CurrentShift"},
+               {u"Ledgrin.AR", "Ledgrin.AR"},
+               {u"Ledgrin.AP", "Ledgrin.AP"},
+               {u"Ledgrin.XMLMerge", "Ledgrin.XMLMerge"}};
+  const Bstr seq("Seq");
+  for (const Case& c : cases) {
+    const std::string name = Utf16ToUtf8(c.progId);
+    auto xml = Create<IZovXML>(c.progId, IID_IZovXML);
+    ASSERT_TRUE(xml) << name;
+    EXPECT_EQ(xml->put_XMLOption(seq.Get(), *Variant::FromLong(56).Get()), S_OK) << name;
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(xml.As(IID_IDispatch, &dispatch), S_OK) << name;
+    DispatchDriver dual(dispatch);
+    EXPECT_EQ(VariantToLong(dual.Get("XMLOption", {Variant::FromString(std::string_view("Seq"))})), 56) << name;
+
+    EXPECT_EQ(xml->get_XMLOption(seq.Get(), nullptr), E_POINTER) << name;
+    dual.Call("ClearXMLOptions");
+    Variant value = Variant::FromLong(1);
+    EXPECT_EQ(xml->get_XMLOption(seq.Get(), value.Put()), S_OK) << name;
+    EXPECT_EQ(value.Get()->vt, VT_EMPTY) << name << ": cleared through the dual interface";
+
+    EXPECT_EQ(xml->get_XMLText(nullptr), E_POINTER) << name;
+    const HRESULT hr = xml->put_XMLText(Bstr("<not xml").Get());
+    const CallError e = ErrorOf(hr);
+    EXPECT_EQ(e.hr, static_cast<HRESULT>(0x80040000)) << name;
+    EXPECT_EQ(e.source, c.source) << name;
+    EXPECT_EQ(e.description.rfind("The XML text could not be parsed", 0), 0u) << name << ": " << e.description;
+  }
 }
 
 }  // namespace

@@ -233,6 +233,41 @@ TEST_F(AccountingReadersTest, AccountsThatDoNotExistSendNoValueAtAll) {
   }
 }
 
+// A fuel line's amount that is no finite number fails the A/P build with
+// 8213, naming the column and its text, where atof sent 0, the leading
+// digits or "inf"; the invoice's lines before it stay sent.
+TEST_F(AccountingReadersTest, FuelAmountsThatAreNoNumbersFailTheBuild) {
+  struct Case {
+    const char* sql;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"UPDATE txd_fuel_delivery SET total = 'abc' WHERE id = 502 AND tank_no = 1",
+       "Type mismatch in element total: \"abc\""},
+      {"UPDATE txd_fuel_delivery SET additional_cost = '12abc' WHERE id = 502 AND tank_no = 1",
+       "Type mismatch in element additional_cost: \"12abc\""},
+      {"UPDATE txd_fuel_delivery SET total = 'NaN' WHERE id = 502 AND tank_no = 1",
+       "Type mismatch in element total: \"NaN\""},
+      {"UPDATE txd_fuel_delivery_taxes SET amount = 9e999 WHERE id = 502 AND tank_no = 1 AND amount = 0.25",
+       "Type mismatch in element amount: \"Infinity\""},
+  };
+  const std::string sent = ExpectedTrace("ap_invoices.trace");
+  const std::string beforeFuel = sent.substr(0, sent.find("  C Detail\n    V amount=104.00"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    RawSql("s1/station.db",
+           "UPDATE txd_fuel_delivery SET total = 100, additional_cost = 2.5 WHERE id = 502 AND tank_no = 1;"
+           "UPDATE txd_fuel_delivery_taxes SET amount = 0.25 WHERE id = 502 AND tank_no = 1 AND amount <> 1.25");
+    RawSql("s1/station.db", c.sql);
+    DispatchDriver reader = Reader("Ledgrin.APInvoices");
+    reader.Put("VarianceAccount", Variant::FromString("9999"));
+    const Built b = Build(reader);
+    EXPECT_EQ(b.hr, static_cast<HRESULT>(0x80042015));
+    EXPECT_EQ(b.error, c.error);
+    EXPECT_EQ(b.trace, beforeFuel);
+  }
+}
+
 TEST_F(AccountingReadersTest, BrokenBooksFailWithTheEnginesError) {
   // Without site 1's row in t_current the payments readers have no site:
   // they fail before anything is sent.

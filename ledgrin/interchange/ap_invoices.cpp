@@ -2,12 +2,15 @@
 // 'A/P-Vendor' in a shift closed in the period, each as an "Invoice" with
 // one "Detail" per account line and, for fuel deliveries (type "F"), one
 // "Detail" per delivered tank.
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/interchange/accounting_readers.h"
 #include "ledgrin/interchange/export_lookups.h"
 #include "ledgrin/interchange/export_values.h"
+#include "platform/comserver/com_error.h"
 
 namespace zov {
 namespace {
@@ -42,7 +45,24 @@ constexpr char kFuelLinesSql[] =
     "txd_fuel_delivery.tank_no = t_products.tank_no WHERE txd_fuel_delivery.id = ?";
 constexpr char kFuelTaxesSql[] = "SELECT amount FROM txd_fuel_delivery_taxes WHERE id = ? AND tank_no = ?";
 
-double Amount(const Variant& value) { return std::atof(ColumnText(value).c_str()); }
+// A fuel line's amount column read by the one number reader (Null is 0).
+// A text that is no number and a value that is no finite number are refused
+// with 8213, naming the column and its text as the ZOVDATA imports name an
+// element: read as 0, as its leading digits or as infinity, they would send
+// the payables program a wrong amount.
+double Amount(const dao::Recordset& row, const char* column) {
+  const Variant value = row.GetField(column);
+  std::string refusal = "Type mismatch";
+  try {
+    const double amount = VariantToDouble(value);
+    if (std::isfinite(amount)) return amount;
+  } catch (const VariantConversionError& e) {
+    refusal = e.what();
+  }
+  std::string text = ColumnText(value);
+  if (text.size() > 64) text = text.substr(0, 64) + "...";
+  throw CodedError(kErrBuilder, refusal + " in element " + column + ": \"" + text + "\"");
+}
 
 }  // namespace
 
@@ -134,10 +154,10 @@ void CAPInvoices::Walk(ExportWalk& walk) {
     if (type == "F") {
       auto tanks = OpenForwardOnly(walk.station, kFuelLinesSql, id);
       for (; !tanks->IsEOF(); tanks->MoveNext()) {
-        double amount = Amount(tanks->GetField("total")) + Amount(tanks->GetField("additional_cost"));
+        double amount = Amount(*tanks, "total") + Amount(*tanks, "additional_cost");
         const Variant keys[] = {id, tanks->GetField("tank_no")};
         auto taxes = walk.station.OpenRecordset(kFuelTaxesSql, dao::RecordsetType::ForwardOnly, 0, keys);
-        for (; !taxes->IsEOF(); taxes->MoveNext()) amount += Amount(taxes->GetField("amount"));
+        for (; !taxes->IsEOF(); taxes->MoveNext()) amount += Amount(*taxes, "amount");
         taxes->Close();
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", amount);

@@ -1,10 +1,10 @@
 // "Ledgrin.BWAccess": the properties, the export run and the checks file.
 #include "ledgrin/interchange/bwaccess.h"
 
-#include <unistd.h>
-
+#include <new>
 #include <vector>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "platform/comserver/com_error.h"
@@ -29,8 +29,40 @@ HRESULT GetVariant(const Variant& value, VARIANT* out) {
   return VariantCopy(out, value.Get());
 }
 
-HRESULT Report(const bwaccess::Failure& failure) {
-  return SetComErrorInfoText(kSource, failure.text, failure.code);
+// A "Ledgrin.PayrollCheck" per line, as IDispatch, in *checks. The checks
+// made before one fails are kept; that failure is returned.
+HRESULT MakeChecks(const std::vector<bwaccess::CheckLine>& lines, std::vector<ComPtr<IDispatch>>* checks) {
+  char number[24];
+  for (const bwaccess::CheckLine& line : lines) {
+    ComPtr<IZovPayrollCheck> check;
+    HRESULT result = CreateLedgrinObject(CLSID_ZovPayrollCheck, IID_IZovPayrollCheck, check.PutVoid());
+    if (FAILED(result)) return result;
+    std::snprintf(number, sizeof number, "%ld", line.number);
+    check->put_Number(Bstr(number).Get());
+    check->put_Date(line.date);
+    check->put_Net(line.net);
+    ComPtr<IDispatch> dispatch;
+    result = check->QueryInterface(IID_IDispatch, dispatch.PutVoid());
+    if (FAILED(result)) return result;
+    checks->push_back(std::move(dispatch));
+  }
+  return S_OK;
+}
+
+// The objects as a VT_ARRAY | VT_VARIANT of VT_DISPATCH in *out, which
+// takes them over.
+void PutArray(std::vector<ComPtr<IDispatch>>& objects, VARIANT* out) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(objects.size()));
+  if (!array) throw std::bad_alloc();
+  VARIANT* elements = nullptr;
+  SafeArrayAccessData(array, reinterpret_cast<void**>(&elements));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    elements[i].vt = VT_DISPATCH;
+    elements[i].pdispVal = objects[i].Detach();
+  }
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_VARIANT;
+  out->parray = array;
 }
 
 }  // namespace
@@ -40,51 +72,27 @@ CBWAccess::CBWAccess(IUnknown* outer) : GenericDispatchObject(outer, g_ledgrinMo
 HRESULT CBWAccess::ReadPayrollChecksFile(BSTR File, VARIANT* Value) {
   if (!File || !Value) return E_POINTER;
   VariantInit(Value);
-  std::vector<bwaccess::CheckLine> lines;
-  bwaccess::Failure failure;
-  if (!bwaccess::ReadChecksFile(Utf8FromBstr(File), &lines, &failure)) return Report(failure);
-  // The checks made so far are handed out also when making one fails.
-  std::vector<ComPtr<IDispatch>> checks;
-  HRESULT result = S_OK;
-  char number[24];
-  for (const bwaccess::CheckLine& line : lines) {
-    ComPtr<IZovPayrollCheck> check;
-    result = CreateLedgrinObject(CLSID_ZovPayrollCheck, IID_IZovPayrollCheck, check.PutVoid());
-    if (FAILED(result)) break;
-    std::snprintf(number, sizeof number, "%ld", line.number);
-    check->put_Number(Bstr(number).Get());
-    check->put_Date(line.date);
-    check->put_Net(line.net);
-    ComPtr<IDispatch> dispatch;
-    result = check->QueryInterface(IID_IDispatch, dispatch.PutVoid());
-    if (FAILED(result)) break;
-    checks.push_back(std::move(dispatch));
-  }
-  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(checks.size()));
-  if (!array) return E_POINTER;
-  VARIANT* elements = nullptr;
-  SafeArrayAccessData(array, reinterpret_cast<void**>(&elements));
-  for (size_t i = 0; i < checks.size(); ++i) {
-    elements[i].vt = VT_DISPATCH;
-    elements[i].pdispVal = checks[i].Detach();
-  }
-  SafeArrayUnaccessData(array);
-  Value->vt = VT_ARRAY | VT_VARIANT;
-  Value->parray = array;
-  return result;
+  return GuardMember(kSource, [&] {
+    const std::vector<bwaccess::CheckLine> lines = bwaccess::ReadChecksFile(Utf8FromBstr(File));
+    // The checks made so far are handed out also when making one fails.
+    std::vector<ComPtr<IDispatch>> checks;
+    const HRESULT result = MakeChecks(lines, &checks);
+    PutArray(checks, Value);
+    return result;
+  });
 }
 
 HRESULT CBWAccess::CreatePayrollChecksFile(BSTR* File) {
   if (!File) return E_POINTER;
-  bwaccess::Failure failure;
-  const std::string checks = bwaccess::MakeTempFile("PCX", settings_.shortTempDir, &failure);
-  if (checks.empty()) return Report(failure);
-  if (!bwaccess::RunUtility(settings_, bwaccess::ExportLine(checks, *begin_.Get(), *end_.Get()), &failure)) {
-    unlink(checks.c_str());
-    return Report(failure);
-  }
-  *File = BstrFromUtf8(checks);
-  return *File ? S_OK : E_OUTOFMEMORY;
+  return GuardMember(kSource, [&] {
+    // Removed unless the run succeeds and its name is handed out.
+    const auto checks = bwaccess::MakeTempFile("PCX", settings_.shortTempDir);
+    bwaccess::RunUtility(settings_, bwaccess::ExportLine(checks->path(), *begin_.Get(), *end_.Get()));
+    Bstr name(checks->path());
+    if (!name.Get()) throw std::bad_alloc();
+    checks->Keep();
+    *File = name.Detach();
+  });
 }
 
 HRESULT CBWAccess::get_BWAccess(BSTR* pVal) { return GetStringProperty(settings_.utility, pVal); }

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/records/record_file.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
-#include "platform/fs/temp_file.h"
 #include "platform/ipc/process.h"
 
 namespace zov::bwaccess {
@@ -50,14 +50,6 @@ constexpr DataFieldFormat kCheckLine[] = {
     {"Number", -1, -1, 0, false, kJustifyLeft, ' ', 0, kSignLeading},
     {"Date", 8, 8, 0, false, kJustifyLeft, ' ', '"', kSignLeading},
     {"Net", -1, -1, 2, false, kJustifyLeft, ' ', 0, kSignLeading},
-};
-
-// A file removed when the run ends, whatever happened.
-struct RemoveOnExit {
-  std::string path;
-  ~RemoveOnExit() {
-    if (!path.empty()) unlink(path.c_str());
-  }
 };
 
 // A whole file's text (Windows-1252) as UTF-8; "" when it cannot be read.
@@ -144,7 +136,7 @@ std::string CommandFileText(const RunSettings& settings, const std::string& expo
   return text + exportLine + "\r\n";
 }
 
-std::string MakeTempFile(const char* prefix, const std::string& shortTempDir, Failure* failure) {
+std::unique_ptr<fs::TempFile> MakeTempFile(const char* prefix, const std::string& shortTempDir) {
   std::string folder = fs::TempDirectory();
   auto made = std::make_unique<fs::TempFile>(prefix, folder);
   // The utility takes short names only: a long one is made again in the
@@ -153,39 +145,27 @@ std::string MakeTempFile(const char* prefix, const std::string& shortTempDir, Fa
     folder = shortTempDir;
     made = std::make_unique<fs::TempFile>(prefix, folder);
   }
-  if (!made->ok()) {
-    *failure = {Printf(msg::kUnableToMakeTempFile, folder.c_str()), kErrExecute};
-    return {};
-  }
-  return made->Keep();
+  if (!made->ok()) throw CodedError(kErrExecute, Printf(msg::kUnableToMakeTempFile, folder.c_str()));
+  return made;
 }
 
-bool RunUtility(const RunSettings& settings, const std::string& exportLine, Failure* failure) {
-  RemoveOnExit command{MakeTempFile("CMD", settings.shortTempDir, failure)};
-  if (command.path.empty()) return false;
-  RemoveOnExit errors{MakeTempFile("ERR", settings.shortTempDir, failure)};
-  if (errors.path.empty()) return false;
+void RunUtility(const RunSettings& settings, const std::string& exportLine) {
+  const auto command = MakeTempFile("CMD", settings.shortTempDir);
+  const auto errors = MakeTempFile("ERR", settings.shortTempDir);
 
   std::string bytes;
   Utf8ToWindows1252Lossy(CommandFileText(settings, exportLine), bytes);
-  std::FILE* file = std::fopen(command.path.c_str(), "wb");
+  std::FILE* file = std::fopen(command->path().c_str(), "wb");
   const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if ((file && std::fclose(file) != 0) || !written) {
-    *failure = {msg::kUnableToOpenTempCommandFile + command.path, kErrExecute};
-    return false;
-  }
-  if (settings.utility.empty()) {
-    *failure = {msg::kSpecifyBWAccessPath, kErrNotConfigured};
-    return false;
-  }
+  if ((file && std::fclose(file) != 0) || !written)
+    throw CodedError(kErrExecute, msg::kUnableToOpenTempCommandFile + command->path());
+  if (settings.utility.empty()) throw CodedError(kErrNotConfigured, msg::kSpecifyBWAccessPath);
+  const std::string cannotStart = Printf(msg::kUnableToExecuteCheckPath, settings.utility.c_str());
 
   int report[2];
-  if (ipc::MakePipe(report) != 0) {
-    *failure = {Printf(msg::kUnableToExecuteCheckPath, settings.utility.c_str()), kErrExecute};
-    return false;
-  }
-  std::vector<std::string> arguments = {settings.utility, std::to_string(kReportDescriptor), command.path,
-                                        errors.path};
+  if (ipc::MakePipe(report) != 0) throw CodedError(kErrExecute, cannotStart);
+  std::vector<std::string> arguments = {settings.utility, std::to_string(kReportDescriptor), command->path(),
+                                        errors->path()};
   if (settings.verbose) arguments.push_back("/VERBOSE");
   if (settings.pause) arguments.push_back("/PAUSE");
   ipc::ChildSetup setup;
@@ -197,8 +177,7 @@ bool RunUtility(const RunSettings& settings, const std::string& exportLine, Fail
   close(report[1]);
   if (started != 0) {
     close(report[0]);
-    *failure = {Printf(msg::kUnableToExecuteCheckPath, settings.utility.c_str()), kErrExecute};
-    return false;
+    throw CodedError(kErrExecute, cannotStart);
   }
 
   long code = 0;
@@ -207,23 +186,22 @@ bool RunUtility(const RunSettings& settings, const std::string& exportLine, Fail
   if (reported) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == 0) ipc::ReapWhenDone(pid);
-    if (code == 0) return true;
+    if (code == 0) return;
   } else {
     // Every write end closed without a result: the utility ended (or gave
     // up its descriptor). Its exit status is the result code; even 0 is no
     // success, since the utility never said the export was done.
     code = ExitResult(ipc::WaitForExit(pid));
   }
-  *failure = {Printf(msg::kFailedWithResultCode, settings.utility.c_str(), code) + FileText(errors.path),
-              kErrExecute};
-  return false;
+  throw CodedError(kErrExecute,
+                   Printf(msg::kFailedWithResultCode, settings.utility.c_str(), code) + FileText(errors->path()));
 }
 
-bool ReadChecksFile(const std::string& path, std::vector<CheckLine>* checks, Failure* failure) {
-  checks->clear();
+std::vector<CheckLine> ReadChecksFile(const std::string& path) {
+  std::vector<CheckLine> checks;
   StandardDataRecordStructureBuilder<char> layout(kCheckLine);
   FileLineStepper<char> lines(layout.BuildRecord(), std::make_unique<DelimitedDataRecordBuilder<char>>(','));
-  if (!lines.Open(path, "rb")) return true;  // no file: no checks
+  if (!lines.Open(path, "rb")) return checks;  // no file: no checks
   DataRecord<char>* record = lines.GetRecord();
   std::string dateText, netText;
   for (long lineNumber = 1; lines.ReadNext(); ++lineNumber) {
@@ -233,9 +211,7 @@ bool ReadChecksFile(const std::string& path, std::vector<CheckLine>* checks, Fai
     // is refused, as for a line without a date.
     if (!std::isfinite(check.net)) {
       record->GetText("Net", netText, 511);  // a line holds no more
-      *failure = {Printf(msg::kChecksLineNoNet, lineNumber, path.c_str(), netText.c_str()), kErrExecute};
-      checks->clear();
-      return false;
+      throw CodedError(kErrExecute, Printf(msg::kChecksLineNoNet, lineNumber, path.c_str(), netText.c_str()));
     }
     // A Net of 0 (to the cent) is no check.
     if (std::fabs(check.net) < 0.005) continue;
@@ -243,15 +219,12 @@ bool ReadChecksFile(const std::string& path, std::vector<CheckLine>* checks, Fai
     record->FindField("Date")->GetText(dateText, 8);
     const Variant text = Variant::FromString(dateText);
     Variant date;
-    if (dateText.empty() || FAILED(VariantChangeType(date.Put(), text.Get(), 0, VT_DATE))) {
-      *failure = {Printf(msg::kChecksLineNoDate, lineNumber, path.c_str(), dateText.c_str()), kErrExecute};
-      checks->clear();
-      return false;
-    }
+    if (dateText.empty() || FAILED(VariantChangeType(date.Put(), text.Get(), 0, VT_DATE)))
+      throw CodedError(kErrExecute, Printf(msg::kChecksLineNoDate, lineNumber, path.c_str(), dateText.c_str()));
     check.date = date.Get()->date;
-    checks->push_back(check);
+    checks.push_back(check);
   }
-  return true;
+  return checks;
 }
 
 }  // namespace zov::bwaccess

@@ -16,17 +16,22 @@
 // caller. Each run has its own pipe: two runs never see each other's result.
 //
 //   bwaccess::RunSettings settings{...};
-//   bwaccess::Failure failure;
-//   if (!bwaccess::RunUtility(settings, ExportLine(path, begin, end), &failure)) report failure;
+//   bwaccess::RunUtility(settings, ExportLine(path, begin, end));  // throws CodedError
+//
+// Failures are thrown as CodedError with the program's code and text (8227
+// for what goes wrong in a run or a checks file, 8229 for a runner without
+// a utility), for the member's error boundary to report.
 //
 // Temporary files are made by mkstemp (0600) in $TMPDIR, else /tmp; a name
 // longer than 40 characters is made again in ShortTempDir when one is set.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov::bwaccess {
 
@@ -40,12 +45,6 @@ struct RunSettings {
   bool pause = false;
 };
 
-// A failure: the text and the error code (8227, 8229).
-struct Failure {
-  std::string text;
-  unsigned long code = 0;
-};
-
 // A range date as the command file writes it ("%02d/%02d/%02d", month, day,
 // year modulo 100); "" for Empty, Null or a value that is no valid date.
 std::string RangeDate(const VARIANT& value);
@@ -57,13 +56,16 @@ std::string ExportLine(const std::string& checksFile, const VARIANT& begin, cons
 // The command file's lines, each ended by CR LF.
 std::string CommandFileText(const RunSettings& settings, const std::string& exportLine);
 
-// A temporary file with the prefix ("CMD", "ERR", "PCX"), made empty; ""
-// with *failure set when it cannot be made.
-std::string MakeTempFile(const char* prefix, const std::string& shortTempDir, Failure* failure);
+// A temporary file with the prefix ("CMD", "ERR", "PCX"), made empty and
+// removed when its owner goes unless kept; throws CodedError (8227) when it
+// cannot be made.
+std::unique_ptr<fs::TempFile> MakeTempFile(const char* prefix, const std::string& shortTempDir);
 
 // Writes the command file, runs the utility and waits for its result; the
-// command and error files are removed afterwards. false with *failure set.
-bool RunUtility(const RunSettings& settings, const std::string& exportLine, Failure* failure);
+// command and error files are removed afterwards, whatever happened. Throws
+// CodedError: 8229 without a utility, 8227 for a run that cannot start or
+// reports no success (the utility's error file appended to the text).
+void RunUtility(const RunSettings& settings, const std::string& exportLine);
 
 // One line of a payroll-checks file.
 struct CheckLine {
@@ -73,8 +75,8 @@ struct CheckLine {
 };
 
 // The checks of the file whose Net is not 0, in file order. A missing file
-// gives none. false with *failure set (8227) for a line with a Net but no
-// valid date.
-bool ReadChecksFile(const std::string& path, std::vector<CheckLine>* checks, Failure* failure);
+// gives none. Throws CodedError (8227) naming the line for a Net that is no
+// finite number or a Net without a valid date: the file is refused whole.
+std::vector<CheckLine> ReadChecksFile(const std::string& path);
 
 }  // namespace zov::bwaccess

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bwaccess_runner_idl.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/interchange/bwaccess_run.h"
 #include "ledgrin/interchange/interchange_test_support.h"
 #include "posting_idl.h"
@@ -74,10 +75,20 @@ TEST(BWAccessCommandFile, LinesAndRange) {
   EXPECT_EQ(bwaccess::CommandFileText(settings, "/EXPORT,X"), "/PROGRAM,/opt/bw\r\n/COMPANY,ACME\r\n/EXPORT,X\r\n");
 }
 
+// What reading the file throws; a test failure when it is read.
+CodedError Refusal(const std::string& path) {
+  try {
+    bwaccess::ReadChecksFile(path);
+  } catch (const CodedError& e) {
+    return e;
+  }
+  ADD_FAILURE() << path << " was read";
+  return CodedError(0, "");
+}
+
 TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
-  std::vector<bwaccess::CheckLine> checks;
-  bwaccess::Failure failure;
-  ASSERT_TRUE(bwaccess::ReadChecksFile(ZOV_INTERCHANGE_TESTDATA "/payroll_checks.txt", &checks, &failure));
+  const std::vector<bwaccess::CheckLine> checks =
+      bwaccess::ReadChecksFile(ZOV_INTERCHANGE_TESTDATA "/payroll_checks.txt");
   ASSERT_EQ(checks.size(), 2u);
   EXPECT_EQ(checks[0].number, 123);
   EXPECT_EQ(checks[0].date, DateFromParts(2004, 3, 15).date);
@@ -101,19 +112,15 @@ TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
   for (const Case& c : cases) {
     const std::string path = dir.path() + "/checks.txt";
     std::ofstream(path, std::ios::binary) << c.text;
-    const bool ok = bwaccess::ReadChecksFile(path, &checks, &failure);
     if (c.checks == std::string::npos) {
-      EXPECT_FALSE(ok) << c.what;
-      EXPECT_TRUE(checks.empty()) << c.what;
-      EXPECT_EQ(failure.code, 8227u) << c.what;
-      EXPECT_NE(failure.text.find("Line 2 of " + path), std::string::npos) << failure.text;
+      const CodedError refusal = Refusal(path);
+      EXPECT_EQ(refusal.code(), 8227u) << c.what;
+      EXPECT_NE(std::string(refusal.what()).find("Line 2 of " + path), std::string::npos) << refusal.what();
     } else {
-      EXPECT_TRUE(ok) << c.what << ": " << failure.text;
-      EXPECT_EQ(checks.size(), c.checks) << c.what;
+      EXPECT_EQ(bwaccess::ReadChecksFile(path).size(), c.checks) << c.what;
     }
   }
-  EXPECT_TRUE(bwaccess::ReadChecksFile(dir.path() + "/missing.txt", &checks, &failure));
-  EXPECT_TRUE(checks.empty());
+  EXPECT_TRUE(bwaccess::ReadChecksFile(dir.path() + "/missing.txt").empty());
 }
 
 // A Net that strtod reads as no finite number refuses the file, naming the
@@ -121,18 +128,15 @@ TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
 TEST(BWAccessChecksFile, NetsThatAreNoFiniteNumbersRefuseTheFile) {
   TempDir dir;
   const std::string path = dir.path() + "/checks.txt";
-  std::vector<bwaccess::CheckLine> checks;
-  bwaccess::Failure failure;
   for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309"}) {
     SCOPED_TRACE(text);
     std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\"," << text << "\r\n";
-    EXPECT_FALSE(bwaccess::ReadChecksFile(path, &checks, &failure));
-    EXPECT_TRUE(checks.empty());
-    EXPECT_EQ(failure.code, 8227u);
-    EXPECT_EQ(failure.text, "Line 2 of " + path + " has no valid net amount: " + text);
+    const CodedError refusal = Refusal(path);
+    EXPECT_EQ(refusal.code(), 8227u);
+    EXPECT_EQ(std::string(refusal.what()), "Line 2 of " + path + " has no valid net amount: " + text);
   }
   std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\",1e300\r\n";
-  ASSERT_TRUE(bwaccess::ReadChecksFile(path, &checks, &failure)) << failure.text;
+  const std::vector<bwaccess::CheckLine> checks = bwaccess::ReadChecksFile(path);
   ASSERT_EQ(checks.size(), 2u);
   EXPECT_EQ(checks[1].net, 1e300);
 }

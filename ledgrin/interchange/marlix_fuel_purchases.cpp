@@ -351,34 +351,23 @@ class SetupItemState final : public MarlixState {
   }
 
  private:
-  // A column of the found item; what cannot be read reads 0 or empty.
+  // A column of the found item, standing for a value not given. A read
+  // that fails raises with the inventory object's error, and a value that is
+  // no number of the column's kind throws VariantConversionError: written
+  // back as 0 or "", it would change the item. Either fails the Setup, whose
+  // level then takes back what it wrote.
   Variant Column(const char* name) const {
     Variant value;
-    if (FAILED(inventory_->GetFieldValue(Bstr(name).Get(), value.Put()))) return Variant();
+    Check(inventory_->GetFieldValue(Bstr(name).Get(), value.Put()));
     return value;
   }
-  double ColumnNumber(const char* name) const {
-    try {
-      return VariantToDouble(Column(name));
-    } catch (const VariantConversionError&) {
-      return 0;
-    }
-  }
+  double ColumnNumber(const char* name) const { return VariantToDouble(Column(name)); }
   SHORT ColumnShort(const char* name) const {
-    try {
-      const LONG value = VariantToLong(Column(name));
-      return value < -32768 || value > 32767 ? 0 : static_cast<SHORT>(value);
-    } catch (const VariantConversionError&) {
-      return 0;
-    }
+    const LONG value = VariantToLong(Column(name));
+    if (value < -32768 || value > 32767) throw VariantConversionError(DISP_E_OVERFLOW);
+    return static_cast<SHORT>(value);
   }
-  std::string ColumnText(const char* name) const {
-    try {
-      return VariantToString(Column(name));
-    } catch (const VariantConversionError&) {
-      return std::string();
-    }
-  }
+  std::string ColumnText(const char* name) const { return VariantToString(Column(name)); }
 
   ComPtr<IZovInventory> inventory_;
 };

@@ -193,5 +193,35 @@ TEST_F(MarlixFuelPurchasesTest, SetupItemsAddedOrChanged) {
   }
 }
 
+// A found item's column that stands for a value not given but cannot be
+// read fails the Setup, where it was written back as 0: nothing of the
+// Setup stays, not even the item added before it.
+TEST_F(MarlixFuelPurchasesTest, SetupItemWhoseKeptColumnCannotBeReadFailsTheSetup) {
+  const char* candy = "SELECT unit_list, unit_cost, subdepartment FROM t_inv WHERE id = 'CANDY'";
+  struct Case {
+    const char* what;
+    const char* stored;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a list price that is no number", "unit_list = 'n/a'", "Type mismatch"},
+      {"a cost that is no number", "unit_cost = 'free'", "Type mismatch"},
+      {"a subdepartment beyond a short", "subdepartment = 70000", "Overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto db = dao::OpenDatabase(Path("DATA/S101/STATION.DB"));
+    db->Execute("UPDATE t_inv SET unit_list = 1.49, unit_cost = 0.55, subdepartment = 3 WHERE id = 'CANDY'");
+    db->Execute(std::string("UPDATE t_inv SET ") + c.stored + " WHERE id = 'CANDY'");
+    db->Close();
+    const std::string before = Rows(candy);
+    EXPECT_EQ(Send("C Setup\nC Inventory\nC Item\nV ID=0125\nV PackSize=1\nV List=3\nD\n"
+                   "C Item\nV ID=040000424314\nV PackSize=1\nD\nD\nD\n"),
+              (Outcome{ComErrorResult(kErrBuilder), std::string("day(11): Setup/Inventory/Item: ") + c.error}));
+    EXPECT_EQ(Rows(candy), before);
+    EXPECT_EQ(Rows("SELECT count(*) FROM t_inv WHERE id = '0125'"), "0");
+  }
+}
+
 }  // namespace
 }  // namespace zov::testing

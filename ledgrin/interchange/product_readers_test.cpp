@@ -354,6 +354,36 @@ TEST_F(ReadersTest, PromotionsFailingBuildAndStationWithoutDiscountType) {
   EXPECT_EQ(Books("SELECT COUNT(*) FROM t_promotion WHERE promotion_id = 'P3'"), "1");
 }
 
+// A discount_type that is there but cannot be read as text (here a date
+// column, as a station may declare it, holding no date) fails the build with
+// the boundary's answer, where it was dropped from the record; only a station
+// without the column sends the records without "promotion_type". What the
+// failed build changed is rolled back.
+TEST_F(ReadersTest, PromotionsTypeThatCannotBeReadFailsTheBuild) {
+  for (const char* promotion : {"P3", "P1"}) {  // inactive, active
+    SCOPED_TRACE(promotion);
+    Rows({"DELETE FROM t_promotion", "DELETE FROM td_promotion", "DELETE FROM td_item_group", "DELETE FROM t_inv"});
+    Rows(kPromotionRows);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("s7/station.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string(
+                                "ALTER TABLE t_promotion DROP COLUMN discount_type;"
+                                "ALTER TABLE t_promotion ADD COLUMN discount_type DATETIME;"
+                                "UPDATE t_promotion SET discount_type = 1e300 WHERE promotion_id = '") +
+                            promotion + "'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto reader = Reader<IZovPromotions>(u"Ledgrin.Promotions", IID_IZovPromotions);
+    RecordingBuilder builder;
+    EXPECT_EQ(Result(reader->Build(&builder)), (Outcome{static_cast<HRESULT>(0x80042015), "Overflow"}));
+    EXPECT_EQ(Books("SELECT promotion_id, change_flag FROM t_promotion ORDER BY promotion_id"),
+              "P1|1;P3|1;P4|1;P5|0;P6|0;P7|0");
+    reader.Reset();
+    station_->CloseStation();
+    station_.Reset();
+  }
+}
+
 // ---- Payroll -----------------------------------------------------------------------------
 
 const std::vector<std::string> kPayrollRows = {

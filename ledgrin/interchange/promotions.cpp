@@ -44,18 +44,13 @@ std::string AverageList(dao::Database& db, const Variant& groupId) {
   return text;
 }
 
-// "promotion_type" from discount_type, left out when the column cannot be
-// read (a station without it).
+// "promotion_type" from discount_type, left out for a station whose
+// t_promotion has no such column (the inactive rows are read with *). A
+// value there that cannot be read, like any other failure, ends the walk:
+// dropped, the point of sale would keep a promotion of the wrong type.
 void SendPromotionType(HierarchyDataBuilder& out, const dao::Recordset& row) {
-  std::string type;
-  try {
-    type = ColumnText(row.GetField("discount_type"));
-  } catch (const dao::DaoException&) {
-    return;
-  } catch (const VariantConversionError&) {
-    return;
-  }
-  out.AddValueString("promotion_type", type);
+  if (!row.HasField("discount_type")) return;
+  out.AddValueString("promotion_type", ColumnText(row.GetField("discount_type")));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "ledgrin/builders/hierarchy_builder.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/builders/string_mapper_com_wrapper.h"
 #include "builders_idl.h"
 #include "ledgrin/base/com_test_support.h"

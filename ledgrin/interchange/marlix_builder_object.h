@@ -47,11 +47,6 @@ class CMarlixBuilder final : public GenericDispatchObject<IMarlixBuilder> {
 
  private:
   MarlixBuilder* Builder() const { return static_cast<MarlixBuilder*>(part_.GetBuilder()); }
-  // Runs a protocol member's body: a MarlixFailure becomes its text with its
-  // HRESULT, other failures the builders' rule.
-  template <class F>
-  HRESULT Guard(F&& body);
-
   CHierarchyDataBuilder part_;
 };
 

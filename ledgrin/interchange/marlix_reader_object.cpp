@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
 
@@ -24,11 +25,11 @@ bool StationStillLends(IZovStation* station, dao::Database* db) {
 // ---- CBaseReader ----------------------------------------------------------------------
 
 HRESULT CBaseReader::ProcessType(BSTR Type, BSTR value) {
-  return GuardBuilderCall(ownerProgId_, [&] { reader_->SetProcessType(Utf8FromBstr(Type), Utf8FromBstr(value)); });
+  return GuardBuilder(ownerProgId_, [&] { reader_->SetProcessType(Utf8FromBstr(Type), Utf8FromBstr(value)); });
 }
 
 HRESULT CBaseReader::ClearProcessTypes() {
-  return GuardBuilderCall(ownerProgId_, [&] { reader_->ClearProcessTypes(); });
+  return GuardBuilder(ownerProgId_, [&] { reader_->ClearProcessTypes(); });
 }
 
 HRESULT CBaseReader::Build(IUnknown* Builder) {

@@ -2,7 +2,6 @@
 #include "ledgrin/interchange/marlix_builder_object.h"
 
 #include <memory>
-#include <new>
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
@@ -21,12 +20,8 @@ CMarlixBuilder::CMarlixBuilder(IUnknown* outer)
 HRESULT CMarlixBuilder::Init() {
   const HRESULT hr = GenericDispatchObject::Init();
   if (FAILED(hr)) return hr;
-  try {
-    part_.SetBuilder(std::make_unique<MarlixBuilder>());
-  } catch (const std::bad_alloc&) {
-    return E_POINTER;  // the object is not made without its builder
-  }
-  return S_OK;
+  // The object is not made without its builder.
+  return GuardMember(kSource, [&] { part_.SetBuilder(std::make_unique<MarlixBuilder>()); });
 }
 
 // ---- The protocol ----------------------------------------------------------------------

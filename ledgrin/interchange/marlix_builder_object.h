@@ -15,6 +15,7 @@ namespace zov {
 class CMarlixBuilder final : public GenericDispatchObject<IMarlixBuilder> {
  public:
   explicit CMarlixBuilder(IUnknown* outer);
+  // Makes the owned builder; E_OUTOFMEMORY when it cannot be made.
   HRESULT Init() override;
 
   HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override;

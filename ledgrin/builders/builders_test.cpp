@@ -15,7 +15,7 @@
 
 #include "ledgrin/builders/hierarchy_builder.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/builders/string_mapper_com_wrapper.h"
 #include "builders_idl.h"
 #include "ledgrin/base/com_test_support.h"
@@ -41,6 +41,7 @@ void ThrowAsked(const std::string& kind) {
   if (kind == "empty") throw MessageException("", 0);
   if (kind == "std") throw std::runtime_error("a standard failure");
   if (kind == "nomem") throw std::bad_alloc();
+  if (kind == "other") throw 42;  // no standard exception
 }
 
 class ShopState : public HierarchyDataBuilderStateStringMap {
@@ -218,6 +219,7 @@ const BoundaryCase kBoundaryCases[] = {
     {"empty", static_cast<HRESULT>(0x80042015), "No exception message specified."},
     {"std", static_cast<HRESULT>(0x80042015), "a standard failure"},
     {"nomem", static_cast<HRESULT>(0x80042015), "std::bad_alloc"},
+    {"other", static_cast<HRESULT>(0x80042015), "Unknown exception."},
 };
 
 TEST(CHierarchyDataBuilder, ExceptionsBecomeErrorInfo) {

@@ -1,5 +1,5 @@
-// The builder object's COM boundary, the wrapper over an outside builder
-// object, and the error rule of builders and readers.
+// The builder object's COM boundary and the wrapper over an outside builder
+// object.
 #include "ledgrin/builders/hierarchy_builder_com.h"
 
 #include "builders_idl.h"
@@ -11,15 +11,6 @@ namespace {
 
 }  // namespace
 
-HRESULT ReportBuilderException(const char16_t* source, const MessageException& e) {
-  const ULONG code = e.code() != 0 ? static_cast<ULONG>(e.code()) : kErrBuilder;
-  return SetComErrorInfoText(source, e.what(), code);
-}
-
-HRESULT ReportBuilderException(const char16_t* source, const std::exception& e) {
-  return SetComErrorInfoText(source, e.what(), kErrBuilder);
-}
-
 CHierarchyDataBuilder::~CHierarchyDataBuilder() = default;
 
 HRESULT CHierarchyDataBuilder::ReportNotAllocated() const {
@@ -29,7 +20,7 @@ HRESULT CHierarchyDataBuilder::ReportNotAllocated() const {
 HRESULT CHierarchyDataBuilder::Create(BSTR ObjectName, VARIANT_BOOL* Result) {
   if (!ObjectName || !Result) return E_POINTER;
   if (!builder_) return ReportNotAllocated();
-  return GuardBuilderCall(ownerProgId_, [&] {
+  return GuardBuilder(ownerProgId_, [&] {
     *Result = builder_->Create(Utf8FromBstr(ObjectName).c_str()) ? VARIANT_TRUE : VARIANT_FALSE;
   });
 }
@@ -37,14 +28,14 @@ HRESULT CHierarchyDataBuilder::Create(BSTR ObjectName, VARIANT_BOOL* Result) {
 HRESULT CHierarchyDataBuilder::AddValue(BSTR Parameter, BSTR Value) {
   if (!Parameter || !Value) return E_POINTER;
   if (!builder_) return ReportNotAllocated();
-  return GuardBuilderCall(ownerProgId_, [&] {
+  return GuardBuilder(ownerProgId_, [&] {
     builder_->AddValueString(Utf8FromBstr(Parameter), Utf8FromBstr(Value));
   });
 }
 
 HRESULT CHierarchyDataBuilder::Done() {
   if (!builder_) return ReportNotAllocated();
-  return GuardBuilderCall(ownerProgId_, [&] { builder_->Done(); });
+  return GuardBuilder(ownerProgId_, [&] { builder_->Done(); });
 }
 
 HierarchyDataBuilderComWrapper::HierarchyDataBuilderComWrapper(IUnknown* builder) {

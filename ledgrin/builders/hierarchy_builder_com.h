@@ -2,47 +2,27 @@
 // part of a builder object that answers IZovHierarchyDataBuilder's three
 // members from an owned HierarchyDataBuilder; HierarchyDataBuilderComWrapper,
 // through which a reader drives any outside builder object; BuilderAddValue
-// for senders; and the exception rule at the COM boundary of builders and
-// readers: a MessageException keeps its code (8213 when it has none), any
-// other standard exception gets 8213.
+// for senders. Their members report failures through GuardBuilder
+// (ledgrin/base/error_boundary.h): a MessageException keeps its code (8213
+// when it has none), any other exception gets 8213.
 //
-//   HRESULT CTaxGroupReader::Build(IUnknown* builder) {
-//     return BuildWithComBuilder(u"Ledgrin.TaxGroupReader", builder,
+//   HRESULT CMarlixReader::Build(IUnknown* builder) {
+//     return BuildWithComBuilder(u"Ledgrin.MarlixReader", builder,
 //                                [&](HierarchyDataBuilder& b) { Walk(b); });
 //   }
 #pragma once
 
-#include <exception>
 #include <memory>
 
-#include "platform/comserver/com_error.h"
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/builders/hierarchy_builder.h"
-#include "ledgrin/builders/message_exception.h"
 #include "platform/com/ptr.h"
+#include "platform/comserver/com_error.h"
 
 struct IZovHierarchyDataBuilder;
 
 namespace zov {
-
-// Error info with the exception's text and its code (kErrBuilder when 0),
-// source `source`; returns 0x80040000 | that code.
-HRESULT ReportBuilderException(const char16_t* source, const MessageException& e);
-// Error info with the exception's text and kErrBuilder.
-HRESULT ReportBuilderException(const char16_t* source, const std::exception& e);
-
-// Runs `body` and turns the exception it throws into error info; S_OK when
-// it throws none.
-template <class Body>
-HRESULT GuardBuilderCall(const char16_t* source, Body&& body) {
-  try {
-    body();
-    return S_OK;
-  } catch (const MessageException& e) {
-    return ReportBuilderException(source, e);
-  } catch (const std::exception& e) {
-    return ReportBuilderException(source, e);
-  }
-}
 
 // The COM boundary of a builder object. The owner's ProgID is the source of
 // every error it reports.
@@ -111,11 +91,11 @@ HRESULT BuilderAddValue(IZovHierarchyDataBuilder* builder, const char* name, con
 // The Build member of a reader: E_POINTER for a null builder; otherwise
 // `walk` drives the builder through a HierarchyDataBuilderComWrapper that
 // lives for the call, and any exception becomes error info with `source`
-// (ReportBuilderException); S_OK when the walk ends normally.
+// (GuardBuilder); S_OK when the walk ends normally.
 template <class Walk>
 HRESULT BuildWithComBuilder(const char16_t* source, IUnknown* builder, Walk&& walk) {
   if (!builder) return E_POINTER;
-  return GuardBuilderCall(source, [&] {
+  return GuardBuilder(source, [&] {
     HierarchyDataBuilderComWrapper wrapper(builder);
     walk(static_cast<HierarchyDataBuilder&>(wrapper));
   });

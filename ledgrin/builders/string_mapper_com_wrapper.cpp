@@ -2,7 +2,7 @@
 #include "ledgrin/builders/string_mapper_com_wrapper.h"
 
 #include "platform/comserver/com_error.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "zovstringmap_idl.h"
 
 namespace zov {

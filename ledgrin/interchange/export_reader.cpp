@@ -3,6 +3,7 @@
 #include "ledgrin/interchange/export_reader.h"
 
 #include "ledgrin/base/db_helpers.h"
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
 #include "platform/com/ptr.h"
 #include "platform/comserver/com_error.h"
@@ -34,18 +35,11 @@ HRESULT RunExportBuild(const CZovStationData& reader, IUnknown* builder, const I
   // A builder call that fails ends the walk with the builder's text and
   // 8213, where the original readers went on and reported success; a FALSE
   // answer of Create is still not looked at.
-  try {
+  return GuardReader(source, [&] {
     HierarchyDataBuilderComWrapper sender(target.Get());
     ExportWalk context{sender, *station, *corporate, dateOrder};
     walk(context);
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, source);
-  } catch (const MessageException& e) {
-    return ReportBuilderException(source, e);
-  } catch (const std::exception& e) {
-    return ReportBuilderException(source, e);
-  }
-  return S_OK;
+  });
 }
 
 std::unique_ptr<dao::Recordset> OpenSnapshot(dao::Database& db, std::string_view sql,

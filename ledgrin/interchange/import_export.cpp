@@ -35,7 +35,7 @@ HRESULT CImportExport::get_ExportInventory(BOOL ModifiedOnly, BOOL PureNAXML, ID
   if (!StationStillLends(Station(), StationDatabase())) return ReportStationNotSetup();
   ComPtr<IDispatch> document;
   HRESULT query = S_OK;
-  const HRESULT hr = GuardBuilderCall(kSource, [&] {
+  const HRESULT hr = GuardBuilder(kSource, [&] {
     NAXMLBuilder writer;
     writer.PureNAXML = PureNAXML != 0;
     MarlixReader reader;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <new>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/list_finds.h"
 #include "ledgrin/base/module.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -236,12 +236,8 @@ CezLienBuilder::CezLienBuilder(IUnknown* outer)
 HRESULT CezLienBuilder::Init() {
   const HRESULT hr = GenericDispatchObject::Init();
   if (FAILED(hr)) return hr;
-  try {
-    part_.SetBuilder(std::make_unique<ezLienBuilder>());
-  } catch (const std::bad_alloc&) {
-    return E_POINTER;  // the object is not made without its builder
-  }
-  return S_OK;
+  // The object is not made without its builder.
+  return GuardMember(kSource, [&] { part_.SetBuilder(std::make_unique<ezLienBuilder>()); });
 }
 
 HRESULT CezLienBuilder::get_Filename(BSTR* pVal) { return GetStringProperty(Builder()->Filename(), pVal); }

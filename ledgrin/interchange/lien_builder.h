@@ -86,6 +86,7 @@ class ezLienBuilder final : public HierarchyDataBuilder {
 class CezLienBuilder final : public GenericDispatchObject<IZovezLienBuilder> {
  public:
   explicit CezLienBuilder(IUnknown* outer);
+  // Makes the owned builder; E_OUTOFMEMORY when it cannot be made.
   HRESULT Init() override;
 
   HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override {

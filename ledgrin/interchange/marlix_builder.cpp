@@ -3,6 +3,7 @@
 // readers every element state uses.
 #include "ledgrin/interchange/marlix_builder.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,41 +46,62 @@ std::string Formatted(const char* format, const char* name) {
   return text;
 }
 
-HRESULT BuilderResult(const MessageException& e) {
-  return ComErrorResult(e.code() != 0 ? static_cast<ULONG>(e.code()) : kErrBuilder);
-}
-
 }  // namespace
 
 // ---- Roots and failures ------------------------------------------------------------
 
-MarlixBuilder::~MarlixBuilder() { GiveUpTree(0); }
+MarlixBuilder::~MarlixBuilder() {
+  if (state_ != State::kIdle) GiveUpTree(0);
+}
+
+void MarlixBuilder::Go(State next) {
+  [[maybe_unused]] const bool allowed =
+      (state_ == State::kIdle && next == State::kOpen) || (state_ == State::kOpen && next == State::kIdle) ||
+      (state_ == State::kOpen && next == State::kIgnoring) || (state_ == State::kIgnoring && next == State::kIdle);
+  assert(allowed && "the Marlix builder's state changes only as its table says");
+  switch (next) {
+    case State::kIdle:
+      assert(Depth() == 0 && path_.empty() && !levelStation_ && ignoring_ == 0);
+      break;
+    case State::kOpen:
+      // The root is pushed right after.
+      assert(Depth() == 0 && path_.empty() && !levelStation_ && ignoring_ == 0);
+      break;
+    case State::kIgnoring:
+      assert(Depth() == 0 && path_.empty() && !levelStation_ && ignoring_ != 0);
+      break;
+  }
+  state_ = next;
+}
 
 bool MarlixBuilder::Create(const char* name) {
   const std::string element = name ? name : "";
-  if (ignoring_ != 0) {
+  if (state_ == State::kIgnoring) {
     // Only a new root ends the failed tree early: neither root name is a
     // child anywhere in the vocabulary.
     if (!NameIs(name, "Period") && !NameIs(name, "Setup")) return false;
     ignoring_ = 0;
+    Go(State::kIdle);
   }
   const size_t depth = Depth();
   try {
     const bool accepted = depth == 0 ? OpenRoot(element) : HierarchyDataBuilder::Create(element.c_str());
     if (accepted) path_.push_back(element);
+    assert(state_ != State::kOpen || path_.size() == Depth());
     return accepted;
   } catch (...) {
     // The client did not get the element: it holds what it held.
-    Fail(depth, Path(element));
+    Fail(depth, Path(element), std::current_exception());
   }
 }
 
 void MarlixBuilder::AddValueString(const std::string& name, const std::string& value) {
-  if (ignoring_ != 0 || Depth() == 0) return;
+  if (state_ != State::kOpen) return;
+  assert(Depth() != 0 && path_.size() == Depth());
   try {
     HierarchyDataBuilder::AddValueString(name, value);
   } catch (...) {
-    Fail(Depth(), Path());
+    Fail(Depth(), Path(), std::current_exception());
   }
 }
 
@@ -88,12 +110,13 @@ void MarlixBuilder::AddValue(const char* name, const char* value) {
 }
 
 void MarlixBuilder::Done() {
-  if (ignoring_ != 0) {
-    --ignoring_;
+  if (state_ == State::kIgnoring) {
+    if (--ignoring_ == 0) Go(State::kIdle);
     return;
   }
+  if (state_ == State::kIdle) return;
   const size_t depth = Depth();
-  if (depth == 0) return;
+  assert(depth != 0 && path_.size() == depth);
   try {
     if (depth == 1) {
       FinishRoot();
@@ -103,21 +126,20 @@ void MarlixBuilder::Done() {
     }
   } catch (...) {
     // The client takes the element as ended; the path still names it.
-    Fail(depth - 1, Path());
+    Fail(depth - 1, Path(), std::current_exception());
   }
 }
 
 bool MarlixBuilder::OpenRoot(const std::string& name) {
-  if (NameIs(name.c_str(), "Period"))
-    Push(marlix::MakePeriod(*this));
-  else if (NameIs(name.c_str(), "Setup"))
-    Push(marlix::MakeSetup(*this));
-  else
-    return false;
+  const bool period = NameIs(name.c_str(), "Period");
+  if (!period && !NameIs(name.c_str(), "Setup")) return false;
+  Go(State::kOpen);
+  Push(period ? marlix::MakePeriod(*this) : marlix::MakeSetup(*this));
   return true;
 }
 
 void MarlixBuilder::FinishRoot() {
+  assert(state_ == State::kOpen && Depth() == 1);
   Top()->Done();
   // The root's objects finish their work (a paid-out still open is closed
   // by its object's release) inside the level.
@@ -127,9 +149,11 @@ void MarlixBuilder::FinishRoot() {
     levelStation_.Reset();
   }
   path_.clear();
+  Go(State::kIdle);
 }
 
 void MarlixBuilder::GiveUpTree(size_t clientDepth) noexcept {
+  assert(state_ == State::kOpen || (state_ == State::kIgnoring && clientDepth == 0));
   // The objects go first: what they write as they close belongs to the
   // level that is rolled back.
   DiscardOpenElements();
@@ -140,29 +164,12 @@ void MarlixBuilder::GiveUpTree(size_t clientDepth) noexcept {
     levelStation_.Reset();
   }
   ignoring_ = clientDepth;
+  Go(clientDepth != 0 ? State::kIgnoring : State::kIdle);
 }
 
-void MarlixBuilder::Fail(size_t clientDepth, const std::string& where) {
-  std::string text;
-  HRESULT hr = ComErrorResult(kErrBuilder);
-  try {
-    throw;
-  } catch (const PostingCallFailure& e) {
-    text = e.message().empty() ? "The posting call failed." : e.message();
-    hr = e.hr();
-  } catch (const MessageException& e) {
-    text = e.what();
-    hr = BuilderResult(e);
-  } catch (const std::bad_alloc&) {
-    text = "Out of memory.";
-    hr = E_OUTOFMEMORY;
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "Unknown exception.";
-  }
+void MarlixBuilder::Fail(size_t clientDepth, const std::string& where, std::exception_ptr cause) {
   GiveUpTree(clientDepth);
-  throw MarlixFailure(where + ": " + text, hr);
+  throw FailureAt(where, std::move(cause));
 }
 
 std::string MarlixBuilder::Path(const std::string& next) const {
@@ -259,7 +266,9 @@ DATE DateTime(const std::string& text, const std::string& what) {
 }
 
 void Check(HRESULT hr) {
-  if (FAILED(hr)) throw PostingCallFailure(GetLastComErrorText(), hr);
+  if (!FAILED(hr)) return;
+  std::string text = GetLastComErrorText();
+  throw FailedCall(text.empty() ? "The posting call failed." : std::move(text), hr);
 }
 
 bool IsUnknownItem(HRESULT hr) { return FAILED(hr) && (static_cast<ULONG>(hr) & 0xFFFF) == kErrUnknownInventoryItem; }

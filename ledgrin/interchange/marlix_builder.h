@@ -20,15 +20,21 @@
 // that tree change nothing, up to its root's Done or a new root's Create.
 // Releasing the builder with a root open rolls the root back.
 //
-// States of the builder:
+// States of the builder, changed only through Go, which asserts the
+// transition and the new state's invariants:
 //
-//   IDLE  --Create(root)-->            OPEN      [OpenRoot]
-//   OPEN  --Create, AddValue, Done-->  OPEN      (the root's level begun at the first posting object)
-//   OPEN  --the root's Done-->         IDLE      [FinishRoot: objects released, level committed]
-//   OPEN  --a failing call-->          IGNORING  [GiveUpTree: elements freed, level rolled back]
-//   IGNORING --Done of the tree's root, or Create(root)--> IDLE, OPEN
+//   kIdle     --Create(root)-->            kOpen      [OpenRoot]
+//   kOpen     --Create, AddValue, Done-->  kOpen      (the root's level begun at the first posting object)
+//   kOpen     --the root's Done-->         kIdle      [FinishRoot: objects released, level committed]
+//   kOpen     --a failing call-->          kIgnoring  [GiveUpTree: elements freed, level rolled back;
+//                                                      kIdle when the client holds nothing open]
+//   kIgnoring --Done of the tree's root-->  kIdle     [Done]
+//   kIgnoring --Create(root)-->            kIdle, then kOpen
 //
-// In IDLE and IGNORING no element is open and no level is held.
+// kIdle: no element open, no level held, nothing ignored. kOpen: the open
+// elements' names stand in the path, one per element (none only while the
+// root is being made). kIgnoring: no element open and no level held; the
+// client holds `ignoring_` elements of the failed tree open (at least one).
 //
 // Values: a value sent twice keeps its first text. Dates and the whole
 // numbers that are not mapped are checked as they arrive: a date that is
@@ -38,12 +44,14 @@
 // map read as the map's translation, the empty text when it has none.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ledgrin/base/error_boundary.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/builders/hierarchy_builder.h"
-#include "ledgrin/builders/message_exception.h"
 #include "platform/com/ptr.h"
 #include "station_idl.h"
 
@@ -59,30 +67,6 @@ struct MarlixSettings {
   SHORT defaultFuelLevel = 0;
 };
 
-// A failure of the import as its caller receives it: the text (led by the
-// path of the element) and the HRESULT to return. A posting object's
-// failure keeps the object's own HRESULT; the builder's own failures are
-// 0x80040000 | their code (8213 without one).
-class MarlixFailure : public MessageException {
- public:
-  MarlixFailure(std::string text, HRESULT hr) : MessageException(std::move(text), 0), hr_(hr) {}
-  HRESULT hr() const { return hr_; }
-
- private:
-  HRESULT hr_;
-};
-
-// A failing call of a posting object: the error text it left and its
-// HRESULT.
-class PostingCallFailure : public MessageException {
- public:
-  PostingCallFailure(std::string text, HRESULT hr) : MessageException(std::move(text), 0), hr_(hr) {}
-  HRESULT hr() const { return hr_; }
-
- private:
-  HRESULT hr_;
-};
-
 class MarlixBuilder final : public HierarchyDataBuilder, public MultiMapperMixin {
  public:
   MarlixBuilder() = default;
@@ -90,7 +74,10 @@ class MarlixBuilder final : public HierarchyDataBuilder, public MultiMapperMixin
   ~MarlixBuilder() override;
 
   // Opens Period or Setup as a root, or the child an open element accepts;
-  // false for a name refused where it stands. Throws MarlixFailure.
+  // false for a name refused where it stands. A failing call of the tree
+  // (this one, AddValue or Done) throws FailureAt, the path of the element
+  // and what failed there (a posting call's failure as FailedCall, with the
+  // object's HRESULT).
   bool Create(const char* name) override;
   void AddValueString(const std::string& name, const std::string& value) override;
   void AddValue(const char* name, const char* value) override;
@@ -119,14 +106,18 @@ class MarlixBuilder final : public HierarchyDataBuilder, public MultiMapperMixin
   [[noreturn]] static void FailToOpen(const PostingObject& kind);
 
  private:
+  enum class State { kIdle, kOpen, kIgnoring };
+
+  // The only way to change state; asserts the transition and the new state's
+  // invariants.
+  void Go(State next);
   bool OpenRoot(const std::string& name);
   void FinishRoot();
   // Frees the open elements, rolls the root's level back and ignores the
   // client's calls of the tree: it holds clientDepth elements open.
   void GiveUpTree(size_t clientDepth) noexcept;
-  // GiveUpTree, then throws the failure as MarlixFailure, its text led by
-  // where.
-  [[noreturn]] void Fail(size_t clientDepth, const std::string& where);
+  // GiveUpTree, then throws cause (what failed) as a failure at where.
+  [[noreturn]] void Fail(size_t clientDepth, const std::string& where, std::exception_ptr cause);
   // The open elements' path, with `next` appended when not empty.
   std::string Path(const std::string& next = std::string()) const;
   IZovStation* LevelStation();
@@ -135,7 +126,8 @@ class MarlixBuilder final : public HierarchyDataBuilder, public MultiMapperMixin
   ComPtr<IZovStation> station_;
   ComPtr<IZovStation> levelStation_;  // the open root's level is on it
   std::vector<std::string> path_;     // the open elements' names as sent
-  size_t ignoring_ = 0;               // IGNORING: the elements the client holds open
+  State state_ = State::kIdle;
+  size_t ignoring_ = 0;               // kIgnoring: the elements the client holds open
 };
 
 }  // namespace zov

@@ -2,8 +2,8 @@
 #include "ledgrin/interchange/marlix_builder_object.h"
 
 #include <memory>
-#include <new>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/module.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/builders/string_mapper_com_wrapper.h"
@@ -20,46 +20,27 @@ CMarlixBuilder::CMarlixBuilder(IUnknown* outer)
 HRESULT CMarlixBuilder::Init() {
   const HRESULT hr = GenericDispatchObject::Init();
   if (FAILED(hr)) return hr;
-  try {
-    part_.SetBuilder(std::make_unique<MarlixBuilder>());
-  } catch (const std::bad_alloc&) {
-    return E_POINTER;  // the object is not made without its builder
-  }
-  return S_OK;
-}
-
-template <class F>
-HRESULT CMarlixBuilder::Guard(F&& body) {
-  try {
-    body();
-    return S_OK;
-  } catch (const MarlixFailure& e) {
-    SetComErrorInfoText(kSource, e.what(), 0);
-    return e.hr();
-  } catch (const MessageException& e) {
-    return ReportBuilderException(kSource, e);
-  } catch (const std::exception& e) {
-    return ReportBuilderException(kSource, e);
-  }
+  // The object is not made without its builder.
+  return GuardMember(kSource, [&] { part_.SetBuilder(std::make_unique<MarlixBuilder>()); });
 }
 
 // ---- The protocol ----------------------------------------------------------------------
 
 HRESULT CMarlixBuilder::Create(BSTR ObjectName, VARIANT_BOOL* Result) {
   if (!ObjectName || !Result || !Builder()) return part_.Create(ObjectName, Result);
-  return Guard([&] {
+  return GuardBuilder(kSource, [&] {
     *Result = Builder()->Create(Utf8FromBstr(ObjectName).c_str()) ? VARIANT_TRUE : VARIANT_FALSE;
   });
 }
 
 HRESULT CMarlixBuilder::AddValue(BSTR Parameter, BSTR Value) {
   if (!Parameter || !Value || !Builder()) return part_.AddValue(Parameter, Value);
-  return Guard([&] { Builder()->AddValueString(Utf8FromBstr(Parameter), Utf8FromBstr(Value)); });
+  return GuardBuilder(kSource, [&] { Builder()->AddValueString(Utf8FromBstr(Parameter), Utf8FromBstr(Value)); });
 }
 
 HRESULT CMarlixBuilder::Done() {
   if (!Builder()) return part_.Done();
-  return Guard([&] { Builder()->Done(); });
+  return GuardBuilder(kSource, [&] { Builder()->Done(); });
 }
 
 // ---- Settings --------------------------------------------------------------------------
@@ -101,7 +82,7 @@ HRESULT CMarlixBuilder::put_SalePostType(BSTR newVal) {
 
 HRESULT CMarlixBuilder::AddMap(BSTR Type, IUnknown* Map) {
   if (!Type || !Map) return E_POINTER;
-  return GuardBuilderCall(kSource, [&] {
+  return GuardBuilder(kSource, [&] {
     Builder()->SetMapper(Utf8FromBstr(Type), std::make_unique<StringMapperComWrapper>(Map));
   });
 }

@@ -15,6 +15,7 @@ namespace zov {
 class CMarlixBuilder final : public GenericDispatchObject<IMarlixBuilder> {
  public:
   explicit CMarlixBuilder(IUnknown* outer);
+  // Makes the owned builder; E_OUTOFMEMORY when it cannot be made.
   HRESULT Init() override;
 
   HRESULT STDMETHODCALLTYPE Create(BSTR ObjectName, VARIANT_BOOL* Result) override;
@@ -47,11 +48,6 @@ class CMarlixBuilder final : public GenericDispatchObject<IMarlixBuilder> {
 
  private:
   MarlixBuilder* Builder() const { return static_cast<MarlixBuilder*>(part_.GetBuilder()); }
-  // Runs a protocol member's body: a MarlixFailure becomes its text with its
-  // HRESULT, other failures the builders' rule.
-  template <class F>
-  HRESULT Guard(F&& body);
-
   CHierarchyDataBuilder part_;
 };
 

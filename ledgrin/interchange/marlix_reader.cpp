@@ -12,7 +12,7 @@
 #include "fuel_idl.h"
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/module.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "masterdata_idl.h"
 #include "platform/comserver/com_error.h"
 

@@ -1,8 +1,7 @@
 // "Ledgrin.MarlixReader": the members over MarlixReader.
 #include "ledgrin/interchange/marlix_reader_object.h"
 
-#include <new>
-
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/builders/hierarchy_builder_com.h"
 
@@ -24,11 +23,11 @@ bool StationStillLends(IZovStation* station, dao::Database* db) {
 // ---- CBaseReader ----------------------------------------------------------------------
 
 HRESULT CBaseReader::ProcessType(BSTR Type, BSTR value) {
-  return GuardBuilderCall(ownerProgId_, [&] { reader_->SetProcessType(Utf8FromBstr(Type), Utf8FromBstr(value)); });
+  return GuardBuilder(ownerProgId_, [&] { reader_->SetProcessType(Utf8FromBstr(Type), Utf8FromBstr(value)); });
 }
 
 HRESULT CBaseReader::ClearProcessTypes() {
-  return GuardBuilderCall(ownerProgId_, [&] { reader_->ClearProcessTypes(); });
+  return GuardBuilder(ownerProgId_, [&] { reader_->ClearProcessTypes(); });
 }
 
 HRESULT CBaseReader::Build(IUnknown* Builder) {
@@ -44,12 +43,8 @@ CMarlixReader::~CMarlixReader() { CloseStation(); }
 HRESULT CMarlixReader::Init() {
   const HRESULT hr = GenericZovSite::Init();
   if (FAILED(hr)) return hr;
-  try {
-    part_ = std::make_unique<CBaseReader>(kSource, std::make_unique<MarlixReader>());
-  } catch (const std::bad_alloc&) {
-    return E_POINTER;  // the object is not made without its reader
-  }
-  return S_OK;
+  // The object is not made without its reader.
+  return GuardMember(kSource, [&] { part_ = std::make_unique<CBaseReader>(kSource, std::make_unique<MarlixReader>()); });
 }
 
 HRESULT CMarlixReader::put_ProcessType(BSTR Type, BSTR value) { return part_->ProcessType(Type, value); }

@@ -45,6 +45,7 @@ class CMarlixReader final : public GenericZovSite<IMarlixReader> {
  public:
   explicit CMarlixReader(IUnknown* outer);
   ~CMarlixReader() override;
+  // Makes the owned reader; E_OUTOFMEMORY when it cannot be made.
   HRESULT Init() override;
 
   HRESULT STDMETHODCALLTYPE put_ProcessType(BSTR Type, BSTR value) override;

@@ -11,7 +11,7 @@
 
 #include "ledgrin/base/db_helpers.h"
 #include "ledgrin/base/module.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/calc/fuel.h"
 #include "ledgrin/interchange/marlix_reader.h"
 #include "platform/comserver/com_error.h"

@@ -66,7 +66,8 @@ LONG WholeNumber(const std::string& text, LONG low, LONG high, const std::string
 // when it is no date.
 DATE DateTime(const std::string& text, const std::string& what);
 
-// Throws PostingCallFailure with the thread's error text when hr failed.
+// Throws FailedCall with the thread's error text ("The posting call failed."
+// when there is none) and hr when hr failed.
 void Check(HRESULT hr);
 // The posting objects' "Unknown inventory item" failure (low 16 bits 8195).
 bool IsUnknownItem(HRESULT hr);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "ledgrin/interchange/marlix_reader.h"
 #include "ledgrin/xmldata/xml_document.h"
 #include "platform/com/dispatch_driver.h"

@@ -4,7 +4,7 @@
 // their record, and extras with PureNAXML off.
 #include "ledgrin/interchange/export_test_support.h"
 #include "ledgrin/interchange/naxml_builder.h"
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 #include "platform/com/dispatch_driver.h"
 
 namespace zov::testing {

@@ -129,7 +129,7 @@ HRESULT CRedemptionList::Build(IUnknown* Builder) {
   if (!builder) return E_NOINTERFACE;
   dao::Database* db = StationDatabase();
   if (!db) return ReportStationNotSetup();
-  try {
+  return GuardReader(kListSource, [&]() -> HRESULT {
     const Variant number = Variant::FromLong(crvId_);
     auto redemption = db->OpenRecordset(kRedemptionSql, dao::RecordsetType::Snapshot, 0,
                                         std::span<const Variant>(&number, 1));
@@ -148,14 +148,8 @@ HRESULT CRedemptionList::Build(IUnknown* Builder) {
     sender.AddValueString("department", "-1");
     sender.Done();
     sender.Done();
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kListSource);
-  } catch (const MessageException& e) {
-    return ReportBuilderException(kListSource, e);
-  } catch (const std::exception& e) {
-    return ReportBuilderException(kListSource, e);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CreateRedemptions(IUnknown* outer, CUnknown** object) { return CreateObject<CRedemptions>(outer, object); }

@@ -134,7 +134,7 @@ HRESULT CTaxGroupReader::Build(IUnknown* Builder) {
   if (!db) return ReportStationNotSetup();
   // The builder sees no closing Done for an element open when a failure
   // ends the walk; what was sent stays sent.
-  try {
+  return GuardReader(kReaderSource, [&]() -> HRESULT {
     HierarchyDataBuilderComWrapper sender(builder.Get());
     auto groups = db->OpenRecordset(kReaderGroupsSql, dao::RecordsetType::Snapshot);
     for (; !groups->IsEOF(); groups->MoveNext()) {
@@ -153,14 +153,8 @@ HRESULT CTaxGroupReader::Build(IUnknown* Builder) {
       ++numImported_;
     }
     groups->Close();
-  } catch (const dao::DaoException& e) {
-    return SetComErrorFromDaoException(e, kReaderSource);
-  } catch (const MessageException& e) {
-    return ReportBuilderException(kReaderSource, e);
-  } catch (const std::exception& e) {
-    return ReportBuilderException(kReaderSource, e);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CTaxGroupReader::get_NumImported(LONG* Value) {

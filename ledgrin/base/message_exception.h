@@ -1,7 +1,8 @@
 // MessageException: how builders, readers and the string mappers report a
 // failure inside them. It carries a message and an error code (a program
-// error code, or 0 for none); the COM method that catches it reports the
-// message with its code, or with 8213 when the code is 0.
+// error code, or 0 for none); the builders' boundary (GuardBuilder in
+// error_boundary.h) reports the message with its code, or with 8213 when the
+// code is 0.
 //
 //   throw MessageException("Sequence number for date does not exist.", kErrSequenceForDate);
 #pragma once

@@ -1,5 +1,5 @@
 // The message exception of builders and readers.
-#include "ledgrin/builders/message_exception.h"
+#include "ledgrin/base/message_exception.h"
 
 namespace zov {
 

@@ -29,7 +29,10 @@ class ScriptFixture : public ::testing::Test {
   // printed on both streams. True when it exits with 0.
   bool Shell(const std::string& command, std::string* out = nullptr) {
     const std::string file = dir_.File("out.txt");
-    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' " + command + " >'" + file + "' 2>&1";
+    // Temporary files (a utility's checks file the script keeps) stay in the test's folder.
+    std::filesystem::create_directories(dir_.File("tmp"));
+    const std::string line = "ZOV_REGISTRY='" + dir_.File("registry.db") + "' TMPDIR='" + dir_.File("tmp") + "' " +
+                             command + " >'" + file + "' 2>&1";
     const int status = std::system(line.c_str());
     if (out) {
       std::ifstream in(file, std::ios::binary);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
-#include <string.h>
 #include <sys/socket.h>
 
 #include <map>
@@ -524,6 +523,8 @@ class TlsDataEnd {
     SSL_free(ssl_);
     SSL_CTX_free(ctx_);
   }
+  TlsDataEnd(const TlsDataEnd&) = delete;
+  TlsDataEnd& operator=(const TlsDataEnd&) = delete;
   // Sends `text` (after the handshake).
   void Write(const std::string& text) {
     size_t n = 0;
@@ -570,49 +571,40 @@ class TlsDataEnd {
 };
 
 TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
-  // After its close notify the server sends more bytes, then closes. A client
-  // that closed at the close notify would answer them with a reset (and its
-  // close could cross the server's FIN); it reads on to the FIN instead.
+  // After its close notify the server sends more than the client's buffers
+  // hold unread, then closes: all of it goes only to a client that reads on
+  // to the server's close. One that closed at the close notify would reset
+  // the connection (and its close could cross the server's FIN).
   ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
   ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
   const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 3);
   for (bool download : {false, true}) {
     SCOPED_TRACE(download ? "download" : "upload");
-    Socket data;
     std::string received;
     bool tailSent = false;
-    int dataError = -1;
-    ScriptedFtpServer server("220 ready\r\n", [&](const std::string& command, ScriptContext& ctx) {
-      if (command.rfind("STOR ", 0) == 0 || command.rfind("RETR ", 0) == 0) {
-        ctx.Send("150 Here it comes.\r\n");
-        data = ctx.Data();
-        TlsDataEnd tls(data);
-        if (download) tls.Write(content);
-        else received = tls.ReadAll();
-        tls.CloseNotify();
-        const std::string tail(64 * 1024, 't');  // more than one read of the client's
-        tailSent = data.SendAll(tail.data(), tail.size());
-        data.Shutdown(SHUT_WR);
-        return std::string("226 Done.\r\n");
-      }
-      if (command == "NOOP") {  // the client is past the data connection
-        socklen_t length = sizeof dataError;
-        getsockopt(data.Fd(), SOL_SOCKET, SO_ERROR, &dataError, &length);
-      }
-      return ftptest::DefaultReply(command, ctx);
-    });
+    ScriptedFtpServer server(TransferServer([&](const std::string&, ScriptContext& ctx) {
+      Socket data = ctx.Data();
+      int small = 4096;  // the server's own buffer holds little of the tail
+      setsockopt(data.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      TlsDataEnd tls(data);
+      if (download) tls.Write(content);
+      else received = tls.ReadAll();
+      tls.CloseNotify();
+      const std::string tail(768 * 1024, 't');
+      tailSent = data.SendAll(tail.data(), tail.size());
+      data.Shutdown(SHUT_WR);
+      return std::string("226 Done.\r\n");
+    }));
     CFTPSclient ftp;
     ftp.SecureTransfer = true;
     ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
     const std::string local = local_.File(download ? "down.bin" : "up.bin");
     EXPECT_TRUE(ftp.TransferFile("f", local, true, download, false)) << ftp.ReplyText;
     EXPECT_EQ(ftp.ReplyText, "226 Done.");
-    EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));
     ftp.Quit();
     server.Join();
     EXPECT_EQ(download ? ReadWholeFile(local) : received, content);
     EXPECT_TRUE(tailSent);
-    EXPECT_EQ(dataError, 0) << strerror(dataError);
   }
 }
 

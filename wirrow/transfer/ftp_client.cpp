@@ -549,7 +549,16 @@ void CFTPclient::CloseDataSocket(net::StreamConnection& data) {
     data.socket().SetTimeoutMs(timeout < 0 || timeout > kDrainMs ? kDrainMs : timeout);
     char sink[16384];
     size_t drained = 0;
-    for (ssize_t n; drained < kDrainBytes && (n = data.Read(sink, sizeof sink)) > 0;) drained += static_cast<size_t>(n);
+    ssize_t n = 0;
+    while (drained < kDrainBytes && (n = data.Read(sink, sizeof sink)) > 0) drained += static_cast<size_t>(n);
+    // Under TLS the stream ends at the server's close notify, just ahead of
+    // its FIN: read on to the FIN. A close that crosses the FIN drops it, and
+    // the server's close, and so its closing reply, waits until the FIN is
+    // sent again.
+    if (n == 0 && data.Tls()) {
+      while (drained < kDrainBytes && (n = data.socket().Receive(sink, sizeof sink)) > 0)
+        drained += static_cast<size_t>(n);
+    }
   }
   data.Close();
 }

@@ -1,10 +1,11 @@
 // The FTP engine's dialogue against a scripted server on loopback: reply
 // shapes, the logon table of every firewall kind, PASV and PORT, transfers
 // that end well or badly, the closing reply, refused arguments, time-outs,
-// and a TLS start that meets no TLS.
+// a TLS start that meets no TLS, and the end of a TLS data connection.
 #include "wirrow/transfer/ftp_client.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <map>
@@ -500,6 +501,111 @@ TEST_F(FtpEngine, ProtectionLevelFollowsSecureTransfer) {
   ftp.Quit();
   server.Join();
   for (const std::string& c : server.Commands()) EXPECT_NE(c.rfind("PROT", 0), 0u);
+}
+
+
+// The server end of a TLS data connection, over memory buffers on the
+// scripted server's socket.
+class TlsDataEnd {
+ public:
+  explicit TlsDataEnd(Socket& s) : s_(s), ctx_(SSL_CTX_new(TLS_server_method())) {
+    const auto& certs = net::testing::TestCerts::Get();
+    SSL_CTX_use_certificate_chain_file(ctx_, certs.File("server.pem").c_str());
+    SSL_CTX_use_PrivateKey_file(ctx_, certs.File("server.key").c_str(), SSL_FILETYPE_PEM);
+    ssl_ = SSL_new(ctx_);
+    in_ = BIO_new(BIO_s_mem());
+    out_ = BIO_new(BIO_s_mem());
+    BIO_set_mem_eof_return(in_, -1);
+    SSL_set_bio(ssl_, in_, out_);
+    SSL_set_accept_state(ssl_);
+  }
+  ~TlsDataEnd() {
+    SSL_free(ssl_);
+    SSL_CTX_free(ctx_);
+  }
+  TlsDataEnd(const TlsDataEnd&) = delete;
+  TlsDataEnd& operator=(const TlsDataEnd&) = delete;
+  // Sends `text` (after the handshake).
+  void Write(const std::string& text) {
+    size_t n = 0;
+    while (Continue(SSL_write_ex(ssl_, text.data(), text.size(), &n))) {
+    }
+  }
+  // Everything the client sends up to its close notify.
+  std::string ReadAll() {
+    std::string all;
+    char buf[16384];
+    for (size_t n = 0;;) {
+      int r = SSL_read_ex(ssl_, buf, sizeof buf, &n);
+      if (r == 1) all.append(buf, n);
+      else if (!Continue(r)) return all;
+    }
+  }
+  void CloseNotify() {
+    SSL_shutdown(ssl_);
+    Pump();
+  }
+
+ private:
+  // Sends what the last call wrote; true when it wants more of the client's bytes (which are read).
+  bool Continue(int result) {
+    Pump();
+    if (result == 1 || SSL_get_error(ssl_, result) != SSL_ERROR_WANT_READ) return false;
+    char buf[16384];
+    ssize_t n = s_.Receive(buf, sizeof buf);
+    if (n <= 0) return false;
+    BIO_write(in_, buf, static_cast<int>(n));
+    return true;
+  }
+  void Pump() {
+    char* p = nullptr;
+    long n = BIO_get_mem_data(out_, &p);
+    if (n > 0) s_.SendAll(p, static_cast<size_t>(n));
+    (void)BIO_reset(out_);
+  }
+  Socket& s_;
+  SSL_CTX* ctx_;
+  SSL* ssl_ = nullptr;
+  BIO* in_ = nullptr;
+  BIO* out_ = nullptr;
+};
+
+TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
+  // After its close notify the server sends more than the client's buffers
+  // hold unread, then closes: all of it goes only to a client that reads on
+  // to the server's close. One that closed at the close notify would reset
+  // the connection (and its close could cross the server's FIN).
+  ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
+  ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
+  const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 3);
+  for (bool download : {false, true}) {
+    SCOPED_TRACE(download ? "download" : "upload");
+    std::string received;
+    bool tailSent = false;
+    ScriptedFtpServer server(TransferServer([&](const std::string&, ScriptContext& ctx) {
+      Socket data = ctx.Data();
+      int small = 4096;  // the server's own buffer holds little of the tail
+      setsockopt(data.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      TlsDataEnd tls(data);
+      if (download) tls.Write(content);
+      else received = tls.ReadAll();
+      tls.CloseNotify();
+      const std::string tail(768 * 1024, 't');
+      tailSent = data.SendAll(tail.data(), tail.size());
+      data.Shutdown(SHUT_WR);
+      return std::string("226 Done.\r\n");
+    }));
+    CFTPSclient ftp;
+    ftp.SecureTransfer = true;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    const std::string local = local_.File(download ? "down.bin" : "up.bin");
+    EXPECT_TRUE(ftp.TransferFile("f", local, true, download, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Done.");
+    ftp.Quit();
+    server.Join();
+    EXPECT_EQ(download ? ReadWholeFile(local) : received, content);
+    EXPECT_TRUE(tailSent);
+  }
 }
 
 }  // namespace

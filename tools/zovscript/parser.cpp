@@ -738,6 +738,10 @@ class Parser {
 
 }  // namespace
 
-Program Parse(std::string_view text) { return Parser(Tokenize(text)).Run(); }
+Program Parse(std::string_view text) {
+  Program program = Parser(Tokenize(text)).Run();
+  ResolveNames(program);
+  return program;
+}
 
 }  // namespace zovscript

@@ -332,6 +332,30 @@ TEST(Interpreter, AppendingToAVariable) {
   });
 }
 
+// Variables and string literals are read where they lie when nothing can
+// change them before the read is used; an operand evaluated later that does
+// change them must not show through, and a literal stays as written however
+// often the text made from it grows.
+TEST(Interpreter, ReadsOfVariablesAndLiterals) {
+  ExpectAll({
+      {"For i = 1 To 3\n  s = \"a\"\n  s = s & \"b\"\n  t = \"a\" & \"b\"\n  t = t & \"c\" & \"d\"\n  Echo s, t\nNext",
+       "ab abcd\nab abcd\nab abcd\n"},
+      {"s = \"ab\"\ns = s & s\nEcho s", "abab\n"},
+      {"Function Bump()\n  s = s & \"!\"\n  Bump = \"+\"\nEnd Function\ns = \"ab\"\ns = s & Bump()\nEcho s", "ab+\n"},
+      {"Function Bump()\n  n = n + 1\n  Bump = 10\nEnd Function\nn = 1\nEcho n + Bump(), n\nEcho n < Bump(), n, (n) & Bump()",
+       "11 2\nTrue 3 310\n"},
+      {"Function Twice(x)\n  TWICE = x * 2\nEnd Function\nDim Total\ntotal = Twice(3)\nEcho TOTAL, twice(total)", "6 12\n"},
+  });
+  // A global defined by the host, used in another case; one the script
+  // never names does no harm.
+  RunOptions options;
+  options.globals.emplace_back("Station", zov::Variant::FromString(std::string_view("north")));
+  options.globals.emplace_back("Unused", zov::Variant::FromLong(1));
+  ScriptResult r = RunText("Option Explicit\nstation = STATION & \"-1\"\nEcho station", {}, options);
+  EXPECT_EQ(r.out, "north-1\n") << r;
+  EXPECT_EQ(r.code, 0) << r;
+}
+
 TEST(Interpreter, ProcedureErrors) {
   ExpectAll({
       {"Sub Two(a, b)\nEnd Sub\nTwo 1", "", 1,

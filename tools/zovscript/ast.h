@@ -28,6 +28,16 @@ enum class ExprKind {
   kBinary,   // base op right: "+", "&", "and", "is", "<=", ...
 };
 
+// The operator of a kUnary or kBinary expression, set by the parser.
+enum class Op {
+  kNone,
+  // binary
+  kConcat, kAnd, kOr, kXor, kAdd, kSubtract, kMultiply, kDivide, kIntegerDivide, kMod, kPower,
+  kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual, kIs,
+  // unary
+  kNegate, kPlus, kNot,
+};
+
 // kMissing: an argument left out, as in "obj.M a, , c".
 enum class LiteralKind { kInteger, kDouble, kString, kTrue, kFalse, kNothing, kNull, kEmpty, kMissing };
 
@@ -39,7 +49,8 @@ struct Expr {
   LiteralKind literal_kind = LiteralKind::kEmpty;
   int32_t integer = 0;
   double number = 0;
-  std::string text;  // string literal (UTF-8) or operator
+  std::string text;  // string literal (UTF-8)
+  Op op = Op::kNone;  // kUnary, kBinary
 
   std::string name;   // kName, kMember: as written
   int slot = -1;      // kName: the slot of name

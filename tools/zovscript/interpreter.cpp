@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/zovscript/fast_paths.h"
 #include "tools/zovscript/values.h"
 
 namespace zovscript {
@@ -51,7 +52,7 @@ class Interpreter::PendingScope {
 
 namespace {
 
-bool IsConcatenation(const Expr& e) { return e.kind == ExprKind::kBinary && e.text == "&"; }
+bool IsConcatenation(const Expr& e) { return e.kind == ExprKind::kBinary && e.op == Op::kConcat; }
 
 }  // namespace
 
@@ -288,14 +289,33 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
     Flow f = ExecBlock(s.body);
     return f == Flow::kExitFor ? Flow::kNormal : f;
   }
-  const char* past = ToDouble(*bounds->step.Get()) < 0 ? "<" : ">";
+  const Op past = ToDouble(*bounds->step.Get()) < 0 ? Op::kLess : Op::kGreater;
+  const VARIANT& limit = *bounds->limit.Get();
+  const VARIANT& step = *bounds->step.Get();
+  // Fast path: a counter, limit and step that are plain integers are
+  // compared and stepped as integers, with the values and types the
+  // operators give. The body may store anything in the counter; each pass
+  // looks again.
+  int64_t limit_value = 0, step_value = 0;
+  const bool integers = FastPaths() && SmallInteger(limit, &limit_value) && SmallInteger(step, &step_value);
+  int64_t at = 0;
   while (true) {
-    if (Truth(*BinaryOp(past, *Writable(s.var_slot, s.var).Get(), *bounds->limit.Get()).Get())) break;
+    const VARIANT& now = *Writable(s.var_slot, s.var).Get();
+    if (integers && SmallInteger(now, &at)) {
+      if (past == Op::kLess ? at < limit_value : at > limit_value) break;
+    } else if (Truth(*BinaryOp(past, now, limit).Get())) {
+      break;
+    }
     Flow f = ExecBlock(s.body);
     if (f == Flow::kExitFor) break;
     if (f != Flow::kNormal) return f;
     zov::Variant& counter = Writable(s.var_slot, s.var);
-    zov::Variant next = BinaryOp("+", *counter.Get(), *bounds->step.Get());
+    if (integers && SmallInteger(*counter.Get(), &at)) {
+      WillChange(std::addressof(counter));
+      AddSmallInteger(counter.Get(), step);
+      continue;
+    }
+    zov::Variant next = BinaryOp(Op::kAdd, *counter.Get(), step);
     WillChange(std::addressof(counter));
     counter = std::move(next);
   }
@@ -404,7 +424,7 @@ Interpreter::Flow Interpreter::ExecSelect(const Stmt& s) {
     for (const ExprPtr& value : arm.values) {
       std::optional<bool> same = Guard(arm.line, [&] {
         zov::Variant holder;
-        return Truth(*BinaryOp("=", *test->Get(), Read(*value, holder)).Get());
+        return Truth(*BinaryOp(Op::kEqual, *test->Get(), Read(*value, holder)).Get());
       });
       if (!same || *same) return ExecBlock(arm.body);
     }
@@ -595,8 +615,8 @@ zov::Variant Interpreter::Eval(const Expr& e) {
       return EvalCall(e, kGet);
     case ExprKind::kUnary: {
       zov::Variant v = Eval(*e.base);
-      if (e.text == "-") return Negate(*v.Get());
-      if (e.text == "not") return Not(*v.Get());
+      if (e.op == Op::kNegate) return Negate(*v.Get());
+      if (e.op == Op::kNot) return Not(*v.Get());
       return v;
     }
     case ExprKind::kBinary:
@@ -701,7 +721,7 @@ zov::Variant Interpreter::EvalBinary(const Expr& e) {
   // change it.
   const VARIANT* a = RunsNothing(*e.right) ? &Read(*e.base, a_holder) : (a_holder = Eval(*e.base)).Get();
   const VARIANT& b = Read(*e.right, b_holder);
-  if (e.text != "is") return BinaryOp(e.text, *a, b);
+  if (e.op != Op::kIs) return BinaryOp(e.op, *a, b);
   if (!IsObject(*a) || !IsObject(b)) throw ScriptError(kErrObjectRequired);
   return zov::Variant::FromBool(SameObject(a->punkVal, b.punkVal));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/zovscript/builtins.h"
+#include "tools/zovscript/fast_paths.h"
 #include "tools/zovscript/script_test_support.h"
 
 namespace zovscript::testing {
@@ -160,6 +161,34 @@ TEST(Interpreter, Loops) {
       // Exit Do inside a For inside a Do leaves both.
       {"Do\n  For i = 1 To 5\n    If i = 2 Then Exit Do\n  Next\nLoop\nEcho i", "2\n"},
   });
+}
+
+// A For loop steps a counter that is a plain integer as the operators
+// would: the same values and types (a sum that outgrows its type widens),
+// and a body that stores something else in the counter is followed. Each
+// script runs with the fast paths on and off.
+TEST(Interpreter, ForCountersTakeTheTypesOfTheOperators) {
+  const std::vector<ScriptCase> cases = {
+      {"For i = 1 To 2 : Echo TypeName(i), i : Next\nEcho TypeName(i), i", "Long 1\nLong 2\nLong 3\n"},
+      {"For i = CByte(254) To CByte(255) Step CByte(1) : Echo TypeName(i) : Next\nEcho TypeName(i), i",
+       "Byte\nByte\nInteger 256\n"},
+      {"For i = CByte(1) To 2 : Echo TypeName(i) : Next", "Byte\nLong\n"},
+      {"For i = CInt(32766) To 32767 Step CInt(1) : Next\nEcho TypeName(i), i", "Long 32768\n"},
+      {"For i = 2147483646 To 2147483647 : Next\nEcho TypeName(i), i", "Double 2147483648\n"},
+      {"For i = CInt(2) To CInt(-2) Step CInt(-2) : Echo TypeName(i), i : Next",
+       "Integer 2\nInteger 0\nInteger -2\n"},
+      {"For i = 1 To 5\n  Echo i\n  If i = 2 Then i = \"3\"\nNext\nEcho TypeName(i)", "1\n2\n4\n5\nDouble\n"},
+      {"For i = 1 To 3\n  Echo i\n  i = i + 0.5\nNext", "1\n2.5\n"},
+      {"For i = 1 To 3 Step 1.5 : Echo TypeName(i), i : Next", "Long 1\nDouble 2.5\n"},
+      {"For i = 0 To 3\n  i = Empty\n  n = n + 1\n  If n = 3 Then Exit For\nNext\nEcho TypeName(i), i, n",
+       "Empty  3\n"},
+  };
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast paths" : "general paths");
+    SetFastPaths(fast);
+    ExpectAll(cases);
+  }
+  SetFastPaths(true);
 }
 
 TEST(Interpreter, Arrays) {

@@ -112,23 +112,39 @@ double DoubleOf(const Num& n) {
   }
 }
 
+// x in the narrowest type its rank allows, Double when it fits no Long.
+VARIANT IntValue(int64_t x, Rank rank) {
+  VARIANT v{};
+  if (rank == kByte && x >= 0 && x <= 255) {
+    v.vt = VT_UI1;
+    v.bVal = static_cast<BYTE>(x);
+  } else if (rank <= kInteger && x >= INT16_MIN && x <= INT16_MAX) {
+    v.vt = VT_I2;
+    v.iVal = static_cast<SHORT>(x);
+  } else if (x >= INT32_MIN && x <= INT32_MAX) {
+    v.vt = VT_I4;
+    v.lVal = static_cast<LONG>(x);
+  } else {
+    v.vt = VT_R8;
+    v.dblVal = static_cast<double>(x);
+  }
+  return v;
+}
+
 zov::Variant FromInt(int64_t x, Rank rank) {
   zov::Variant r;
-  VARIANT* v = r.Get();
-  if (rank == kByte && x >= 0 && x <= 255) {
-    v->vt = VT_UI1;
-    v->bVal = static_cast<BYTE>(x);
-  } else if (rank <= kInteger && x >= INT16_MIN && x <= INT16_MAX) {
-    v->vt = VT_I2;
-    v->iVal = static_cast<SHORT>(x);
-  } else if (x >= INT32_MIN && x <= INT32_MAX) {
-    v->vt = VT_I4;
-    v->lVal = static_cast<LONG>(x);
-  } else {
-    v->vt = VT_R8;
-    v->dblVal = static_cast<double>(x);
-  }
+  *r.Get() = IntValue(x, rank);  // owns nothing
   return r;
+}
+
+// A Byte, Integer or Long: its value and rank, as ToNum reads them.
+bool SmallInt(const VARIANT& v, int64_t* value, Rank* rank) {
+  switch (v.vt) {
+    case VT_UI1: *value = v.bVal; *rank = kByte; return true;
+    case VT_I2: *value = v.iVal; *rank = kInteger; return true;
+    case VT_I4: *value = v.lVal; *rank = kLong; return true;
+    default: return false;
+  }
 }
 
 zov::Variant FromReal(double d, Num::Kind kind) {
@@ -259,36 +275,6 @@ int Compare(const VARIANT& a, const VARIANT& b) {
   return sign(wide(x), wide(y));
 }
 
-enum class Op { kConcat, kAnd, kOr, kXor, kAdd, kSubtract, kMultiply, kDivide, kIntegerDivide, kMod, kPower,
-                kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual };
-
-// The operator of a spelling, looked at once per operation; a spelling not
-// listed compares as ">=".
-Op OpOf(std::string_view op) {
-  if (op.size() == 1) {
-    switch (op[0]) {
-      case '&': return Op::kConcat;
-      case '+': return Op::kAdd;
-      case '-': return Op::kSubtract;
-      case '*': return Op::kMultiply;
-      case '/': return Op::kDivide;
-      case '\\': return Op::kIntegerDivide;
-      case '^': return Op::kPower;
-      case '=': return Op::kEqual;
-      case '<': return Op::kLess;
-      case '>': return Op::kGreater;
-      default: return Op::kGreaterEqual;
-    }
-  }
-  if (op == "<>") return Op::kNotEqual;
-  if (op == "<=") return Op::kLessEqual;
-  if (op == "and") return Op::kAnd;
-  if (op == "or") return Op::kOr;
-  if (op == "xor") return Op::kXor;
-  if (op == "mod") return Op::kMod;
-  return Op::kGreaterEqual;
-}
-
 zov::Variant Comparison(Op op, const VARIANT& a, const VARIANT& b) {
   int c = Compare(a, b);
   bool r = op == Op::kEqual      ? c == 0
@@ -349,11 +335,10 @@ bool SameText(std::u16string_view s, std::u16string_view lower) {
 
 }  // namespace
 
-zov::Variant BinaryOp(std::string_view spelling, const VARIANT& a_in, const VARIANT& b_in) {
+zov::Variant BinaryOp(Op op, const VARIANT& a_in, const VARIANT& b_in) {
   zov::Variant a, b;
   const VARIANT& x = PlainOf(a_in, a);
   const VARIANT& y = PlainOf(b_in, b);
-  const Op op = OpOf(spelling);
   if (op == Op::kConcat) return Concatenate(x, y);
   if (op == Op::kAnd || op == Op::kOr || op == Op::kXor) return Logical(op, x, y);
   if (IsNull(x) || IsNull(y)) return zov::Variant::Null();
@@ -389,7 +374,7 @@ void AppendInPlace(VARIANT* v, std::u16string_view tail) {
 }
 
 zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
-  if (!IsString(*left.Get())) return BinaryOp("&", *left.Get(), right);
+  if (!IsString(*left.Get())) return BinaryOp(Op::kConcat, *left.Get(), right);
   if (IsString(right)) {
     AppendInPlace(left.Get(), zov::BstrView(right.bstrVal));
     return left;
@@ -398,6 +383,21 @@ zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
   AppendText(right, &text);
   AppendInPlace(left.Get(), text);
   return left;
+}
+
+bool SmallInteger(const VARIANT& v, int64_t* value) {
+  Rank rank;
+  return SmallInt(v, value, &rank);
+}
+
+bool AddSmallInteger(VARIANT* counter, const VARIANT& step) {
+  int64_t x = 0, y = 0;
+  Rank rx, ry;
+  if (!SmallInt(*counter, &x, &rx) || !SmallInt(step, &y, &ry)) return false;
+  // As Arithmetic: the wider rank of the two, widened further when the sum
+  // does not fit it. A plain integer owns nothing, so it is overwritten.
+  *counter = IntValue(x + y, rx > ry ? rx : ry);
+  return true;
 }
 
 zov::Variant Negate(const VARIANT& in) {

@@ -6,19 +6,21 @@
 // Failures are thrown as ScriptError.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/com/ptr.h"
+#include "tools/zovscript/ast.h"
 
 namespace zovscript {
 
-// Binary operators by their script spelling: "+", "-", "*", "/", "\\",
-// "mod", "^", "&", "=", "<>", "<", ">", "<=", ">=", "and", "or", "xor".
-zov::Variant BinaryOp(std::string_view op, const VARIANT& a, const VARIANT& b);
+// The binary operators but Is: "+", "-", "*", "/", "\\", "mod", "^", "&",
+// "=", "<>", "<", ">", "<=", ">=", "and", "or", "xor".
+zov::Variant BinaryOp(Op op, const VARIANT& a, const VARIANT& b);
 // left & right, taking `left` over: a string in `left` grows in place by the
 // text of `right` (amortised constant time per character), so that a chain
-// "a & b & c" copies no part of its text twice. Otherwise as BinaryOp("&").
+// "a & b & c" copies no part of its text twice. Otherwise as BinaryOp(Op::kConcat).
 zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right);
 // Adds to `text` what `value` adds to a string on the right of "&": its text,
 // nothing for Null. Throws as Text does.
@@ -26,6 +28,14 @@ void AppendText(const VARIANT& value, std::u16string* text);
 // Appends `tail` to the string in *v (VT_BSTR) in place; kErrOutOfMemory
 // when the string cannot grow.
 void AppendInPlace(VARIANT* v, std::u16string_view tail);
+
+// Fast path of a For loop whose counter and step are plain integers (Byte,
+// Integer or Long): whether `v` is one, and its value in *value.
+bool SmallInteger(const VARIANT& v, int64_t* value);
+// Fast path: *counter + step written into *counter, as BinaryOp(Op::kAdd)
+// gives it, when both are plain integers; false, *counter unchanged, when
+// either is not.
+bool AddSmallInteger(VARIANT* counter, const VARIANT& step);
 
 // "-" and "not".
 zov::Variant Negate(const VARIANT& a);

@@ -652,19 +652,21 @@ const zov::Variant& Interpreter::StringLiteral(const Expr& e) {
   return value;
 }
 
-const VARIANT& Interpreter::Read(const Expr& e, zov::Variant& holder) {
+const zov::Variant* Interpreter::Stored(const Expr& e) {
   switch (e.kind) {
     case ExprKind::kLiteral:
-      if (e.literal_kind == LiteralKind::kString) return *StringLiteral(e).Get();
-      break;
+      return e.literal_kind == LiteralKind::kString ? std::addressof(StringLiteral(e)) : nullptr;
     case ExprKind::kParen:
-      return Read(*e.base, holder);
+      return Stored(*e.base);
     case ExprKind::kName:
-      if (zov::Variant* v = Find(e.slot)) return *v->Get();
-      break;
+      return Find(e.slot);
     default:
-      break;
+      return nullptr;
   }
+}
+
+const VARIANT& Interpreter::Read(const Expr& e, zov::Variant& holder) {
+  if (const zov::Variant* lying = Stored(e)) return *lying->Get();
   holder = Eval(e);
   return *holder.Get();
 }
@@ -683,7 +685,7 @@ zov::Variant Interpreter::EvalName(const Expr& e) {
   if (const Procedure* p = FindProcedure(e.slot)) return CallProcedure(*p, {});
   if (e.slot == err_slot_) return zov::Variant::FromLong(err_.number);
   if (builtins_[e.slot]) {
-    std::vector<zov::Variant> none;
+    BuiltinArgs none;
     return CallBuiltin(program_->names[e.slot], none, builtin_context_);
   }
   if (explicit_) Undefined(e.name);
@@ -705,7 +707,8 @@ zov::Variant Interpreter::EvalCall(const Expr& e, WORD flags) {
   }
   if (const Procedure* p = FindProcedure(target.slot)) return CallProcedure(*p, e.args);
   if (target.slot != err_slot_ && builtins_[target.slot]) {
-    std::vector<zov::Variant> values = EvalValues(e.args);
+    BuiltinArgs values(e.args.size());
+    ReadArgs(e.args, &values);
     return CallBuiltin(program_->names[target.slot], values, builtin_context_);
   }
   throw ScriptError(kErrUndefinedFunction, "Undefined function '" + target.name + "'");
@@ -769,6 +772,22 @@ Interpreter::ArgList Interpreter::BuildArgs(const std::vector<ExprPtr>& args) {
     list.raw.push_back(*list.owned.back().Get());
   }
   return list;
+}
+
+void Interpreter::ReadArgs(const std::vector<ExprPtr>& args, BuiltinArgs* values) {
+  // An argument is borrowed only when no argument after it runs anything
+  // that could change it before the call.
+  size_t quiet = args.size();
+  while (quiet > 0 && RunsNothing(*args[quiet - 1])) --quiet;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i + 1 >= quiet) {
+      if (const zov::Variant* lying = Stored(*args[i])) {
+        values->Borrow(*lying);
+        continue;
+      }
+    }
+    values->Own(Eval(*args[i]));
+  }
 }
 
 std::vector<zov::Variant> Interpreter::EvalValues(const std::vector<ExprPtr>& args) {

@@ -121,6 +121,9 @@ class Interpreter {
   // is stored, anything else evaluated into `holder`. The reference holds
   // until the next evaluation, which may change the variable.
   const VARIANT& Read(const Expr& e, zov::Variant& holder);
+  // Where the value of `e` lies when it is a variable or a string literal;
+  // null for anything to evaluate.
+  const zov::Variant* Stored(const Expr& e);
   // Whether evaluating `e` runs nothing (a literal or a variable), so that a
   // value read before it is still as read afterwards.
   bool RunsNothing(const Expr& e);
@@ -136,6 +139,10 @@ class Interpreter {
   zov::Variant IndexValue(const zov::Variant& value, const std::vector<ExprPtr>& args, WORD flags);
   ArgList BuildArgs(const std::vector<ExprPtr>& args);
   std::vector<zov::Variant> EvalValues(const std::vector<ExprPtr>& args);
+  // The arguments of a built-in call into *values (made with room for them
+  // all), left to right: variables and literals borrowed where they lie
+  // when nothing evaluated after them can change them.
+  void ReadArgs(const std::vector<ExprPtr>& args, BuiltinArgs* values);
   std::vector<LONG> Indices(const std::vector<ExprPtr>& args);
 
   // ---- Err ----

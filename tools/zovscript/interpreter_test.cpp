@@ -374,6 +374,13 @@ TEST(Interpreter, ReadsOfVariablesAndLiterals) {
       {"Function Bump()\n  n = n + 1\n  Bump = 10\nEnd Function\nn = 1\nEcho n + Bump(), n\nEcho n < Bump(), n, (n) & Bump()",
        "11 2\nTrue 3 310\n"},
       {"Function Twice(x)\n  TWICE = x * 2\nEnd Function\nDim Total\ntotal = Twice(3)\nEcho TOTAL, twice(total)", "6 12\n"},
+      // A built-in reads each argument as it was when evaluated, though a
+      // later argument changes the variable; a variable or literal after
+      // the last call is read where it lies.
+      {"Function Cut()\n  s = \"xyz\"\n  Cut = 2\nEnd Function\ns = \"abc\"\nEcho Left(s, Cut()), Mid(s, Cut(), 1), Len(s)",
+       "ab y 3\n"},
+      {"Function Swap()\n  s = \"zzb\"\n  Swap = \"b\"\nEnd Function\ns = \"abc\"\nEcho InStr(s, Swap()), InStr(1, s, \"z\"), s",
+       "2 1 zzb\n"},
   });
   // A global defined by the host, used in another case; one the script
   // never names does no harm.

@@ -103,11 +103,9 @@ void Interpreter::Run(const Program& program) {
 
 // ---- variables ----
 
-zov::Variant* Interpreter::Find(int slot) {
-  if (frame_->procedure) {
-    if (auto r = frame_->refs.find(slot); r != frame_->refs.end()) return r->second;
-    if (auto l = frame_->locals.find(slot); l != frame_->locals.end()) return std::addressof(l->second);
-  }
+zov::Variant* Interpreter::FindInProcedure(int slot) {
+  if (auto r = frame_->refs.find(slot); r != frame_->refs.end()) return r->second;
+  if (auto l = frame_->locals.find(slot); l != frame_->locals.end()) return std::addressof(l->second);
   return globals_[slot].get();
 }
 
@@ -298,26 +296,28 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
   // looks again.
   int64_t limit_value = 0, step_value = 0;
   const bool integers = FastPaths() && SmallInteger(limit, &limit_value) && SmallInteger(step, &step_value);
+  // The counter is looked up again after each pass: the body may have made
+  // a variable of that name (Dim in a procedure).
+  zov::Variant* counter = std::addressof(Writable(s.var_slot, s.var));
   int64_t at = 0;
   while (true) {
-    const VARIANT& now = *Writable(s.var_slot, s.var).Get();
-    if (integers && SmallInteger(now, &at)) {
+    if (integers && SmallInteger(*counter->Get(), &at)) {
       if (past == Op::kLess ? at < limit_value : at > limit_value) break;
-    } else if (Truth(*BinaryOp(past, now, limit).Get())) {
+    } else if (Truth(*BinaryOp(past, *counter->Get(), limit).Get())) {
       break;
     }
     Flow f = ExecBlock(s.body);
     if (f == Flow::kExitFor) break;
     if (f != Flow::kNormal) return f;
-    zov::Variant& counter = Writable(s.var_slot, s.var);
-    if (integers && SmallInteger(*counter.Get(), &at)) {
-      WillChange(std::addressof(counter));
-      AddSmallInteger(counter.Get(), step);
+    counter = std::addressof(Writable(s.var_slot, s.var));
+    if (integers && SmallInteger(*counter->Get(), &at)) {
+      WillChange(counter);
+      AddSmallInteger(counter->Get(), step);
       continue;
     }
-    zov::Variant next = BinaryOp(Op::kAdd, *counter.Get(), step);
-    WillChange(std::addressof(counter));
-    counter = std::move(next);
+    zov::Variant next = BinaryOp(Op::kAdd, *counter->Get(), step);
+    WillChange(counter);
+    *counter = std::move(next);
   }
   return Flow::kNormal;
 }
@@ -521,6 +521,17 @@ bool Interpreter::AppendToVariable(const Expr& target, const Expr& value) {
   if (first->kind != ExprKind::kName || first->slot != target.slot) return false;
   zov::Variant* var = Find(target.slot);
   if (!var || var->Type() != VT_BSTR) return false;
+
+  // Fast path: "x = x & y" with y a string variable or literal, which is
+  // read without running anything, appends y where it lies.
+  if (value.base.get() == first && FastPaths()) {
+    const zov::Variant* part = Stored(*value.right);
+    if (part && part->Type() == VT_BSTR) {
+      WillChange(var);  // an append to the same variable further out
+      AppendInPlace(var->Get(), zov::BstrView(part->Get()->bstrVal));
+      return true;
+    }
+  }
 
   // The text is gathered apart, so that an operand that fails leaves the
   // variable as it was and one that reads the variable reads its old text.

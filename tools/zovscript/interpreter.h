@@ -153,7 +153,8 @@ class Interpreter {
   // ---- variables ----
   // The variable of a name's slot: the frame's parameters and locals, then
   // the globals; null when there is none.
-  zov::Variant* Find(int slot);
+  zov::Variant* Find(int slot) { return frame_->procedure ? FindInProcedure(slot) : globals_[slot].get(); }
+  zov::Variant* FindInProcedure(int slot);
   // The global of a slot, made when missing.
   zov::Variant& Global(int slot);
   // The variable for writing, made when missing (in the frame: a procedure's

@@ -329,7 +329,7 @@ TEST(Interpreter, SubsAndFunctions) {
 // in order and converted as "&" converts it, and a failing operand leaves the
 // variable as it was.
 TEST(Interpreter, AppendingToAVariable) {
-  ExpectAll({
+  const std::vector<ScriptCase> cases = {
       // A copy taken before or between appends keeps its text.
       {"s = \"ab\"\nt = s\ns = s & \"c\"\nu = s\ns = s & \"d\" & \"e\"\nEcho s, t, u", "abcde ab abc\n"},
       {"For i = 1 To 12\n  s = s & i Mod 10\n  If i = 5 Then t = s\nNext\nEcho s, t, Len(s)", "123456789012 12345 12\n"},
@@ -358,7 +358,15 @@ TEST(Interpreter, AppendingToAVariable) {
       {"On Error Resume Next\ns = \"ab\"\ns = s & \"c\" & Array(1)\nEcho s, Hex(Err)\ns = s & \"c\" & 1 / 0\nEcho s, Hex(Err)",
        "ab 80020005\nab 800A000B\n"},
       {"s = \"ab\"\ns = s & Array(1)", "", 1, "t.vbs(2): zovscript: Type mismatch (0x80020005)\n"},
-  });
+      // One operand, a variable or a literal, appended where it lies.
+      {"s = \"a\"\nt = \"bc\"\nn = 7\ns = s & t\ns = s & s\ns = s & n\ns = s & (t)\nEcho s, t", "abcabc7bc bc\n"},
+  };
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast paths" : "general paths");
+    SetFastPaths(fast);
+    ExpectAll(cases);
+  }
+  SetFastPaths(true);
 }
 
 // Variables and string literals are read where they lie when nothing can

@@ -385,11 +385,6 @@ zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
   return left;
 }
 
-bool SmallInteger(const VARIANT& v, int64_t* value) {
-  Rank rank;
-  return SmallInt(v, value, &rank);
-}
-
 bool AddSmallInteger(VARIANT* counter, const VARIANT& step) {
   int64_t x = 0, y = 0;
   Rank rx, ry;

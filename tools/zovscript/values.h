@@ -31,7 +31,14 @@ void AppendInPlace(VARIANT* v, std::u16string_view tail);
 
 // Fast path of a For loop whose counter and step are plain integers (Byte,
 // Integer or Long): whether `v` is one, and its value in *value.
-bool SmallInteger(const VARIANT& v, int64_t* value);
+inline bool SmallInteger(const VARIANT& v, int64_t* value) {
+  switch (v.vt) {
+    case VT_UI1: *value = v.bVal; return true;
+    case VT_I2: *value = v.iVal; return true;
+    case VT_I4: *value = v.lVal; return true;
+    default: return false;
+  }
+}
 // Fast path: *counter + step written into *counter, as BinaryOp(Op::kAdd)
 // gives it, when both are plain integers; false, *counter unchanged, when
 // either is not.

@@ -137,7 +137,7 @@ extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
 namespace zov {
 
 bool BstrAppend(BSTR* bstr, std::u16string_view more) {
-  const UINT chars = SysStringLen(*bstr);
+  const UINT chars = *bstr ? ByteCountOf(*bstr) / sizeof(OLECHAR) : 0;
   if (more.size() > kMaxBytes / sizeof(OLECHAR) - chars) return false;
   const size_t bytes = (chars + more.size()) * sizeof(OLECHAR);
   const size_t needed = kHeaderBytes + bytes + kTailBytes;
@@ -285,10 +285,5 @@ BSTR BstrFromUtf8(std::string_view text) {
 }
 
 std::string Utf8FromBstr(BSTR bstr) { return Utf16ToUtf8(BstrView(bstr)); }
-
-std::u16string_view BstrView(BSTR bstr) {
-  if (!bstr) return {};
-  return std::u16string_view(bstr, SysStringLen(bstr));
-}
 
 }  // namespace zov

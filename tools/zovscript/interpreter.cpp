@@ -119,8 +119,7 @@ void Interpreter::Undefined(const std::string& shown) const {
   throw ScriptError(kErrVariableUndefined, StandardText(kErrVariableUndefined) + ": '" + shown + "'");
 }
 
-zov::Variant& Interpreter::Writable(int slot, const std::string& shown) {
-  if (zov::Variant* v = Find(slot)) return *v;
+zov::Variant& Interpreter::MakeVariable(int slot, const std::string& shown) {
   if (explicit_) Undefined(shown);
   if (FindProcedure(slot))
     throw ScriptError(kErrIllegalAssignment, StandardText(kErrIllegalAssignment) + ": '" + shown + "'");

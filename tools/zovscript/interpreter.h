@@ -159,7 +159,11 @@ class Interpreter {
   zov::Variant& Global(int slot);
   // The variable for writing, made when missing (in the frame: a procedure's
   // undeclared names are its own) unless Option Explicit is on.
-  zov::Variant& Writable(int slot, const std::string& shown);
+  zov::Variant& Writable(int slot, const std::string& shown) {
+    if (zov::Variant* v = Find(slot)) return *v;
+    return MakeVariable(slot, shown);
+  }
+  zov::Variant& MakeVariable(int slot, const std::string& shown);
   [[noreturn]] void Undefined(const std::string& shown) const;
   // Called before `var` may be written: keeps its value for an append that
   // read it (see PendingAppend).

@@ -368,10 +368,7 @@ void AppendText(const VARIANT& value, std::u16string* text) {
   if (!IsNull(v)) text->append(Text(v));
 }
 
-void AppendInPlace(VARIANT* v, std::u16string_view tail) {
-  assert(v->vt == VT_BSTR);
-  if (!zov::BstrAppend(&v->bstrVal, tail)) throw ScriptError(kErrOutOfMemory);
-}
+void ThrowOutOfMemory() { throw ScriptError(kErrOutOfMemory); }
 
 zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
   if (!IsString(*left.Get())) return BinaryOp(Op::kConcat, *left.Get(), right);
@@ -385,7 +382,7 @@ zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
   return left;
 }
 
-bool AddSmallInteger(VARIANT* counter, const VARIANT& step) {
+bool AddNarrowInteger(VARIANT* counter, const VARIANT& step) {
   int64_t x = 0, y = 0;
   Rank rx, ry;
   if (!SmallInt(*counter, &x, &rx) || !SmallInt(step, &y, &ry)) return false;

@@ -6,6 +6,7 @@
 // Failures are thrown as ScriptError.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,7 +28,11 @@ zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right);
 void AppendText(const VARIANT& value, std::u16string* text);
 // Appends `tail` to the string in *v (VT_BSTR) in place; kErrOutOfMemory
 // when the string cannot grow.
-void AppendInPlace(VARIANT* v, std::u16string_view tail);
+[[noreturn]] void ThrowOutOfMemory();
+inline void AppendInPlace(VARIANT* v, std::u16string_view tail) {
+  assert(v->vt == VT_BSTR);
+  if (!zov::BstrAppend(&v->bstrVal, tail)) ThrowOutOfMemory();
+}
 
 // Fast path of a For loop whose counter and step are plain integers (Byte,
 // Integer or Long): whether `v` is one, and its value in *value.
@@ -39,10 +44,19 @@ inline bool SmallInteger(const VARIANT& v, int64_t* value) {
     default: return false;
   }
 }
+// AddSmallInteger past its first case, two Longs whose sum is a Long.
+bool AddNarrowInteger(VARIANT* counter, const VARIANT& step);
 // Fast path: *counter + step written into *counter, as BinaryOp(Op::kAdd)
 // gives it, when both are plain integers; false, *counter unchanged, when
 // either is not.
-bool AddSmallInteger(VARIANT* counter, const VARIANT& step);
+inline bool AddSmallInteger(VARIANT* counter, const VARIANT& step) {
+  LONG sum;
+  if (counter->vt == VT_I4 && step.vt == VT_I4 && !__builtin_add_overflow(counter->lVal, step.lVal, &sum)) {
+    counter->lVal = sum;  // two Longs: a Long while it fits
+    return true;
+  }
+  return AddNarrowInteger(counter, step);
+}
 
 // "-" and "not".
 zov::Variant Negate(const VARIANT& a);

@@ -143,12 +143,12 @@ bool BstrAppend(BSTR* bstr, std::u16string_view more) {
   const size_t needed = kHeaderBytes + bytes + kTailBytes;
   char* block = *bstr ? BlockOf(*bstr) : nullptr;
   const size_t room = block ? malloc_usable_size(block) : 0;
-  std::u16string own;  // text appended from the string itself, kept apart before the block moves
   if (needed > room) {
+    // Text appended from the string itself is kept apart before the block moves.
     const auto* data = reinterpret_cast<const char*>(more.data());
     if (block && data >= block && data < block + room) {
-      own.assign(more);
-      more = own;
+      const std::u16string own(more);
+      return BstrAppend(bstr, own);
     }
     const size_t grown = std::max(needed, std::min<size_t>(room * 2, kHeaderBytes + kMaxBytes + kTailBytes));
     auto* moved = static_cast<char*>(std::realloc(block, grown));

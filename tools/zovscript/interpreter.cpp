@@ -656,12 +656,6 @@ zov::Variant Interpreter::Literal(const Expr& e) {
   return zov::Variant();
 }
 
-const zov::Variant& Interpreter::StringLiteral(const Expr& e) {
-  zov::Variant& value = literals_[static_cast<size_t>(e.string_index)];
-  if (value.Type() == VT_EMPTY) value = zov::Variant::FromString(std::string_view(e.text));
-  return value;
-}
-
 const zov::Variant* Interpreter::Stored(const Expr& e) {
   switch (e.kind) {
     case ExprKind::kLiteral:

@@ -128,7 +128,11 @@ class Interpreter {
   // value read before it is still as read afterwards.
   bool RunsNothing(const Expr& e);
   // A string literal's value, made once per run.
-  const zov::Variant& StringLiteral(const Expr& e);
+  const zov::Variant& StringLiteral(const Expr& e) {
+    zov::Variant& value = literals_[static_cast<size_t>(e.string_index)];
+    if (value.Type() == VT_EMPTY) value = zov::Variant::FromString(std::string_view(e.text));
+    return value;
+  }
   zov::Variant EvalName(const Expr& e);
   zov::Variant EvalCall(const Expr& e, WORD flags);
   zov::Variant EvalBinary(const Expr& e);

@@ -578,10 +578,7 @@ void Interpreter::GatherText(const Expr& chain, const Expr& first, std::u16strin
 
 // ---- procedures ----
 
-void Interpreter::CheckStack() const {
-  char here = 0;
-  if (stack_base_ && static_cast<size_t>(stack_base_ - &here) > stack_budget_) throw ScriptError(kErrOutOfStack);
-}
+void Interpreter::OutOfStack() { throw ScriptError(kErrOutOfStack); }
 
 zov::Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args) {
   if (args.size() != procedure.params.size()) throw ScriptError(kErrWrongArgCount);

@@ -112,7 +112,11 @@ class Interpreter {
   const Procedure* FindProcedure(int slot) const { return procedures_[slot]; }
   zov::Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
   // Throws kErrOutOfStack when the run has used its share of the stack.
-  void CheckStack() const;
+  void CheckStack() const {
+    char here = 0;
+    if (stack_base_ && static_cast<size_t>(stack_base_ - &here) > stack_budget_) OutOfStack();
+  }
+  [[noreturn]] static void OutOfStack();
 
   // ---- expressions ----
   zov::Variant Eval(const Expr& e);

@@ -137,18 +137,18 @@ extern "C" INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
 namespace zov {
 
 bool BstrAppend(BSTR* bstr, std::u16string_view more) {
-  const UINT chars = SysStringLen(*bstr);
+  const UINT chars = *bstr ? ByteCountOf(*bstr) / sizeof(OLECHAR) : 0;
   if (more.size() > kMaxBytes / sizeof(OLECHAR) - chars) return false;
   const size_t bytes = (chars + more.size()) * sizeof(OLECHAR);
   const size_t needed = kHeaderBytes + bytes + kTailBytes;
   char* block = *bstr ? BlockOf(*bstr) : nullptr;
   const size_t room = block ? malloc_usable_size(block) : 0;
-  std::u16string own;  // text appended from the string itself, kept apart before the block moves
   if (needed > room) {
+    // Text appended from the string itself is kept apart before the block moves.
     const auto* data = reinterpret_cast<const char*>(more.data());
     if (block && data >= block && data < block + room) {
-      own.assign(more);
-      more = own;
+      const std::u16string own(more);
+      return BstrAppend(bstr, own);
     }
     const size_t grown = std::max(needed, std::min<size_t>(room * 2, kHeaderBytes + kMaxBytes + kTailBytes));
     auto* moved = static_cast<char*>(std::realloc(block, grown));
@@ -285,10 +285,5 @@ BSTR BstrFromUtf8(std::string_view text) {
 }
 
 std::string Utf8FromBstr(BSTR bstr) { return Utf16ToUtf8(BstrView(bstr)); }
-
-std::u16string_view BstrView(BSTR bstr) {
-  if (!bstr) return {};
-  return std::u16string_view(bstr, SysStringLen(bstr));
-}
 
 }  // namespace zov

@@ -5,6 +5,8 @@
 // the late-bound dispatch driver in dispatch_driver.h.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -156,7 +158,15 @@ void Utf16ToUtf8(std::u16string_view text, std::string* out);
 BSTR BstrFromUtf8(std::string_view text);
 // The UTF-8 text of a BSTR; a null BSTR gives "".
 std::string Utf8FromBstr(BSTR bstr);
-std::u16string_view BstrView(BSTR bstr);  // a null BSTR gives an empty view
+// The characters of a BSTR; a null BSTR gives an empty view. Inline, as
+// hosts read strings often: the count is the 32-bit byte count that
+// precedes the characters.
+inline std::u16string_view BstrView(BSTR bstr) {
+  if (!bstr) return {};
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(bstr) - sizeof bytes, sizeof bytes);
+  return std::u16string_view(bstr, bytes / sizeof(OLECHAR));
+}
 // Appends `more` to the characters of *bstr (null is empty; an odd trailing
 // byte is dropped). The block grows in place while it has room and otherwise
 // moves to one with room to spare, so that appends one after another cost

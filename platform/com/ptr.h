@@ -7,6 +7,7 @@
 //   zov::Bstr name(u"Station");
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,7 +112,9 @@ class Bstr {
 
 class Variant {
  public:
-  Variant() { VariantInit(&v_); }
+  // Construction and destruction stay inline and call the runtime only for a
+  // value that owns something, since scripts make and drop many numbers.
+  Variant() { std::memset(static_cast<void*>(&v_), 0, sizeof v_); }  // as VariantInit
   Variant(const Variant& o) {
     VariantInit(&v_);
     VariantCopy(&v_, &o.v_);
@@ -121,7 +124,9 @@ class Variant {
     VariantInit(&v_);
     VariantCopy(&v_, &v);
   }
-  ~Variant() { VariantClear(&v_); }
+  ~Variant() {
+    if (OwnsResource(v_.vt)) VariantClear(&v_);
+  }
   Variant& operator=(Variant o) noexcept {
     std::swap(v_, o.v_);
     return *this;
@@ -207,6 +212,13 @@ class Variant {
   HRESULT ChangeType(VARTYPE vt) { return VariantChangeType(&v_, &v_, 0, vt); }
 
  private:
+  // Whether VariantClear would free anything: a string, an interface or an
+  // array held by value (a VT_BYREF value owns nothing).
+  static bool OwnsResource(VARTYPE vt) {
+    if (vt & VT_BYREF) return false;
+    return (vt & VT_ARRAY) || vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN;
+  }
+
   VARIANT v_;
 };
 

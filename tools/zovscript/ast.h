@@ -1,11 +1,16 @@
 // Syntax tree of a zovscript program, as the parser builds it and the
 // interpreter walks it. Plain C++ data only: literals keep their source value
 // and become VARIANTs when evaluated, so parsing needs no COM runtime.
+// Once parsed, every variable-like name carries its slot: the index of its
+// lower-case spelling in Program::names (ResolveNames), so that the
+// interpreter finds variables, procedures and built-ins without comparing
+// text at run time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zovscript {
@@ -23,6 +28,16 @@ enum class ExprKind {
   kBinary,   // base op right: "+", "&", "and", "is", "<=", ...
 };
 
+// The operator of a kUnary or kBinary expression, set by the parser.
+enum class Op {
+  kNone,
+  // binary
+  kConcat, kAnd, kOr, kXor, kAdd, kSubtract, kMultiply, kDivide, kIntegerDivide, kMod, kPower,
+  kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual, kIs,
+  // unary
+  kNegate, kPlus, kNot,
+};
+
 // kMissing: an argument left out, as in "obj.M a, , c".
 enum class LiteralKind { kInteger, kDouble, kString, kTrue, kFalse, kNothing, kNull, kEmpty, kMissing };
 
@@ -34,9 +49,12 @@ struct Expr {
   LiteralKind literal_kind = LiteralKind::kEmpty;
   int32_t integer = 0;
   double number = 0;
-  std::string text;  // string literal (UTF-8) or operator
+  std::string text;  // string literal (UTF-8)
+  Op op = Op::kNone;  // kUnary, kBinary
 
   std::string name;   // kName, kMember: as written
+  int slot = -1;      // kName: the slot of name
+  int string_index = -1;  // string literal: its index among the program's string literals
   ExprPtr base;       // kMember base, kCall target, kUnary/kParen operand, kBinary left
   ExprPtr right;      // kBinary right
   std::vector<ExprPtr> args;  // kCall
@@ -70,6 +88,7 @@ enum class StmtKind {
 
 struct DimItem {
   std::string name;
+  int slot = -1;
   bool is_array = false;
   std::vector<ExprPtr> uppers;  // Dim a(u1, u2, ...); empty for Dim a()
 };
@@ -103,6 +122,7 @@ struct Stmt {
   std::vector<CaseArm> cases;      // kSelect, in order; Case Else last
 
   std::string var;   // kFor: the counter; kForEach: the element variable
+  int var_slot = -1;  // the slot of var
   ExprPtr limit;     // kFor
   ExprPtr step;      // kFor, may be null
   ExprPtr cond;      // kDo, may be null (endless until Exit Do)
@@ -114,6 +134,7 @@ struct Stmt {
 
 struct Param {
   std::string name;
+  int slot = -1;
   bool by_value = false;  // ByVal; by reference otherwise, as in VBScript
 };
 
@@ -122,6 +143,7 @@ struct Param {
 struct Procedure {
   int line = 0;
   std::string name;
+  int slot = -1;
   bool is_function = false;
   std::vector<Param> params;
   Block body;
@@ -130,6 +152,20 @@ struct Procedure {
 struct Program {
   Block body;
   std::vector<std::unique_ptr<Procedure>> procedures;
+  std::vector<std::string> names;  // by slot: the lower-case names the program uses
+  int string_literals = 0;         // how many string literals it holds
 };
+
+// Gives every name in `program` its slot and every string literal its index,
+// filling Program::names and Program::string_literals. Parse calls it; a
+// program built otherwise must be passed through it before it runs.
+void ResolveNames(Program& program);
+
+// Lower case of ASCII letters, as names are compared.
+std::string Lower(std::string_view name);
+
+// The slot of `lower` (a lower-case name) in `program`, -1 when the program
+// never uses that name.
+int SlotOf(const Program& program, std::string_view lower);
 
 }  // namespace zovscript

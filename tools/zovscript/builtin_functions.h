@@ -14,7 +14,7 @@
 
 namespace zovscript::builtin {
 
-using Args = std::vector<zov::Variant>;
+using Args = BuiltinArgs;
 using Fn = zov::Variant (*)(Args&, const BuiltinContext&);
 
 // ---- shared helpers ----

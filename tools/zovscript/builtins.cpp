@@ -94,7 +94,7 @@ zov::Variant IsNumericFn(Args& a, const BuiltinContext&) {
     return zov::Variant::FromBool(false);
   if (vt != VT_BSTR) return zov::Variant::FromBool(true);
   zov::Variant d;
-  return zov::Variant::FromBool(SUCCEEDED(VariantChangeType(d.Get(), a[0].Get(), 0, VT_R8)));
+  return zov::Variant::FromBool(SUCCEEDED(VariantChangeType(d.Get(), const_cast<VARIANT*>(a[0].Get()), 0, VT_R8)));
 }
 
 // Arg(0) is the first argument after the script's name; one the run did not
@@ -280,7 +280,7 @@ const Builtin* Find(std::string_view lower) {
 
 bool IsBuiltin(std::string_view lower) { return Find(lower) != nullptr; }
 
-zov::Variant CallBuiltin(std::string_view lower, std::vector<zov::Variant>& args, const BuiltinContext& context) {
+zov::Variant CallBuiltin(std::string_view lower, BuiltinArgs& args, const BuiltinContext& context) {
   const Builtin* b = Find(lower);
   if (!b) throw ScriptError(kErrUndefinedFunction, "Undefined function '" + std::string(lower) + "'");
   if (args.size() < b->min_args || args.size() > b->max_args) throw ScriptError(kErrWrongArgCount);

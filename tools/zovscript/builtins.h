@@ -4,9 +4,12 @@
 // statements are the interpreter's, not here.
 #pragma once
 
+#include <cassert>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/ptr.h"
@@ -33,13 +36,42 @@ struct BuiltinContext {
   const NowSource* now = nullptr;                          // Now, Date, Time; empty: LocalNow
 };
 
+// The arguments of a built-in call, which built-ins only read: each either
+// borrowed (a variable or literal where it lies, which must stay as it is
+// until the call returns) or owned (a value computed for the call).
+class BuiltinArgs {
+ public:
+  // Room for `count` arguments; no more may be added.
+  explicit BuiltinArgs(size_t count = 0) {
+    items_.reserve(count);
+    owned_.reserve(count);
+  }
+  BuiltinArgs(const BuiltinArgs&) = delete;
+  BuiltinArgs& operator=(const BuiltinArgs&) = delete;
+
+  void Borrow(const zov::Variant& value) { items_.push_back(std::addressof(value)); }
+  void Own(zov::Variant value) {
+    assert(owned_.size() < owned_.capacity());  // owned values never move
+    owned_.push_back(std::move(value));
+    items_.push_back(std::addressof(owned_.back()));
+  }
+
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const zov::Variant& operator[](size_t i) const { return *items_[i]; }
+
+ private:
+  std::vector<const zov::Variant*> items_;
+  std::vector<zov::Variant> owned_;
+};
+
 // Whether `lower` (a lower-case name) is a built-in function.
 bool IsBuiltin(std::string_view lower);
 
 // Calls the built-in named `lower`. Arguments are plain values (no
 // VT_BYREF); a wrong count throws kErrWrongArgCount, other failures their
 // own ScriptError.
-zov::Variant CallBuiltin(std::string_view lower, std::vector<zov::Variant>& args, const BuiltinContext& context);
+zov::Variant CallBuiltin(std::string_view lower, BuiltinArgs& args, const BuiltinContext& context);
 
 // The element of an array value at `indices` (leftmost dimension first), a
 // copy; kErrSubscript when the count of indices is not the array's.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/zovscript/fast_paths.h"
 #include "tools/zovscript/values.h"
 
 namespace zovscript {
@@ -23,13 +24,6 @@ constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 // The share of the thread's stack that procedure calls and nested blocks
 // may use; deeper recursion is "Out of stack space", not a crash.
 constexpr size_t kMaxStackBudget = size_t{4} << 20;
-
-std::string Lower(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 // Makes a frame current for as long as it lives.
 class Interpreter::FrameScope {
@@ -58,17 +52,7 @@ class Interpreter::PendingScope {
 
 namespace {
 
-// Names are compared without regard to the case of ASCII letters.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool IsConcatenation(const Expr& e) { return e.kind == ExprKind::kBinary && e.op == Op::kConcat; }
 
 }  // namespace
 
@@ -79,10 +63,26 @@ Interpreter::Interpreter(std::vector<std::string> script_args, std::ostream& out
   builtin_context_.now = &now_;
 }
 
-void Interpreter::Define(std::string_view name, zov::Variant value) { vars_[Lower(name)] = std::move(value); }
+void Interpreter::Define(std::string_view name, zov::Variant value) {
+  defined_.emplace_back(Lower(name), std::move(value));
+}
 
 void Interpreter::Run(const Program& program) {
-  for (const auto& p : program.procedures) procedures_[Lower(p->name)] = p.get();
+  program_ = &program;
+  const size_t names = program.names.size();
+  globals_.clear();
+  globals_.resize(names);
+  procedures_.assign(names, nullptr);
+  builtins_.assign(names, false);
+  for (size_t slot = 0; slot < names; ++slot) builtins_[slot] = IsBuiltin(program.names[slot]);
+  for (const auto& p : program.procedures) procedures_[p->slot] = p.get();
+  err_slot_ = SlotOf(program, "err");
+  literals_.clear();
+  literals_.resize(static_cast<size_t>(program.string_literals));
+  // A defined name the program never uses cannot be read, and is dropped.
+  for (auto& [lower, value] : defined_)
+    if (int slot = SlotOf(program, lower); slot >= 0) Global(slot) = std::move(value);
+  defined_.clear();
   char base = 0;
   stack_base_ = &base;
   stack_budget_ = kMaxStackBudget;
@@ -103,38 +103,39 @@ void Interpreter::Run(const Program& program) {
 
 // ---- variables ----
 
-zov::Variant* Interpreter::Find(const std::string& lower) {
-  if (frame_->procedure) {
-    if (auto r = frame_->refs.find(lower); r != frame_->refs.end()) return r->second;
-    if (auto l = frame_->locals.find(lower); l != frame_->locals.end()) return std::addressof(l->second);
-  }
-  auto it = vars_.find(lower);
-  return it == vars_.end() ? nullptr : std::addressof(it->second);
+zov::Variant* Interpreter::FindInProcedure(int slot) {
+  if (auto r = frame_->refs.find(slot); r != frame_->refs.end()) return r->second;
+  if (auto l = frame_->locals.find(slot); l != frame_->locals.end()) return std::addressof(l->second);
+  return globals_[slot].get();
+}
+
+zov::Variant& Interpreter::Global(int slot) {
+  std::unique_ptr<zov::Variant>& global = globals_[slot];
+  if (!global) global = std::make_unique<zov::Variant>();
+  return *global;
 }
 
 void Interpreter::Undefined(const std::string& shown) const {
   throw ScriptError(kErrVariableUndefined, StandardText(kErrVariableUndefined) + ": '" + shown + "'");
 }
 
-zov::Variant& Interpreter::Writable(const std::string& lower, const std::string& shown) {
-  if (zov::Variant* v = Find(lower)) return *v;
+zov::Variant& Interpreter::MakeVariable(int slot, const std::string& shown) {
   if (explicit_) Undefined(shown);
-  if (FindProcedure(lower))
+  if (FindProcedure(slot))
     throw ScriptError(kErrIllegalAssignment, StandardText(kErrIllegalAssignment) + ": '" + shown + "'");
-  return frame_->procedure ? frame_->locals[lower] : vars_[lower];
+  return frame_->procedure ? frame_->locals[slot] : Global(slot);
 }
 
-void Interpreter::WillChange(const zov::Variant* var) {
+void Interpreter::KeepForAppends(const zov::Variant* var) {
   for (PendingAppend* pending : appends_)
     if (pending->target == var && !pending->before) pending->before = *var;
 }
 
 zov::Variant* Interpreter::ByRefTarget(const Expr& e) {
   if (e.kind != ExprKind::kName) return nullptr;
-  std::string lower = Lower(e.name);
-  if (zov::Variant* v = Find(lower)) return v;
-  if (lower == "err" || IsBuiltin(lower) || FindProcedure(lower)) return nullptr;
-  return std::addressof(Writable(lower, e.name));
+  if (zov::Variant* v = Find(e.slot)) return v;
+  if (e.slot == err_slot_ || builtins_[e.slot] || FindProcedure(e.slot)) return nullptr;
+  return std::addressof(Writable(e.slot, e.name));
 }
 
 // ---- statements ----
@@ -227,15 +228,17 @@ Interpreter::Flow Interpreter::Exec(const Stmt& s) {
 }
 
 void Interpreter::ExecDim(const Stmt& s) {
+  // A Dim in a procedure makes its own variable; at the top, a global.
+  auto scope = [&](int slot) -> zov::Variant& {
+    return frame_->procedure ? frame_->locals[slot] : Global(slot);
+  };
   for (const DimItem& item : s.dims) {
-    std::string lower = Lower(item.name);
-    auto& scope = frame_->procedure ? frame_->locals : vars_;
     if (!item.is_array) {
-      scope.try_emplace(lower);
+      scope(item.slot);
       continue;
     }
     if (item.uppers.empty()) {
-      zov::Variant& var = scope[lower];
+      zov::Variant& var = scope(item.slot);
       WillChange(std::addressof(var));
       var = NewArray({0});
       continue;
@@ -247,7 +250,7 @@ void Interpreter::ExecDim(const Stmt& s) {
       counts.push_back(static_cast<ULONG>(u + 1));
     }
     zov::Variant array = NewArray(counts);
-    zov::Variant& var = scope[lower];
+    zov::Variant& var = scope(item.slot);
     WillChange(std::addressof(var));
     var = std::move(array);
   }
@@ -255,14 +258,16 @@ void Interpreter::ExecDim(const Stmt& s) {
 
 Interpreter::Flow Interpreter::ExecIf(const Stmt& s) {
   for (const IfBranch& arm : s.branches) {
-    std::optional<bool> holds = Guard(arm.line, [&] { return Truth(*Eval(*arm.cond).Get()); });
+    std::optional<bool> holds = Guard(arm.line, [&] {
+      zov::Variant holder;
+      return Truth(Read(*arm.cond, holder));
+    });
     if (!holds || *holds) return ExecBlock(arm.body);
   }
   return ExecBlock(s.else_body);
 }
 
 Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
-  std::string lower = Lower(s.var);
   struct Bounds {
     zov::Variant start, limit, step;
   };
@@ -272,7 +277,7 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
     ToDouble(*b.start.Get());  // each bound must be a number
     ToDouble(*b.limit.Get());
     ToDouble(*b.step.Get());
-    zov::Variant& counter = Writable(lower, s.var);
+    zov::Variant& counter = Writable(s.var_slot, s.var);
     WillChange(std::addressof(counter));
     counter = b.start;
     return b;
@@ -281,29 +286,49 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& s) {
     Flow f = ExecBlock(s.body);
     return f == Flow::kExitFor ? Flow::kNormal : f;
   }
-  const char* past = ToDouble(*bounds->step.Get()) < 0 ? "<" : ">";
+  const Op past = ToDouble(*bounds->step.Get()) < 0 ? Op::kLess : Op::kGreater;
+  const VARIANT& limit = *bounds->limit.Get();
+  const VARIANT& step = *bounds->step.Get();
+  // Fast path: a counter, limit and step that are plain integers are
+  // compared and stepped as integers, with the values and types the
+  // operators give. The body may store anything in the counter; each pass
+  // looks again.
+  int64_t limit_value = 0, step_value = 0;
+  const bool integers = FastPaths() && SmallInteger(limit, &limit_value) && SmallInteger(step, &step_value);
+  // The counter is looked up again after each pass: the body may have made
+  // a variable of that name (Dim in a procedure).
+  zov::Variant* counter = std::addressof(Writable(s.var_slot, s.var));
+  int64_t at = 0;
   while (true) {
-    if (Truth(*BinaryOp(past, *Writable(lower, s.var).Get(), *bounds->limit.Get()).Get())) break;
+    if (integers && SmallInteger(*counter->Get(), &at)) {
+      if (past == Op::kLess ? at < limit_value : at > limit_value) break;
+    } else if (Truth(*BinaryOp(past, *counter->Get(), limit).Get())) {
+      break;
+    }
     Flow f = ExecBlock(s.body);
     if (f == Flow::kExitFor) break;
     if (f != Flow::kNormal) return f;
-    zov::Variant& counter = Writable(lower, s.var);
-    zov::Variant next = BinaryOp("+", *counter.Get(), *bounds->step.Get());
-    WillChange(std::addressof(counter));
-    counter = std::move(next);
+    counter = std::addressof(Writable(s.var_slot, s.var));
+    if (integers && SmallInteger(*counter->Get(), &at)) {
+      WillChange(counter);
+      AddSmallInteger(counter->Get(), step);
+      continue;
+    }
+    zov::Variant next = BinaryOp(Op::kAdd, *counter->Get(), step);
+    WillChange(counter);
+    *counter = std::move(next);
   }
   return Flow::kNormal;
 }
 
-Interpreter::Flow Interpreter::ForEachPass(const Stmt& s, const std::string& lower, zov::Variant value) {
-  zov::Variant& var = Writable(lower, s.var);
+Interpreter::Flow Interpreter::ForEachPass(const Stmt& s, zov::Variant value) {
+  zov::Variant& var = Writable(s.var_slot, s.var);
   WillChange(std::addressof(var));
   var = std::move(value);
   return ExecBlock(s.body);
 }
 
 Interpreter::Flow Interpreter::ExecForEach(const Stmt& s) {
-  std::string lower = Lower(s.var);
   // The items to visit: an array's elements (a copy of the array, so the
   // body may change the variable it came from) or an object's enumerator.
   struct Source {
@@ -335,7 +360,7 @@ Interpreter::Flow Interpreter::ExecForEach(const Stmt& s) {
       HRESULT hr = source->items->Next(1, item.Get(), &fetched);
       if (FAILED(hr)) throw ErrorFromHresult(hr);
       if (hr != S_OK || fetched != 1) break;
-      f = ForEachPass(s, lower, std::move(item));
+      f = ForEachPass(s, std::move(item));
       if (f != Flow::kNormal) break;
     }
   } else {
@@ -351,7 +376,7 @@ Interpreter::Flow Interpreter::ExecForEach(const Stmt& s) {
     }
     std::vector<LONG> at = lower_bounds;
     while (f == Flow::kNormal) {
-      f = ForEachPass(s, lower, ArrayElement(*source->array.Get(), at));
+      f = ForEachPass(s, ArrayElement(*source->array.Get(), at));
       UINT d = 0;
       while (d < dims && at[d] == upper_bounds[d]) {
         at[d] = lower_bounds[d];
@@ -369,7 +394,10 @@ Interpreter::Flow Interpreter::ExecDo(const Stmt& s) {
   // waits for; a condition that failed under On Error Resume Next lets the
   // body run when it heads the loop and ends the loop when it closes it.
   auto stops = [&]() -> std::optional<bool> {
-    return Guard(s.cond_line, [&] { return Truth(*Eval(*s.cond).Get()) == s.until; });
+    return Guard(s.cond_line, [&] {
+      zov::Variant holder;
+      return Truth(Read(*s.cond, holder)) == s.until;
+    });
   };
   while (true) {
     if (s.test_first && s.cond) {
@@ -393,8 +421,10 @@ Interpreter::Flow Interpreter::ExecSelect(const Stmt& s) {
   for (const CaseArm& arm : s.cases) {
     if (arm.is_else) return ExecBlock(arm.body);
     for (const ExprPtr& value : arm.values) {
-      std::optional<bool> same =
-          Guard(arm.line, [&] { return Truth(*BinaryOp("=", *test->Get(), *Eval(*value).Get()).Get()); });
+      std::optional<bool> same = Guard(arm.line, [&] {
+        zov::Variant holder;
+        return Truth(*BinaryOp(Op::kEqual, *test->Get(), Read(*value, holder)).Get());
+      });
       if (!same || *same) return ExecBlock(arm.body);
     }
   }
@@ -404,9 +434,10 @@ Interpreter::Flow Interpreter::ExecSelect(const Stmt& s) {
 void Interpreter::ExecEcho(const Stmt& s) {
   std::string line;
   for (size_t i = 0; i < s.args.size(); ++i) {
-    zov::Variant v = Eval(*s.args[i]);
+    zov::Variant holder;
+    const VARIANT& v = Read(*s.args[i], holder);
     if (i > 0) line += ' ';
-    line += v.Type() == VT_NULL ? "Null" : zov::Utf16ToUtf8(Text(*v.Get()));
+    line += v.vt == VT_NULL ? "Null" : zov::Utf16ToUtf8(Text(v));
   }
   out_ << line << '\n';
 }
@@ -437,7 +468,7 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
   switch (target.kind) {
     case ExprKind::kName: {
       zov::Variant stored = let_value();
-      zov::Variant& var = Writable(Lower(target.name), target.name);
+      zov::Variant& var = Writable(target.slot, target.name);
       WillChange(std::addressof(var));
       var = std::move(stored);
       return;
@@ -454,7 +485,7 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
       zov::Variant temporary;
       zov::Variant* container = nullptr;
       if (holder.kind == ExprKind::kName) {
-        container = Find(Lower(holder.name));
+        container = Find(holder.slot);
         if (!container) {
           if (explicit_) Undefined(holder.name);
           throw ScriptError(DISP_E_TYPEMISMATCH, StandardText(DISP_E_TYPEMISMATCH) + ": '" + holder.name + "'");
@@ -482,46 +513,72 @@ void Interpreter::Assign(const Expr& target, zov::Variant value, bool is_set) {
 }
 
 bool Interpreter::AppendToVariable(const Expr& target, const Expr& value) {
-  if (target.kind != ExprKind::kName || value.kind != ExprKind::kBinary || value.text != "&") return false;
-  // The chain's operands after its first, last first: "x & a & b" is (x & a) & b.
-  std::vector<const Expr*> parts;
+  if (target.kind != ExprKind::kName || !IsConcatenation(value)) return false;
+  // "x & a & b" is (x & a) & b: the chain's first operand is leftmost.
   const Expr* first = &value;
-  for (; first->kind == ExprKind::kBinary && first->text == "&"; first = first->base.get())
-    parts.push_back(first->right.get());
-  if (first->kind != ExprKind::kName || !SameName(first->name, target.name)) return false;
-  zov::Variant* var = Find(Lower(target.name));
+  while (IsConcatenation(*first)) first = first->base.get();
+  if (first->kind != ExprKind::kName || first->slot != target.slot) return false;
+  zov::Variant* var = Find(target.slot);
   if (!var || var->Type() != VT_BSTR) return false;
+
+  // Fast path: "x = x & y" with y a string variable or literal, which is
+  // read without running anything, appends y where it lies.
+  if (value.base.get() == first && FastPaths()) {
+    const zov::Variant* part = Stored(*value.right);
+    if (part && part->Type() == VT_BSTR) {
+      WillChange(var);  // an append to the same variable further out
+      AppendInPlace(var->Get(), zov::BstrView(part->Get()->bstrVal));
+      return true;
+    }
+  }
 
   // The text is gathered apart, so that an operand that fails leaves the
   // variable as it was and one that reads the variable reads its old text.
+  // The buffer is the spare one of the last append (an append that runs
+  // meanwhile, in a procedure the chain calls, finds none and makes its own).
+  // A single operand that is a string is appended as it lies.
   PendingAppend pending{var, std::nullopt};
-  std::u16string tail;
+  std::u16string tail = std::move(spare_text_);
+  tail.clear();
+  std::u16string_view text = tail;
+  zov::Variant holder;
   {
     PendingScope scope(*this, pending);
-    for (auto part = parts.rbegin(); part != parts.rend(); ++part) AppendText(*Eval(**part).Get(), &tail);
+    if (value.base.get() == first) {
+      const VARIANT& part = Read(*value.right, holder);
+      if (part.vt == VT_BSTR) {
+        text = zov::BstrView(part.bstrVal);
+      } else {
+        AppendText(part, &tail);
+        text = tail;
+      }
+    } else {
+      GatherText(value, *first, &tail);
+      text = tail;
+    }
   }
   if (!pending.before) {
     WillChange(var);  // an append to the same variable further out
-    AppendInPlace(var->Get(), tail);
-    return true;
+    AppendInPlace(var->Get(), text);
+  } else {
+    zov::Variant changed = std::move(*pending.before);
+    AppendInPlace(changed.Get(), text);
+    Assign(target, std::move(changed), false);
   }
-  zov::Variant text = std::move(*pending.before);
-  AppendInPlace(text.Get(), tail);
-  Assign(target, std::move(text), false);
+  spare_text_ = std::move(tail);
   return true;
+}
+
+void Interpreter::GatherText(const Expr& chain, const Expr& first, std::u16string* text) {
+  if (&chain == &first) return;
+  GatherText(*chain.base, first, text);
+  zov::Variant holder;
+  AppendText(Read(*chain.right, holder), text);
 }
 
 // ---- procedures ----
 
-const Procedure* Interpreter::FindProcedure(const std::string& lower) const {
-  auto it = procedures_.find(lower);
-  return it == procedures_.end() ? nullptr : it->second;
-}
-
-void Interpreter::CheckStack() const {
-  char here = 0;
-  if (stack_base_ && static_cast<size_t>(stack_base_ - &here) > stack_budget_) throw ScriptError(kErrOutOfStack);
-}
+void Interpreter::OutOfStack() { throw ScriptError(kErrOutOfStack); }
 
 zov::Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args) {
   if (args.size() != procedure.params.size()) throw ScriptError(kErrWrongArgCount);
@@ -532,23 +589,21 @@ zov::Variant Interpreter::CallProcedure(const Procedure& procedure, const std::v
   frame.procedure = &procedure;
   for (size_t i = 0; i < args.size(); ++i) {
     const Param& param = procedure.params[i];
-    std::string lower = Lower(param.name);
     if (!param.by_value) {
       if (zov::Variant* shared = ByRefTarget(*args[i])) {
-        frame.refs[lower] = shared;
+        frame.refs[param.slot] = shared;
         continue;
       }
     }
-    frame.locals[lower] = Eval(*args[i]);
+    frame.locals[param.slot] = Eval(*args[i]);
   }
-  std::string result = Lower(procedure.name);
-  if (procedure.is_function) frame.locals.try_emplace(result);
+  if (procedure.is_function) frame.locals.try_emplace(procedure.slot);
   {
     FrameScope scope(*this, frame);
     ExecBlock(procedure.body);  // Exit Sub and Exit Function end it early
   }
   if (!procedure.is_function) return zov::Variant();
-  return std::move(frame.locals[result]);
+  return std::move(frame.locals[procedure.slot]);
 }
 
 // ---- expressions ----
@@ -567,8 +622,8 @@ zov::Variant Interpreter::Eval(const Expr& e) {
       return EvalCall(e, kGet);
     case ExprKind::kUnary: {
       zov::Variant v = Eval(*e.base);
-      if (e.text == "-") return Negate(*v.Get());
-      if (e.text == "not") return Not(*v.Get());
+      if (e.op == Op::kNegate) return Negate(*v.Get());
+      if (e.op == Op::kNot) return Not(*v.Get());
       return v;
     }
     case ExprKind::kBinary:
@@ -581,7 +636,7 @@ zov::Variant Interpreter::Literal(const Expr& e) {
   switch (e.literal_kind) {
     case LiteralKind::kInteger: return zov::Variant::FromLong(e.integer);
     case LiteralKind::kDouble: return zov::Variant::FromDouble(e.number);
-    case LiteralKind::kString: return zov::Variant::FromString(std::string_view(e.text));
+    case LiteralKind::kString: return StringLiteral(e);
     case LiteralKind::kTrue: return zov::Variant::FromBool(true);
     case LiteralKind::kFalse: return zov::Variant::FromBool(false);
     case LiteralKind::kNothing: return zov::Variant::FromDispatch(nullptr);
@@ -598,14 +653,41 @@ zov::Variant Interpreter::Literal(const Expr& e) {
   return zov::Variant();
 }
 
+const zov::Variant* Interpreter::Stored(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::kLiteral:
+      return e.literal_kind == LiteralKind::kString ? std::addressof(StringLiteral(e)) : nullptr;
+    case ExprKind::kParen:
+      return Stored(*e.base);
+    case ExprKind::kName:
+      return Find(e.slot);
+    default:
+      return nullptr;
+  }
+}
+
+const VARIANT& Interpreter::Read(const Expr& e, zov::Variant& holder) {
+  if (const zov::Variant* lying = Stored(e)) return *lying->Get();
+  holder = Eval(e);
+  return *holder.Get();
+}
+
+bool Interpreter::RunsNothing(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::kLiteral: return true;
+    case ExprKind::kParen: return RunsNothing(*e.base);
+    case ExprKind::kName: return Find(e.slot) != nullptr;
+    default: return false;
+  }
+}
+
 zov::Variant Interpreter::EvalName(const Expr& e) {
-  std::string lower = Lower(e.name);
-  if (zov::Variant* v = Find(lower)) return *v;
-  if (const Procedure* p = FindProcedure(lower)) return CallProcedure(*p, {});
-  if (lower == "err") return zov::Variant::FromLong(err_.number);
-  if (IsBuiltin(lower)) {
-    std::vector<zov::Variant> none;
-    return CallBuiltin(lower, none, builtin_context_);
+  if (zov::Variant* v = Find(e.slot)) return *v;
+  if (const Procedure* p = FindProcedure(e.slot)) return CallProcedure(*p, {});
+  if (e.slot == err_slot_) return zov::Variant::FromLong(err_.number);
+  if (builtins_[e.slot]) {
+    BuiltinArgs none;
+    return CallBuiltin(program_->names[e.slot], none, builtin_context_);
   }
   if (explicit_) Undefined(e.name);
   return zov::Variant();
@@ -615,31 +697,37 @@ zov::Variant Interpreter::EvalCall(const Expr& e, WORD flags) {
   const Expr& target = *e.base;
   if (target.kind == ExprKind::kMember) return InvokeByName(*target.base, target.name, e.args, flags, nullptr);
   if (target.kind != ExprKind::kName) return IndexValue(Eval(target), e.args, flags);
-  std::string lower = Lower(target.name);
   // Inside a function its name is the result; with parentheses it calls
   // itself again.
   const Procedure* current = frame_->procedure;
-  if (current && current->is_function && Lower(current->name) == lower) return CallProcedure(*current, e.args);
-  if (zov::Variant* v = Find(lower)) {
+  if (current && current->is_function && current->slot == target.slot) return CallProcedure(*current, e.args);
+  if (zov::Variant* v = Find(target.slot)) {
     if (v->Type() & VT_ARRAY) return ArrayElement(*v->Get(), Indices(e.args));  // variables never move once made
     zov::Variant holder = *v;  // the arguments may replace the variable
     return IndexValue(holder, e.args, flags);
   }
-  if (const Procedure* p = FindProcedure(lower)) return CallProcedure(*p, e.args);
-  if (lower != "err" && IsBuiltin(lower)) {
-    std::vector<zov::Variant> values = EvalValues(e.args);
-    return CallBuiltin(lower, values, builtin_context_);
+  if (const Procedure* p = FindProcedure(target.slot)) return CallProcedure(*p, e.args);
+  if (target.slot != err_slot_ && builtins_[target.slot]) {
+    BuiltinArgs values(e.args.size());
+    ReadArgs(e.args, &values);
+    return CallBuiltin(program_->names[target.slot], values, builtin_context_);
   }
   throw ScriptError(kErrUndefinedFunction, "Undefined function '" + target.name + "'");
 }
 
 zov::Variant Interpreter::EvalBinary(const Expr& e) {
-  zov::Variant a = Eval(*e.base);
-  zov::Variant b = Eval(*e.right);
-  if (e.text == "&") return ConcatenateInto(std::move(a), *b.Get());  // `a` is this evaluation's own
-  if (e.text != "is") return BinaryOp(e.text, *a.Get(), *b.Get());
-  if (!IsObject(*a.Get()) || !IsObject(*b.Get())) throw ScriptError(kErrObjectRequired);
-  return zov::Variant::FromBool(SameObject(a.Get()->punkVal, b.Get()->punkVal));
+  zov::Variant a_holder, b_holder;
+  if (IsConcatenation(e)) {
+    zov::Variant a = Eval(*e.base);  // this evaluation's own, to grow in place
+    return ConcatenateInto(std::move(a), Read(*e.right, b_holder));
+  }
+  // The left operand is read where it lies only when the right one cannot
+  // change it.
+  const VARIANT* a = RunsNothing(*e.right) ? &Read(*e.base, a_holder) : (a_holder = Eval(*e.base)).Get();
+  const VARIANT& b = Read(*e.right, b_holder);
+  if (e.op != Op::kIs) return BinaryOp(e.op, *a, b);
+  if (!IsObject(*a) || !IsObject(b)) throw ScriptError(kErrObjectRequired);
+  return zov::Variant::FromBool(SameObject(a->punkVal, b.punkVal));
 }
 
 zov::Variant Interpreter::InvokeByName(const Expr& base, const std::string& name, const std::vector<ExprPtr>& args,
@@ -687,6 +775,22 @@ Interpreter::ArgList Interpreter::BuildArgs(const std::vector<ExprPtr>& args) {
   return list;
 }
 
+void Interpreter::ReadArgs(const std::vector<ExprPtr>& args, BuiltinArgs* values) {
+  // An argument is borrowed only when no argument after it runs anything
+  // that could change it before the call.
+  size_t quiet = args.size();
+  while (quiet > 0 && RunsNothing(*args[quiet - 1])) --quiet;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i + 1 >= quiet) {
+      if (const zov::Variant* lying = Stored(*args[i])) {
+        values->Borrow(*lying);
+        continue;
+      }
+    }
+    values->Own(Eval(*args[i]));
+  }
+}
+
 std::vector<zov::Variant> Interpreter::EvalValues(const std::vector<ExprPtr>& args) {
   std::vector<zov::Variant> values;
   values.reserve(args.size());
@@ -697,7 +801,7 @@ std::vector<zov::Variant> Interpreter::EvalValues(const std::vector<ExprPtr>& ar
 // ---- Err ----
 
 bool Interpreter::IsErr(const Expr& e) {
-  return e.kind == ExprKind::kName && Lower(e.name) == "err" && !Find("err");
+  return e.kind == ExprKind::kName && e.slot == err_slot_ && !Find(e.slot);
 }
 
 zov::Variant Interpreter::ErrMember(const std::string& name, const std::vector<ExprPtr>& args,

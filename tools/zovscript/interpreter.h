@@ -2,14 +2,17 @@
 // one set of global variables and a frame per procedure call. Values are
 // VARIANTs owned by zov::Variant; objects are driven late-bound through
 // IDispatch. Errors not handled by "On Error Resume Next" leave Run as a
-// ScriptError carrying the line.
+// ScriptError carrying the line. Names are read by their slot (ast.h): the
+// globals are a table by slot, a frame's variables maps from slot.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/com/ptr.h"
@@ -29,11 +32,11 @@ class Interpreter {
               NowSource now = {});
 
   // Defines a global variable before the script runs (declared, so that
-  // Option Explicit accepts it).
+  // Option Explicit accepts it). Takes effect when Run starts.
   void Define(std::string_view name, zov::Variant value);
 
-  // Runs the program. Throws ScriptError (with `line` set) for an error that
-  // the script did not handle.
+  // Runs the program (resolved, as Parse gives it). Throws ScriptError (with
+  // `line` set) for an error that the script did not handle.
   void Run(const Program& program);
 
  private:
@@ -49,8 +52,8 @@ class Interpreter {
   // frame without a procedure, whose variables are the globals.
   struct Frame {
     const Procedure* procedure = nullptr;
-    std::unordered_map<std::string, zov::Variant> locals;  // Dim, ByVal, the result
-    std::unordered_map<std::string, zov::Variant*> refs;   // ByRef parameters
+    std::unordered_map<int, zov::Variant> locals;  // by slot: Dim, ByVal, the result
+    std::unordered_map<int, zov::Variant*> refs;   // by slot: ByRef parameters
     // On Error Resume Next holds for the procedure that ran it, not for the
     // procedures it calls.
     bool resume_next = false;
@@ -86,7 +89,7 @@ class Interpreter {
   Flow ExecSelect(const Stmt& s);
   // One pass of a loop body with the loop variable set to `value`; kExitFor
   // ends the loop, other flows leave it.
-  Flow ForEachPass(const Stmt& s, const std::string& lower, zov::Variant value);
+  Flow ForEachPass(const Stmt& s, zov::Variant value);
   void ExecEcho(const Stmt& s);
   void ExecCall(const Expr& call);
   void Assign(const Expr& target, zov::Variant value, bool is_set);
@@ -94,6 +97,9 @@ class Interpreter {
   // appends to x in place and gives true; false when it is no such
   // statement, and nothing has been evaluated then.
   bool AppendToVariable(const Expr& target, const Expr& value);
+  // Appends to `text` the text of each operand of the "&" chain `chain` that
+  // follows its first operand `first`, left to right.
+  void GatherText(const Expr& chain, const Expr& first, std::u16string* text);
   // Runs `evaluate` (a condition, bound or Case of a compound statement at
   // `line`). An error under On Error Resume Next is recorded in Err and gives
   // nullopt: the run then goes on with the statement that follows the
@@ -103,14 +109,34 @@ class Interpreter {
   void RecordError(const ScriptError& e);
 
   // ---- procedures ----
-  const Procedure* FindProcedure(const std::string& lower) const;
+  const Procedure* FindProcedure(int slot) const { return procedures_[slot]; }
   zov::Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
   // Throws kErrOutOfStack when the run has used its share of the stack.
-  void CheckStack() const;
+  void CheckStack() const {
+    char here = 0;
+    if (stack_base_ && static_cast<size_t>(stack_base_ - &here) > stack_budget_) OutOfStack();
+  }
+  [[noreturn]] static void OutOfStack();
 
   // ---- expressions ----
   zov::Variant Eval(const Expr& e);
   zov::Variant Literal(const Expr& e);
+  // The value of `e` for reading only: a variable or a string literal as it
+  // is stored, anything else evaluated into `holder`. The reference holds
+  // until the next evaluation, which may change the variable.
+  const VARIANT& Read(const Expr& e, zov::Variant& holder);
+  // Where the value of `e` lies when it is a variable or a string literal;
+  // null for anything to evaluate.
+  const zov::Variant* Stored(const Expr& e);
+  // Whether evaluating `e` runs nothing (a literal or a variable), so that a
+  // value read before it is still as read afterwards.
+  bool RunsNothing(const Expr& e);
+  // A string literal's value, made once per run.
+  const zov::Variant& StringLiteral(const Expr& e) {
+    zov::Variant& value = literals_[static_cast<size_t>(e.string_index)];
+    if (value.Type() == VT_EMPTY) value = zov::Variant::FromString(std::string_view(e.text));
+    return value;
+  }
   zov::Variant EvalName(const Expr& e);
   zov::Variant EvalCall(const Expr& e, WORD flags);
   zov::Variant EvalBinary(const Expr& e);
@@ -121,6 +147,10 @@ class Interpreter {
   zov::Variant IndexValue(const zov::Variant& value, const std::vector<ExprPtr>& args, WORD flags);
   ArgList BuildArgs(const std::vector<ExprPtr>& args);
   std::vector<zov::Variant> EvalValues(const std::vector<ExprPtr>& args);
+  // The arguments of a built-in call into *values (made with room for them
+  // all), left to right: variables and literals borrowed where they lie
+  // when nothing evaluated after them can change them.
+  void ReadArgs(const std::vector<ExprPtr>& args, BuiltinArgs* values);
   std::vector<LONG> Indices(const std::vector<ExprPtr>& args);
 
   // ---- Err ----
@@ -129,16 +159,26 @@ class Interpreter {
   void ClearErr() { err_ = ErrState(); }
 
   // ---- variables ----
-  // The variable of a name: the frame's parameters and locals, then the
-  // globals; null when there is none.
-  zov::Variant* Find(const std::string& lower);
+  // The variable of a name's slot: the frame's parameters and locals, then
+  // the globals; null when there is none.
+  zov::Variant* Find(int slot) { return frame_->procedure ? FindInProcedure(slot) : globals_[slot].get(); }
+  zov::Variant* FindInProcedure(int slot);
+  // The global of a slot, made when missing.
+  zov::Variant& Global(int slot);
   // The variable for writing, made when missing (in the frame: a procedure's
   // undeclared names are its own) unless Option Explicit is on.
-  zov::Variant& Writable(const std::string& lower, const std::string& shown);
+  zov::Variant& Writable(int slot, const std::string& shown) {
+    if (zov::Variant* v = Find(slot)) return *v;
+    return MakeVariable(slot, shown);
+  }
+  zov::Variant& MakeVariable(int slot, const std::string& shown);
   [[noreturn]] void Undefined(const std::string& shown) const;
   // Called before `var` may be written: keeps its value for an append that
   // read it (see PendingAppend).
-  void WillChange(const zov::Variant* var);
+  void WillChange(const zov::Variant* var) {
+    if (!appends_.empty()) KeepForAppends(var);
+  }
+  void KeepForAppends(const zov::Variant* var);
   // The variable an argument expression names, for passing by reference;
   // null when the argument is no plain variable name (Err, a built-in or a
   // procedure, an expression).
@@ -149,18 +189,23 @@ class Interpreter {
   ObjectFactory factory_;
   NowSource now_;
   BuiltinContext builtin_context_;
-  std::unordered_map<std::string, zov::Variant> vars_;
-  std::unordered_map<std::string, const Procedure*> procedures_;
+  std::vector<std::pair<std::string, zov::Variant>> defined_;  // by Define, until Run
+  const Program* program_ = nullptr;
+  // By slot: the globals (null until made; never moved once made), the
+  // procedures, whether the name is a built-in function.
+  std::vector<std::unique_ptr<zov::Variant>> globals_;
+  std::vector<const Procedure*> procedures_;
+  std::vector<bool> builtins_;
+  int err_slot_ = -1;  // of "err"; -1 when the program never names it
+  std::vector<zov::Variant> literals_;  // by string_index; Empty until first read
   Frame top_;
   Frame* frame_ = &top_;
   bool explicit_ = false;
   ErrState err_;
   std::vector<PendingAppend*> appends_;  // innermost last
+  std::u16string spare_text_;  // the buffer of the last append, kept for the next
   const char* stack_base_ = nullptr;
   size_t stack_budget_ = 0;
 };
-
-// Lower case of ASCII letters, as names are compared.
-std::string Lower(std::string_view name);
 
 }  // namespace zovscript

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/zovscript/builtins.h"
+#include "tools/zovscript/fast_paths.h"
 #include "tools/zovscript/script_test_support.h"
 
 namespace zovscript::testing {
@@ -162,6 +163,34 @@ TEST(Interpreter, Loops) {
   });
 }
 
+// A For loop steps a counter that is a plain integer as the operators
+// would: the same values and types (a sum that outgrows its type widens),
+// and a body that stores something else in the counter is followed. Each
+// script runs with the fast paths on and off.
+TEST(Interpreter, ForCountersTakeTheTypesOfTheOperators) {
+  const std::vector<ScriptCase> cases = {
+      {"For i = 1 To 2 : Echo TypeName(i), i : Next\nEcho TypeName(i), i", "Long 1\nLong 2\nLong 3\n"},
+      {"For i = CByte(254) To CByte(255) Step CByte(1) : Echo TypeName(i) : Next\nEcho TypeName(i), i",
+       "Byte\nByte\nInteger 256\n"},
+      {"For i = CByte(1) To 2 : Echo TypeName(i) : Next", "Byte\nLong\n"},
+      {"For i = CInt(32766) To 32767 Step CInt(1) : Next\nEcho TypeName(i), i", "Long 32768\n"},
+      {"For i = 2147483646 To 2147483647 : Next\nEcho TypeName(i), i", "Double 2147483648\n"},
+      {"For i = CInt(2) To CInt(-2) Step CInt(-2) : Echo TypeName(i), i : Next",
+       "Integer 2\nInteger 0\nInteger -2\n"},
+      {"For i = 1 To 5\n  Echo i\n  If i = 2 Then i = \"3\"\nNext\nEcho TypeName(i)", "1\n2\n4\n5\nDouble\n"},
+      {"For i = 1 To 3\n  Echo i\n  i = i + 0.5\nNext", "1\n2.5\n"},
+      {"For i = 1 To 3 Step 1.5 : Echo TypeName(i), i : Next", "Long 1\nDouble 2.5\n"},
+      {"For i = 0 To 3\n  i = Empty\n  n = n + 1\n  If n = 3 Then Exit For\nNext\nEcho TypeName(i), i, n",
+       "Empty  3\n"},
+  };
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast paths" : "general paths");
+    SetFastPaths(fast);
+    ExpectAll(cases);
+  }
+  SetFastPaths(true);
+}
+
 TEST(Interpreter, Arrays) {
   ExpectAll({
       {"a = Array(1, \"two\", 3.5)\nEcho UBound(a), LBound(a), a(1), TypeName(a), IsArray(a)", "2 0 two Variant() True\n"},
@@ -300,7 +329,7 @@ TEST(Interpreter, SubsAndFunctions) {
 // in order and converted as "&" converts it, and a failing operand leaves the
 // variable as it was.
 TEST(Interpreter, AppendingToAVariable) {
-  ExpectAll({
+  const std::vector<ScriptCase> cases = {
       // A copy taken before or between appends keeps its text.
       {"s = \"ab\"\nt = s\ns = s & \"c\"\nu = s\ns = s & \"d\" & \"e\"\nEcho s, t, u", "abcde ab abc\n"},
       {"For i = 1 To 12\n  s = s & i Mod 10\n  If i = 5 Then t = s\nNext\nEcho s, t, Len(s)", "123456789012 12345 12\n"},
@@ -329,7 +358,46 @@ TEST(Interpreter, AppendingToAVariable) {
       {"On Error Resume Next\ns = \"ab\"\ns = s & \"c\" & Array(1)\nEcho s, Hex(Err)\ns = s & \"c\" & 1 / 0\nEcho s, Hex(Err)",
        "ab 80020005\nab 800A000B\n"},
       {"s = \"ab\"\ns = s & Array(1)", "", 1, "t.vbs(2): zovscript: Type mismatch (0x80020005)\n"},
+      // One operand, a variable or a literal, appended where it lies.
+      {"s = \"a\"\nt = \"bc\"\nn = 7\ns = s & t\ns = s & s\ns = s & n\ns = s & (t)\nEcho s, t", "abcabc7bc bc\n"},
+  };
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast paths" : "general paths");
+    SetFastPaths(fast);
+    ExpectAll(cases);
+  }
+  SetFastPaths(true);
+}
+
+// Variables and string literals are read where they lie when nothing can
+// change them before the read is used; an operand evaluated later that does
+// change them must not show through, and a literal stays as written however
+// often the text made from it grows.
+TEST(Interpreter, ReadsOfVariablesAndLiterals) {
+  ExpectAll({
+      {"For i = 1 To 3\n  s = \"a\"\n  s = s & \"b\"\n  t = \"a\" & \"b\"\n  t = t & \"c\" & \"d\"\n  Echo s, t\nNext",
+       "ab abcd\nab abcd\nab abcd\n"},
+      {"s = \"ab\"\ns = s & s\nEcho s", "abab\n"},
+      {"Function Bump()\n  s = s & \"!\"\n  Bump = \"+\"\nEnd Function\ns = \"ab\"\ns = s & Bump()\nEcho s", "ab+\n"},
+      {"Function Bump()\n  n = n + 1\n  Bump = 10\nEnd Function\nn = 1\nEcho n + Bump(), n\nEcho n < Bump(), n, (n) & Bump()",
+       "11 2\nTrue 3 310\n"},
+      {"Function Twice(x)\n  TWICE = x * 2\nEnd Function\nDim Total\ntotal = Twice(3)\nEcho TOTAL, twice(total)", "6 12\n"},
+      // A built-in reads each argument as it was when evaluated, though a
+      // later argument changes the variable; a variable or literal after
+      // the last call is read where it lies.
+      {"Function Cut()\n  s = \"xyz\"\n  Cut = 2\nEnd Function\ns = \"abc\"\nEcho Left(s, Cut()), Mid(s, Cut(), 1), Len(s)",
+       "ab y 3\n"},
+      {"Function Swap()\n  s = \"zzb\"\n  Swap = \"b\"\nEnd Function\ns = \"abc\"\nEcho InStr(s, Swap()), InStr(1, s, \"z\"), s",
+       "2 1 zzb\n"},
   });
+  // A global defined by the host, used in another case; one the script
+  // never names does no harm.
+  RunOptions options;
+  options.globals.emplace_back("Station", zov::Variant::FromString(std::string_view("north")));
+  options.globals.emplace_back("Unused", zov::Variant::FromLong(1));
+  ScriptResult r = RunText("Option Explicit\nstation = STATION & \"-1\"\nEcho station", {}, options);
+  EXPECT_EQ(r.out, "north-1\n") << r;
+  EXPECT_EQ(r.code, 0) << r;
 }
 
 TEST(Interpreter, ProcedureErrors) {

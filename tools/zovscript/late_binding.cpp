@@ -40,8 +40,6 @@ HRESULT CreateByProgId(const std::string& progid, IDispatch** out) {
   return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(out));
 }
 
-bool IsObject(const VARIANT& v) { return v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN; }
-
 zov::ComPtr<IDispatch> RequireObject(const VARIANT& v) {
   zov::ComPtr<IDispatch> disp;
   if (v.vt == VT_DISPATCH && v.pdispVal) return zov::ComPtr<IDispatch>(v.pdispVal);

@@ -24,7 +24,8 @@ HRESULT CreateByProgId(const std::string& progid, IDispatch** out);
 // it); kErrObjectRequired for anything else, Nothing included.
 zov::ComPtr<IDispatch> RequireObject(const VARIANT& v);
 
-bool IsObject(const VARIANT& v);
+// An object value, Nothing included.
+inline bool IsObject(const VARIANT& v) { return v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN; }
 
 // The DISPID of a member (name without regard to case).
 DISPID LookUpMember(IDispatch* disp, std::string_view name);

@@ -63,6 +63,20 @@ constexpr int kMaxDepth = 500;
 // As VBScript allows.
 constexpr size_t kMaxDimensions = 60;
 
+// The binary operator of a spelling (lower case), as the parser found it.
+Op BinaryOperator(std::string_view spelling) {
+  static constexpr std::pair<std::string_view, Op> kSpellings[] = {
+      {"&", Op::kConcat},     {"and", Op::kAnd},      {"or", Op::kOr},
+      {"xor", Op::kXor},      {"+", Op::kAdd},        {"-", Op::kSubtract},
+      {"*", Op::kMultiply},   {"/", Op::kDivide},     {"\\", Op::kIntegerDivide},
+      {"mod", Op::kMod},      {"^", Op::kPower},      {"=", Op::kEqual},
+      {"<>", Op::kNotEqual},  {"<", Op::kLess},       {">", Op::kGreater},
+      {"<=", Op::kLessEqual}, {">=", Op::kGreaterEqual}};
+  for (const auto& [text, op] : kSpellings)
+    if (text == spelling) return op;
+  return Op::kNone;
+}
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
@@ -575,7 +589,7 @@ class Parser {
       if (found.empty()) return left;
       chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
-      e->text = std::string(found);
+      e->op = BinaryOperator(found);
       e->base = std::move(left);
       e->right = (this->*operand)();
       left = std::move(e);
@@ -592,7 +606,7 @@ class Parser {
     if (!Peek().IsWord("not")) return ParseCompare();
     Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Next());
-    e->text = "not";
+    e->op = Op::kNot;
     e->base = ParseNot();
     return e;
   }
@@ -606,7 +620,7 @@ class Parser {
       if (!is && !op) return left;
       chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
-      e->text = is ? "is" : t.text;
+      e->op = is ? Op::kIs : BinaryOperator(t.text);
       e->base = std::move(left);
       e->right = ParseConcat();
       left = std::move(e);
@@ -621,7 +635,7 @@ class Parser {
     if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePower();
     Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
-    e->text = Next().text;
+    e->op = Next().IsOp("-") ? Op::kNegate : Op::kPlus;
     e->base = ParseUnary();
     return e;
   }
@@ -631,7 +645,7 @@ class Parser {
     while (Peek().IsOp("^")) {
       chain.Link();
       ExprPtr e = MakeExpr(ExprKind::kBinary, Next());
-      e->text = "^";
+      e->op = Op::kPower;
       e->base = std::move(left);
       e->right = ParsePowerOperand();
       left = std::move(e);
@@ -643,7 +657,7 @@ class Parser {
     if (!Peek().IsOp("-") && !Peek().IsOp("+")) return ParsePrimary();
     Nested nested(*this);
     ExprPtr e = MakeExpr(ExprKind::kUnary, Peek());
-    e->text = Next().text;
+    e->op = Next().IsOp("-") ? Op::kNegate : Op::kPlus;
     e->base = ParsePowerOperand();
     return e;
   }
@@ -738,6 +752,10 @@ class Parser {
 
 }  // namespace
 
-Program Parse(std::string_view text) { return Parser(Tokenize(text)).Run(); }
+Program Parse(std::string_view text) {
+  Program program = Parser(Tokenize(text)).Run();
+  ResolveNames(program);
+  return program;
+}
 
 }  // namespace zovscript

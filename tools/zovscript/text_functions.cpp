@@ -110,12 +110,12 @@ zov::Variant Mid(Args& a, const BuiltinContext&) {
 // InStr([start, ]text, sought[, compare]): the 1-based position, 0 when
 // absent; an empty `sought` is found at start.
 zov::Variant InStr(Args& a, const BuiltinContext&) {
-  if (a.size() == 2) a.insert(a.begin(), zov::Variant::FromLong(1));
-  LONG start = ToLong(*a[0].Get());
+  const size_t text = a.size() == 2 ? 0 : 1;  // the place of `text`: after start when that is given
+  LONG start = text == 0 ? 1 : ToLong(*a[0].Get());
   if (start < 1) throw ScriptError(kErrInvalidCall);
   bool text_compare = TextCompareArg(a, 3);
-  if (IsNull(a[1]) || IsNull(a[2])) return zov::Variant::Null();
-  std::u16string s = Text(*a[1].Get()), sought = Text(*a[2].Get());
+  if (IsNull(a[text]) || IsNull(a[text + 1])) return zov::Variant::Null();
+  std::u16string s = Text(*a[text].Get()), sought = Text(*a[text + 1].Get());
   if (static_cast<size_t>(start - 1) > s.size()) return zov::Variant::FromLong(0);
   size_t at = FindText(s, sought, static_cast<size_t>(start - 1), text_compare, false);
   return zov::Variant::FromLong(at == std::u16string::npos ? 0 : static_cast<LONG>(at + 1));

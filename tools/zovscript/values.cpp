@@ -112,23 +112,39 @@ double DoubleOf(const Num& n) {
   }
 }
 
+// x in the narrowest type its rank allows, Double when it fits no Long.
+VARIANT IntValue(int64_t x, Rank rank) {
+  VARIANT v{};
+  if (rank == kByte && x >= 0 && x <= 255) {
+    v.vt = VT_UI1;
+    v.bVal = static_cast<BYTE>(x);
+  } else if (rank <= kInteger && x >= INT16_MIN && x <= INT16_MAX) {
+    v.vt = VT_I2;
+    v.iVal = static_cast<SHORT>(x);
+  } else if (x >= INT32_MIN && x <= INT32_MAX) {
+    v.vt = VT_I4;
+    v.lVal = static_cast<LONG>(x);
+  } else {
+    v.vt = VT_R8;
+    v.dblVal = static_cast<double>(x);
+  }
+  return v;
+}
+
 zov::Variant FromInt(int64_t x, Rank rank) {
   zov::Variant r;
-  VARIANT* v = r.Get();
-  if (rank == kByte && x >= 0 && x <= 255) {
-    v->vt = VT_UI1;
-    v->bVal = static_cast<BYTE>(x);
-  } else if (rank <= kInteger && x >= INT16_MIN && x <= INT16_MAX) {
-    v->vt = VT_I2;
-    v->iVal = static_cast<SHORT>(x);
-  } else if (x >= INT32_MIN && x <= INT32_MAX) {
-    v->vt = VT_I4;
-    v->lVal = static_cast<LONG>(x);
-  } else {
-    v->vt = VT_R8;
-    v->dblVal = static_cast<double>(x);
-  }
+  *r.Get() = IntValue(x, rank);  // owns nothing
   return r;
+}
+
+// A Byte, Integer or Long: its value and rank, as ToNum reads them.
+bool SmallInt(const VARIANT& v, int64_t* value, Rank* rank) {
+  switch (v.vt) {
+    case VT_UI1: *value = v.bVal; *rank = kByte; return true;
+    case VT_I2: *value = v.iVal; *rank = kInteger; return true;
+    case VT_I4: *value = v.lVal; *rank = kLong; return true;
+    default: return false;
+  }
 }
 
 zov::Variant FromReal(double d, Num::Kind kind) {
@@ -250,6 +266,7 @@ int Compare(const VARIANT& a, const VARIANT& b) {
     return flip * sign(zov::BstrView(text.bstrVal).compare(Text(other)), 0);
   }
   Num x = ToNum(a), y = ToNum(b);
+  if (x.kind == Num::kInt && y.kind == Num::kInt) return sign(x.i, y.i);
   auto wide = [](const Num& n) -> long double {
     if (n.kind == Num::kInt) return n.i;
     if (n.kind == Num::kCurrency) return static_cast<long double>(n.i) / 10000.0L;
@@ -258,9 +275,14 @@ int Compare(const VARIANT& a, const VARIANT& b) {
   return sign(wide(x), wide(y));
 }
 
-zov::Variant Comparison(std::string_view op, const VARIANT& a, const VARIANT& b) {
+zov::Variant Comparison(Op op, const VARIANT& a, const VARIANT& b) {
   int c = Compare(a, b);
-  bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0;
+  bool r = op == Op::kEqual      ? c == 0
+           : op == Op::kNotEqual ? c != 0
+           : op == Op::kLess     ? c < 0
+           : op == Op::kGreater  ? c > 0
+           : op == Op::kLessEqual ? c <= 0
+                                  : c >= 0;
   return zov::Variant::FromBool(r);
 }
 
@@ -283,18 +305,18 @@ Num LogicalNum(const VARIANT& v) {
   return n;
 }
 
-zov::Variant Logical(std::string_view op, const VARIANT& a, const VARIANT& b) {
+zov::Variant Logical(Op op, const VARIANT& a, const VARIANT& b) {
   if (IsNull(a) || IsNull(b)) {
     // Null is "unknown": False And Null is False, True Or Null is True.
     const VARIANT& other = IsNull(a) ? b : a;
-    if (IsNull(other) || op == "xor") return zov::Variant::Null();
+    if (IsNull(other) || op == Op::kXor) return zov::Variant::Null();
     int64_t o = LogicalNum(other).i;
-    if (op == "and" && o == 0) return other.vt == VT_BOOL ? zov::Variant::FromBool(false) : FromInt(0, kInteger);
-    if (op == "or" && o == -1) return other.vt == VT_BOOL ? zov::Variant::FromBool(true) : FromInt(-1, kInteger);
+    if (op == Op::kAnd && o == 0) return other.vt == VT_BOOL ? zov::Variant::FromBool(false) : FromInt(0, kInteger);
+    if (op == Op::kOr && o == -1) return other.vt == VT_BOOL ? zov::Variant::FromBool(true) : FromInt(-1, kInteger);
     return zov::Variant::Null();
   }
   Num x = LogicalNum(a), y = LogicalNum(b);
-  int64_t r = op == "and" ? (x.i & y.i) : op == "or" ? (x.i | y.i) : (x.i ^ y.i);
+  int64_t r = op == Op::kAnd ? (x.i & y.i) : op == Op::kOr ? (x.i | y.i) : (x.i ^ y.i);
   if (a.vt == VT_BOOL && b.vt == VT_BOOL) return zov::Variant::FromBool(r != 0);
   Rank rank = IntegerRank(x, y);
   if (rank == kByte) r &= 0xFF;
@@ -313,26 +335,27 @@ bool SameText(std::u16string_view s, std::u16string_view lower) {
 
 }  // namespace
 
-zov::Variant BinaryOp(std::string_view op, const VARIANT& a_in, const VARIANT& b_in) {
+zov::Variant BinaryOp(Op op, const VARIANT& a_in, const VARIANT& b_in) {
   zov::Variant a, b;
   const VARIANT& x = PlainOf(a_in, a);
   const VARIANT& y = PlainOf(b_in, b);
-  if (op == "&") return Concatenate(x, y);
-  if (op == "and" || op == "or" || op == "xor") return Logical(op, x, y);
+  if (op == Op::kConcat) return Concatenate(x, y);
+  if (op == Op::kAnd || op == Op::kOr || op == Op::kXor) return Logical(op, x, y);
   if (IsNull(x) || IsNull(y)) return zov::Variant::Null();
-  if (op == "+") {
-    // Two strings, or a string and Empty, concatenate.
-    if ((IsString(x) || x.vt == VT_EMPTY) && (IsString(y) || y.vt == VT_EMPTY) && (IsString(x) || IsString(y)))
-      return Concatenate(x, y);
-    return Arithmetic('+', x, y);
+  switch (op) {
+    case Op::kAdd:
+      // Two strings, or a string and Empty, concatenate.
+      if ((IsString(x) || x.vt == VT_EMPTY) && (IsString(y) || y.vt == VT_EMPTY) && (IsString(x) || IsString(y)))
+        return Concatenate(x, y);
+      return Arithmetic('+', x, y);
+    case Op::kSubtract: return Arithmetic('-', x, y);
+    case Op::kMultiply: return Arithmetic('*', x, y);
+    case Op::kDivide: return Divide(x, y);
+    case Op::kIntegerDivide: return IntegerDivide(false, x, y);
+    case Op::kMod: return IntegerDivide(true, x, y);
+    case Op::kPower: return Power(x, y);
+    default: return Comparison(op, x, y);
   }
-  if (op == "-") return Arithmetic('-', x, y);
-  if (op == "*") return Arithmetic('*', x, y);
-  if (op == "/") return Divide(x, y);
-  if (op == "\\") return IntegerDivide(false, x, y);
-  if (op == "mod") return IntegerDivide(true, x, y);
-  if (op == "^") return Power(x, y);
-  return Comparison(op, x, y);
 }
 
 void AppendText(const VARIANT& value, std::u16string* text) {
@@ -340,17 +363,15 @@ void AppendText(const VARIANT& value, std::u16string* text) {
     text->append(zov::BstrView(value.bstrVal));
     return;
   }
-  zov::Variant v = Plain(value);
-  if (!IsNull(*v.Get())) text->append(Text(*v.Get()));
+  zov::Variant holder;
+  const VARIANT& v = PlainOf(value, holder);
+  if (!IsNull(v)) text->append(Text(v));
 }
 
-void AppendInPlace(VARIANT* v, std::u16string_view tail) {
-  assert(v->vt == VT_BSTR);
-  if (!zov::BstrAppend(&v->bstrVal, tail)) throw ScriptError(kErrOutOfMemory);
-}
+void ThrowOutOfMemory() { throw ScriptError(kErrOutOfMemory); }
 
 zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
-  if (!IsString(*left.Get())) return BinaryOp("&", *left.Get(), right);
+  if (!IsString(*left.Get())) return BinaryOp(Op::kConcat, *left.Get(), right);
   if (IsString(right)) {
     AppendInPlace(left.Get(), zov::BstrView(right.bstrVal));
     return left;
@@ -361,10 +382,21 @@ zov::Variant ConcatenateInto(zov::Variant left, const VARIANT& right) {
   return left;
 }
 
+bool AddNarrowInteger(VARIANT* counter, const VARIANT& step) {
+  int64_t x = 0, y = 0;
+  Rank rx, ry;
+  if (!SmallInt(*counter, &x, &rx) || !SmallInt(step, &y, &ry)) return false;
+  // As Arithmetic: the wider rank of the two, widened further when the sum
+  // does not fit it. A plain integer owns nothing, so it is overwritten.
+  *counter = IntValue(x + y, rx > ry ? rx : ry);
+  return true;
+}
+
 zov::Variant Negate(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  if (IsNull(*v.Get())) return v;
-  Num n = ToNum(*v.Get());
+  zov::Variant holder;
+  const VARIANT& v = PlainOf(in, holder);
+  if (IsNull(v)) return zov::Variant::Null();
+  Num n = ToNum(v);
   switch (n.kind) {
     case Num::kInt: return FromInt(-n.i, n.rank == kByte ? kInteger : n.rank);
     case Num::kCurrency: return FromCurrency(-static_cast<long double>(n.i));
@@ -373,9 +405,9 @@ zov::Variant Negate(const VARIANT& in) {
 }
 
 zov::Variant Not(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  const VARIANT& x = *v.Get();
-  if (IsNull(x)) return v;
+  zov::Variant holder;
+  const VARIANT& x = PlainOf(in, holder);
+  if (IsNull(x)) return zov::Variant::Null();
   if (x.vt == VT_BOOL) return zov::Variant::FromBool(!x.boolVal);
   Num n = LogicalNum(x);
   if (n.kind == Num::kInt && n.rank == kByte) return FromInt(~n.i & 0xFF, kByte);
@@ -383,8 +415,8 @@ zov::Variant Not(const VARIANT& in) {
 }
 
 bool Truth(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  const VARIANT& x = *v.Get();
+  zov::Variant holder;
+  const VARIANT& x = PlainOf(in, holder);
   switch (x.vt) {
     case VT_EMPTY:
     case VT_NULL: return false;
@@ -401,8 +433,8 @@ bool Truth(const VARIANT& in) {
 }
 
 std::u16string Text(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  const VARIANT& x = *v.Get();
+  zov::Variant holder;
+  const VARIANT& x = PlainOf(in, holder);
   switch (x.vt) {
     case VT_EMPTY: return u"";
     case VT_NULL: throw ScriptError(kErrInvalidUseOfNull);
@@ -418,15 +450,17 @@ std::u16string Text(const VARIANT& in) {
 }
 
 double ToDouble(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  if (IsNull(*v.Get())) throw ScriptError(kErrInvalidUseOfNull);
-  return DoubleOf(ToNum(*v.Get()));
+  zov::Variant holder;
+  const VARIANT& v = PlainOf(in, holder);
+  if (IsNull(v)) throw ScriptError(kErrInvalidUseOfNull);
+  return DoubleOf(ToNum(v));
 }
 
 LONG ToLong(const VARIANT& in) {
-  zov::Variant v = Plain(in);
-  if (IsNull(*v.Get())) throw ScriptError(kErrInvalidUseOfNull);
-  Num n = ToNum(*v.Get());
+  zov::Variant holder;
+  const VARIANT& v = PlainOf(in, holder);
+  if (IsNull(v)) throw ScriptError(kErrInvalidUseOfNull);
+  Num n = ToNum(v);
   if (n.kind == Num::kInt) {
     if (n.i < INT32_MIN || n.i > INT32_MAX) throw ScriptError(kErrOverflow);
     return static_cast<LONG>(n.i);

@@ -157,13 +157,15 @@ class ProgramOnADisplayTest : public ::testing::Test {
   }
   // No session bus on the test's display: without one Qt's accessibility
   // would have libdbus try to launch one, whose buffers the leak checker
-  // finds at exit.
+  // finds at exit. Qt's D-Bus thread still starts, and a short run may exit
+  // before it has: the program's leak check skips what that thread keeps.
   std::vector<std::string> Environment(const std::string& display) const {
     return {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=disabled:", "ZOV_QUORVANE_DIR=" + site_.program,
-            "ZOV_REGISTRY=" + std::string(getenv("ZOV_REGISTRY")), "ZOV_LOCK_DIR=" + site_.Path("locks")};
+            "ZOV_REGISTRY=" + std::string(getenv("ZOV_REGISTRY")), "ZOV_LOCK_DIR=" + site_.Path("locks"),
+            "LSAN_OPTIONS=suppressions=" ZOV_PROGRAM_LSAN_SUPPRESSIONS};
   }
   static std::vector<std::string> Dropped() {
-    return {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+    return {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "LSAN_OPTIONS"};
   }
   // Waits until the log holds the text.
   bool LogShows(const std::string& text, int seconds = 30) const {

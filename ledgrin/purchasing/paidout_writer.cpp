@@ -100,11 +100,7 @@ void PaidoutWriter::Close() {
 void PaidoutWriter::Go(Phase next) {
   // CLOSED is reached from anywhere (Close); otherwise only the arrows
   // drawn in the header.
-  [[maybe_unused]] const bool drawn = next == Phase::kClosed ||
-                                      (phase_ == Phase::kClosed && next == Phase::kOpen) ||
-                                      (phase_ == Phase::kOpen && next == Phase::kInvoice) ||
-                                      (phase_ == Phase::kInvoice && next == Phase::kOpen);
-  assert(drawn && "a paid-out state change that is not drawn");
+  assert(IsInvoicePhaseArrow(phase_, next) && "a paid-out state change that is not drawn");
   if (next != Phase::kInvoice) state_ = PaidoutState{};
   phase_ = next;
   AssertState();

@@ -42,6 +42,7 @@
 #include "ledgrin/base/kept_statements.h"
 #include "ledgrin/base/money.h"
 #include "ledgrin/masterdata/linked_item_expander.h"
+#include "ledgrin/purchasing/invoice_phase.h"
 #include "ledgrin/purchasing/vendor_invoices.h"
 #include "masterdata_idl.h"
 #include "purchasing_idl.h"
@@ -157,7 +158,7 @@ class PaidoutWriter {
 
  private:
   // The states drawn in the header.
-  enum class Phase { kClosed, kOpen, kInvoice };
+  using Phase = InvoicePhase;
   // The only way to change state: asserts the transition is one drawn
   // in the header; leaving INVOICE forgets the paid-out, and entering it needs its
   // id in state_ first.

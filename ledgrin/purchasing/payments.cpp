@@ -82,11 +82,7 @@ HRESULT CPayments::Close() {
 void CPayments::Go(Phase next) {
   // CLOSED is reached from anywhere (Open and CloseStation reset first);
   // otherwise only the arrows drawn in the header.
-  [[maybe_unused]] const bool drawn = next == Phase::kClosed ||
-                                      (phase_ == Phase::kClosed && next == Phase::kOpen) ||
-                                      (phase_ == Phase::kOpen && next == Phase::kInvoice) ||
-                                      (phase_ == Phase::kInvoice && next == Phase::kOpen);
-  assert(drawn && "a payment invoice state change that is not drawn");
+  assert(IsInvoicePhaseArrow(phase_, next) && "a payment invoice state change that is not drawn");
   if (next != Phase::kInvoice) state_ = InvoiceState{};
   phase_ = next;
   AssertState();

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "ledgrin/base/money.h"
+#include "ledgrin/purchasing/invoice_phase.h"
 #include "ledgrin/station/station_data.h"
 #include "purchasing_idl.h"
 
@@ -74,7 +75,7 @@ class CPayments final : public GenericZovSite<IZovPayments> {
   };
 
   // The states drawn above.
-  enum class Phase { kClosed, kOpen, kInvoice };
+  using Phase = InvoicePhase;
   // The only way to change state: asserts the transition is one drawn
   // above; leaving INVOICE forgets the invoice, and entering it needs its
   // id in state_ first.

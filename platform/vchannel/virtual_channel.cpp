@@ -35,15 +35,19 @@ std::string ChannelFolder() {
   return "/tmp/zov-channels-" + std::to_string(geteuid());
 }
 
-bool FillAddress(const std::string& path, sockaddr_un* address, int* error) {
+// A socket of the channel's kind and the address of path for it; -1 with
+// *error when either cannot be made.
+int ChannelSocket(const std::string& path, sockaddr_un* address, int* error) {
   std::memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
   if (path.size() >= sizeof address->sun_path) {
     *error = ENAMETOOLONG;
-    return false;
+    return -1;
   }
   std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) *error = errno;
+  return fd;
 }
 
 // The peer of a connected socket must be this user.
@@ -115,12 +119,8 @@ bool ChannelEnd::Connect(std::string_view name, int* error) {
   Close();
   const std::string path = ChannelPath(name, false, error);
   sockaddr_un address;
-  if (path.empty() || !FillAddress(path, &address, error)) return false;
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
+  const int fd = path.empty() ? -1 : ChannelSocket(path, &address, error);
+  if (fd < 0) return false;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     *error = errno;
     close(fd);
@@ -211,12 +211,8 @@ bool ChannelListener::Listen(std::string_view name, int* error) {
   Close();
   const std::string path = ChannelPath(name, true, error);
   sockaddr_un address;
-  if (path.empty() || !FillAddress(path, &address, error)) return false;
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
+  const int fd = path.empty() ? -1 : ChannelSocket(path, &address, error);
+  if (fd < 0) return false;
   unlink(path.c_str());  // a socket left by an end that died
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
     *error = errno;

@@ -49,9 +49,10 @@ TEST(KeptRun, ReadsTextsAsTheRecordSetReadsItsFields) {
       const Variant field = rs->GetField(col);
       const bool null = field.Type() == VT_NULL;
       SCOPED_TRACE("row " + std::to_string(id) + ", column " + std::to_string(col));
-      if (col == 4 && !null)  // text read as a number: "abc" fails both ways
+      if (col == 4 && !null) {  // text read as a number: "abc" fails both ways
         EXPECT_EQ(Outcome([&] { return std::to_string(run.NumberAt(col)); }),
                   Outcome([&] { return std::to_string(VariantToDouble(field)); }));
+      }
       EXPECT_EQ(Outcome([&] { return run.TextAt(col); }),
                 Outcome([&] { return null ? std::string() : VariantToString(field); }));
     }

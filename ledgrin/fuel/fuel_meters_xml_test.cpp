@@ -126,7 +126,9 @@ TEST_F(FuelMetersXMLTest, AnImportThatFailsLeavesTheShiftAsItWas) {
   for (const auto& c : cases) {
     const HRESULT hr = Import(c.xml);
     EXPECT_TRUE(FAILED(hr)) << c.xml;
-    if (c.failure) EXPECT_EQ(Failure(hr), c.failure);
+    if (c.failure) {
+      EXPECT_EQ(Failure(hr), c.failure);
+    }
     EXPECT_EQ(Shift(), before) << c.xml;
   }
   // An empty collection replaces the shift with nothing.

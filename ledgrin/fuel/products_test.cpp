@@ -186,7 +186,9 @@ TEST_F(ProductsTest, ImportRules) {
   for (const auto& c : cases) {
     const HRESULT hr = Import(c.xml);
     EXPECT_TRUE(FAILED(hr)) << c.xml;
-    if (c.failure) EXPECT_EQ(Failure(hr), c.failure);
+    if (c.failure) {
+      EXPECT_EQ(Failure(hr), c.failure);
+    }
     EXPECT_EQ(Readings(), "2|30|0|6000|0|0|0");
     EXPECT_EQ(Rows("SELECT tank_no, description FROM t_products ORDER BY tank_no"), tanks);
   }

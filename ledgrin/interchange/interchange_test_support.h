@@ -102,7 +102,9 @@ class MarlixFixture : public ServersTest {
   // A new builder on the station.
   ComPtr<IMarlixBuilder> NewBuilder() {
     auto builder = Create<IMarlixBuilder>(u"Ledgrin.MarlixBuilder", IID_IMarlixBuilder);
-    if (builder) EXPECT_EQ(builder->putref_StationObject(station_.Get()), S_OK);
+    if (builder) {
+      EXPECT_EQ(builder->putref_StationObject(station_.Get()), S_OK);
+    }
     return builder;
   }
 

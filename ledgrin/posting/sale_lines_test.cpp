@@ -83,7 +83,9 @@ TEST_F(SaleLinesTest, TheSearchOrderFindsTheItem) {
         answer = std::string(code) + " " + ErrorOf(hr).description;
         EXPECT_EQ(Count("tx_sales_line_items"), before) << c.order;
       }
-      if (c.expected) EXPECT_EQ(answer, c.expected) << c.order << " " << c.id << (byObject ? " by object" : "");
+      if (c.expected) {
+        EXPECT_EQ(answer, c.expected) << c.order << " " << c.id << (byObject ? " by object" : "");
+      }
       answers[byObject].push_back(answer);
     }
   }

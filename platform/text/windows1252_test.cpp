@@ -67,7 +67,7 @@ TEST(Windows1252Text, LossyFormWritesAQuestionMarkForWhatItCannotHold) {
       {"caf\xE9 \x80 ? a", "caf\u00E9 \u20AC \u65E5 a"},
       {"\x81", "\u0081"},
       {"ok ?", "ok \U0001F600"},
-      {"??(", "\xC1\x81("},  // overlong: each byte
+      {"?\?(", "\xC1\x81("},  // overlong: each byte
       {"?", "\xC3"},          // cut short
       {"???x", "\xED\xA0\x80x"},
       {std::string("a\0b", 3), std::string("a\0b", 3)},

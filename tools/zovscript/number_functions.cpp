@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tools/zovscript/builtin_functions.h"
 #include "tools/zovscript/script_error.h"
@@ -154,9 +155,15 @@ zov::Variant FormatAmount(Args& a, bool currency) {
     int at = d.point + i;
     fraction += at >= 0 && at < static_cast<int>(d.digits.size()) ? d.digits[at] : '0';
   }
-  if (group)
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(at, ",");
-  if (whole.empty() && leading) whole = "0";
+  if (group) {
+    std::string grouped;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+      grouped += whole[i];
+    }
+    whole = std::move(grouped);
+  }
+  if (whole.empty() && leading) whole.push_back('0');
   std::string text = (currency ? "$" : "") + whole + (digits > 0 ? "." + fraction : "");
   if (d.negative) text = parens ? "(" + text + ")" : "-" + text;
   return zov::Variant::FromString(std::string_view(text));

@@ -1,19 +1,23 @@
 // Test support of the engine's rooms: the DOM class and Wirrow registered
 // once per test program in a registry of its own, sinks that keep what they
 // are given, a front end that records what the shell asks of the windows,
-// desktop-file-validate's verdict, and small file helpers (with the servers
-// of filesystem_test_support.h).
+// desktop-file-validate's verdict, a child process whose files cannot grow,
+// and small file helpers (with the servers of filesystem_test_support.h).
 // Header only; for tests.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +115,22 @@ class RecordingFrontEnd : public ShellFrontEnd {
   std::vector<std::string> boxes, echoed, startFailures;
   std::vector<bool> commands;
 };
+
+// Runs `body` in a child process whose files cannot grow past `limit`
+// bytes: a write beyond it fails with EFBIG, as on a full disk. The child's
+// exit code (body's result), or -1 when it did not exit.
+inline int ExitCodeWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {limit, limit};
+    _exit(setrlimit(RLIMIT_FSIZE, &rl) == 0 ? body() : 125);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 inline mode_t FileMode(const std::string& path) {
   struct stat st {};

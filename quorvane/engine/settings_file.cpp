@@ -2,7 +2,6 @@
 #include "quorvane/engine/settings_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,11 +35,18 @@ FileBuilder::~FileBuilder() { Close(); }
 
 bool FileBuilder::Open() {
   Close();
-  fd_ = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd_ < 0) return false;
-  // A file made before with wider rights keeps them otherwise.
-  fchmod(fd_, 0600);
-  return true;
+  // What could not be opened for writing in place stays refused: a folder,
+  // or a file its user may not write. A link is replaced, so it passes.
+  struct stat st;
+  if (lstat(fileName_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+      (S_ISDIR(st.st_mode) || access(fileName_.c_str(), W_OK) != 0))
+    return false;
+  // Written beside the old file and renamed over it at Close, 0600 whatever
+  // the old file's rights were.
+  file_.emplace(fileName_, 0600);
+  if (file_->fd() >= 0) return true;
+  file_.reset();
+  return false;
 }
 
 void FileBuilder::Section(const std::string& name) {
@@ -58,11 +64,14 @@ void FileBuilder::Value(const std::string& key, const std::string& value) {
 }
 
 bool FileBuilder::Close() {
-  if (fd_ < 0) return true;
-  bool ok = WriteAll(fd_, pending_);
+  if (!file_) return true;
+  // Only a whole file replaces the old one, and only once it is on the
+  // disk: a crash leaves the old settings or the new ones. A save is rare
+  // and small, so the flush costs nothing worth saving.
+  bool ok = WriteAll(file_->fd(), pending_);
   pending_.clear();
-  ok = close(fd_) == 0 && ok;
-  fd_ = -1;
+  ok = ok && file_->Commit(/*flushToDisk=*/true) == 0;
+  file_.reset();
   return ok;
 }
 

@@ -15,12 +15,16 @@
 //
 // Settings files hold enciphered passwords under a pass phrase anyone can
 // read in the program, so the writer makes them readable by their owner only
-// (0600), an existing file too.
+// (0600), an existing file too. The writer replaces a file whole: a save that
+// fails leaves the old file as it was, and a link at the path is replaced,
+// never written through.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/fs/temp_file.h"
 #include "quorvane/engine/crypt.h"
 
 namespace zov::quorvane::Settings {
@@ -70,17 +74,19 @@ class FileBuilder : public Builder {
   FileBuilder& operator=(const FileBuilder&) = delete;
   ~FileBuilder() override;
 
-  // Creates or empties the file (0600); false when it cannot be opened.
+  // Starts the new file (0600) beside the old one; false when it cannot be
+  // made, or when the path is a folder or a file its user may not write.
   bool Open();
   // Nothing for an empty name; else an empty line and "[name]".
   void Section(const std::string& name) override;
   void Value(const std::string& key, const std::string& value) override;
-  // Writes what is pending and closes the file; false when a write failed.
+  // Writes what is pending and puts the file in place of the old one; false
+  // when a write, the flush or the rename failed (the old file then stays).
   virtual bool Close();
 
  private:
   std::string fileName_;
-  int fd_ = -1;
+  std::optional<fs::ReplacementFile> file_;  // open between Open and Close
   std::string pending_;
 };
 

@@ -1,9 +1,13 @@
 // The settings files: the reader's line rules, the 28 keys through the
 // application's builder and reader, the stored passwords, the file's rights
-// and encoding, and the site file's name.
+// and encoding, a save replacing the file whole, and the site file's name.
 #include "quorvane/engine/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/engine/installation.h"
@@ -165,9 +169,82 @@ TEST_F(SettingsFileTest, FilesThatCannotBeOpenedAreReported) {
   CQuorvaneApp app(Folder());
   EXPECT_FALSE(app.LoadSettingsFile(dir_.path()));
   EXPECT_FALSE(app.SaveSettingsFile(dir_.File("no/such/folder/QUORVANE.001")));
-  EXPECT_EQ(sinks_.error.lines, (std::vector<std::string>{
-                                    "Unable to open settings file " + dir_.path() + ".",
-                                    "Unable to open settings file " + dir_.File("no/such/folder/QUORVANE.001") + "."}));
+  ASSERT_EQ(mkdir(dir_.File("QUORVANE.002").c_str(), 0700), 0);
+  EXPECT_FALSE(app.SaveSettingsFile(dir_.File("QUORVANE.002")));
+  std::vector<std::string> expected = {"Unable to open settings file " + dir_.path() + ".",
+                                       "Unable to open settings file " + dir_.File("no/such/folder/QUORVANE.001") + ".",
+                                       "Unable to open settings file " + dir_.File("QUORVANE.002") + "."};
+  // A file its user may not write is not replaced (root may write any).
+  if (geteuid() != 0) {
+    WriteFile(dir_.File("QUORVANE.003"), "kept");
+    ASSERT_EQ(chmod(dir_.File("QUORVANE.003").c_str(), 0400), 0);
+    EXPECT_FALSE(app.SaveSettingsFile(dir_.File("QUORVANE.003")));
+    EXPECT_EQ(ReadFile(dir_.File("QUORVANE.003")), "kept");
+    expected.push_back("Unable to open settings file " + dir_.File("QUORVANE.003") + ".");
+  }
+  EXPECT_EQ(sinks_.error.lines, expected);
+}
+
+TEST_F(SettingsFileTest, ASaveThatFailsMidwayLeavesTheOldFile) {
+  const std::string path = dir_.File("QUORVANE.004");
+  CQuorvaneApp app(Folder());
+  app.settings().site = 4;
+  app.settings().destinationPath = "/srv/old";
+  ASSERT_TRUE(app.SaveSettingsFile(path));
+  const std::string old = ReadFile(path);
+  ASSERT_GT(old.size(), 100u);
+
+  // Files may not grow past 100 bytes: the new settings cannot be written.
+  const int code = testing::ExitCodeWithFileSizeLimit(100, [&] {
+    app.settings().destinationPath = "/srv/new";
+    if (app.SaveSettingsFile(path)) return 1;
+    return sinks_.error.lines == std::vector<std::string>{"Unable to save settings to " + path + "."} ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(testing::FileMode(path), 0600u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"QUORVANE.004"}) << "a temporary file was left";
+}
+
+TEST_F(SettingsFileTest, TheSavedFileIsTheOwnersOnlyAndALinkIsReplaced) {
+  CQuorvaneApp app(Folder());
+  app.settings().site = 9;
+  // Whatever rights the old file had, and whatever the umask.
+  const std::string path = dir_.File("QUORVANE.009");
+  const mode_t umaskWas = umask(0);
+  for (const mode_t mode : {0666, 0755, 0640, 06700}) {
+    WriteFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(app.SaveSettingsFile(path));
+    EXPECT_EQ(testing::FileMode(path), 0600u) << std::oct << mode;
+  }
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_TRUE(app.SaveSettingsFile(path));
+  umask(umaskWas);
+  EXPECT_EQ(testing::FileMode(path), 0600u) << "a new file";
+
+  // A link at the path, to a file or to nothing: the link is replaced by
+  // the settings, and what it pointed at stays as it was.
+  const std::string target = dir_.File("elsewhere");
+  WriteFile(target, "theirs");
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  ASSERT_EQ(symlink(target.c_str(), dir_.File("QUORVANE.010").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.File("nothing").c_str(), dir_.File("QUORVANE.011").c_str()), 0);
+  for (const char* name : {"QUORVANE.010", "QUORVANE.011"}) {
+    ASSERT_TRUE(app.SaveSettingsFile(dir_.File(name))) << name;
+    struct stat st {};
+    ASSERT_EQ(lstat(dir_.File(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    EXPECT_NE(ReadFile(dir_.File(name)).find("\r\nSite=9\r\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(ReadFile(target), "theirs");
+  EXPECT_EQ(testing::FileMode(target), 0644u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("nothing")));
+  EXPECT_TRUE(sinks_.error.lines.empty());
 }
 
 TEST_F(SettingsFileTest, TheSiteFileOfSiteMinusOne) {

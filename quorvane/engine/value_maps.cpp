@@ -2,10 +2,14 @@
 // of map types.
 #include "quorvane/engine/value_maps.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
+#include "platform/fs/temp_file.h"
 #include "platform/text/windows1252.h"
 #include "quorvane/engine/text_utilities.h"
 
@@ -98,7 +102,17 @@ void MapFileWriter::Append(std::string_view utf8) {
 }
 
 bool WriteMapFile(const std::string& path, const MapFileWriter& writer) {
-  return WriteFileBytes(path, writer.Bytes(), 0666) == 0;
+  // Written beside the old map and renamed over it once whole and on the
+  // disk: a save that fails, or a crash, leaves the old map as it was.
+  fs::ReplacementFile out(path);
+  if (out.fd() < 0) return false;
+  for (std::string_view bytes = writer.Bytes(); !bytes.empty();) {
+    const ssize_t n = write(out.fd(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return out.Commit(/*flushToDisk=*/true) == 0;
 }
 
 // ---- Mapping ---------------------------------------------------------------------------

@@ -80,7 +80,9 @@ class MapFileWriter {
   std::string bytes_;  // Windows-1252
 };
 
-// Writes the bytes to the path (created or emptied); false when it fails.
+// Writes the bytes as the whole file at the path, replacing it only once
+// written (a link there is replaced, a regular file's rights are kept); false
+// when it fails, the old file then left as it was.
 bool WriteMapFile(const std::string& path, const MapFileWriter& writer);
 
 // A number map indexed by the left number.

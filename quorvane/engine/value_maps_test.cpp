@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "quorvane/engine/engine_test_support.h"
 #include "quorvane/engine/poller_setup.h"
@@ -115,6 +116,14 @@ TEST_F(ValueMapTest, NumberMapFilesAsTheyCome) {
   EXPECT_EQ(map.Count(), 10000);
   EXPECT_EQ(map.MapLeftToRight(9999), 29997);
   EXPECT_EQ(map.MapRightToLeft(30000), 10000);
+
+  // A save that fails midway (files may not grow past 1,000 bytes) leaves
+  // the old map whole and no temporary file.
+  const std::string kept = File("kept", "1 = 2\r\n");
+  EXPECT_EQ(testing::ExitCodeWithFileSizeLimit(1000, [&] { return map.Save(kept) ? 1 : 0; }), 0);
+  EXPECT_EQ(ReadFile(kept), "1 = 2\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left";
 }
 
 TEST_F(ValueMapTest, TextsWithNumbers) {

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/variant_helpers.h"
@@ -102,6 +104,25 @@ long ExitResult(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+// Whether a Net text is wholly a decimal number, blanks around it allowed
+// as strtod skips them; a blank text is a missing Net, which reads as 0.
+// strtod stops quietly at a tail ("12abc" reads as 12) and reads a text
+// without digits as 0, so its value alone cannot tell.
+bool IsWholeNumber(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return true;
+  // from_chars takes no '+', so the sign is taken here; nor a hexadecimal
+  // form, which is no decimal amount either.
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  double value;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  // Out of range still reads the whole number; its value is strtod's.
+  return read.ec != std::errc::invalid_argument && read.ptr == text.data() + text.size();
 }
 
 // The folder of the utility (the caller's own when the path has none).
@@ -207,10 +228,11 @@ std::vector<CheckLine> ReadChecksFile(const std::string& path) {
   for (long lineNumber = 1; lines.ReadNext(); ++lineNumber) {
     CheckLine check;
     check.net = record->GetDouble("Net");
-    // "NaN", "Infinity" or an overflow reads as no finite number: the file
-    // is refused, as for a line without a date.
-    if (!std::isfinite(check.net)) {
-      record->GetText("Net", netText, 511);  // a line holds no more
+    record->GetText("Net", netText, 511);  // a line holds no more
+    // "NaN", "Infinity", an overflow or a text that is not wholly a number
+    // ("abc", "12abc") is no amount: the file is refused, as for a line
+    // without a date.
+    if (!std::isfinite(check.net) || !IsWholeNumber(netText)) {
       throw CodedError(kErrExecute, Printf(msg::kChecksLineNoNet, lineNumber, path.c_str(), netText.c_str()));
     }
     // A Net of 0 (to the cent) is no check.

@@ -106,6 +106,7 @@ TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
       {"short lines have no Net", "00126\r\n00127,\"03/15/04\"\r\n", 0},
       {"a number with a tail", "12x,\"3/1/04\",5\n", 1},
       {"a Net 0 line needs no date", "1,,0.00\n", 0},
+      {"a blank Net is 0", "1,\"03/15/04\", \n", 0},
       {"a Net without a date", "1,\"03/15/04\",5\n2,,7.5\n", std::string::npos},
       {"a date that is none", "1,\"03/15/04\",5\n2,\"13/45/04\",7.5\n", std::string::npos},
   };
@@ -123,22 +124,32 @@ TEST(BWAccessChecksFile, LinesKeptSkippedAndRefused) {
   EXPECT_TRUE(bwaccess::ReadChecksFile(dir.path() + "/missing.txt").empty());
 }
 
-// A Net that strtod reads as no finite number refuses the file, naming the
-// line and the text, as a line without a date does.
-TEST(BWAccessChecksFile, NetsThatAreNoFiniteNumbersRefuseTheFile) {
+// A Net that is no finite number, or not wholly a number (which strtod
+// would read as 0 or as its leading digits), refuses the file, naming the
+// line and the text, as a line without a date does. Blanks around a number
+// are kept out of the reading, as strtod skips them.
+TEST(BWAccessChecksFile, NetsThatAreNoWholeFiniteNumbersRefuseTheFile) {
   TempDir dir;
   const std::string path = dir.path() + "/checks.txt";
-  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309"}) {
+  for (const char* text : {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e309", "abc", "12abc", "1.2.3", "12 34",
+                           "0x10", "-", "+-5", ".", "5e", "$5.00"}) {
     SCOPED_TRACE(text);
     std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\"," << text << "\r\n";
     const CodedError refusal = Refusal(path);
     EXPECT_EQ(refusal.code(), 8227u);
     EXPECT_EQ(std::string(refusal.what()), "Line 2 of " + path + " has no valid net amount: " + text);
   }
-  std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\",1e300\r\n";
-  const std::vector<bwaccess::CheckLine> checks = bwaccess::ReadChecksFile(path);
-  ASSERT_EQ(checks.size(), 2u);
-  EXPECT_EQ(checks[1].net, 1e300);
+  const struct {
+    const char* text;
+    double net;
+  } numbers[] = {{"1e300", 1e300}, {" 12.50 ", 12.5}, {"\t-3", -3}, {"+7.", 7}, {".25", 0.25}, {"1E2", 100}};
+  for (const auto& number : numbers) {
+    SCOPED_TRACE(number.text);
+    std::ofstream(path, std::ios::binary) << "1,\"03/15/04\",5\r\n2,\"03/15/04\"," << number.text << "\r\n";
+    const std::vector<bwaccess::CheckLine> checks = bwaccess::ReadChecksFile(path);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[1].net, number.net);
+  }
 }
 
 class BWAccessTest : public ServersTest {

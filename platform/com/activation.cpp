@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,8 +63,10 @@ LONG ReadClassesString(const std::string& path, std::string* out) {
 }
 
 // The HRESULT for a registry failure other than "absent", with error info
-// naming the registry file.
+// naming the registry file; memory that ran out is E_OUTOFMEMORY, which
+// needs no more words.
 HRESULT RegistryReadFailure(const char* source, LONG error) {
+  if (error == ERROR_NOT_ENOUGH_MEMORY) return E_OUTOFMEMORY;
   SetActivationError(source,
                      "Cannot read the registry " + zov::RegistryPath() + " (error " + std::to_string(error) + ")");
   return REGDB_E_READREGDB;
@@ -112,6 +115,18 @@ GetClassObjectFunction LoadServer(const std::string& path, HRESULT* hr, std::str
   return function;
 }
 
+// Runs the body of an activation function: memory that runs out in it (a
+// text, a registry handle, the table of servers, a server's own object)
+// gives E_OUTOFMEMORY, and no exception reaches the caller.
+template <class Body>
+HRESULT AtBoundary(Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // ---- Per-thread initialisation ------------------------------------------------------------
 
 struct ThreadInit {
@@ -143,84 +158,92 @@ extern "C" HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* p
   static constexpr const char* kSource = "CoGetClassObject";
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  const std::string clsid = zov::GuidToString(rclsid);
-  std::string path;
-  LONG error = ReadClassesString("CLSID\\" + clsid + "\\InprocServer32", &path);
-  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
-  if (path.empty()) {
-    SetActivationError(kSource, "Class not registered: " + clsid);
-    return REGDB_E_CLASSNOTREG;
-  }
-  HRESULT hr = S_OK;
-  std::string why;
-  GetClassObjectFunction get_class_object = LoadServer(path, &hr, &why);
-  if (!get_class_object) {
-    if (hr == CO_E_DLLNOTFOUND)
-      SetActivationError(kSource, "Cannot load the server of " + clsid + ": " + why);
-    else
-      SetActivationError(kSource, "The server of " + clsid + " has no DllGetClassObject: " + why);
-    return hr;
-  }
-  return get_class_object(rclsid, riid, ppv);
+  return AtBoundary([&]() -> HRESULT {
+    const std::string clsid = zov::GuidToString(rclsid);
+    std::string path;
+    LONG error = ReadClassesString("CLSID\\" + clsid + "\\InprocServer32", &path);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
+    if (path.empty()) {
+      SetActivationError(kSource, "Class not registered: " + clsid);
+      return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT hr = S_OK;
+    std::string why;
+    GetClassObjectFunction get_class_object = LoadServer(path, &hr, &why);
+    if (!get_class_object) {
+      if (hr == CO_E_DLLNOTFOUND)
+        SetActivationError(kSource, "Cannot load the server of " + clsid + ": " + why);
+      else
+        SetActivationError(kSource, "The server of " + clsid + " has no DllGetClassObject: " + why);
+      return hr;
+    }
+    return get_class_object(rclsid, riid, ppv);
+  });
 }
 
 extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                                     void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  zov::ComPtr<IClassFactory> factory;
-  HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.PutVoid());
-  if (FAILED(hr)) return hr;
-  if (!factory) return E_UNEXPECTED;
-  return factory->CreateInstance(pUnkOuter, riid, ppv);
+  return AtBoundary([&]() -> HRESULT {
+    zov::ComPtr<IClassFactory> factory;
+    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.PutVoid());
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_UNEXPECTED;
+    return factory->CreateInstance(pUnkOuter, riid, ppv);
+  });
 }
 
 extern "C" HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
   static constexpr const char* kSource = "CLSIDFromProgID";
   if (!lpszProgID || !lpclsid) return E_INVALIDARG;
-  const std::string progid = zov::Utf16ToUtf8(lpszProgID);
-  auto invalid = [&] {
-    SetActivationError(kSource, "Invalid class string: " + progid);
-    return CO_E_CLASSSTRING;
-  };
-  if (lpszProgID[0] == u'{') return SUCCEEDED(CLSIDFromString(lpszProgID, lpclsid)) ? S_OK : invalid();
-  // A ProgID is one key name; a path would read some other key.
-  if (progid.empty() || progid.find('\\') != std::string::npos) return invalid();
+  return AtBoundary([&]() -> HRESULT {
+    const std::string progid = zov::Utf16ToUtf8(lpszProgID);
+    auto invalid = [&] {
+      SetActivationError(kSource, "Invalid class string: " + progid);
+      return CO_E_CLASSSTRING;
+    };
+    if (lpszProgID[0] == u'{') return SUCCEEDED(CLSIDFromString(lpszProgID, lpclsid)) ? S_OK : invalid();
+    // A ProgID is one key name; a path would read some other key.
+    if (progid.empty() || progid.find('\\') != std::string::npos) return invalid();
 
-  // ProgID\CLSID, else ProgID\CurVer names the versioned ProgID, whose CLSID
-  // is taken (one step only: a CurVer chain is not a registration).
-  std::string text;
-  LONG error = ReadClassesString(progid + "\\CLSID", &text);
-  if (error == ERROR_FILE_NOT_FOUND) {
-    std::string current;
-    error = ReadClassesString(progid + "\\CurVer", &current);
-    if (error == ERROR_SUCCESS) {
-      if (current.empty() || current.find('\\') != std::string::npos) return invalid();
-      error = ReadClassesString(current + "\\CLSID", &text);
+    // ProgID\CLSID, else ProgID\CurVer names the versioned ProgID, whose CLSID
+    // is taken (one step only: a CurVer chain is not a registration).
+    std::string text;
+    LONG error = ReadClassesString(progid + "\\CLSID", &text);
+    if (error == ERROR_FILE_NOT_FOUND) {
+      std::string current;
+      error = ReadClassesString(progid + "\\CurVer", &current);
+      if (error == ERROR_SUCCESS) {
+        if (current.empty() || current.find('\\') != std::string::npos) return invalid();
+        error = ReadClassesString(current + "\\CLSID", &text);
+      }
     }
-  }
-  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
-  if (error == ERROR_FILE_NOT_FOUND || !zov::GuidFromString(text, lpclsid)) return invalid();
-  return S_OK;
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
+    if (error == ERROR_FILE_NOT_FOUND || !zov::GuidFromString(text, lpclsid)) return invalid();
+    return S_OK;
+  });
 }
 
 extern "C" HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   static constexpr const char* kSource = "ProgIDFromCLSID";
   if (!lplpszProgID) return E_INVALIDARG;
   *lplpszProgID = nullptr;
-  std::string progid;
-  LONG error = ReadClassesString("CLSID\\" + zov::GuidToString(clsid) + "\\ProgID", &progid);
-  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
-  if (error == ERROR_FILE_NOT_FOUND || progid.empty()) {
-    SetActivationError(kSource, "Class not registered: " + zov::GuidToString(clsid));
-    return REGDB_E_CLASSNOTREG;
-  }
-  std::u16string wide = zov::Utf8ToUtf16(progid);
-  auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
-  if (!out) return E_OUTOFMEMORY;
-  std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
-  *lplpszProgID = out;
-  return S_OK;
+  return AtBoundary([&]() -> HRESULT {
+    std::string progid;
+    LONG error = ReadClassesString("CLSID\\" + zov::GuidToString(clsid) + "\\ProgID", &progid);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return RegistryReadFailure(kSource, error);
+    if (error == ERROR_FILE_NOT_FOUND || progid.empty()) {
+      SetActivationError(kSource, "Class not registered: " + zov::GuidToString(clsid));
+      return REGDB_E_CLASSNOTREG;
+    }
+    std::u16string wide = zov::Utf8ToUtf16(progid);
+    auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
+    if (!out) return E_OUTOFMEMORY;
+    std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
+    *lplpszProgID = out;
+    return S_OK;
+  });
 }
 
 // The task allocator is the C heap: memory from it may be freed by any module.

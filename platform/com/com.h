@@ -269,7 +269,8 @@ extern "C" HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 // gives ERROR_ACCESS_DENIED; a file that is not a registry gives
 // ERROR_BADDB. A handle belongs to the file it was opened in (ERROR_INVALID_HANDLE
 // once ZOV_REGISTRY names another); a handle whose key was deleted gives
-// ERROR_KEY_DELETED.
+// ERROR_KEY_DELETED. Memory that runs out gives ERROR_NOT_ENOUGH_MEMORY (only
+// RegGetString, whose bool has no room for it, lets std::bad_alloc through).
 constexpr LONG ERROR_KEY_DELETED = 1018;
 struct ZovRegKey;
 typedef ZovRegKey* HKEY;
@@ -335,6 +336,8 @@ extern "C" void CoUninitialize();
 // the library once and asks its DllGetClassObject. REGDB_E_CLASSNOTREG for an
 // unregistered class, CO_E_DLLNOTFOUND for a library that cannot be loaded,
 // CO_E_ERRORINDLL when it lacks DllGetClassObject; error info names the cause.
+// Here and in the three functions below, memory that runs out gives
+// E_OUTOFMEMORY (without error info), never an exception.
 extern "C" HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pvReserved, REFIID riid, void** ppv);
 extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                                     void** ppv);

@@ -636,17 +636,30 @@ LONG OpenKey(HKEY hKey, const char* subKey, bool create, HKEY* result, DWORD* di
   return ERROR_SUCCESS;
 }
 
+// Runs the body of a function of the registry's interface: memory that runs
+// out in it (a path's names, the file's path, a new handle, a copied value)
+// gives ERROR_NOT_ENOUGH_MEMORY, as it does inside Operation::Run, and no
+// exception reaches the C and COM callers.
+template <class Body>
+LONG AtBoundary(Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
 }  // namespace
 
 // ---- Reg* functions ------------------------------------------------------------------
 
 extern "C" LONG RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD options, DWORD samDesired, HKEY* phkResult,
                                DWORD* lpdwDisposition) {
-  return OpenKey(hKey, lpSubKey, true, phkResult, lpdwDisposition);
+  return AtBoundary([&] { return OpenKey(hKey, lpSubKey, true, phkResult, lpdwDisposition); });
 }
 
 extern "C" LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD options, DWORD samDesired, HKEY* phkResult) {
-  return OpenKey(hKey, lpSubKey, false, phkResult, nullptr);
+  return AtBoundary([&] { return OpenKey(hKey, lpSubKey, false, phkResult, nullptr); });
 }
 
 extern "C" LONG RegCloseKey(HKEY hKey) {
@@ -658,114 +671,126 @@ extern "C" LONG RegCloseKey(HKEY hKey) {
 
 extern "C" LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
-  if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
-  std::string_view data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
-  std::string text;
-  switch (dwType) {
-    case REG_SZ:
-      // Stored as the text up to its first zero, plus one zero, whether or not
-      // the caller counted the terminator.
-      text.assign(data.substr(0, data.find('\0')));
-      text.push_back('\0');
-      data = text;
-      break;
-    case REG_DWORD:
-      if (cbData != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
-      break;
-    case REG_BINARY:
-    case REG_NONE:
-      break;
-    default:
-      return ERROR_INVALID_PARAMETER;
-  }
-  Operation op(true);
-  if (LONG error = op.Begin(hKey)) return error;
-  return op.Run([&](sqlite3* db, int64_t key) -> LONG {
-    StoreValue(db, key, ValueName(lpValueName), dwType, data.data(), data.size());
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
+    std::string_view data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
+    std::string text;
+    switch (dwType) {
+      case REG_SZ:
+        // Stored as the text up to its first zero, plus one zero, whether or not
+        // the caller counted the terminator.
+        text.assign(data.substr(0, data.find('\0')));
+        text.push_back('\0');
+        data = text;
+        break;
+      case REG_DWORD:
+        if (cbData != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
+        break;
+      case REG_BINARY:
+      case REG_NONE:
+        break;
+      default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    Operation op(true);
+    if (LONG error = op.Begin(hKey)) return error;
+    return op.Run([&](sqlite3* db, int64_t key) -> LONG {
+      StoreValue(db, key, ValueName(lpValueName), dwType, data.data(), data.size());
+      return ERROR_SUCCESS;
+    });
   });
 }
 
 extern "C" LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
                                 DWORD* lpcbData) {
-  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  Operation op(false);
-  if (LONG error = op.Begin(hKey)) return error;
-  std::optional<StoredValue> value;
-  LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
-    value = LoadValue(db, key, ValueName(lpValueName));
-    return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return AtBoundary([&]() -> LONG {
+    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    Operation op(false);
+    if (LONG error = op.Begin(hKey)) return error;
+    std::optional<StoredValue> value;
+    LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
+      value = LoadValue(db, key, ValueName(lpValueName));
+      return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+    if (error != ERROR_SUCCESS) return error;
+    if (lpType) *lpType = value->type;
+    return CopyData(value->data, lpData, lpcbData);
   });
-  if (error != ERROR_SUCCESS) return error;
-  if (lpType) *lpType = value->type;
-  return CopyData(value->data, lpData, lpcbData);
 }
 
 extern "C" LONG RegDeleteValue(HKEY hKey, const char* lpValueName) {
-  Operation op(true);
-  if (LONG error = op.Begin(hKey)) return error;
-  return op.Run([&](sqlite3* db, int64_t key) -> LONG {
-    Statement remove(db, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
-    remove.Bind(1, key).BindText(2, ValueName(lpValueName));
-    remove.Step();
-    return sqlite3_changes(db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return AtBoundary([&]() -> LONG {
+    Operation op(true);
+    if (LONG error = op.Begin(hKey)) return error;
+    return op.Run([&](sqlite3* db, int64_t key) -> LONG {
+      Statement remove(db, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+      remove.Bind(1, key).BindText(2, ValueName(lpValueName));
+      remove.Step();
+      return sqlite3_changes(db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
   });
 }
 
 extern "C" LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
-  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string_view> names;
-  if (LONG error = SplitPath(lpSubKey, &names)) return error;
-  Operation op(true);
-  if (LONG error = op.Begin(hKey)) return error;
-  return op.Run([&](sqlite3* db, int64_t base) -> LONG {
-    std::optional<int64_t> target = Walk(db, base, names);
-    if (!target) return ERROR_FILE_NOT_FOUND;
-    if (IsRootId(*target)) return ERROR_ACCESS_DENIED;
-    Statement children(db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-    children.Bind(1, *target);
-    if (children.Step()) return ERROR_ACCESS_DENIED;
-    DeleteSubtree(db, *target, false);
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+    std::vector<std::string_view> names;
+    if (LONG error = SplitPath(lpSubKey, &names)) return error;
+    Operation op(true);
+    if (LONG error = op.Begin(hKey)) return error;
+    return op.Run([&](sqlite3* db, int64_t base) -> LONG {
+      std::optional<int64_t> target = Walk(db, base, names);
+      if (!target) return ERROR_FILE_NOT_FOUND;
+      if (IsRootId(*target)) return ERROR_ACCESS_DENIED;
+      Statement children(db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+      children.Bind(1, *target);
+      if (children.Step()) return ERROR_ACCESS_DENIED;
+      DeleteSubtree(db, *target, false);
+      return ERROR_SUCCESS;
+    });
   });
 }
 
 extern "C" LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName) {
-  if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  Operation op(false);
-  if (LONG error = op.Begin(hKey)) return error;
-  std::string name;
-  LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
-    Statement query(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
-    query.Bind(1, key).Bind(2, dwIndex);
-    if (!query.Step()) return ERROR_NO_MORE_ITEMS;
-    name = query.Text(0);
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
+    Operation op(false);
+    if (LONG error = op.Begin(hKey)) return error;
+    std::string name;
+    LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
+      Statement query(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+      query.Bind(1, key).Bind(2, dwIndex);
+      if (!query.Step()) return ERROR_NO_MORE_ITEMS;
+      name = query.Text(0);
+      return ERROR_SUCCESS;
+    });
+    if (error != ERROR_SUCCESS) return error;
+    return CopyName(name, lpName, lpcchName);
   });
-  if (error != ERROR_SUCCESS) return error;
-  return CopyName(name, lpName, lpcchName);
 }
 
 extern "C" LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValueName, DWORD* lpType,
                              BYTE* lpData, DWORD* lpcbData) {
-  if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  Operation op(false);
-  if (LONG error = op.Begin(hKey)) return error;
-  std::string name;
-  StoredValue value{};
-  LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
-    Statement query(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
-    query.Bind(1, key).Bind(2, dwIndex);
-    if (!query.Step()) return ERROR_NO_MORE_ITEMS;
-    name = query.Text(0);
-    value = StoredValue{static_cast<DWORD>(query.Int(1)), query.Text(2)};
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    Operation op(false);
+    if (LONG error = op.Begin(hKey)) return error;
+    std::string name;
+    StoredValue value{};
+    LONG error = op.Run([&](sqlite3* db, int64_t key) -> LONG {
+      Statement query(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+      query.Bind(1, key).Bind(2, dwIndex);
+      if (!query.Step()) return ERROR_NO_MORE_ITEMS;
+      name = query.Text(0);
+      value = StoredValue{static_cast<DWORD>(query.Int(1)), query.Text(2)};
+      return ERROR_SUCCESS;
+    });
+    if (error != ERROR_SUCCESS) return error;
+    if (lpType) *lpType = value.type;
+    LONG name_result = CopyName(name, lpValueName, lpcchValueName);
+    LONG data_result = CopyData(value.data, lpData, lpcbData);
+    return name_result != ERROR_SUCCESS ? name_result : data_result;
   });
-  if (error != ERROR_SUCCESS) return error;
-  if (lpType) *lpType = value.type;
-  LONG name_result = CopyName(name, lpValueName, lpcchValueName);
-  LONG data_result = CopyData(value.data, lpData, lpcbData);
-  return name_result != ERROR_SUCCESS ? name_result : data_result;
 }
 
 namespace zov {
@@ -789,31 +814,35 @@ bool RegGetString(HKEY root, const std::string& path, const std::string& name, s
 }
 
 LONG RegSetString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
-  std::vector<std::string_view> names;
-  if (LONG error = SplitPath(path.c_str(), &names)) return error;
-  Operation op(true);
-  if (LONG error = op.Begin(root)) return error;
-  std::string data(value.c_str());  // as RegSetValueEx: up to the first zero
-  data.push_back('\0');
-  return op.Run([&](sqlite3* db, int64_t base) -> LONG {
-    bool created = false;
-    int64_t key = WalkCreating(db, base, names, &created);
-    StoreValue(db, key, name, REG_SZ, data.data(), data.size());
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    std::vector<std::string_view> names;
+    if (LONG error = SplitPath(path.c_str(), &names)) return error;
+    Operation op(true);
+    if (LONG error = op.Begin(root)) return error;
+    std::string data(value.c_str());  // as RegSetValueEx: up to the first zero
+    data.push_back('\0');
+    return op.Run([&](sqlite3* db, int64_t base) -> LONG {
+      bool created = false;
+      int64_t key = WalkCreating(db, base, names, &created);
+      StoreValue(db, key, name, REG_SZ, data.data(), data.size());
+      return ERROR_SUCCESS;
+    });
   });
 }
 
 LONG RegDeleteTree(HKEY root, const std::string& path) {
-  std::vector<std::string_view> names;
-  if (LONG error = SplitPath(path.c_str(), &names)) return error;
-  Operation op(true);
-  if (LONG error = op.Begin(root)) return error;
-  return op.Run([&](sqlite3* db, int64_t base) -> LONG {
-    std::optional<int64_t> key = Walk(db, base, names);
-    if (!key) return ERROR_FILE_NOT_FOUND;
-    // An empty path empties the key but keeps it, as a root must be kept.
-    DeleteSubtree(db, *key, names.empty());
-    return ERROR_SUCCESS;
+  return AtBoundary([&]() -> LONG {
+    std::vector<std::string_view> names;
+    if (LONG error = SplitPath(path.c_str(), &names)) return error;
+    Operation op(true);
+    if (LONG error = op.Begin(root)) return error;
+    return op.Run([&](sqlite3* db, int64_t base) -> LONG {
+      std::optional<int64_t> key = Walk(db, base, names);
+      if (!key) return ERROR_FILE_NOT_FOUND;
+      // An empty path empties the key but keeps it, as a root must be kept.
+      DeleteSubtree(db, *key, names.empty());
+      return ERROR_SUCCESS;
+    });
   });
 }
 

@@ -42,9 +42,10 @@ bool IsSafeName(const std::string& name) {
 
 // One of our listing lines: the Unix form, whose name is everything after
 // the blank that follows the date, blanks included, as the server named the
-// entry (the generic parser trims it). False when the line is not of that
-// form, or (with *unsafe set and the name kept) when the name is not one a
-// caller may join to its folder.
+// entry (the generic parser trims it); a link's line may go on with " -> "
+// and the target, which is no part of the link's name. False when the line
+// is not of that form, or (with *unsafe set and the name kept) when the name
+// is not one a caller may join to its folder.
 bool ParseSftpLine(const std::string& line, ListingEntry& entry, bool* unsafe) {
   *unsafe = false;
   std::string rest = line;
@@ -55,9 +56,14 @@ bool ParseSftpLine(const std::string& line, ListingEntry& entry, bool* unsafe) {
   const int more = !tokens[4].empty() && isdigit(static_cast<unsigned char>(tokens[4][0])) ? 3 : 2;
   for (int i = 0; i < more; ++i) NextToken(rest, separators);
   if (rest.size() < 2 || rest[0] != ' ') return false;
-  const std::string name = rest.substr(1);
+  const std::string columns = line.substr(0, line.size() - rest.size() + 1);
+  std::string name = rest.substr(1);
+  if (tokens[0][0] == 'l') {
+    const size_t arrow = name.find(" -> ");
+    if (arrow != std::string::npos) name.erase(arrow);
+  }
   // The columns are read by the generic parser, with a plain name for ours.
-  if (!ParseUnixListingLine(line.substr(0, line.size() - name.size()) + "x", entry)) return false;
+  if (!ParseUnixListingLine(columns + "x", entry)) return false;
   entry.name = name;
   *unsafe = !IsSafeName(name);
   return !*unsafe;

@@ -1,9 +1,10 @@
 // "Wirrow.SFTP" and "Wirrow.SFTPwod" as registered objects: one class under
 // two class IDs, the notification interface in the type library only, the
-// errors before Connect, the path-prefix table, and against sshd on
-// loopback: server lists, transfers, FindFirst on masks, single files and
-// bare wildcards, the commands, host keys from the known-hosts file, and the
-// key pair made, installed with PutFileAppend and used as Quorvane does.
+// errors before Connect, the path-prefix and listing-line tables, and
+// against sshd on loopback: server lists, transfers, FindFirst on masks,
+// single files and bare wildcards, the commands, host keys from the
+// known-hosts file, and the key pair made, installed with PutFileAppend and
+// used as Quorvane does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -213,6 +214,56 @@ TEST(SftpPathPrefix, Table) {
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(ApplyPathPrefix("/home/site", path), expected) << path;
   EXPECT_EQ(ApplyPathPrefix("", "/in/x.dat"), "/in/x.dat");
+}
+
+// ParseLongFileInfo needs no connection: the Unix form only; the name as
+// the server wrote it, blanks at its edges kept; a link's name without the
+// arrow and target; a name no path may be built from given but refused.
+class SftpListingLines : public testing::RegisteredWirrow {};
+
+TEST_F(SftpListingLines, ParseLongFileInfoTable) {
+  auto sftp = Create<IZovFTP>(u"Wirrow.SFTP", IID_IZovFTP);
+  ASSERT_TRUE(sftp);
+  const struct {
+    const char* line;
+    bool ok;
+    const char* name;
+    LONG size;
+    bool dir;
+  } cases[] = {
+      {"-rw-r--r--    1 zovtest  zovtest      3526 Apr 18  2025 .bashrc", true, ".bashrc", 3526, false},
+      {"drwxr-xr-x 2 owner group 4096 Mar 15 2021 logs", true, "logs", 4096, true},
+      {"-rw-r--r-- 1 owner 99 Jan 5 2020 x", true, "x", 99, false},  // no group column
+      {"-rw-r--r-- 1 a b 5 Jan 1 2020  a b.txt ", true, " a b.txt ", 5, false},
+      {"-rw-r--r-- 1 a b 5 Jan 1 2020 a -> b", true, "a -> b", 5, false},  // only a link has a target
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020 ln -> /usr/x", true, "ln", 7, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020 ln -> x", true, "ln", 7, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020 ln", true, "ln", 7, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020  l n  -> /t", true, " l n ", 7, false},
+      {"lrwxrwxrwx 1 a 7 Jan 1 2020 ln -> /usr/x", true, "ln", 7, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020 .. -> /t", false, "..", 0, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020 a/b -> /t", false, "a/b", 0, false},
+      {"lrwxrwxrwx 1 a b 7 Jan 1 2020  -> /t", false, "", 0, false},
+      {"-rw-r--r-- 1 a b 5 Jan 1 2020 back\\slash", false, "back\\slash", 0, false},
+      {"-rw-r--r-- 1 a b 5 Jan 1 2020 ..", false, "..", 0, false},
+      {"total 16", false, "", 0, false},
+      {"03-15-21  10:42AM  <DIR>  logs", false, "", 0, false},  // the DOS form is not read
+  };
+  for (const auto& c : cases) {
+    Bstr name;
+    LONG size = -1;
+    DATE date = -1;
+    VARIANT_BOOL dir = VARIANT_TRUE, ok = VARIANT_TRUE;
+    ASSERT_EQ(sftp->ParseLongFileInfo(Bstr(c.line).Get(), name.Put(), &size, &date, &dir, &ok), S_OK);
+    EXPECT_EQ(ok != 0, c.ok) << c.line;
+    EXPECT_EQ(name.Utf8(), c.name) << c.line;
+    EXPECT_EQ(size, c.size) << c.line;
+    EXPECT_EQ(dir != 0, c.dir) << c.line;
+    if (c.ok)
+      EXPECT_GT(date, 40000.0) << c.line;
+    else
+      EXPECT_EQ(date, 0.0) << c.line;
+  }
 }
 
 TEST_F(SftpObjectFixture, ServerListsTransfersAndCommands) {

@@ -277,6 +277,7 @@ TEST_F(SiteTransferTest, ACancelledReceiveListsWhatItStored) {
   EXPECT_EQ(e.description, "Process canceled.");
   EXPECT_EQ(Files(remote.Get()), Path("xfer12") + "/one.dat;");
   EXPECT_EQ(Dovecot().MessageCount(), 2u) << "the stored one is deleted";
+  EXPECT_TRUE(FilesIn("tmp").empty()) << "the reader's copies go at a cancel too";
 }
 
 TEST_F(SiteTransferTest, NoMailboxOrNoInternetConnection) {

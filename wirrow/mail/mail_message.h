@@ -21,10 +21,12 @@
 // Received attachments are written into a new private folder (0700) per
 // message under the temporary folder, each file created exclusively, never
 // through a link, under its cleaned name made unique; with saving switched
-// off the parts are only named. A file that cannot be written is a failure
-// (SaveError), not a dropped part. A part that is not text is a file even
-// without a usable name ("NoNameFile"), and the parts of a multipart inside
-// a part are read as the message's own.
+// off the parts are only named. The folder's name carries the process that
+// made it: a later message removes the folders of this user's processes
+// that ended without removing theirs (killed, say). A file that cannot be
+// written is a failure (SaveError), not a dropped part. A part that is not
+// text is a file even without a usable name ("NoNameFile"), and the parts
+// of a multipart inside a part are read as the message's own.
 //
 // One file per concern: mail_message.cpp (the model and its parts),
 // mail_address.cpp (recipient lists), mail_words.cpp (RFC 2047 words),

@@ -1,9 +1,10 @@
 // "Ledgrin.SiteDataTransferEMail" through the registered libledgrin.so
 // against dovecot (port 110) and aiosmtpd, head office's mailbox and the
 // remote sites': both directions, the subjects a side accepts, names made
-// unique, folders that cannot take the files, a link planted in a folder,
-// attachments named as mailers name them, a cancel, a refused login and a
-// server that closes in the middle of a message; and
+// unique, folders that cannot take the files, a part the reader cannot
+// read, a link planted in a folder, attachments named as mailers name them,
+// a cancel, a refused login and a server that closes in the middle of a
+// message; and
 // examples/site_transfer.vbs end to end.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -218,6 +219,27 @@ TEST_F(SiteTransferTest, AMessageWhoseFilesCannotBeStoredStays) {
   ASSERT_EQ(hq->Receive(), S_OK);
   EXPECT_EQ(Files(hq.Get()), Path("xfer1") + "/sales.dat;");
   EXPECT_EQ(Dovecot().MessageCount(hqBox), 0u);
+}
+
+TEST_F(SiteTransferTest, AMessageWithAPartThatCannotBeReadStays) {
+  // The attachment's header runs into its base64 text without an empty
+  // line: the reader does not read the message, so it is not deleted.
+  const std::string hqBox = HeadOfficeAccount().user;
+  std::string message = ExportMessage("VORN_Remote_Export-12", {{"SALES103.DAT", "shift 12"}});
+  const size_t blank = message.find("\n\n", message.find("SALES103.DAT"));
+  message.erase(blank, 1);
+  Dovecot().Deliver(message, hqBox);
+  RecordingStatus status;
+  auto hq = Transfer(kHeadOffice, &status);
+  ASSERT_EQ(hq->Receive(), S_OK) << ErrorOf(E_FAIL);
+  EXPECT_EQ(Files(hq.Get()), "");
+  EXPECT_EQ(Dovecot().MessageCount(hqBox), 1u);
+  EXPECT_NE(status.Text().find("Unable to read a part of the message: no empty line ends its header\n"
+                               "0 messages downloaded.\n"),
+            std::string::npos)
+      << status.Text();
+  EXPECT_TRUE(FilesIn("xfer1").empty());
+  EXPECT_TRUE(FilesIn("tmp").empty());
 }
 
 TEST_F(SiteTransferTest, ALinkInTheTransferFolderIsNeverWrittenThrough) {

@@ -413,6 +413,37 @@ TEST(MailMessage, ReceivedBodiesOfOddShapes) {
     EXPECT_EQ(r.m.Body, "bare text");
   }
   {
+    // A part whose header runs into its body is not read, so that the
+    // message stays in the mailbox; header lines alone are an empty body.
+    const struct {
+      const char* part;  // after the first part, before "\r\n--XYZ--"
+      bool read;
+      std::vector<std::string> files;
+    } cases[] = {
+        {"--XYZ\r\nContent-Type: application/octet-stream; name=a.dat\r\nContent-Transfer-Encoding: base64\r\nQUJD",
+         false, {}},
+        {"--XYZ\r\nContent-Type: text/plain\r\nHello", false, {}},
+        {"--XYZ\r\nContent-Type: text/plain\r\nTotal sales: 5", false, {}},  // a name with a blank
+        {"--XYZ\r\nbare text", false, {}},
+        {"--XYZ\r\n continued", false, {}},
+        {"--XYZ\r\nContent-Type: application/octet-stream;\r\n name=empty.dat\r\n", true, {"first.dat", "empty.dat"}},
+        {"--XYZ\r\nContent-Type: text/plain", true, {"first.dat"}},
+        {"--XYZ  ", true, {"first.dat"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.part);
+      Received r(kMimeHeader,
+                 FilePart("Content-Disposition: attachment; filename=first.dat", "1") + c.part + "\r\n--XYZ--\r\n",
+                 false);
+      EXPECT_EQ(r.parsed, c.read);
+      EXPECT_EQ(r.m.SaveError(), c.read ? "" : "Unable to read a part of the message: no empty line ends its header");
+      if (c.read) {
+        EXPECT_EQ(r.Files(), c.files);
+        EXPECT_EQ(r.m.Body, "");
+      }
+    }
+  }
+  {
     SCOPED_TRACE("10,000 parts");
     std::string body;
     for (int i = 0; i < 10000; ++i) body += "--XYZ\r\nContent-Type: text/plain\r\n\r\n" + std::to_string(i % 10) + "\r\n";

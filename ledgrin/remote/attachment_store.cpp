@@ -11,6 +11,7 @@
 
 #include "ledgrin/base/path_helpers.h"
 #include "platform/fs/new_file.h"
+#include "platform/fs/temp_file.h"
 
 namespace zov {
 
@@ -20,34 +21,33 @@ size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Copies the file at `source` into a new file at `target`, made as
-// WriteNewFile makes it (never over an entry, never through a link) with the
-// source's permissions. "" or the reason.
-std::string CopyToNewFile(const std::string& source, const std::string& target) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return strerror(errno);
+// Copies the file at `source` into the folder under the first free name for
+// `path`, whole (PendingFile) and with the source's permissions. "" with
+// *target the new file, or the reason.
+std::string CopyToFreeName(const std::string& source, const std::string& path, std::string* target) {
+  *target = path;
+  struct Input {
+    int fd;
+    ~Input() {
+      if (fd >= 0) close(fd);
+    }
+  } in{open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st;
-  if (fstat(in, &st) != 0) {
-    const int error = errno;
-    close(in);
-    return strerror(error);
+  if (in.fd < 0 || fstat(in.fd, &st) != 0) return strerror(errno);
+  fs::PendingFile out(path, st.st_mode & 0777);
+  if (out.fd() < 0) return strerror(errno);
+  constexpr size_t kPiece = 64 * 1024;
+  const auto buffer = std::make_unique<char[]>(kPiece);
+  for (;;) {
+    const ssize_t n = read(in.fd, buffer.get(), kPiece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return strerror(errno);
+    if (n == 0) break;
+    if (!fs::WriteAllBytes(out.fd(), buffer.get(), static_cast<size_t>(n))) return strerror(errno);
   }
-  const std::string error = fs::WriteNewFile(
-      target,
-      [&](int out) {
-        constexpr size_t kPiece = 64 * 1024;
-        const auto buffer = std::make_unique<char[]>(kPiece);
-        for (;;) {
-          const ssize_t n = read(in, buffer.get(), kPiece);
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return false;
-          if (n == 0) return true;
-          if (!fs::WriteAllBytes(out, buffer.get(), static_cast<size_t>(n))) return false;
-        }
-      },
-      st.st_mode & 0777);
-  close(in);
-  return error;
+  const int error = PublishUnderFreeName(out, path, target);
+  if (error == EEXIST) return "no free name";
+  return error == 0 ? std::string() : strerror(error);
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ std::optional<std::string> StoredAttachmentName(std::string_view savedPath) {
   if (separator == std::string_view::npos) return std::nullopt;
   const std::string_view name = savedPath.substr(separator + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (name.substr(0, fs::kHiddenTemporaryPrefix.size()) == fs::kHiddenTemporaryPrefix) return std::nullopt;
   for (char c : name)
     if (IsControl(static_cast<unsigned char>(c))) return std::nullopt;
   return std::string(name);
@@ -82,15 +83,12 @@ bool MessageStore::StoreFile(const std::string& savedPath, std::string* target, 
     *error = "the name is refused";
     return false;
   }
-  const std::optional<std::string> free = UniqueFileName(folder_ + *name);
-  if (!free) {
+  // Nothing is copied when every name is taken.
+  if (!UniqueFileName(folder_ + *name)) {
     *error = "no free name";
     return false;
   }
-  *target = *free;
-  // A link planted under the free name since it was found is refused, not
-  // written through: the message then stays in the mailbox.
-  *error = CopyToNewFile(savedPath, *target);
+  *error = CopyToFreeName(savedPath, folder_ + *name, target);
   if (!error->empty()) return false;
   stored_.push_back(*target);
   return true;
@@ -99,6 +97,20 @@ bool MessageStore::StoreFile(const std::string& savedPath, std::string* target, 
 void MessageStore::Abandon() {
   for (const std::string& file : stored_) unlink(file.c_str());
   stored_.clear();
+}
+
+int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::string* target) {
+  *target = path;
+  // Each EEXIST means the name was taken since UniqueFileName looked, so
+  // the next search gives a later name; the bound only guards the loop.
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    const std::optional<std::string> free = UniqueFileName(path);
+    if (!free) return EEXIST;
+    *target = *free;
+    const int error = file.Publish(*target);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
 }
 
 void RemoveSavedAttachments(const std::vector<std::string>& pieces) {

@@ -6,7 +6,10 @@
 //
 // A message's files go in all or none: when one cannot be stored, those
 // already stored for the message are removed again, so the message, kept in
-// the mailbox, stores cleanly at a later run.
+// the mailbox, stores cleanly at a later run. And each file goes in whole:
+// it is written under a hidden temporary name in the folder and only then
+// given its name, so a program reading the folder never takes a part of a
+// file (of a copy cut short, or of a killed process) for the site's data.
 //
 //   MessageStore store(LocalFolder(location));
 //   for (const std::string& piece : SplitText(attachments, ';'))
@@ -21,6 +24,10 @@
 
 namespace zov {
 
+namespace fs {
+class PendingFile;
+}
+
 // A stored folder as this machine takes it, ending with a separator: the
 // path mapped by ToLocalPath, with "/" appended, or "\" when it is written
 // with backslashes only ("C:\EDI" gives "C:\EDI\", "/srv/edi" "/srv/edi/",
@@ -29,9 +36,10 @@ std::string LocalFolder(std::string_view stored);
 
 // The name a saved attachment takes in a folder: the part of the path after
 // its last '/' or '\'. Nothing for a name that cannot be used: empty, "."
-// or "..", or holding a control character; and nothing for a piece without
-// a folder part, which names no file the reader saved (a sender's name that
-// held a ";" of its own splits there).
+// or "..", holding a control character, or beginning as the hidden names of
+// files still being written do (fs::kHiddenTemporaryPrefix); and nothing for
+// a piece without a folder part, which names no file the reader saved (a
+// sender's name that held a ";" of its own splits there).
 std::optional<std::string> StoredAttachmentName(std::string_view savedPath);
 
 // The sender's text made fit for a status line: control characters as "?".
@@ -45,10 +53,11 @@ class MessageStore {
   MessageStore& operator=(const MessageStore&) = delete;
 
   // Copies a saved attachment into the folder under its name, made unique
-  // (UniqueFileName: an entry of any kind, a link too, takes a name) into a
-  // new file that is never written through a link (CreateNewFile). True
+  // (UniqueFileName: an entry of any kind, a link too, takes a name): the
+  // copy is written under a hidden temporary name and then given the free
+  // name (PublishUnderFreeName), never over an entry or through a link. True
   // with *target the new file; false with *error saying why (the refused
-  // name, or the copy's failure).
+  // name, or the copy's failure), nothing left in the folder.
   bool StoreFile(const std::string& savedPath, std::string* target, std::string* error);
   // Removes every file stored so far.
   void Abandon();
@@ -59,6 +68,12 @@ class MessageStore {
   std::string folder_;
   std::vector<std::string> stored_;
 };
+
+// Gives a whole pending file the first free name for `path` (UniqueFileName:
+// "SALES.DAT", then "SALES-1.DAT", ...); when another entry takes that name
+// first, the next free one. 0 with *target the name; otherwise EEXIST when
+// no name is free, or the errno of the naming, *target the name tried.
+int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::string* target);
 
 // Deletes the files the reader saved for a message: the pieces that have a
 // folder part (StoredAttachmentName's rule), never a bare name.

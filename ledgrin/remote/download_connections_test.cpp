@@ -1,14 +1,20 @@
 // The pieces under the EDI download and the site-data transfer: folders and
-// received names, export subjects, body files, a message's store, and the
-// modem connection against a scripted modem on a pseudo-terminal.
+// received names, export subjects, body files, a message's store (whole or
+// not at all, even when the copy is cut short), and the modem connection
+// against a scripted modem on a pseudo-terminal.
 #include "ledgrin/remote/download_connections.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "ledgrin/remote/attachment_store.h"
@@ -36,7 +42,11 @@ TEST(ReceivedFiles, FoldersNamesAndSubjects) {
     std::optional<std::string> name;
   } names[] = {{"/tmp/zovmail-1/a.txt", "a.txt"}, {"C:\\in\\y.dat", "y.dat"}, {"/tmp/z/..", std::nullopt},
                {"/tmp/z/.", std::nullopt},         {"/tmp/z/", std::nullopt}, {"b.txt", std::nullopt},
-               {"/tmp/z/a\tb", std::nullopt},      {"/tmp/z/a\x7F", std::nullopt}};
+               {"/tmp/z/a\tb", std::nullopt},      {"/tmp/z/a\x7F", std::nullopt},
+               // The hidden names of files still being written are never
+               // data names; other hidden names are.
+               {"/tmp/z/.zovnew-12-0", std::nullopt}, {"/tmp/z/.zovcopy-1-1", std::nullopt},
+               {"/tmp/z/.zov", std::nullopt},       {"/tmp/z/.profile", ".profile"}};
   for (const auto& n : names) EXPECT_EQ(StoredAttachmentName(n.saved), n.name) << n.saved;
   EXPECT_EQ(PrintableName("a\tb\x01"), "a?b?");
 
@@ -113,6 +123,84 @@ TEST(ReceivedFiles, AMessageIsStoredWhole) {
   std::filesystem::current_path(cwd);
   EXPECT_FALSE(std::filesystem::exists(dir.File("saved/data.txt")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("bare.txt")));
+}
+
+// The names in a folder that programs reading it for data take (not
+// hidden), and the hidden ones, sorted.
+std::vector<std::string> DataNames(const std::string& folder, bool hidden = false) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if ((name[0] == '.') == hidden) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReceivedFiles, ACopyCutShortLeavesNoDataName) {
+  // A child process whose files may not grow past 64 KB stores a 1 MB
+  // attachment, or a 1 MB message body: the write past the limit kills it
+  // as a kill in the middle of the copy would (SIGXFSZ), or fails (EFBIG)
+  // when it ignores that signal. Either way no data name holds a part of
+  // the file, and the next store takes the first free name.
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.File("saved"));
+  const std::string folder = dir.File("xfer/");
+  const std::string whole(1 << 20, 'd');
+  std::ofstream(dir.File("saved/SALES103.DAT")) << whole;
+  const std::string body = std::string(1 << 20, 'b');
+  auto storeAttachment = [&](std::string* target) {
+    MessageStore store(folder);
+    std::string error;
+    return store.StoreFile(dir.File("saved/SALES103.DAT"), target, &error);
+  };
+  auto storeBody = [&](std::string* target) {
+    EDIEmailConnection connection(nullptr, nullptr);
+    return connection.SaveMessageBody(folder, "Invoice 7", body, target);
+  };
+  const struct {
+    const char* what;
+    std::function<bool(std::string*)> store;
+    bool killed;
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"attachment, killed", storeAttachment, true, "SALES103.DAT", whole},
+      {"attachment, write fails", storeAttachment, false, "SALES103.DAT", whole},
+      {"body, killed", storeBody, true, "Invoice_7", body},
+      {"body, write fails", storeBody, false, "Invoice_7", body},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0}, size{64 * 1024, 64 * 1024};
+      setrlimit(RLIMIT_CORE, &noCore);
+      setrlimit(RLIMIT_FSIZE, &size);
+      signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
+      std::string target;
+      _exit(c.store(&target) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+      EXPECT_EQ(DataNames(folder, true).size(), 1u) << "only the hidden copy stays";
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_TRUE(DataNames(folder, true).empty());
+    }
+    EXPECT_TRUE(DataNames(folder).empty());
+
+    std::string target;
+    ASSERT_TRUE(c.store(&target));
+    EXPECT_EQ(target, folder + c.name);
+    EXPECT_EQ(DataNames(folder), std::vector<std::string>{c.name});
+    EXPECT_TRUE(testing::ReadWholeFile(target) == c.content);
+  }
 }
 
 // A modem connection whose download step records that it ran.

@@ -15,6 +15,7 @@
 #include "ledgrin/station/settings.h"
 #include "platform/comserver/com_error.h"
 #include "platform/fs/new_file.h"
+#include "platform/fs/temp_file.h"
 #include "platform/text/windows1252.h"
 
 namespace zov {
@@ -52,14 +53,6 @@ void NumberColumn(dao::Recordset& rs, const char* column, T* value) {
 void MoveToSetupRow(dao::Recordset& edi) {
   edi.Requery();
   if (edi.IsEOF()) throw CodedError(kErrEdiNotSetup, msg::kEdiNotSetup);
-}
-
-// A new file at the first free name for `path` (never through a link); -1
-// when none opens. *opened is the name tried.
-int OpenFreeFile(const std::string& path, std::string* opened) {
-  const std::optional<std::string> free = UniqueFileName(path);
-  *opened = free ? *free : path;
-  return free ? fs::CreateNewFile(*opened) : -1;
 }
 
 }  // namespace
@@ -157,18 +150,24 @@ bool EDIEmailConnection::SaveMessageBody(const std::string& folder, const std::s
   path->clear();
   if (body.find_first_not_of(" \r\n\t") == std::string::npos) return true;
   const std::string name = BodyFileName(subject);
-  std::string target;
-  int fd = -1;
-  if (!name.empty()) fd = OpenFreeFile(folder + name, &target);
-  if (fd < 0) fd = OpenFreeFile(folder + "BADSUBJECT", &target);
-  if (fd < 0) {
-    ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
-    return false;
-  }
+  const std::string badSubject = folder + "BADSUBJECT";
+  const std::string named = name.empty() ? badSubject : folder + name;
+  auto freeName = [](const std::string& wanted) { return UniqueFileName(wanted).value_or(wanted); };
+  // Written whole under a hidden name first, then given the subject's name
+  // made unique, or "BADSUBJECT" made unique when that name cannot be had.
   const std::string bytes = BodyFileBytes(body);
-  const bool written = fs::WriteAllBytes(fd, bytes.data(), bytes.size());
-  if (close(fd) != 0 || !written) {
-    unlink(target.c_str());
+  fs::PendingFile out(named);
+  std::string target;
+  bool saved = false;
+  if (out.fd() < 0) {
+    target = freeName(badSubject);
+  } else if (!fs::WriteAllBytes(out.fd(), bytes.data(), bytes.size())) {
+    target = freeName(named);
+  } else {
+    saved = PublishUnderFreeName(out, named, &target) == 0 ||
+            (named != badSubject && PublishUnderFreeName(out, badSubject, &target) == 0);
+  }
+  if (!saved) {
     ShowStatusFormat(status_text::kUnableToSaveMessageBody, target.c_str());
     return false;
   }

@@ -41,10 +41,11 @@ class EDIEmailConnection final : public EmailConnection {
   void LoadSettings(dao::Recordset& edi, IZovSettings* settings);
 
   // Saves a body into the folder as a new file named after the subject
-  // (made unique, never written through a link; "BADSUBJECT" when that name
-  // cannot be made). A body of only
-  // blanks, CRs, LFs and tabs is not saved: true with *path empty. False
-  // when no file could be written (shown).
+  // (made unique; "BADSUBJECT" made unique when that name cannot be had),
+  // written whole under a hidden name before it is given its name, never
+  // over an entry or through a link. A body of only blanks, CRs, LFs and
+  // tabs is not saved: true with *path empty. False when no file could be
+  // written (shown).
   bool SaveMessageBody(const std::string& folder, const std::string& subject, const std::string& body,
                        std::string* path);
 

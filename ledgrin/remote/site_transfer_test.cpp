@@ -1,9 +1,10 @@
 // "Ledgrin.SiteDataTransferEMail" through the registered libledgrin.so
 // against dovecot (port 110) and aiosmtpd, head office's mailbox and the
 // remote sites': both directions, the subjects a side accepts, names made
-// unique, folders that cannot take the files, a link planted in a folder,
-// attachments named as mailers name them, a cancel, a refused login and a
-// server that closes in the middle of a message; and
+// unique, folders that cannot take the files, a part the reader cannot
+// read, a link planted in a folder, attachments named as mailers name them,
+// a cancel, a refused login and a server that closes in the middle of a
+// message; and
 // examples/site_transfer.vbs end to end.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -220,6 +221,27 @@ TEST_F(SiteTransferTest, AMessageWhoseFilesCannotBeStoredStays) {
   EXPECT_EQ(Dovecot().MessageCount(hqBox), 0u);
 }
 
+TEST_F(SiteTransferTest, AMessageWithAPartThatCannotBeReadStays) {
+  // The attachment's header runs into its base64 text without an empty
+  // line: the reader does not read the message, so it is not deleted.
+  const std::string hqBox = HeadOfficeAccount().user;
+  std::string message = ExportMessage("VORN_Remote_Export-12", {{"SALES103.DAT", "shift 12"}});
+  const size_t blank = message.find("\n\n", message.find("SALES103.DAT"));
+  message.erase(blank, 1);
+  Dovecot().Deliver(message, hqBox);
+  RecordingStatus status;
+  auto hq = Transfer(kHeadOffice, &status);
+  ASSERT_EQ(hq->Receive(), S_OK) << ErrorOf(E_FAIL);
+  EXPECT_EQ(Files(hq.Get()), "");
+  EXPECT_EQ(Dovecot().MessageCount(hqBox), 1u);
+  EXPECT_NE(status.Text().find("Unable to read a part of the message: no empty line ends its header\n"
+                               "0 messages downloaded.\n"),
+            std::string::npos)
+      << status.Text();
+  EXPECT_TRUE(FilesIn("xfer1").empty());
+  EXPECT_TRUE(FilesIn("tmp").empty());
+}
+
 TEST_F(SiteTransferTest, ALinkInTheTransferFolderIsNeverWrittenThrough) {
   const std::string hqBox = HeadOfficeAccount().user;
   ASSERT_EQ(symlink(Path("victim").c_str(), Path("xfer1/sales.dat").c_str()), 0);
@@ -277,6 +299,7 @@ TEST_F(SiteTransferTest, ACancelledReceiveListsWhatItStored) {
   EXPECT_EQ(e.description, "Process canceled.");
   EXPECT_EQ(Files(remote.Get()), Path("xfer12") + "/one.dat;");
   EXPECT_EQ(Dovecot().MessageCount(), 2u) << "the stored one is deleted";
+  EXPECT_TRUE(FilesIn("tmp").empty()) << "the reader's copies go at a cancel too";
 }
 
 TEST_F(SiteTransferTest, NoMailboxOrNoInternetConnection) {

@@ -1,8 +1,11 @@
 // Temporary files and folders: made by mkstemp and mkdtemp (owner only) in
 // $TMPDIR, else /tmp, their names starting with a prefix; removed when their
-// owner goes, whatever happened meanwhile. Files opened to be written anew
-// without following a link. And files replaced whole: written under a
-// temporary name beside the final one and renamed into place.
+// owner goes, whatever happened meanwhile; folders marked with the process
+// that made them, so that a later process can remove those of one that was
+// killed. Files opened to be written anew without following a link. And
+// files that appear whole: written under a hidden temporary name beside the
+// final one, then renamed over it (ReplacementFile) or linked to a name that
+// no entry has (PendingFile).
 //
 //   fs::TempFile copy("FS");
 //   if (copy.ok()) source.GetFile(remote, copy.path());
@@ -10,11 +13,18 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zov::fs {
+
+// Every hidden temporary name that ReplacementFile and PendingFile make in a
+// folder begins with this (".zovcopy-", ".zovnew-"). A folder that takes its
+// names from elsewhere refuses names that begin so; then no name it takes,
+// nor one made unique from it, can be one of them.
+inline constexpr std::string_view kHiddenTemporaryPrefix = ".zov";
 
 // The folder of temporary files, with a trailing "/".
 std::string TempDirectory();
@@ -61,6 +71,45 @@ class ReplacementFile {
   int fd_ = -1;
 };
 
+// A new file that appears under its name only once it is whole: written
+// under a hidden temporary name in the folder of the path it is made for,
+// then linked to a name that no entry has (renameat2 with RENAME_NOREPLACE;
+// where the file system has no such rename, a hard link and the temporary
+// name's removal), never over an entry and never through a link. A reader
+// of the folder never finds a part of the file under the name; a write
+// that fails leaves nothing; a killed process leaves only the hidden file.
+//
+//   PendingFile out(folder + "SALES.DAT", 0644);
+//   if (out.fd() < 0) return errno;
+//   ... write(out.fd(), ...) ...
+//   int error = out.Publish(folder + "SALES.DAT");
+//   if (error == EEXIST) error = out.Publish(folder + "SALES-1.DAT");
+class PendingFile {
+ public:
+  // Opens the temporary file in the folder of `path` (the part up to its
+  // last '/'; the working folder when it has none) with `mode` less the
+  // umask. fd() < 0 with errno on failure.
+  explicit PendingFile(const std::string& path, mode_t mode = 0666);
+  // Removes the temporary file unless it was published.
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Closes the file (at the first call) and gives it the name `path`, in
+  // the same folder: 0 once done; EEXIST when an entry, a link too, has
+  // that name, the file staying pending for another name; otherwise the
+  // errno of the flush, the close or the rename (a failed flush or close
+  // fails every later call too). With `flushToDisk` the data reach the disk
+  // before the file is named, so a crash never leaves a part under it.
+  int Publish(const std::string& path, bool flushToDisk = false);
+
+ private:
+  std::string temporary_;
+  int fd_ = -1;
+  int closeError_ = 0;
+};
+
 class TempFile {
  public:
   // Makes an empty file (mode 0600); ok() is false when it could not be made.
@@ -86,6 +135,21 @@ class TempFile {
 // with `prefix`, that the caller removes: its path with a trailing "/", or
 // "" with errno.
 std::string MakeTempFolder(std::string_view prefix);
+
+// A private folder as MakeTempFolder makes it whose name also tells which
+// process made it: the prefix, the process's pid namespace and id, then the
+// random part ("zovmail-4026531836-4242-Ab3dE9"). Its path with a trailing
+// "/", or "" with errno.
+std::string MakeProcessTempFolder(std::string_view prefix);
+
+// Removes, with everything in them, the folders in TempDirectory() that
+// MakeProcessTempFolder(prefix) made for a process that has ended: this
+// user's folders, made in this process's pid namespace, whose process id no
+// process has now. A process killed before it could remove its folders
+// leaves them to this. A folder whose process id was taken again by a live
+// process stays until that one ends too; nothing is removed when the pid
+// namespace cannot be read. The number of folders removed.
+size_t RemoveTempFoldersOfEndedProcesses(std::string_view prefix);
 
 // A private folder (MakeTempFolder) removed with its contents at the end.
 class TempFolder {

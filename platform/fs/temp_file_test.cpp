@@ -1,18 +1,24 @@
 // Temporary files and folders, files opened to replace, files replaced
-// whole: what is left behind, links never followed, the modes the files get.
+// whole, files that appear whole under a free name: what is left behind,
+// links never followed, the modes the files get; and the folders of a
+// process that was killed, removed by the next.
 #include "platform/fs/temp_file.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/com/test_support.h"
 
@@ -153,6 +159,128 @@ TEST(ReplacementFile, ReplacesWholeOrLeavesTheOldFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     entries += e.path().filename().string().rfind(".zovcopy", 0) == 0;
   EXPECT_EQ(entries, 0);
+}
+
+// The names in a folder that begin with `start`, sorted.
+std::vector<std::string> NamesStarting(const std::string& folder, const std::string& start) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(start, 0) == 0) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PendingFile, AppearsWholeAndOnlyUnderANameNoEntryHas) {
+  TempDir dir;
+  const std::string path = dir.File("SALES.DAT");
+  const mode_t old = umask(022);
+  PendingFile out(path, 0640);
+  umask(old);
+  ASSERT_GE(out.fd(), 0);
+  ASSERT_EQ(write(out.fd(), "whole", 5), 5);
+  EXPECT_EQ(NamesStarting(dir.path(), "S"), std::vector<std::string>{}) << "no data name while it is written";
+  ASSERT_EQ(NamesStarting(dir.path(), ".zovnew-").size(), 1u);
+
+  // Whatever has a name keeps it: a file, links (dangling, to a file), a folder.
+  std::ofstream(dir.File("theirs")) << "theirs";
+  const struct {
+    const char* name;
+    int (*plant)(const std::string& at, const std::string& theirs);
+  } taken[] = {
+      {"file", [](const std::string& at, const std::string&) { return std::ofstream(at) << "old" ? 0 : -1; }},
+      {"dangling", [](const std::string& at, const std::string&) { return symlink("nowhere", at.c_str()); }},
+      {"link", [](const std::string& at, const std::string& theirs) { return symlink(theirs.c_str(), at.c_str()); }},
+      {"folder", [](const std::string& at, const std::string&) { return mkdir(at.c_str(), 0755); }},
+  };
+  for (const auto& t : taken) {
+    ASSERT_EQ(t.plant(dir.File(t.name), dir.File("theirs")), 0) << t.name;
+    EXPECT_EQ(out.Publish(dir.File(t.name)), EEXIST) << t.name;
+  }
+  EXPECT_EQ(ReadAll(dir.File("file")), "old");
+  EXPECT_EQ(ReadAll(dir.File("theirs")), "theirs");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+
+  EXPECT_EQ(out.Publish(path), 0);
+  EXPECT_EQ(ReadAll(path), "whole");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(out.Publish(dir.File("again")), EBADF) << "published once";
+  EXPECT_EQ(NamesStarting(dir.path(), ".zov"), std::vector<std::string>{});
+
+  // Not published: nothing stays. No folder: nothing is made.
+  {
+    PendingFile dropped(dir.File("LOST.DAT"));
+    ASSERT_GE(dropped.fd(), 0);
+    ASSERT_EQ(write(dropped.fd(), "lost", 4), 4);
+  }
+  EXPECT_EQ(NamesStarting(dir.path(), ".zov"), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("LOST.DAT")));
+  errno = 0;
+  PendingFile nowhere(dir.File("no/such/file"));
+  EXPECT_LT(nowhere.fd(), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(nowhere.Publish(dir.File("x")), EBADF);
+}
+
+TEST(ProcessTempFolders, TheFoldersOfAKilledProcessGoAndNoOthers) {
+  TempDir dir;
+  ScopedTmpDir tmp(dir.path());
+  const std::string own = MakeProcessTempFolder("zt-");
+  ASSERT_FALSE(own.empty());
+  // "zt-<pid namespace>-<pid>-XXXXXX/"
+  const std::string name = own.substr(dir.path().size() + 1);
+  const std::string ns = name.substr(3, name.find('-', 3) - 3);
+  ASSERT_NE(ns, "0") << "the pid namespace is readable here";
+  EXPECT_EQ(name.rfind("zt-" + ns + "-" + std::to_string(getpid()) + "-", 0), 0u) << own;
+  EXPECT_EQ(name.size(), 3 + ns.size() + 1 + std::to_string(getpid()).size() + 1 + 6 + 1) << own;
+
+  // A process killed while its folder holds a file.
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string made = MakeProcessTempFolder("zt-");
+    std::ofstream(made + "SALES.DAT") << "copy";
+    (void)!write(channel[1], made.data(), made.size());
+    kill(getpid(), SIGKILL);
+  }
+  close(channel[1]);
+  char text[512] = {};
+  const ssize_t n = read(channel[0], text, sizeof text - 1);
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(n, 0);
+  const std::string killed(text, static_cast<size_t>(n));
+  ASSERT_TRUE(std::filesystem::exists(killed + "SALES.DAT"));
+
+  // What stays: other shapes of the name, another namespace, a live
+  // process (pid 1), a file and a link under a dead process's name.
+  const std::string dead = std::to_string(child);
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+  std::ofstream(dir.File("elsewhere/kept")) << "kept";
+  const std::string kept[] = {"zt-Ab3dE9",
+                              "zt-" + ns + "-" + dead + "-toolong",
+                              "zt-1-" + dead + "-Ab3dE9",
+                              "zt-" + ns + "-1-Ab3dE9",
+                              "zt-" + ns + "-0-Ab3dE9",
+                              "zt--" + dead + "-Ab3dE9"};
+  for (const std::string& k : kept) ASSERT_EQ(mkdir(dir.File(k).c_str(), 0700), 0) << k;
+  std::ofstream(dir.File("zt-" + ns + "-" + dead + "-File01")) << "a file";
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("zt-" + ns + "-" + dead + "-Link01").c_str()), 0);
+  const std::vector<std::string> before = NamesStarting(dir.path(), "zt-");
+
+  EXPECT_EQ(RemoveTempFoldersOfEndedProcesses("zt-"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(killed)));
+  std::vector<std::string> expected;
+  for (const std::string& b : before)
+    if (dir.File(b) + "/" != killed) expected.push_back(b);
+  EXPECT_EQ(NamesStarting(dir.path(), "zt-"), expected);
+  EXPECT_EQ(ReadAll(dir.File("elsewhere/kept")), "kept");
+  EXPECT_EQ(RemoveTempFoldersOfEndedProcesses("zt-"), 0u);
 }
 
 }  // namespace

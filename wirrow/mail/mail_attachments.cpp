@@ -1,6 +1,7 @@
 // Attachments of received messages: each saved into a private folder made
 // for its message, created exclusively and never through a link, under its
-// cleaned name made unique; with saving off only the name is chosen.
+// cleaned name made unique; with saving off only the name is chosen. The
+// folders of a process that ended without removing them go at the next.
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 namespace zov {
 
 namespace {
+
+constexpr char kFolderPrefix[] = "zovmail-";
 
 // The length of the valid UTF-8 sequence at text[i], or 0.
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
@@ -45,7 +48,11 @@ bool CMIMEMessage::SaveAttachment(const std::string& name, const std::function<b
   }
 
   if (folder_.empty()) {
-    std::string made = fs::MakeTempFolder("zovmail-");
+    // The folders of a reader that was killed before it could remove them
+    // would stay for good: the next reader of this user removes them. Its
+    // own carry its process, so that it can tell them apart.
+    fs::RemoveTempFoldersOfEndedProcesses(kFolderPrefix);
+    std::string made = fs::MakeProcessTempFolder(kFolderPrefix);
     if (made.empty()) {
       const int error = errno;
       std::string root = fs::TempDirectory();

@@ -21,10 +21,14 @@
 // Received attachments are written into a new private folder (0700) per
 // message under the temporary folder, each file created exclusively, never
 // through a link, under its cleaned name made unique; with saving switched
-// off the parts are only named. A file that cannot be written is a failure
-// (SaveError), not a dropped part. A part that is not text is a file even
-// without a usable name ("NoNameFile"), and the parts of a multipart inside
-// a part are read as the message's own.
+// off the parts are only named. The folder's name carries the process that
+// made it: a later message removes the folders of this user's processes
+// that ended without removing theirs (killed, say). A file that cannot be
+// written is a failure (SaveError), not a dropped part, and so is a part
+// whose header runs into its body without the empty line between them. A
+// part that is not text is a file even without a usable name
+// ("NoNameFile"), and the parts of a multipart inside a part are read as
+// the message's own.
 //
 // One file per concern: mail_message.cpp (the model and its parts),
 // mail_address.cpp (recipient lists), mail_words.cpp (RFC 2047 words),
@@ -243,7 +247,9 @@ class CMIMEMessage : public CMailMessage {
   void SetSaveAttachments(bool save) { saveAttachments_ = save; }
   // The folder made for this message's attachments ("" while none).
   const std::string& AttachmentFolder() const { return folder_; }
-  // Why an attachment could not be written ("" when all were).
+  // Why the parts could not all be kept: an attachment that could not be
+  // written, or a part whose body cannot be told from its header ("" when
+  // all were kept).
   const std::string& SaveError() const { return saveError_; }
   // Deletes every file written for this message and its folder.
   void RemoveSavedFiles();
@@ -269,7 +275,9 @@ class CMIMEMessage : public CMailMessage {
   bool ParseParts(std::string_view text, const std::string& boundary, int depth, std::string& out);
   // Decodes one received part (its text from the end of the boundary line):
   // true when it is a file part, `content` its path (or name); otherwise
-  // `content` is the text for the body.
+  // `content` is the text for the body. A part whose header is followed by
+  // a line that is no header field, without an empty line first, is kept
+  // by no one: false with SaveError().
   bool DecodePart(std::string_view part, int encoding, int type, std::string& content);
   // Makes the file of an attachment under its cleaned name (made unique)
   // and fills it through `write`; false with SaveError(). With saving off,

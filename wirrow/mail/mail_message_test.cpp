@@ -1,11 +1,16 @@
 // The message model: composed messages against golden files, the date line,
 // recipient lists, wrapping, header parsing, received multipart bodies with
-// their attachments saved safely, and a short fuzz of the parser.
+// their attachments saved safely (and removed after a killed reader), and a
+// short fuzz of the parser.
 #include "wirrow/mail/mail_message.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -408,6 +413,37 @@ TEST(MailMessage, ReceivedBodiesOfOddShapes) {
     EXPECT_EQ(r.m.Body, "bare text");
   }
   {
+    // A part whose header runs into its body is not read, so that the
+    // message stays in the mailbox; header lines alone are an empty body.
+    const struct {
+      const char* part;  // after the first part, before "\r\n--XYZ--"
+      bool read;
+      std::vector<std::string> files;
+    } cases[] = {
+        {"--XYZ\r\nContent-Type: application/octet-stream; name=a.dat\r\nContent-Transfer-Encoding: base64\r\nQUJD",
+         false, {}},
+        {"--XYZ\r\nContent-Type: text/plain\r\nHello", false, {}},
+        {"--XYZ\r\nContent-Type: text/plain\r\nTotal sales: 5", false, {}},  // a name with a blank
+        {"--XYZ\r\nbare text", false, {}},
+        {"--XYZ\r\n continued", false, {}},
+        {"--XYZ\r\nContent-Type: application/octet-stream;\r\n name=empty.dat\r\n", true, {"first.dat", "empty.dat"}},
+        {"--XYZ\r\nContent-Type: text/plain", true, {"first.dat"}},
+        {"--XYZ  ", true, {"first.dat"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.part);
+      Received r(kMimeHeader,
+                 FilePart("Content-Disposition: attachment; filename=first.dat", "1") + c.part + "\r\n--XYZ--\r\n",
+                 false);
+      EXPECT_EQ(r.parsed, c.read);
+      EXPECT_EQ(r.m.SaveError(), c.read ? "" : "Unable to read a part of the message: no empty line ends its header");
+      if (c.read) {
+        EXPECT_EQ(r.Files(), c.files);
+        EXPECT_EQ(r.m.Body, "");
+      }
+    }
+  }
+  {
     SCOPED_TRACE("10,000 parts");
     std::string body;
     for (int i = 0; i < 10000; ++i) body += "--XYZ\r\nContent-Type: text/plain\r\n\r\n" + std::to_string(i % 10) + "\r\n";
@@ -464,6 +500,41 @@ TEST(MailMessage, FilesInsideNestedMultipartsAndWithoutNamesAreKept) {
   Received r2("From: a@b\r\nTo: c@d\r\nDate: x\r\nContent-Type: multipart/mixed; boundary=b0x", deep, false);
   EXPECT_TRUE(r2.parsed);
   EXPECT_NE(r2.m.Body.find("innermost"), std::string::npos);
+}
+
+TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {
+  zov::testing::TempDir tmp;
+  mailtest::ScopedEnv env("TMPDIR", tmp.path());
+  const std::string body = FilePart("Content-Disposition: attachment; filename=a.dat", "one") + "--XYZ--\r\n";
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed with its attachment saved, before anyone could remove it.
+    Received r(kMimeHeader, body);
+    const std::string folder = r.m.AttachmentFolder();
+    (void)!write(channel[1], folder.data(), folder.size());
+    kill(getpid(), SIGKILL);
+  }
+  close(channel[1]);
+  char text[512] = {};
+  const ssize_t n = read(channel[0], text, sizeof text - 1);
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GT(n, 0);
+  const std::string killed(text, static_cast<size_t>(n));
+  ASSERT_EQ(ReadFileText(killed + "/a.dat"), "one");
+
+  Received first(kMimeHeader, body);
+  ASSERT_TRUE(first.parsed) << first.m.SaveError();
+  Received second(kMimeHeader, body);
+  ASSERT_TRUE(second.parsed) << second.m.SaveError();
+  std::vector<std::string> live = {first.m.AttachmentFolder().substr(tmp.path().size() + 1),
+                                   second.m.AttachmentFolder().substr(tmp.path().size() + 1)};
+  std::sort(live.begin(), live.end());
+  EXPECT_EQ(FolderEntries(tmp.path()), live) << "the killed reader's folder went, this one's stay";
 }
 
 TEST(MailMessage, AnAttachmentThatCannotBeSavedFailsTheParse) {

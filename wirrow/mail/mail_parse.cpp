@@ -191,6 +191,36 @@ std::string FieldValue(std::string_view header, std::string_view name) {
   return std::string(Trim(value));
 }
 
+// True when a part without an empty line has a line that is no header
+// field after its header lines: its body follows the header directly, and
+// where one ends and the other begins cannot be told. The part's first line
+// is the rest of its boundary line. A field is a name of printable
+// characters other than ':' followed by ':'; a line that begins with a
+// blank continues the field before it. A part of header lines only (a
+// trailing CR LF included) has an empty body, as an empty attachment of
+// some mailers has.
+bool HeaderRunsIntoBody(std::string_view part) {
+  size_t at = part.find(kCrLf);
+  bool inField = false;
+  while (at != std::string_view::npos && at + 2 < part.size()) {
+    at += 2;
+    const size_t end = part.find(kCrLf, at);
+    const std::string_view line = part.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (line.empty()) return false;  // the empty line that ends the header
+    if (line[0] == ' ' || line[0] == '\t') {
+      if (!inField) return true;
+    } else {
+      const size_t colon = line.find(':');
+      if (colon == 0 || colon == std::string_view::npos) return true;
+      for (char c : line.substr(0, colon))
+        if (c <= ' ' || c > '~') return true;
+      inField = true;
+    }
+    at = end;
+  }
+  return false;
+}
+
 bool WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t n = write(fd, data, length);
@@ -325,8 +355,12 @@ bool CMIMEMessage::ParseParts(std::string_view text, const std::string& boundary
 bool CMIMEMessage::DecodePart(std::string_view part, int encoding, int type, std::string& content) {
   content.clear();
   const size_t split = part.find("\r\n\r\n");
-  if (split == std::string_view::npos) return false;
-  const std::string_view body = part.substr(split + 4);
+  if (split == std::string_view::npos && HeaderRunsIntoBody(part)) {
+    // Dropping it would lose it unseen; the message is kept instead.
+    saveError_ = "Unable to read a part of the message: no empty line ends its header";
+    return false;
+  }
+  const std::string_view body = split == std::string_view::npos ? std::string_view() : part.substr(split + 4);
   const std::string name = mime::PartFileName(part);
   if (name.empty()) {
     if (type == kContentTextPlain || type == kContentTextXml) {

@@ -1,6 +1,7 @@
 // Money of the running totals, over the runtime's currency type.
 #include "ledgrin/base/money.h"
 
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -28,7 +29,10 @@ double Money::ToDouble() const {
 
 double Money::Stored() const { return RoundTo(ToDouble(), 2); }
 
-long long Cents(double amount) { return std::llround(amount * 100.0); }
+long long Cents(double amount) {
+  assert(std::isfinite(amount) && "Cents of an amount that is no number");
+  return std::llround(amount * 100.0);
+}
 
 long long Cents(const Money& amount) { return Cents(amount.Stored()); }
 

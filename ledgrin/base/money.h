@@ -46,7 +46,8 @@ class Money {
 // The amount in whole cents, half a cent away from zero: the form in which
 // two amounts are compared "to the cent" (Cents(0.125) is 13). The amount
 // is taken as it is; a caller that needs it rounded to the cent first (a
-// double that sums lines) rounds it itself.
+// double that sums lines) rounds it itself. The amount must be finite (a
+// caller checks what it did not make as money first).
 long long Cents(double amount);
 // The stored amount (Stored()) in whole cents.
 long long Cents(const Money& amount);

@@ -1,9 +1,13 @@
 // The linked-item expansion and the spreading of the master's amount.
 #include "ledgrin/masterdata/linked_item_expander.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
+#include <utility>
 
+#include "ledgrin/base/error_boundary.h"
 #include "ledgrin/base/money.h"
 #include "ledgrin/base/variant_helpers.h"
 #include "ledgrin/calc/calc.h"
@@ -63,6 +67,26 @@ LONG FieldLong(const Variant& v) {
   }
 }
 
+// A number of a component that a line takes: one that holds no number reads
+// as NaN, which the component's checks refuse, never as 0. A department is
+// read as a whole number the way a record set reads a short field (so both
+// readings below agree).
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+double FieldNumber(const Variant& v) {
+  try {
+    return VariantToDouble(v);
+  } catch (const VariantConversionError&) {
+    return kNoNumber;
+  }
+}
+double FieldWholeNumber(const Variant& v) {
+  try {
+    return VariantToLong(v);
+  } catch (const VariantConversionError&) {
+    return kNoNumber;
+  }
+}
+
 // The links of a master in the links object's order (its ORDER BY, then
 // the rows' rowids), and an item by its key, as those objects' finds match.
 constexpr char kLinksSql[] =
@@ -96,6 +120,57 @@ LONG ColumnLong(const KeptRun& run, int col) {
     return 0;
   }
 }
+// The same as FieldNumber and FieldWholeNumber read an object's field.
+double ColumnNumber(const KeptRun& run, int col) {
+  try {
+    return run.NumberAt(col);
+  } catch (const VariantConversionError&) {
+    return kNoNumber;
+  }
+}
+double ColumnWholeNumber(const KeptRun& run, int col) {
+  try {
+    return run.LongAt(col);
+  } catch (const VariantConversionError&) {
+    return kNoNumber;
+  }
+}
+
+// Runs checks that throw InputError (CheckFinite, Money::Of); false with the
+// failure's text in *message when one does.
+template <class F>
+bool Passes(F&& checks, std::string* message) {
+  try {
+    checks();
+    return true;
+  } catch (const InputError& e) {
+    if (message) *message = e.what();
+    return false;
+  }
+}
+
+// A component's numbers as a sale or purchase line takes them: its cost,
+// list and qty finite (the line writer's checks), its department and
+// subdepartment whole numbers within a short, given to the line then.
+bool TakeNumbers(LinkedItemLine* line, double department, double subdepartment, std::string* message) {
+  const bool finite = Passes(
+      [&] {
+        CheckFinite(line->cost, "Cost");
+        CheckFinite(line->list, "List");
+        CheckFinite(line->qty, "Qty");
+      },
+      message);
+  if (!finite) return false;
+  for (const auto& [column, value] : {std::pair{"department", department}, std::pair{"subdepartment", subdepartment}}) {
+    if (!IsShortNumber(value)) {
+      if (message) *message = ItemColumnNotANumber(column);
+      return false;
+    }
+  }
+  line->department = static_cast<SHORT>(department);
+  line->subdepartment = static_cast<SHORT>(subdepartment);
+  return true;
+}
 
 // Binds a key as the objects' finds bind it: the text as a VARIANT string,
 // the pack size as a number.
@@ -105,6 +180,15 @@ void BindKey(KeptRun& run, std::string_view id, SHORT packSize) {
 }
 
 }  // namespace
+
+std::string ItemColumnNotANumber(std::string_view column) {
+  return "The item's " + std::string(column) + " is not a number.";
+}
+
+bool IsShortNumber(double value) {
+  return value >= std::numeric_limits<SHORT>::min() && value <= std::numeric_limits<SHORT>::max() &&
+         value == std::trunc(value);
+}
 
 // ---- LinkedItemReader ----------------------------------------------------------------
 
@@ -141,7 +225,7 @@ bool LinkedItemReader::Links(std::string_view masterId, SHORT packSize, std::vec
       Link link;
       link.linkedId = ColumnText(*run, 0);
       link.linkedPack = static_cast<SHORT>(ColumnLong(*run, 1));
-      link.qty = ColumnDouble(*run, 2);
+      link.qty = ColumnNumber(*run, 2);
       link.sizeTypeId = ColumnText(*run, 3);
       link.sizeAmount = ColumnDouble(*run, 4);
       links->push_back(std::move(link));
@@ -158,10 +242,10 @@ bool LinkedItemReader::FindItem(std::string_view id, SHORT packSize, Item* item)
     KeptRun run(kept_, kItemSql);
     BindKey(run, id, packSize);
     if (!run.Step()) return false;
-    item->aveCost = ColumnDouble(run, 0);
-    item->unitList = ColumnDouble(run, 1);
-    item->department = static_cast<SHORT>(ColumnLong(run, 2));
-    item->subdepartment = static_cast<SHORT>(ColumnLong(run, 3));
+    item->aveCost = ColumnNumber(run, 0);
+    item->unitList = ColumnNumber(run, 1);
+    item->department = ColumnWholeNumber(run, 2);
+    item->subdepartment = ColumnWholeNumber(run, 3);
     item->description = ColumnText(run, 4);
     item->invType = ColumnText(run, 5);
     return true;
@@ -198,8 +282,7 @@ long LinkedItemExpander::ExpandItem(std::string_view parentId, SHORT packSize, d
       line.list = item.unitList;
       line.extendedList = calc::RoundTo(line.qty * line.list, 2);
       line.extendedCost = calc::RoundTo(line.qty * line.cost, 2);
-      line.department = item.department;
-      line.subdepartment = item.subdepartment;
+      if (!TakeNumbers(&line, item.department, item.subdepartment, message)) return -1;
       line.description = std::move(item.description);
       line.invType = std::move(item.invType);
       line.parentLineId = lineId;
@@ -217,7 +300,7 @@ long LinkedItemExpander::ExpandItem(std::string_view parentId, SHORT packSize, d
   while (found) {
     const std::string linkedId = FieldText(Field(links_, c.linkedInvId));
     const SHORT linkedPack = static_cast<SHORT>(FieldLong(Field(links_, c.linkedPackSize)));
-    const double linkQty = FieldDouble(Field(links_, c.qty));
+    const double linkQty = FieldNumber(Field(links_, c.qty));
     const std::string sizeType = FieldText(Field(links_, c.sizeTypeId));
     const double sizeAmount = FieldDouble(Field(links_, c.sizeAmount));
 
@@ -232,13 +315,14 @@ long LinkedItemExpander::ExpandItem(std::string_view parentId, SHORT packSize, d
     line.lineId = lineId + n + 1;
     line.invId = linkedId;
     line.packSize = linkedPack;
-    line.cost = FieldDouble(Field(inventory_, c.aveCost));
+    line.cost = FieldNumber(Field(inventory_, c.aveCost));
     line.qty = linkQty * qty;
-    line.list = FieldDouble(Field(inventory_, c.unitList));
+    line.list = FieldNumber(Field(inventory_, c.unitList));
     line.extendedList = calc::RoundTo(line.qty * line.list, 2);
     line.extendedCost = calc::RoundTo(line.qty * line.cost, 2);
-    line.department = static_cast<SHORT>(FieldLong(Field(inventory_, c.department)));
-    line.subdepartment = static_cast<SHORT>(FieldLong(Field(inventory_, c.subdepartment)));
+    if (!TakeNumbers(&line, FieldWholeNumber(Field(inventory_, c.department)),
+                     FieldWholeNumber(Field(inventory_, c.subdepartment)), message))
+      return -1;
     line.description = FieldText(Field(inventory_, c.description));
     line.invType = FieldText(Field(inventory_, c.invType));
     line.parentLineId = lineId;
@@ -317,6 +401,9 @@ long LinkedItemExpander::Expand(std::string_view masterId, SHORT packSize, doubl
       line.extendedList = calc::RoundTo(share / weight * amount, 2);
       line.list = line.qty != 0 ? calc::RoundTo(line.extendedList / line.qty, 2) : 0;
     }
+    // Only amounts of money are summed in cents: a share of weights beyond
+    // any double, or a list amount beyond the currency, is none.
+    if (!Passes([&] { Money::Of(line.extendedList, "The line's amount"); }, message)) return -1;
     total += Cents(calc::RoundTo(line.extendedList, 2));
   }
   LinkedItemLine* remainder = &lines->front();

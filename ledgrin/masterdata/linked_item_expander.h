@@ -70,7 +70,8 @@ class LinkedItemReader {
   // Finalizes the statements.
   void Release();
 
-  // One link of a master, with the values of its linked item.
+  // One link of a master (a qty that holds no number reads as NaN), with
+  // the values of its linked item.
   struct Link {
     std::string linkedId;
     SHORT linkedPack = 0;
@@ -78,11 +79,13 @@ class LinkedItemReader {
     std::string sizeTypeId;
     double sizeAmount = 0;
   };
+  // The numbers as read; one that holds no number reads as NaN, for the
+  // expander to refuse.
   struct Item {
     double aveCost = 0;
     double unitList = 0;
-    SHORT department = 0;
-    SHORT subdepartment = 0;
+    double department = 0;
+    double subdepartment = 0;
     std::string description;
     std::string invType;
   };
@@ -98,6 +101,14 @@ class LinkedItemReader {
   bool failed_ = false;  // a statement could not be prepared: the objects serve
 };
 
+// The failure text of an item line (a sale's item, a kit's component)
+// whose column holds no number the line can take: "The item's department is
+// not a number.".
+std::string ItemColumnNotANumber(std::string_view column);
+// A department or subdepartment as read: true when it is a whole number
+// within a short, which the line's short column keeps as it is.
+bool IsShortNumber(double value);
+
 class LinkedItemExpander {
  public:
   // Borrows both objects; the caller keeps them open while expanding. With
@@ -109,6 +120,12 @@ class LinkedItemExpander {
   // links; -1 with *message when a linked item is missing ("Linked inventory
   // item X under item Y doesn't exist") or the links go deeper than ten
   // levels ("Exceeded linked item depth of 10.", also for a cycle).
+  //
+  // A component whose cost, list or qty is no finite number fails with the
+  // line writer's text ("Cost is not a number."), one whose department or
+  // subdepartment is no whole number within a short with the item lines'
+  // ("The item's department is not a number."), and a share that is no
+  // amount of money with "The line's amount is not an amount of money.".
   //
   // The amount is spread by the weights cost x qty, each share rounded to
   // cents and the list price becoming share / qty; when every cost is 0 the

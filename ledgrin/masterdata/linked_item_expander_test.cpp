@@ -2,10 +2,12 @@
 // inventory and a links object of the registered libledgrin.so: the finds,
 // the worked example of nested components, the spreading of the amount
 // (also when every cost is 0), the depth limit and cycles, and missing
-// items at any level. Every expansion runs twice, through the objects and
-// through a LinkedItemReader on its own connection, and the two must agree
-// in every field, the count and the message.
+// items at any level, and components whose numbers no line can take.
+// Every expansion runs twice, through the objects and through a
+// LinkedItemReader on its own connection, and the two must agree in every
+// field, the count and the message.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ledgrin/masterdata/linked_item_expander.h"
 #include "ledgrin/masterdata/inventory_test_support.h"
@@ -38,6 +40,20 @@ class ExpanderTest : public InventoryFixture {
     Run(books_.statements());
     Run(extra_);
     station_ = OpenStation(3);
+    inventory_ = OpenInventory(station_.Get());
+    links_ = OpenObject<IZovInventoryLinks>(u"Ledgrin.InventoryLinks", IID_IZovInventoryLinks, station_.Get());
+  }
+  // Runs SQLite's own SQL on station 3's books (values of any storage class),
+  // and opens the objects again so that they read the books as they are now.
+  void Raw(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    inventory_->CloseStation();
+    links_->CloseStation();
     inventory_ = OpenInventory(station_.Get());
     links_ = OpenObject<IZovInventoryLinks>(u"Ledgrin.InventoryLinks", IID_IZovInventoryLinks, station_.Get());
   }
@@ -202,6 +218,70 @@ TEST_F(ExpanderTest, ElevenLevelsExpandTwelveAndCyclesFail) {
   EXPECT_EQ(message_, "Exceeded linked item depth of 10.");
   EXPECT_EQ(Expand("X", 1, 1), -1);
   EXPECT_EQ(message_, "Linked inventory item MISSING under item X2 doesn't exist");
+}
+
+// A component's cost, list or link quantity that is no finite number, or a
+// department that is no whole number within a short, fails the expansion
+// with the text a sale's item line gives, at any level and however the
+// books hold it; a share beyond any amount of money fails it too.
+TEST_F(ExpanderTest, ComponentNumbersNoLineCanTakeFailTheExpansion) {
+  Item("GOOD", 1, 2);
+  Item("PART", 1, 2);
+  Item("KIT", 1, 2);
+  books_.Link("KIT", "GOOD", 1);
+  books_.Link("KIT", "PART", 2);
+  books_.Link("OUTER", "KIT", 1);
+  Open();
+  const std::string part = " WHERE id = 'PART'";
+  const std::string link = " WHERE linked_inv_id = 'PART'";
+  const struct {
+    std::string change;
+    const char* result;  // the message, or the part's department when it expands
+  } cases[] = {
+      {"UPDATE t_inv SET ave_cost = 'NaN'" + part, "Cost is not a number."},
+      {"UPDATE t_inv SET ave_cost = 'abc'" + part, "Cost is not a number."},
+      {"UPDATE t_inv SET ave_cost = 'Infinity'" + part, "Cost is not a number."},
+      {"UPDATE t_inv SET ave_cost = -9e999" + part, "Cost is not a number."},
+      {"UPDATE t_inv SET unit_list = 'NaN'" + part, "List is not a number."},
+      {"UPDATE t_inv SET unit_list = 'abc'" + part, "List is not a number."},
+      {"UPDATE t_inv SET unit_list = 9e999" + part, "List is not a number."},
+      {"UPDATE t_inv_links SET qty = 'NaN'" + link, "Qty is not a number."},
+      {"UPDATE t_inv_links SET qty = 'abc'" + link, "Qty is not a number."},
+      {"UPDATE t_inv_links SET qty = 'Infinity'" + link, "Qty is not a number."},
+      {"UPDATE t_inv SET department = 99999" + part, "The item's department is not a number."},
+      {"UPDATE t_inv SET department = 40000" + part, "The item's department is not a number."},
+      {"UPDATE t_inv SET department = -40000" + part, "The item's department is not a number."},
+      {"UPDATE t_inv SET department = 5000000000" + part, "The item's department is not a number."},
+      {"UPDATE t_inv SET department = 'abc'" + part, "The item's department is not a number."},
+      {"UPDATE t_inv SET subdepartment = 40000" + part, "The item's subdepartment is not a number."},
+      {"UPDATE t_inv SET subdepartment = 'abc'" + part, "The item's subdepartment is not a number."},
+      // A cost amount beyond any double: no share of it is an amount.
+      {"UPDATE t_inv SET ave_cost = 1e308" + part, "The line's amount is not an amount of money."},
+      // The edges of a short; a fraction is read as the short column reads it.
+      {"UPDATE t_inv SET department = 32767" + part, "32767"},
+      {"UPDATE t_inv SET department = -32768" + part, "-32768"},
+      {"UPDATE t_inv SET department = 12.5" + part, "12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    Raw(c.change);
+    for (const char* master : {"KIT", "OUTER"}) {
+      const long n = Expand(master, 1, 10);
+      std::string result = message_;
+      for (const LinkedItemLine& line : lines_)
+        if (n > 0 && line.invId == "PART") result = std::to_string(line.department);
+      EXPECT_EQ(result, c.result) << master;
+      if (n > 0) {
+        EXPECT_EQ(Lines(), std::string(master) == "KIT" ? "GOOD:6<5 q1 x3.33 l3.33 PART:7<5 q2 x6.67 l3.34 "
+                                                        : "GOOD:7<6 q1 x3.33 l3.33 PART:8<6 q2 x6.67 l3.34 "
+                                                          "KIT:6<5 q1 x0.00 l0.00 E ");
+      } else {
+        EXPECT_EQ(n, -1) << master;
+      }
+    }
+    Raw("UPDATE t_inv SET ave_cost = 1, unit_list = 2, department = 1, subdepartment = 0" + part +
+        "; UPDATE t_inv_links SET qty = 2" + link);
+  }
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ std::string ListText(IZovList* list, const char* column) {
 // A number column of a list object's current row into *out (Null reads 0).
 // A value that cannot be read fails the line (the list object's own failure,
 // or one naming the column), so that no line goes out with a cost or a
-// department of 0 in place of what the books hold.
-HRESULT ListNumber(IZovList* list, const char* column, double* out) {
+// department of 0 in place of what the books hold; so does a value of a
+// short column (a department) that is no whole number within a short, which
+// the line's column would not keep.
+HRESULT ListNumber(IZovList* list, const char* column, double* out, bool isShort) {
   Bstr name(column);
   Variant value;
   const HRESULT hr = list->GetFieldValue(name.Get(), value.Put());
@@ -52,8 +54,9 @@ HRESULT ListNumber(IZovList* list, const char* column, double* out) {
   try {
     *out = VariantToDouble(value);
   } catch (const VariantConversionError&) {
-    return SetComErrorInfoText(kSource, "The item's " + std::string(column) + " is not a number.", kErrGeneral);
+    return SetComErrorInfoText(kSource, ItemColumnNotANumber(column), kErrGeneral);
   }
+  if (isShort && !IsShortNumber(*out)) return SetComErrorInfoText(kSource, ItemColumnNotANumber(column), kErrGeneral);
   return S_OK;
 }
 
@@ -149,7 +152,6 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
   // The components and the master row go together.
   *level = std::make_unique<WriteLevel>(*StationDatabase());
   for (const LinkedItemLine& part : parts) {
-    const Money partDiscount = Money::Of(part.discount, "Discount");
     SaleLineRow row;
     row.type = part.type;
     row.code = part.code;
@@ -164,6 +166,8 @@ HRESULT CA::ExpandSaleLine(const std::string& itemId, SHORT packSize, double qty
     row.cost = part.cost;
     row.sizeDescription = part.itemSizeDescriptionTypeId;
     row.sizeAmount = part.itemSizeDescriptionAmount;
+    // The checks every line of a sale passes.
+    const Money partDiscount = SaleWriter::CheckLine(row);
     writer_->InsertLine(sale_.saleId, part.lineId, row, part.extendedList, masterLine);
     sale_.discountTotal += partDiscount;
     if (part.lineId >= sale_.nextLine) sale_.nextLine = part.lineId + 1;
@@ -290,9 +294,16 @@ HRESULT CA::FindSaleItemByObject(std::u16string_view order, const std::string& k
   item->invType = ListText(list, "inv_type");
   // An expense item is refused before its numbers are read.
   if (item->invType == "X") return S_OK;
-  for (const auto& [column, value] : {std::pair{"pack_size", &item->packSize}, std::pair{"department", &item->dept},
-                                      std::pair{"subdepartment", &item->subdept}, std::pair{"ave_cost", &item->cost}}) {
-    const HRESULT hr = ListNumber(list, column, value);
+  const struct {
+    const char* column;
+    double* value;
+    bool isShort;
+  } numbers[] = {{"pack_size", &item->packSize, false},
+                 {"department", &item->dept, true},
+                 {"subdepartment", &item->subdept, true},
+                 {"ave_cost", &item->cost, false}};
+  for (const auto& number : numbers) {
+    const HRESULT hr = ListNumber(list, number.column, number.value, number.isShort);
     if (FAILED(hr)) return hr;
   }
   item->id = ListText(list, "id");

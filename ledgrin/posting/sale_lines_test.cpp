@@ -1,8 +1,9 @@
 // The line writer and the item lines of "Ledgrin.Sales": the search order,
 // kits expanded into their components (and not, when told), line numbers,
-// a line's included tax, texts cut by the text rule, amounts refused, and
-// the all-or-nothing writes: a refused row leaves no discount behind and no
-// component of a kit, a failed expansion no trace.
+// a line's included tax, texts cut by the text rule, amounts refused, item
+// numbers no line can take, and the all-or-nothing writes: a refused row
+// leaves no discount behind and no component of a kit, a failed expansion
+// no trace.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -273,6 +274,86 @@ TEST_F(SaleLinesTest, BooksValuesThatAreNoNumbersFailTheLine) {
     const CallError e = ErrorOf(hr);
     EXPECT_EQ(e.description, c.description);
     EXPECT_EQ(Lines(SaleId()), "");
+  }
+}
+
+// A kit's component whose cost, list or link quantity is no finite number,
+// or whose department is no whole number within a short, fails the kit's
+// line with the text the item lines give, and so does such a department of
+// a plain item: nothing written, whether the item is read in SQL or through
+// the inventory object a client holds. The edges of a short are kept.
+TEST_F(SaleLinesTest, ItemNumbersNoLineCanTakeFailTheLine) {
+  // The failures: the expansion's (8207) for a kit, a plain item's column.
+  const std::string kitCost = "0x8004200F Cost is not a number.", kitList = "0x8004200F List is not a number.",
+                    kitQty = "0x8004200F Qty is not a number.",
+                    kitDept = "0x8004200F The item's department is not a number.",
+                    kitSubdept = "0x8004200F The item's subdepartment is not a number.",
+                    itemDept = "0x80040000 The item's department is not a number.",
+                    itemSubdept = "0x80040000 The item's subdepartment is not a number.";
+  const std::string kb = " WHERE id = 'KB'", kbLink = " WHERE linked_inv_id = 'KB'", cola = " WHERE id = 'COLA'";
+  const struct {
+    const char* sold;
+    std::string change;
+    std::string answer;  // the failure, or the lines' inv_id|dept_no|subdepartment|list|cost
+  } cases[] = {
+      {"KIT", "UPDATE t_inv SET ave_cost = 'NaN'" + kb, kitCost},
+      {"KIT", "UPDATE t_inv SET ave_cost = 'abc'" + kb, kitCost},
+      {"KIT", "UPDATE t_inv SET ave_cost = 'Infinity'" + kb, kitCost},
+      {"KIT", "UPDATE t_inv SET unit_list = 'NaN' WHERE id = 'KA'", kitList},
+      {"KIT", "UPDATE t_inv_links SET qty = 'NaN'" + kbLink, kitQty},
+      {"KIT", "UPDATE t_inv_links SET qty = 'abc'" + kbLink, kitQty},
+      {"KIT", "UPDATE t_inv SET department = 99999" + kb, kitDept},
+      {"KIT", "UPDATE t_inv SET department = 40000" + kb, kitDept},
+      {"KIT", "UPDATE t_inv SET department = -40000" + kb, kitDept},
+      {"KIT", "UPDATE t_inv SET department = 'abc'" + kb, kitDept},
+      {"KIT", "UPDATE t_inv SET subdepartment = 40000" + kb, kitSubdept},
+      {"KIT", "UPDATE t_inv SET department = 32767, subdepartment = -32768" + kb,
+       "KIT|2|7|0|2.5;KA|2|7|3.33|1;KB|32767|-32768|6.67|2"},
+      // A fraction reads as the short column reads it, through the object too.
+      {"KIT", "UPDATE t_inv SET department = 12.5" + kb, "KIT|2|7|0|2.5;KA|2|7|3.33|1;KB|12|7|6.67|2"},
+      {"COLA", "UPDATE t_inv SET department = 99999" + cola, itemDept},
+      {"COLA", "UPDATE t_inv SET department = 40000" + cola, itemDept},
+      {"COLA", "UPDATE t_inv SET department = -40000" + cola, itemDept},
+      {"COLA", "UPDATE t_inv SET department = 'abc'" + cola, itemDept},
+      {"COLA", "UPDATE t_inv SET subdepartment = -40000" + cola, itemSubdept},
+      {"COLA", "UPDATE t_inv SET department = -32768, subdepartment = 32767" + cola, "COLA|-32768|32767|10|0.4"},
+      {"COLA", "UPDATE t_inv SET department = 12.5" + cola, "COLA|12|7|10|0.4"},
+  };
+  for (int byObject = 0; byObject < 2; ++byObject) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.change + (byObject ? " by object" : ""));
+      Raw(c.change);
+      // The object reads the changed books from its next open on.
+      ASSERT_EQ(sales_->CloseStation(), S_OK);
+      ASSERT_EQ(sales_->Open(station_.Get()), S_OK);
+      if (byObject) {
+        Bstr inventory("Ledgrin.Inventory");
+        ComPtr<IDispatch> object;
+        ASSERT_EQ(sales_->get_Object(inventory.Get(), object.Put()), S_OK);
+      }
+      ASSERT_EQ(NewSale(), S_OK);
+      const LONG sale = SaleId();
+      const long before = Count("tx_sales_line_items");
+      const HRESULT hr = Item(c.sold, 1, 10);
+      std::string answer;
+      if (SUCCEEDED(hr)) {
+        answer = Rows("SELECT inv_id, dept_no, subdepartment, list, cost FROM tx_sales_line_items WHERE sale_id = " +
+                      std::to_string(sale) + " ORDER BY line_id");
+      } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X ", static_cast<unsigned>(hr));
+        answer = code + ErrorOf(hr).description;
+        EXPECT_EQ(Count("tx_sales_line_items"), before);
+        // The sale goes on at line 1.
+        EXPECT_EQ(Item("CHIPS", 1, 1.79), S_OK);
+        EXPECT_EQ(Rows("SELECT line_id, inv_id FROM tx_sales_line_items WHERE sale_id = " + std::to_string(sale)),
+                  "1|CHIPS");
+      }
+      EXPECT_EQ(answer, c.answer);
+      Raw("UPDATE t_inv SET department = 2, subdepartment = 7, ave_cost = unit_cost, "
+          "unit_list = CASE id WHEN 'KA' THEN 4 WHEN 'KB' THEN 7 ELSE unit_list END "
+          "WHERE id IN ('COLA', 'KA', 'KB'); UPDATE t_inv_links SET qty = 1");
+    }
   }
 }
 

@@ -298,7 +298,7 @@ HRESULT CA::FindSaleItemByObject(std::u16string_view order, const std::string& k
     const char* column;
     double* value;
     bool isShort;
-  } numbers[] = {{"pack_size", &item->packSize, false},
+  } numbers[] = {{"pack_size", &item->packSize, true},
                  {"department", &item->dept, true},
                  {"subdepartment", &item->subdept, true},
                  {"ave_cost", &item->cost, false}};

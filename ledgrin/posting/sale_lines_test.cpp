@@ -318,6 +318,8 @@ TEST_F(SaleLinesTest, ItemNumbersNoLineCanTakeFailTheLine) {
       {"COLA", "UPDATE t_inv SET subdepartment = -40000" + cola, itemSubdept},
       {"COLA", "UPDATE t_inv SET department = -32768, subdepartment = 32767" + cola, "COLA|-32768|32767|10|0.4"},
       {"COLA", "UPDATE t_inv SET department = 12.5" + cola, "COLA|12|7|10|0.4"},
+      // Found by its UPC's pack size, the item's own pack size outside a short.
+      {"049000000443", "UPDATE t_inv SET pack_size = 40000" + cola, "0x80040000 The item's pack_size is not a number."},
   };
   for (int byObject = 0; byObject < 2; ++byObject) {
     for (const auto& c : cases) {
@@ -350,7 +352,7 @@ TEST_F(SaleLinesTest, ItemNumbersNoLineCanTakeFailTheLine) {
                   "1|CHIPS");
       }
       EXPECT_EQ(answer, c.answer);
-      Raw("UPDATE t_inv SET department = 2, subdepartment = 7, ave_cost = unit_cost, "
+      Raw("UPDATE t_inv SET pack_size = 1, department = 2, subdepartment = 7, ave_cost = unit_cost, "
           "unit_list = CASE id WHEN 'KA' THEN 4 WHEN 'KB' THEN 7 ELSE unit_list END "
           "WHERE id IN ('COLA', 'KA', 'KB'); UPDATE t_inv_links SET qty = 1");
     }

@@ -1,7 +1,8 @@
 // The FTP engine's dialogue against a scripted server on loopback: reply
 // shapes, the logon table of every firewall kind, PASV and PORT, transfers
 // that end well or badly, the closing reply, refused arguments, time-outs,
-// a TLS start that meets no TLS, and the end of a TLS data connection.
+// a TLS start that meets no TLS, and how long the end of a data connection
+// (under TLS or not) is read.
 #include "wirrow/transfer/ftp_client.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <map>
+#include <memory>
 
 #include "wirrow/transfer/ftp_test_support.h"
 
@@ -525,11 +527,12 @@ class TlsDataEnd {
   }
   TlsDataEnd(const TlsDataEnd&) = delete;
   TlsDataEnd& operator=(const TlsDataEnd&) = delete;
-  // Sends `text` (after the handshake).
-  void Write(const std::string& text) {
+  // Sends `text` (after the handshake); false once a send has failed.
+  bool Write(const std::string& text) {
     size_t n = 0;
     while (Continue(SSL_write_ex(ssl_, text.data(), text.size(), &n))) {
     }
+    return sent_;
   }
   // Everything the client sends up to its close notify.
   std::string ReadAll() {
@@ -560,10 +563,11 @@ class TlsDataEnd {
   void Pump() {
     char* p = nullptr;
     long n = BIO_get_mem_data(out_, &p);
-    if (n > 0) s_.SendAll(p, static_cast<size_t>(n));
+    if (n > 0 && !s_.SendAll(p, static_cast<size_t>(n))) sent_ = false;
     (void)BIO_reset(out_);
   }
   Socket& s_;
+  bool sent_ = true;
   SSL_CTX* ctx_;
   SSL* ssl_ = nullptr;
   BIO* in_ = nullptr;
@@ -571,10 +575,11 @@ class TlsDataEnd {
 };
 
 TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
-  // After its close notify the server sends more than the client's buffers
-  // hold unread, then closes: all of it goes only to a client that reads on
-  // to the server's close. One that closed at the close notify would reset
-  // the connection (and its close could cross the server's FIN).
+  // After the client's close notify the server of an upload sends more under
+  // TLS than the client's buffers hold unread, then its close notify, then
+  // closes: all of it goes only to a client that reads on to the server's
+  // close. One that closed at its own close notify would reset the
+  // connection.
   ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
   ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
   const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 3);
@@ -587,11 +592,13 @@ TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
       int small = 4096;  // the server's own buffer holds little of the tail
       setsockopt(data.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
       TlsDataEnd tls(data);
-      if (download) tls.Write(content);
-      else received = tls.ReadAll();
+      if (download) {
+        tailSent = tls.Write(content);
+      } else {
+        received = tls.ReadAll();
+        tailSent = tls.Write(std::string(768 * 1024, 't'));
+      }
       tls.CloseNotify();
-      const std::string tail(768 * 1024, 't');
-      tailSent = data.SendAll(tail.data(), tail.size());
       data.Shutdown(SHUT_WR);
       return std::string("226 Done.\r\n");
     }));
@@ -605,6 +612,61 @@ TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
     server.Join();
     EXPECT_EQ(download ? ReadWholeFile(local) : received, content);
     EXPECT_TRUE(tailSent);
+  }
+}
+
+TEST_F(FtpEngine, ADataConnectionThatTricklesAfterTheTransferIsNotWaitedFor) {
+  // The server has what it needs and has answered 226, then sends one byte
+  // at a time for longer than the close of a data connection waits in all:
+  // in the clear, under TLS before its close notify, or raw after it (which
+  // anyone on the path could do). The client closes while the server is
+  // still sending, and the transfer stands.
+  ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
+  ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
+  ScopedEnv timeout("ZOV_NET_TIMEOUT", "2");  // so the close waits 2 s in all
+  enum Trickle { kInTheClear, kUnderTls, kAfterCloseNotify };
+  struct {
+    const char* name;
+    Trickle trickle;
+    bool download;
+  } cases[] = {
+      {"plain upload", kInTheClear, false},
+      {"upload, under TLS", kUnderTls, false},
+      {"upload, after the close notify", kAfterCloseNotify, false},
+      {"download, after the close notify", kAfterCloseNotify, true},
+  };
+  constexpr int kBytes = 200;  // one each 40 ms: 8 s
+  const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received;
+    int trickled = 0;
+    ScriptedFtpServer server(TransferServer([&](const std::string&, ScriptContext& ctx) {
+      Socket data = ctx.Data();
+      std::unique_ptr<TlsDataEnd> tls;
+      if (c.trickle != kInTheClear) tls = std::make_unique<TlsDataEnd>(data);
+      if (c.download) tls->Write(content);
+      else received = tls ? tls->ReadAll() : ScriptContext::ReceiveAll(data);
+      if (c.trickle == kAfterCloseNotify) tls->CloseNotify();
+      ctx.Send("226 Done.\r\n");
+      for (; trickled < kBytes; ++trickled) {
+        if (!(c.trickle == kUnderTls ? tls->Write("x") : ftptest::SendText(data, "x"))) break;
+        usleep(40000);
+      }
+      if (c.trickle == kUnderTls) tls->CloseNotify();
+      data.Shutdown(SHUT_WR);
+      return std::string();
+    }));
+    CFTPSclient ftp;
+    ftp.SecureTransfer = c.trickle != kInTheClear;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    const std::string local = local_.File(c.download ? "down.bin" : "up.bin");
+    EXPECT_TRUE(ftp.TransferFile("f", local, true, c.download, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Done.");
+    ftp.Quit();
+    server.Join();
+    EXPECT_EQ(c.download ? ReadWholeFile(local) : received, content);
+    EXPECT_LT(trickled, kBytes) << "the client waited for the server to stop";
   }
 }
 

@@ -7,13 +7,17 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/fs/temp_file.h"
 
 namespace zov {
 
@@ -630,9 +634,21 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     ReplyText = kBadArgumentText;
     return false;
   }
-  int flags = download ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
-  FileCloser file{open(localPath.c_str(), flags | O_CLOEXEC, 0666)};
-  if (file.fd < 0) {
+  // A download replaces the local file only once it is whole: it is written
+  // under a temporary name beside it and renamed over it after the closing
+  // reply (a link there is replaced, not followed); a failed one leaves the
+  // file as it was. An appending download writes in place.
+  std::optional<fs::ReplacementFile> replacement;
+  FileCloser file{-1};
+  if (download && !append) {
+    struct stat st;
+    // A folder is no file to replace: refused before anything is sent.
+    if (stat(localPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) replacement.emplace(localPath);
+  } else {
+    file.fd = open(localPath.c_str(), (download ? O_WRONLY | O_CREAT | O_APPEND : O_RDONLY) | O_CLOEXEC, 0666);
+  }
+  const int fd = replacement ? replacement->fd() : file.fd;
+  if (fd < 0) {
     ReplyText = "Unable to open file on local machine";
     return false;
   }
@@ -652,7 +668,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
         result = false;
         break;
       }
-      if (!WriteFileAll(file.fd, buffer.get(), static_cast<size_t>(n))) {
+      if (!WriteFileAll(fd, buffer.get(), static_cast<size_t>(n))) {
         ReplyText = "File error";
         result = false;
         break;
@@ -665,7 +681,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     const size_t chunk = std::min(size, net::kTlsMaxMessage);
     data.socket().SetCork(true);
     for (;;) {
-      ssize_t n = ReadFileSome(file.fd, buffer.get(), chunk);
+      ssize_t n = ReadFileSome(fd, buffer.get(), chunk);
       if (n == 0) break;
       if (n < 0) {
         ReplyText = "File error";
@@ -683,6 +699,10 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
   std::string firstError = result ? std::string() : ReplyText;
   if (!ExecuteCommand("")) result = false;
   if (!firstError.empty()) ReplyText = firstError;
+  if (result && replacement && replacement->Commit() != 0) {
+    ReplyText = "File error";
+    result = false;
+  }
   return result;
 }
 

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -308,7 +312,7 @@ TEST_F(FtpEngine, ClosingReplyDecidesANormalEnd) {
     std::string path = local_.File("closing.txt");
     EXPECT_EQ(ftp.TransferFile("f", path, true, true, false), c.ok);
     EXPECT_EQ(ftp.ReplyText, c.closing);
-    EXPECT_EQ(ReadWholeFile(path), "partial");  // a failed download keeps what came
+    EXPECT_EQ(ReadWholeFile(path), "partial");  // a failed download leaves the file as it was
     ftp.Quit();
   }
 }
@@ -397,8 +401,10 @@ TEST_F(FtpEngine, EmptyUploadAppendingDownloadsAndLocalFileErrors) {
   EXPECT_TRUE(ftp.TransferFile("a", target, true, true, true));  // existing: added at the end
   EXPECT_EQ(ReadWholeFile(target), "+more+more");
 
-  EXPECT_FALSE(ftp.TransferFile("a", local_.File("no/such/folder/x"), true, true, false));
-  EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+  for (const std::string& unwritable : {local_.File("no/such/folder/x"), local_.path()}) {
+    EXPECT_FALSE(ftp.TransferFile("a", unwritable, true, true, false)) << unwritable;
+    EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+  }
   EXPECT_FALSE(ftp.TransferFile("a", local_.File("missing-source"), true, false, false));
   EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
 
@@ -412,6 +418,76 @@ TEST_F(FtpEngine, EmptyUploadAppendingDownloadsAndLocalFileErrors) {
   EXPECT_EQ(server.Commands().size(), before);
   EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));
   ftp.Quit();
+}
+
+TEST_F(FtpEngine, ADownloadReplacesTheLocalFileOnlyOnceItIsWhole) {
+  // Each server breaks the download of a new copy its own way: the old copy
+  // stays byte for byte with its mode, and nothing else is left beside it.
+  enum Break { kRefused, kClosingReply, kReset, kServerGone, kNone };
+  const std::string target = local_.File("books.dat");
+  const std::string old = ftptest::WriteRandomFile(target, 50000, 11);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string fresh = ftptest::WriteRandomFile(local_.File("fresh"), 200 * 1024, 12);
+  unlink(local_.File("fresh").c_str());
+  auto serve = [&](Break how) {
+    return ScriptedFtpServer("220 ready\r\n", [&fresh, how](const std::string& command, ScriptContext& ctx) {
+      if (command.rfind("RETR ", 0) != 0) return ftptest::DefaultReply(command, ctx);
+      if (how == kRefused) return std::string("550 No such file.\r\n");
+      ctx.Send("150 Here it comes.\r\n");
+      Socket d = ctx.Data();
+      ftptest::SendText(d, how == kNone ? fresh : fresh.substr(0, 98 * 1024));
+      if (how == kReset) {
+        usleep(100000);
+        Reset(d);
+      }
+      d.Close();
+      if (how == kServerGone) ctx.quit = true;
+      return std::string(how == kClosingReply ? "426 Connection closed; transfer aborted.\r\n"
+                         : how == kServerGone ? ""
+                                              : "226 Transfer complete.\r\n");
+    });
+  };
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(local_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto modeOf = [](const std::string& path) -> mode_t {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+  };
+  for (Break how : {kRefused, kClosingReply, kReset, kServerGone}) {
+    SCOPED_TRACE(how);
+    ScriptedFtpServer server = serve(how);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_FALSE(ftp.TransferFile("books.dat", target, true, true, false));
+    const std::string now = ReadWholeFile(target);
+    EXPECT_TRUE(now == old) << now.size() << " bytes where the old copy had " << old.size();
+    EXPECT_EQ(modeOf(target), static_cast<mode_t>(S_IFREG | 0640));
+    EXPECT_EQ(folder(), Lines{"books.dat"});
+  }
+
+  // A whole download replaces the file and keeps its mode; a new file gets
+  // the mode a plain create gives; a link there is replaced, not followed.
+  const std::string fresher = local_.File("new.dat"), link = local_.File("link.dat"), aside = local_.File("aside");
+  std::ofstream(aside) << "not to be written through a link";
+  ASSERT_EQ(symlink(aside.c_str(), link.c_str()), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const std::string& path : {target, fresher, link}) {
+    SCOPED_TRACE(path);
+    ScriptedFtpServer server = serve(kNone);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_TRUE(ftp.TransferFile("books.dat", path, true, true, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Transfer complete.");
+    EXPECT_TRUE(ReadWholeFile(path) == fresh);
+    EXPECT_EQ(modeOf(path), static_cast<mode_t>(S_IFREG | (path == target ? 0640 : 0666 & ~mask)));
+  }
+  EXPECT_TRUE(ReadWholeFile(aside) == "not to be written through a link") << "written through the link";
+  EXPECT_EQ(folder(), (Lines{"aside", "books.dat", "link.dat", "new.dat"}));
 }
 
 TEST_F(FtpEngine, PassiveAndPortFailures) {

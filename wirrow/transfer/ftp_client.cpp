@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fs/temp_file.h"
+#include "wirrow/transfer/download_target.h"
 
 namespace zov {
 
@@ -634,20 +633,17 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     ReplyText = kBadArgumentText;
     return false;
   }
-  // A download replaces the local file only once it is whole: it is written
-  // under a temporary name beside it and renamed over it after the closing
-  // reply (a link there is replaced, not followed); a failed one leaves the
-  // file as it was. An appending download writes in place.
-  std::optional<fs::ReplacementFile> replacement;
+  // A download replaces the local file only once it is whole, after the
+  // closing reply: a failed one leaves the file as it was. An appending
+  // download writes at the end in place.
+  std::optional<DownloadTarget> target;
   FileCloser file{-1};
   if (download && !append) {
-    struct stat st;
-    // A folder is no file to replace: refused before anything is sent.
-    if (stat(localPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) replacement.emplace(localPath);
+    target.emplace(localPath);
   } else {
     file.fd = open(localPath.c_str(), (download ? O_WRONLY | O_CREAT | O_APPEND : O_RDONLY) | O_CLOEXEC, 0666);
   }
-  const int fd = replacement ? replacement->fd() : file.fd;
+  const int fd = target ? target->fd() : file.fd;
   if (fd < 0) {
     ReplyText = "Unable to open file on local machine";
     return false;
@@ -699,7 +695,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
   std::string firstError = result ? std::string() : ReplyText;
   if (!ExecuteCommand("")) result = false;
   if (!firstError.empty()) ReplyText = firstError;
-  if (result && replacement && replacement->Commit() != 0) {
+  if (result && target && target->Commit() != 0) {
     ReplyText = "File error";
     result = false;
   }

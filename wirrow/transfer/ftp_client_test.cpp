@@ -5,6 +5,7 @@
 // (under TLS or not) is read.
 #include "wirrow/transfer/ftp_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -34,6 +35,14 @@ void Reset(Socket& s) {
   setsockopt(s.Fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
   s.Close();
 }
+
+// A file descriptor closed at the end of its scope.
+struct OwnedFd {
+  int fd;
+  ~OwnedFd() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 // A direct logon of user "u" with password "p" to 127.0.0.1.
 FtpLogon Direct(uint16_t port) {
@@ -487,7 +496,23 @@ TEST_F(FtpEngine, ADownloadReplacesTheLocalFileOnlyOnceItIsWhole) {
     EXPECT_EQ(modeOf(path), static_cast<mode_t>(S_IFREG | (path == target ? 0640 : 0666 & ~mask)));
   }
   EXPECT_TRUE(ReadWholeFile(aside) == "not to be written through a link") << "written through the link";
-  EXPECT_EQ(folder(), (Lines{"aside", "books.dat", "link.dat", "new.dat"}));
+
+  // A pipe (or a device such as /dev/null) is written in place, not replaced.
+  const std::string pipe = local_.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  OwnedFd reader{open(pipe.c_str(), O_RDONLY | O_NONBLOCK)};
+  ASSERT_GE(fcntl(reader.fd, F_SETPIPE_SZ, 1 << 20), static_cast<int>(fresh.size()));
+  {
+    ScriptedFtpServer server = serve(kNone);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_TRUE(ftp.TransferFile("books.dat", pipe, true, true, false)) << ftp.ReplyText;
+  }
+  std::string piped(fresh.size() + 1, '\0');
+  piped.resize(std::max<ssize_t>(0, read(reader.fd, piped.data(), piped.size())));
+  EXPECT_TRUE(piped == fresh) << piped.size() << " bytes through the pipe";
+  EXPECT_TRUE(S_ISFIFO(modeOf(pipe)));
+  EXPECT_EQ(folder(), (Lines{"aside", "books.dat", "link.dat", "new.dat", "pipe"}));
 }
 
 TEST_F(FtpEngine, PassiveAndPortFailures) {

@@ -36,14 +36,6 @@ void Reset(Socket& s) {
   s.Close();
 }
 
-// A file descriptor closed at the end of its scope.
-struct OwnedFd {
-  int fd;
-  ~OwnedFd() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 // A direct logon of user "u" with password "p" to 127.0.0.1.
 FtpLogon Direct(uint16_t port) {
   FtpLogon logon;
@@ -500,7 +492,12 @@ TEST_F(FtpEngine, ADownloadReplacesTheLocalFileOnlyOnceItIsWhole) {
   // A pipe (or a device such as /dev/null) is written in place, not replaced.
   const std::string pipe = local_.File("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  OwnedFd reader{open(pipe.c_str(), O_RDONLY | O_NONBLOCK)};
+  struct Reader {
+    int fd;
+    ~Reader() {
+      if (fd >= 0) close(fd);
+    }
+  } reader{open(pipe.c_str(), O_RDONLY | O_NONBLOCK)};
   ASSERT_GE(fcntl(reader.fd, F_SETPIPE_SZ, 1 << 20), static_cast<int>(fresh.size()));
   {
     ScriptedFtpServer server = serve(kNone);

@@ -416,7 +416,7 @@ bool CFTPclient::Logon(const FtpLogon& logon) {
   const uint16_t port = static_cast<uint16_t>(logon.port & 0xFFFF);
   logon_ = logon;
   commandHost_ = logon.host;
-  if (port != 21) commandHost_ += ":" + std::to_string(port);
+  if (port != 21) commandHost_.append(":").append(std::to_string(port));
   logonStep_ = 0;
   bool direct = logon.firewallKind == 0;
   if (!OpenControlChannel(direct ? logon.host : logon.firewallHost,

@@ -11,7 +11,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "wirrow/transfer/download_target.h"
 
 namespace zov {
 
@@ -19,7 +24,7 @@ const char kBadArgumentText[] = "Invalid argument: CR, LF or NUL in a command ar
 
 namespace {
 
-// How long and how much a closing data connection is read.
+// How long in all and how much a closing data connection is read.
 constexpr int kDrainMs = 5000;
 constexpr size_t kDrainBytes = 1 << 20;
 
@@ -135,6 +140,65 @@ void NoDelay(net::Socket& socket) { socket.SetNoDelay(true); }
 // (not while a command was written).
 bool FailedReading(const net::SessionResult& failure) {
   return failure.error != net::SessionError::kSend && failure.error != net::SessionError::kNotConnected;
+}
+
+// Reads what the server still sends on a data connection whose sending side
+// is shut, up to the server's close, so that closing with unread bytes (a
+// reset) cannot cost the server the end of an upload. One deadline covers
+// the whole drain, however the server spaces out what it sends, and at most
+// kDrainBytes are read: a server that keeps the connection open, or trickles,
+// is not waited for.
+//
+// Under TLS the stream runs through the channel to the server's close notify
+// (the server's session tickets for later data connections may come before
+// it), then on to the server's FIN just behind it: a close that crosses the
+// FIN drops it, and the server's close, and so its closing reply, waits
+// until the FIN is sent again. Bytes after the close notify are no part of
+// TLS (anyone on the path may have put them there) and a server sends none:
+// the first of them ends the drain as the FIN does.
+void DrainDataConnection(net::StreamConnection& data) {
+  using Clock = std::chrono::steady_clock;
+  net::Socket& socket = data.socket();
+  const int timeout = socket.TimeoutMs();
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(timeout < 0 || timeout > kDrainMs ? kDrainMs : timeout);
+  char sink[16384];
+  size_t drained = 0;
+  // One receive that waits no longer than the deadline: the count, 0 at the
+  // server's close, -1 on failure or when time or bytes have run out.
+  auto receive = [&]() -> ssize_t {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || drained >= kDrainBytes) return -1;
+    socket.SetTimeoutMs(static_cast<int>(left));
+    const ssize_t n = socket.Receive(sink, sizeof sink);
+    if (n > 0) drained += static_cast<size_t>(n);
+    return n;
+  };
+  net::TlsChannel* tls = data.Tls();
+  if (!tls) {
+    while (receive() > 0) {
+    }
+    return;
+  }
+  std::string plain;  // what the server still sent under TLS is dropped
+  bool held = tls->HasBufferedInput();
+  for (;;) {
+    net::SecStatus status;
+    if (held) {
+      status = tls->DecryptData(socket, nullptr, 0, plain);
+    } else {
+      const ssize_t n = receive();
+      if (n <= 0) return;  // closed without a close notify, failed, or out of time
+      status = tls->DecryptData(socket, sink, static_cast<size_t>(n), plain);
+    }
+    plain.clear();
+    if (status == net::SEC_I_CONTEXT_EXPIRED) break;
+    if (status != net::SEC_E_OK && status != net::SEC_E_INCOMPLETE_MESSAGE) return;
+    // Decryption takes all the bytes it holds; what it still holds after
+    // plaintext is the close notify that came with it.
+    held = status == net::SEC_E_OK && tls->HasBufferedInput();
+  }
+  receive();  // the FIN, or the first stray byte
 }
 
 }  // namespace
@@ -352,7 +416,7 @@ bool CFTPclient::Logon(const FtpLogon& logon) {
   const uint16_t port = static_cast<uint16_t>(logon.port & 0xFFFF);
   logon_ = logon;
   commandHost_ = logon.host;
-  if (port != 21) commandHost_ += ":" + std::to_string(port);
+  if (port != 21) commandHost_.append(":").append(std::to_string(port));
   logonStep_ = 0;
   bool direct = logon.firewallKind == 0;
   if (!OpenControlChannel(direct ? logon.host : logon.firewallHost,
@@ -542,23 +606,7 @@ bool CFTPclient::OpenDataChannel(bool passive, const std::string& command, net::
 void CFTPclient::CloseDataSocket(net::StreamConnection& data) {
   if (data.socket().IsOpen()) {
     data.socket().Shutdown(SHUT_WR);  // also sends what an upload left corked
-    // Read what the server still sends until it closes, so that closing with
-    // unread bytes (a reset) cannot cost the server the end of an upload.
-    // Bounded: a server that keeps the connection open is not waited for.
-    int timeout = data.socket().TimeoutMs();
-    data.socket().SetTimeoutMs(timeout < 0 || timeout > kDrainMs ? kDrainMs : timeout);
-    char sink[16384];
-    size_t drained = 0;
-    ssize_t n = 0;
-    while (drained < kDrainBytes && (n = data.Read(sink, sizeof sink)) > 0) drained += static_cast<size_t>(n);
-    // Under TLS the stream ends at the server's close notify, just ahead of
-    // its FIN: read on to the FIN. A close that crosses the FIN drops it, and
-    // the server's close, and so its closing reply, waits until the FIN is
-    // sent again.
-    if (n == 0 && data.Tls()) {
-      while (drained < kDrainBytes && (n = data.socket().Receive(sink, sizeof sink)) > 0)
-        drained += static_cast<size_t>(n);
-    }
+    DrainDataConnection(data);
   }
   data.Close();
 }
@@ -585,9 +633,18 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     ReplyText = kBadArgumentText;
     return false;
   }
-  int flags = download ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
-  FileCloser file{open(localPath.c_str(), flags | O_CLOEXEC, 0666)};
-  if (file.fd < 0) {
+  // A download replaces the local file only once it is whole, after the
+  // closing reply: a failed one leaves the file as it was. An appending
+  // download writes at the end in place.
+  std::optional<DownloadTarget> target;
+  FileCloser file{-1};
+  if (download && !append) {
+    target.emplace(localPath);
+  } else {
+    file.fd = open(localPath.c_str(), (download ? O_WRONLY | O_CREAT | O_APPEND : O_RDONLY) | O_CLOEXEC, 0666);
+  }
+  const int fd = target ? target->fd() : file.fd;
+  if (fd < 0) {
     ReplyText = "Unable to open file on local machine";
     return false;
   }
@@ -607,7 +664,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
         result = false;
         break;
       }
-      if (!WriteFileAll(file.fd, buffer.get(), static_cast<size_t>(n))) {
+      if (!WriteFileAll(fd, buffer.get(), static_cast<size_t>(n))) {
         ReplyText = "File error";
         result = false;
         break;
@@ -620,7 +677,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     const size_t chunk = std::min(size, net::kTlsMaxMessage);
     data.socket().SetCork(true);
     for (;;) {
-      ssize_t n = ReadFileSome(file.fd, buffer.get(), chunk);
+      ssize_t n = ReadFileSome(fd, buffer.get(), chunk);
       if (n == 0) break;
       if (n < 0) {
         ReplyText = "File error";
@@ -638,6 +695,10 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
   std::string firstError = result ? std::string() : ReplyText;
   if (!ExecuteCommand("")) result = false;
   if (!firstError.empty()) ReplyText = firstError;
+  if (result && target && target->Commit() != 0) {
+    ReplyText = "File error";
+    result = false;
+  }
   return result;
 }
 

@@ -1,14 +1,21 @@
 // The FTP engine's dialogue against a scripted server on loopback: reply
 // shapes, the logon table of every firewall kind, PASV and PORT, transfers
 // that end well or badly, the closing reply, refused arguments, time-outs,
-// a TLS start that meets no TLS, and the end of a TLS data connection.
+// a TLS start that meets no TLS, and how long the end of a data connection
+// (under TLS or not) is read.
 #include "wirrow/transfer/ftp_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 
 #include "wirrow/transfer/ftp_test_support.h"
 
@@ -306,7 +313,7 @@ TEST_F(FtpEngine, ClosingReplyDecidesANormalEnd) {
     std::string path = local_.File("closing.txt");
     EXPECT_EQ(ftp.TransferFile("f", path, true, true, false), c.ok);
     EXPECT_EQ(ftp.ReplyText, c.closing);
-    EXPECT_EQ(ReadWholeFile(path), "partial");  // a failed download keeps what came
+    EXPECT_EQ(ReadWholeFile(path), "partial");  // a failed download leaves the file as it was
     ftp.Quit();
   }
 }
@@ -395,8 +402,10 @@ TEST_F(FtpEngine, EmptyUploadAppendingDownloadsAndLocalFileErrors) {
   EXPECT_TRUE(ftp.TransferFile("a", target, true, true, true));  // existing: added at the end
   EXPECT_EQ(ReadWholeFile(target), "+more+more");
 
-  EXPECT_FALSE(ftp.TransferFile("a", local_.File("no/such/folder/x"), true, true, false));
-  EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+  for (const std::string& unwritable : {local_.File("no/such/folder/x"), local_.path()}) {
+    EXPECT_FALSE(ftp.TransferFile("a", unwritable, true, true, false)) << unwritable;
+    EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
+  }
   EXPECT_FALSE(ftp.TransferFile("a", local_.File("missing-source"), true, false, false));
   EXPECT_EQ(ftp.ReplyText, "Unable to open file on local machine");
 
@@ -410,6 +419,97 @@ TEST_F(FtpEngine, EmptyUploadAppendingDownloadsAndLocalFileErrors) {
   EXPECT_EQ(server.Commands().size(), before);
   EXPECT_TRUE(ftp.ExecuteCommand("NOOP"));
   ftp.Quit();
+}
+
+TEST_F(FtpEngine, ADownloadReplacesTheLocalFileOnlyOnceItIsWhole) {
+  // Each server breaks the download of a new copy its own way: the old copy
+  // stays byte for byte with its mode, and nothing else is left beside it.
+  enum Break { kRefused, kClosingReply, kReset, kServerGone, kNone };
+  const std::string target = local_.File("books.dat");
+  const std::string old = ftptest::WriteRandomFile(target, 50000, 11);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string fresh = ftptest::WriteRandomFile(local_.File("fresh"), 200 * 1024, 12);
+  unlink(local_.File("fresh").c_str());
+  auto serve = [&](Break how) {
+    return ScriptedFtpServer("220 ready\r\n", [&fresh, how](const std::string& command, ScriptContext& ctx) {
+      if (command.rfind("RETR ", 0) != 0) return ftptest::DefaultReply(command, ctx);
+      if (how == kRefused) return std::string("550 No such file.\r\n");
+      ctx.Send("150 Here it comes.\r\n");
+      Socket d = ctx.Data();
+      ftptest::SendText(d, how == kNone ? fresh : fresh.substr(0, 98 * 1024));
+      if (how == kReset) {
+        usleep(100000);
+        Reset(d);
+      }
+      d.Close();
+      if (how == kServerGone) ctx.quit = true;
+      return std::string(how == kClosingReply ? "426 Connection closed; transfer aborted.\r\n"
+                         : how == kServerGone ? ""
+                                              : "226 Transfer complete.\r\n");
+    });
+  };
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(local_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto modeOf = [](const std::string& path) -> mode_t {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+  };
+  for (Break how : {kRefused, kClosingReply, kReset, kServerGone}) {
+    SCOPED_TRACE(how);
+    ScriptedFtpServer server = serve(how);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_FALSE(ftp.TransferFile("books.dat", target, true, true, false));
+    const std::string now = ReadWholeFile(target);
+    EXPECT_TRUE(now == old) << now.size() << " bytes where the old copy had " << old.size();
+    EXPECT_EQ(modeOf(target), static_cast<mode_t>(S_IFREG | 0640));
+    EXPECT_EQ(folder(), Lines{"books.dat"});
+  }
+
+  // A whole download replaces the file and keeps its mode; a new file gets
+  // the mode a plain create gives; a link there is replaced, not followed.
+  const std::string fresher = local_.File("new.dat"), link = local_.File("link.dat"), aside = local_.File("aside");
+  std::ofstream(aside) << "not to be written through a link";
+  ASSERT_EQ(symlink(aside.c_str(), link.c_str()), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const std::string& path : {target, fresher, link}) {
+    SCOPED_TRACE(path);
+    ScriptedFtpServer server = serve(kNone);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_TRUE(ftp.TransferFile("books.dat", path, true, true, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Transfer complete.");
+    EXPECT_TRUE(ReadWholeFile(path) == fresh);
+    EXPECT_EQ(modeOf(path), static_cast<mode_t>(S_IFREG | (path == target ? 0640 : 0666 & ~mask)));
+  }
+  EXPECT_TRUE(ReadWholeFile(aside) == "not to be written through a link") << "written through the link";
+
+  // A pipe (or a device such as /dev/null) is written in place, not replaced.
+  const std::string pipe = local_.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  struct Reader {
+    int fd;
+    ~Reader() {
+      if (fd >= 0) close(fd);
+    }
+  } reader{open(pipe.c_str(), O_RDONLY | O_NONBLOCK)};
+  ASSERT_GE(fcntl(reader.fd, F_SETPIPE_SZ, 1 << 20), static_cast<int>(fresh.size()));
+  {
+    ScriptedFtpServer server = serve(kNone);
+    CFTPclient ftp;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    EXPECT_TRUE(ftp.TransferFile("books.dat", pipe, true, true, false)) << ftp.ReplyText;
+  }
+  std::string piped(fresh.size() + 1, '\0');
+  piped.resize(std::max<ssize_t>(0, read(reader.fd, piped.data(), piped.size())));
+  EXPECT_TRUE(piped == fresh) << piped.size() << " bytes through the pipe";
+  EXPECT_TRUE(S_ISFIFO(modeOf(pipe)));
+  EXPECT_EQ(folder(), (Lines{"aside", "books.dat", "link.dat", "new.dat", "pipe"}));
 }
 
 TEST_F(FtpEngine, PassiveAndPortFailures) {
@@ -525,11 +625,12 @@ class TlsDataEnd {
   }
   TlsDataEnd(const TlsDataEnd&) = delete;
   TlsDataEnd& operator=(const TlsDataEnd&) = delete;
-  // Sends `text` (after the handshake).
-  void Write(const std::string& text) {
+  // Sends `text` (after the handshake); false once a send has failed.
+  bool Write(const std::string& text) {
     size_t n = 0;
     while (Continue(SSL_write_ex(ssl_, text.data(), text.size(), &n))) {
     }
+    return sent_;
   }
   // Everything the client sends up to its close notify.
   std::string ReadAll() {
@@ -560,10 +661,11 @@ class TlsDataEnd {
   void Pump() {
     char* p = nullptr;
     long n = BIO_get_mem_data(out_, &p);
-    if (n > 0) s_.SendAll(p, static_cast<size_t>(n));
+    if (n > 0 && !s_.SendAll(p, static_cast<size_t>(n))) sent_ = false;
     (void)BIO_reset(out_);
   }
   Socket& s_;
+  bool sent_ = true;
   SSL_CTX* ctx_;
   SSL* ssl_ = nullptr;
   BIO* in_ = nullptr;
@@ -571,10 +673,11 @@ class TlsDataEnd {
 };
 
 TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
-  // After its close notify the server sends more than the client's buffers
-  // hold unread, then closes: all of it goes only to a client that reads on
-  // to the server's close. One that closed at the close notify would reset
-  // the connection (and its close could cross the server's FIN).
+  // After the client's close notify the server of an upload sends more under
+  // TLS than the client's buffers hold unread, then its close notify, then
+  // closes: all of it goes only to a client that reads on to the server's
+  // close. One that closed at its own close notify would reset the
+  // connection.
   ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
   ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
   const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 3);
@@ -587,11 +690,13 @@ TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
       int small = 4096;  // the server's own buffer holds little of the tail
       setsockopt(data.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
       TlsDataEnd tls(data);
-      if (download) tls.Write(content);
-      else received = tls.ReadAll();
+      if (download) {
+        tailSent = tls.Write(content);
+      } else {
+        received = tls.ReadAll();
+        tailSent = tls.Write(std::string(768 * 1024, 't'));
+      }
       tls.CloseNotify();
-      const std::string tail(768 * 1024, 't');
-      tailSent = data.SendAll(tail.data(), tail.size());
       data.Shutdown(SHUT_WR);
       return std::string("226 Done.\r\n");
     }));
@@ -605,6 +710,61 @@ TEST_F(FtpEngine, TlsDataConnectionIsReadToTheServersCloseBeforeItCloses) {
     server.Join();
     EXPECT_EQ(download ? ReadWholeFile(local) : received, content);
     EXPECT_TRUE(tailSent);
+  }
+}
+
+TEST_F(FtpEngine, ADataConnectionThatTricklesAfterTheTransferIsNotWaitedFor) {
+  // The server has what it needs and has answered 226, then sends one byte
+  // at a time for longer than the close of a data connection waits in all:
+  // in the clear, under TLS before its close notify, or raw after it (which
+  // anyone on the path could do). The client closes while the server is
+  // still sending, and the transfer stands.
+  ASSERT_TRUE(net::testing::TestCerts::Get().Ok());
+  ScopedEnv ca("SSL_CERT_FILE", net::testing::TestCerts::Get().File("ca.pem"));
+  ScopedEnv timeout("ZOV_NET_TIMEOUT", "2");  // so the close waits 2 s in all
+  enum Trickle { kInTheClear, kUnderTls, kAfterCloseNotify };
+  struct {
+    const char* name;
+    Trickle trickle;
+    bool download;
+  } cases[] = {
+      {"plain upload", kInTheClear, false},
+      {"upload, under TLS", kUnderTls, false},
+      {"upload, after the close notify", kAfterCloseNotify, false},
+      {"download, after the close notify", kAfterCloseNotify, true},
+  };
+  constexpr int kBytes = 200;  // one each 40 ms: 8 s
+  const std::string content = ftptest::WriteRandomFile(local_.File("up.bin"), 20000, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received;
+    int trickled = 0;
+    ScriptedFtpServer server(TransferServer([&](const std::string&, ScriptContext& ctx) {
+      Socket data = ctx.Data();
+      std::unique_ptr<TlsDataEnd> tls;
+      if (c.trickle != kInTheClear) tls = std::make_unique<TlsDataEnd>(data);
+      if (c.download) tls->Write(content);
+      else received = tls ? tls->ReadAll() : ScriptContext::ReceiveAll(data);
+      if (c.trickle == kAfterCloseNotify) tls->CloseNotify();
+      ctx.Send("226 Done.\r\n");
+      for (; trickled < kBytes; ++trickled) {
+        if (!(c.trickle == kUnderTls ? tls->Write("x") : ftptest::SendText(data, "x"))) break;
+        usleep(40000);
+      }
+      if (c.trickle == kUnderTls) tls->CloseNotify();
+      data.Shutdown(SHUT_WR);
+      return std::string();
+    }));
+    CFTPSclient ftp;
+    ftp.SecureTransfer = c.trickle != kInTheClear;
+    ASSERT_TRUE(ftp.Logon(Direct(server.Port())));
+    const std::string local = local_.File(c.download ? "down.bin" : "up.bin");
+    EXPECT_TRUE(ftp.TransferFile("f", local, true, c.download, false)) << ftp.ReplyText;
+    EXPECT_EQ(ftp.ReplyText, "226 Done.");
+    ftp.Quit();
+    server.Join();
+    EXPECT_EQ(c.download ? ReadWholeFile(local) : received, content);
+    EXPECT_LT(trickled, kBytes) << "the client waited for the server to stop";
   }
 }
 

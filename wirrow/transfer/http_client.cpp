@@ -10,7 +10,9 @@
 
 #include <vector>
 
+#include "platform/fs/new_file.h"
 #include "wirrow/dialup/ras_session.h"
+#include "wirrow/transfer/download_target.h"
 #include "wirrow/util/text_helpers.h"
 
 namespace zov {
@@ -274,8 +276,10 @@ bool CHTTPclient::OpenUrl() {
 
 bool CHTTPclient::ReadResponseToFile() {
   if (OutputFilename.empty()) return true;
-  FILE* file = fopen(OutputFilename.c_str(), "wb");
-  if (!file) {
+  // The file is replaced only once the whole body is in it: a body that
+  // breaks off leaves the old copy as it was.
+  DownloadTarget file(OutputFilename);
+  if (file.fd() < 0) {
     HttpNetworkError("WriteHTTPDataToFile", "Unable to Create File");
     return false;
   }
@@ -287,17 +291,15 @@ bool CHTTPclient::ReadResponseToFile() {
       if (failure.empty()) failure = "Unable to Read Data";
       break;
     }
-    if (n > 0 && fwrite(buffer, 1, n, file) != n) {
+    if (n > 0 && !fs::WriteAllBytes(file.fd(), buffer, n)) {
       failure = std::string("Unable to Write File (") + strerror(errno) + ")";
       break;
     }
   }
-  // Flushed and closed here, so that the file is whole when the call returns.
-  int flushed = fflush(file);
-  int flushError = errno;
-  int closed = fclose(file);
-  if (failure.empty() && (flushed != 0 || closed != 0))
-    failure = std::string("Unable to Write File (") + strerror(flushed != 0 ? flushError : errno) + ")";
+  // Closed and in place here, so that the file is whole when the call returns.
+  if (failure.empty()) {
+    if (int error = file.Commit(); error != 0) failure = std::string("Unable to Write File (") + strerror(error) + ")";
+  }
   if (!failure.empty()) {
     HttpNetworkError("WriteHTTPDataToFile", failure);
     return false;

@@ -1,9 +1,9 @@
 // "Wirrow.HTTP": URL canonicalising and cracking with their limits, the
 // status texts, downloads from the Python test server into files and
-// strings (statuses, redirects, NUL bytes, a body cut short, files that
-// cannot be made or written), one HTTPS download from lighttpd, and the
-// connected state with the default dial-up entry dialled and hung up over a
-// scripted dial-up provider.
+// strings (statuses, redirects, NUL bytes, a body cut short that leaves the
+// old file, files that cannot be made or written), one HTTPS download from
+// lighttpd, and the connected state with the default dial-up entry dialled
+// and hung up over a scripted dial-up provider.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -184,14 +184,17 @@ TEST_F(HttpObjectFixture, BodiesIntoFilesAndStrings) {
 }
 
 TEST_F(HttpObjectFixture, ReadAndWriteFailuresAreReported) {
-  // A body that breaks off: FALSE with a text, what came is in the file.
+  // A body that breaks off: FALSE with a text, and the old file as it was
+  // with nothing left beside it.
   auto cut = NewHttp(server_->Url("/cut"));
   ASSERT_TRUE(Connect(cut.Get()));
   const std::string file = local_.File("cut.bin");
+  std::ofstream(file) << "the old copy";
   EXPECT_FALSE(ToFile(cut.Get(), file));
   EXPECT_EQ(LastError(cut.Get()),
             "Network error in WriteHTTPDataToFile at The connection to the server ended abnormally.");
-  EXPECT_TRUE(ReadFile(file) == inet::testing::PatternBytes(1000));
+  EXPECT_EQ(ReadFile(file), "the old copy");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local_.path()), {}), 1);
   cut = NewHttp(server_->Url("/cut"));
   ASSERT_TRUE(Connect(cut.Get()));
   EXPECT_EQ(ToString(cut.Get()), "");

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <optional>
 
+#include "platform/fs/download_target.h"
+#include "platform/fs/new_file.h"
 #include "platform/inet/inet.h"
 #include "platform/inet/inet_common.h"
 
@@ -15,10 +18,12 @@ namespace zov::inet {
 
 namespace {
 
-// The local side of a transfer.
+// The local side of a transfer: the file read for an upload, or the one a
+// download writes.
 struct LocalTransfer {
   const std::string* path = nullptr;
   FILE* file = nullptr;
+  std::optional<fs::DownloadTarget> target;
   int error = 0;  // errno of a failed local read, open or write
 };
 
@@ -32,19 +37,19 @@ size_t ReadLocal(char* buffer, size_t size, size_t count, void* data) {
   return n;
 }
 
-// Opens the local file at the first data, so that a refused download leaves
-// an earlier file as it was.
+// Opens the local file at the first data, so that a refused download makes
+// no file; an earlier one is replaced only once the download is whole.
 size_t WriteLocal(char* buffer, size_t size, size_t count, void* data) {
   auto* t = static_cast<LocalTransfer*>(data);
   size_t n = size * count;
-  if (!t->file) {
-    t->file = fopen(t->path->c_str(), "wb");
-    if (!t->file) {
+  if (!t->target) {
+    t->target.emplace(*t->path);
+    if (t->target->fd() < 0) {
       t->error = errno ? errno : EIO;
       return 0;
     }
   }
-  if (fwrite(buffer, 1, n, t->file) != n) {
+  if (!fs::WriteAllBytes(t->target->fd(), buffer, n)) {
     t->error = errno ? errno : EIO;
     return 0;
   }
@@ -213,11 +218,14 @@ bool FtpConnection::GetFile(const std::string& remotePath, const std::string& lo
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &local);
   curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
   bool ok = Perform(remotePath);
-  if (ok && !local.file) {  // an empty file sends no data
-    local.file = fopen(localPath.c_str(), "wb");
-    if (!local.file) local.error = errno ? errno : EIO;
+  if (ok && !local.target) {  // an empty file sends no data
+    local.target.emplace(localPath);
+    if (local.target->fd() < 0) local.error = errno ? errno : EIO;
   }
-  if (local.file && fclose(local.file) != 0 && !local.error) local.error = errno ? errno : EIO;
+  // Put in place only when whole; otherwise the temporary file goes.
+  if (ok && !local.error) {
+    if (int error = local.target->Commit(); error != 0) local.error = error;
+  }
   if (local.error) return Fail(static_cast<uint32_t>(local.error), "cannot write the local file");
   return ok;
 }

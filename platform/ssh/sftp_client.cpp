@@ -19,7 +19,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/fs/temp_file.h"
+#include "platform/fs/download_target.h"
 
 namespace zov::ssh {
 
@@ -175,12 +175,6 @@ struct LocalFile {
   int fd = -1;
   ~LocalFile() {
     if (fd >= 0) close(fd);
-  }
-  bool Close() {
-    if (fd < 0) return true;
-    int rc = close(fd);
-    fd = -1;
-    return rc == 0;
   }
 };
 
@@ -596,9 +590,10 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
     sizeKnown = (attributes.flags & SftpWire::kAttrSize) != 0;
     size = attributes.size;
   }
-  LocalFile local;
-  local.fd = fs::OpenToReplace(localPath, 0644);
-  if (local.fd < 0) {
+  // The local file is replaced only once every piece is in: a download
+  // that breaks off leaves the old copy as it was.
+  fs::DownloadTarget local(localPath, 0644);
+  if (local.fd() < 0) {
     int error = errno;
     giveUp();
     return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(error));
@@ -634,7 +629,7 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
         return -1;
       }
     }
-    if (!bytes.empty() && !WriteAt(local.fd, bytes.data(), bytes.size(), r.offset)) {
+    if (!bytes.empty() && !WriteAt(local.fd(), bytes.data(), bytes.size(), r.offset)) {
       localWriteFailed(errno);
       return -1;
     }
@@ -677,7 +672,8 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
     }
   }
   CloseLater(handle);
-  if (!local.Close()) return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(errno));
+  if (int error = local.Commit(); error != 0)
+    return Fail(kErrLocalFile, "Unable to write local file " + localPath + ": " + ErrnoText(error));
   return Succeed();
 }
 

@@ -116,7 +116,9 @@ class SftpClient {
   bool Upload(const std::string& localPath, const std::string& remotePath);
   // Local file appended to the remote file (created when missing).
   bool UploadAppend(const std::string& localPath, const std::string& remotePath);
-  // Remote file to local path, replacing the local file.
+  // Remote file to local path, replacing the local file (a link there too,
+  // not followed) only once the whole file is in; a new file gets mode 0644
+  // less the umask, a replaced one keeps its mode.
   bool Download(const std::string& remotePath, const std::string& localPath);
   // The entries of a remote folder through SftpEvents::ListItems.
   bool ListDirectory(const std::string& remotePath);

@@ -2,14 +2,15 @@
 // down (sizes around the request sizes, empty files, appends), listings
 // (long names, unsafe names shown, links to files looked through), the file commands and their errors,
 // the host-key rules (kept, unknown, accepted on first use, changed), the
-// password and key logons, dead hosts, a server gone mid-transfer, and
-// requests sent ahead of their replies.
+// password and key logons, dead hosts, a server gone mid-transfer (the old
+// local copy kept), and requests sent ahead of their replies.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/com/server_test_support.h"
@@ -210,15 +211,23 @@ TEST_F(SftpLayer, FileCommandsAndTheirErrors) {
   EXPECT_FALSE(sftp->Download(r + "/keep", local_.File("no/such/dir/f")));
   EXPECT_EQ(sftp->LastError(), "Unable to open local file " + local_.File("no/such/dir/f") +
                                    ": No such file or directory");
-  // A download onto a link is refused; what the link points at stays.
+  // A download onto a link replaces the link, never writing through it; a
+  // new file gets 0644 less the umask, a replaced one keeps its mode.
   WriteWholeFile(local_.File("theirs"), "theirs");
   ASSERT_EQ(symlink(local_.File("theirs").c_str(), local_.File("link").c_str()), 0);
-  EXPECT_FALSE(sftp->Download(r + "/keep", local_.File("link")));
-  EXPECT_EQ(sftp->LastError(), "Unable to open local file " + local_.File("link") +
-                                   ": Too many levels of symbolic links");
+  WriteWholeFile(local_.File("kept"), "old");
+  ASSERT_EQ(chmod(local_.File("kept").c_str(), 0600), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const auto& [name, mode] : {std::pair<std::string, mode_t>{"link", 0644 & ~mask}, {"kept", 0600}, {"new", 0644 & ~mask}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(sftp->Download(r + "/keep", local_.File(name))) << sftp->LastError();
+    EXPECT_EQ(ReadWholeFile(local_.File(name)), "k");
+    struct stat st {};
+    EXPECT_EQ(lstat(local_.File(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFREG | mode);
+  }
   EXPECT_EQ(ReadWholeFile(local_.File("theirs")), "theirs");
-  // The connection still works after all of that.
-  EXPECT_TRUE(sftp->Download(r + "/keep", local_.File("keep"))) << sftp->LastError();
 }
 
 TEST_F(SftpLayer, HostKeysFollowTheKnownHostsFile) {
@@ -362,19 +371,33 @@ TEST_F(SftpLayer, DeadHostsAndServersThatGoAway) {
     EXPECT_FALSE(c.Connect("no-such-host.invalid", 22));
     EXPECT_FALSE(c.LastError().empty());
   }
-  // A server that closes while a large file comes down.
+  // A server that closes while a large file comes down over an old copy:
+  // the old copy stays byte for byte and nothing is left beside it.
   SshRemoteFolder folder(*server_, "cut");
   ASSERT_TRUE(folder.Ok());
   WriteWholeFile(folder.Path() + "/big", RandomBytes(64 << 20, 5));
+  const std::string old = RandomBytes(100000, 6);
+  WriteWholeFile(local_.File("big"), old);
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(local_.path())) found.push_back(e.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
   auto sftp = Connected();
   std::atomic<bool> finished{false};
-  std::thread cutter([&] {
-    const std::string target = local_.File("big");
-    for (int i = 0; i < 2000 && !finished; ++i) {
+  // Cut once more than 1 MiB has come down, into whichever file it goes.
+  auto underWay = [&] {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(local_.path(), ignored)) {
       struct stat st {};
-      if (stat(target.c_str(), &st) == 0 && st.st_size > (1 << 20)) break;
-      usleep(1000);
+      if (stat(e.path().c_str(), &st) == 0 && st.st_size > (1 << 20)) return true;
     }
+    return false;
+  };
+  std::thread cutter([&] {
+    for (int i = 0; i < 2000 && !finished && !underWay(); ++i) usleep(1000);
     server_->CutSessions();
   });
   bool ok = sftp->Download(folder.Relative() + "/big", local_.File("big"));
@@ -384,6 +407,9 @@ TEST_F(SftpLayer, DeadHostsAndServersThatGoAway) {
   EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost) << sftp->LastError();
   EXPECT_NE(sftp->LastError().find("Unable to read remote file " + folder.Relative() + "/big"), std::string::npos)
       << sftp->LastError();
+  const std::string now = ReadWholeFile(local_.File("big"));
+  EXPECT_TRUE(now == old) << now.size() << " bytes where the old copy had " << old.size();
+  EXPECT_EQ(names(), before);
   // Every later call fails the same way, without hanging.
   EXPECT_FALSE(sftp->Delete(folder.Relative() + "/big"));
   EXPECT_EQ(sftp->LastErrorCode(), SftpClient::kErrConnectionLost);

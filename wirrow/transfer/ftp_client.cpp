@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "wirrow/transfer/download_target.h"
+#include "platform/fs/download_target.h"
 
 namespace zov {
 
@@ -636,7 +636,7 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
   // A download replaces the local file only once it is whole, after the
   // closing reply: a failed one leaves the file as it was. An appending
   // download writes at the end in place.
-  std::optional<DownloadTarget> target;
+  std::optional<fs::DownloadTarget> target;
   FileCloser file{-1};
   if (download && !append) {
     target.emplace(localPath);

@@ -10,9 +10,9 @@
 
 #include <vector>
 
+#include "platform/fs/download_target.h"
 #include "platform/fs/new_file.h"
 #include "wirrow/dialup/ras_session.h"
-#include "wirrow/transfer/download_target.h"
 #include "wirrow/util/text_helpers.h"
 
 namespace zov {
@@ -278,7 +278,7 @@ bool CHTTPclient::ReadResponseToFile() {
   if (OutputFilename.empty()) return true;
   // The file is replaced only once the whole body is in it: a body that
   // breaks off leaves the old copy as it was.
-  DownloadTarget file(OutputFilename);
+  fs::DownloadTarget file(OutputFilename);
   if (file.fd() < 0) {
     HttpNetworkError("WriteHTTPDataToFile", "Unable to Create File");
     return false;

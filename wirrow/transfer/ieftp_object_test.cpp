@@ -1,10 +1,14 @@
 // "Wirrow.IEFTP": its fixed errors and E_POINTER rules, the listing lines
 // it builds (a true 12-hour clock the DOS parser reads back, "ftpd: " entries
-// skipped), a scripted server for odd listings and a transfer cut short, and
-// vsftpd on loopback in passive and active mode: logon, transfers, listings,
-// the commands and what never goes out (arguments with line breaks, a
-// missing local file).
+// skipped), a scripted server for odd listings and a transfer cut short (the
+// old local copy kept), and vsftpd on loopback in passive and active mode:
+// logon, transfers (a link replaced, not written through), listings, the
+// commands and what never goes out (arguments with line breaks, a missing
+// local file).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/server_test_support.h"
@@ -229,11 +233,18 @@ TEST_F(IeftpFixture, ScriptedServerListingsAndCutTransfers) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "01-02-20  01:30PM" + std::string(19, ' ') + "77 b.txt");
 
+  // A download cut short over an old copy: the copy stays byte for byte and
+  // nothing is left beside it.
+  const std::string old = ftptest::WriteRandomFile(local_.File("big.bin"), 5000, 3);
   ok = VARIANT_TRUE;
   EXPECT_EQ(ftp->GetFile(Bstr("big.bin").Get(), Bstr(local_.File("big.bin")).Get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   // libcurl knows the size and stops at the short data connection.
   EXPECT_EQ(LastError(ftp.Get()), "The connection to the server ended abnormally.  150 Here it comes.");
+  EXPECT_TRUE(ftptest::ReadWholeFile(local_.File("big.bin")) == old);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(local_.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
 
   // Arguments with line breaks never go out; neither does a raw command with one.
   Bstr evil("x\r\nDELE everything");
@@ -317,6 +328,14 @@ TEST_F(IeftpVsftpd, TransfersListingsAndCommandsInBothModes) {
     std::ofstream(local_.File("e.back")) << "old";
     EXPECT_TRUE(Call(&IZovFTP::GetFile, ftp.Get(), sub + "/empty.txt", local_.File("e.back")));
     EXPECT_EQ(ftptest::ReadWholeFile(local_.File("e.back")), "");
+    // A link is replaced, not written through.
+    std::ofstream(local_.File("aside")) << "theirs";
+    unlink(local_.File("link").c_str());
+    ASSERT_EQ(symlink(local_.File("aside").c_str(), local_.File("link").c_str()), 0);
+    EXPECT_TRUE(Call(&IZovFTP::GetFile, ftp.Get(), sub + "/up.bin", local_.File("link"))) << LastError(ftp.Get());
+    EXPECT_TRUE(ftptest::ReadWholeFile(local_.File("link")) == data);
+    EXPECT_FALSE(std::filesystem::is_symlink(local_.File("link")));
+    EXPECT_TRUE(ftptest::ReadWholeFile(local_.File("aside")) == "theirs") << "written through the link";
 
     // Listings: names, then long lines that ParseLongFileInfo reads back.
     std::vector<std::string> names = Walk(ftp.Get(), sub);

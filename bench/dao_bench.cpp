@@ -68,7 +68,7 @@ Folder& TheFolder() {
 }
 
 std::string Code(long i) {
-  char buf[16];
+  char buf[24];  // "K" and up to 19 digits and a sign
   std::snprintf(buf, sizeof buf, "K%07ld", i);
   return buf;
 }

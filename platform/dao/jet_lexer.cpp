@@ -1,7 +1,9 @@
 // Tokenizing Jet SQL text.
 #include "platform/dao/jet_lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/dao/jet_date.h"
 
@@ -106,12 +108,8 @@ std::vector<Token> Tokenize(std::string_view s) {
       static constexpr std::string_view kTwo[] = {"<>", "<=", ">="};
       static constexpr std::string_view kOne = "=<>+-*/\\&^(),.!;";
       t.kind = TokenKind::kOperator;
-      for (std::string_view op : kTwo) {
-        if (s.substr(i, 2) == op) {
-          t.text = op;
-          break;
-        }
-      }
+      const std::string_view two = s.substr(i, 2);
+      if (std::find(std::begin(kTwo), std::end(kTwo), two) != std::end(kTwo)) t.text = std::string(two);
       if (t.text.empty()) {
         if (kOne.find(static_cast<char>(c)) == std::string_view::npos)
           throw SyntaxError{std::string("unexpected character '") + static_cast<char>(c) + "'", i};

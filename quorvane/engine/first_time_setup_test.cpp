@@ -213,7 +213,7 @@ TEST_F(SetupTest, FoldersAndFilesThatDoNotServe) {
   struct Case {
     const char* what;
     std::function<void(SetupTest&)> prepare;
-    SetupDialogValues values;
+    std::string pollerFolder;  // the test's poller folder when empty
     std::vector<std::string> errors;  // "*" matches the rest of a line
     std::vector<std::string> entries;
   };
@@ -225,13 +225,13 @@ TEST_F(SetupTest, FoldersAndFilesThatDoNotServe) {
                                             "synch-send-items.desktop", "synch.desktop", "vorn-velmar.desktop",
                                             "what-s-my-ip.desktop"};
   const Case cases[] = {
-      {"an empty folder", [](SetupTest&) {}, {1, "  ", 0},
+      {"an empty folder", [](SetupTest&) {}, "  ",
        {"No poller path specified.  Unable to copy BAT file shortcuts."}, {}},
-      {"a missing folder", [](SetupTest&) {}, {1, "/no/such/poller", 0},
+      {"a missing folder", [](SetupTest&) {}, "/no/such/poller",
        {"Unable to determine poller type from poller folder."}, {"synch-log.desktop"}},
       {"a folder without a known program", [](SetupTest& t) { WriteFile(t.Poller() + "OTHER.EXE", ""); },
-       {1, "", 0}, {"Unable to determine poller type from poller folder."}, {"synch-log.desktop"}},
-      {"templates missing", writeTarnset, {1, "", 0},
+       "", {"Unable to determine poller type from poller folder."}, {"synch-log.desktop"}},
+      {"templates missing", writeTarnset, "",
        {"Unable to copy *POLL07SENDPLU.BAT to *SENDPLU.BAT.", "Unable to copy *POLL07GETSALES.BAT to *GETSALES.BAT."},
        oneSite},
       {"an entry that cannot be written",
@@ -241,7 +241,7 @@ TEST_F(SetupTest, FoldersAndFilesThatDoNotServe) {
          WriteFile(t.Program() + "POLL07GETSALES.BAT", "");
          std::filesystem::create_directories(t.Menu() + "synch.desktop");
        },
-       {1, "", 0}, {"Unable to write menu entry *synch.desktop: Is a directory."}, oneSite},
+       "", {"Unable to write menu entry *synch.desktop: Is a directory."}, oneSite},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(Poller());
@@ -249,9 +249,7 @@ TEST_F(SetupTest, FoldersAndFilesThatDoNotServe) {
     mkdir(Poller().c_str(), 0700);
     sinks_.error.lines.clear();
     c.prepare(*this);
-    SetupDialogValues values = c.values;
-    if (values.pollerFolder.empty()) values.pollerFolder = Poller();
-    RunSetup(values);
+    RunSetup({1, c.pollerFolder.empty() ? Poller() : c.pollerFolder, 0});
     ASSERT_EQ(sinks_.error.lines.size(), c.errors.size()) << c.what << ": " << ::testing::PrintToString(sinks_.error.lines);
     for (size_t i = 0; i < c.errors.size(); ++i) {
       std::string pattern = c.errors[i];

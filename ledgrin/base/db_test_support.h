@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,17 @@ inline void MakeDatabase(const std::string& path, const char* schema, const std:
   auto db = dao::OpenDatabase(path);
   for (const std::string& sql : statements) db->Execute(sql);
   db->Close();
+}
+
+// Runs SQLite's own SQL on a database file, past the database layer: values
+// of any storage class, triggers, changed tables.
+inline void RunSqlite(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+  sqlite3_free(error);
+  sqlite3_close(db);
 }
 
 // Every row of a query on a file, columns joined by "|", rows by ";"

@@ -78,12 +78,7 @@ class ContactsFixture : public MasterDataTest {
   // SQLite's own SQL on a database of the test (what Jet SQL cannot say,
   // such as a trigger that refuses rows).
   void RawSql(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path(file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path(file), sql);
   }
 
   ComPtr<IZovStation> station_;

@@ -46,12 +46,7 @@ class ExpanderTest : public InventoryFixture {
   // Runs SQLite's own SQL on station 3's books (values of any storage class),
   // and opens the objects again so that they read the books as they are now.
   void Raw(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path("s3/station.db"), sql);
     inventory_->CloseStation();
     links_->CloseStation();
     inventory_ = OpenInventory(station_.Get());

@@ -42,12 +42,7 @@ class RedemptionsTest : public MasterDataTest {
 
   // SQLite's own SQL on the station database.
   void RawSql(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path("s3/station.db"), sql);
   }
 
   ComPtr<IZovStation> station_;

@@ -55,12 +55,7 @@ class ReceivablesFixture : public StationTest {
   }
   // Runs SQLite's own SQL (triggers) on a database file of the test.
   void RawOn(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path(file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path(file), sql);
   }
   // Every row of a query, columns joined by "|", rows by ";" ("<null>" for Null).
   std::string RowsOn(const std::string& file, const std::string& sql) { return QueryRows(Path(file), sql); }

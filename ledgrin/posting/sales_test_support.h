@@ -155,12 +155,7 @@ class SalesFixture : public StationTest {
 
   // Runs SQLite's own SQL (triggers, renamed tables) on station 3's books.
   void Raw(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path("s3/station.db"), sql);
   }
 
   // Every row of a query on station 3's books, columns joined by "|", rows

@@ -108,12 +108,7 @@ class ShiftMoneyFixture : public StationTest {
   void Run(const std::vector<std::string>& statements) { RunOn("s3/station.db", statements); }
   // SQLite's own SQL on station 3's books (triggers).
   void Raw(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("s3/station.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path("s3/station.db"), sql);
   }
   // Every row of a query on a station's books, columns joined by "|", rows
   // by ";" ("<null>" for Null).

@@ -137,12 +137,7 @@ class PurchasingFixture : public StationTest {
   // Runs SQLite's own SQL (triggers) on station 3's books, or another file
   // of the test.
   void Raw(const std::string& sql, const std::string& file = "s3/station.db") {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path(file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RunSqlite(Path(file), sql);
   }
   // A trigger that refuses to write a row of table when condition holds for
   // NEW (the failure a unit must take back whole).

@@ -71,21 +71,16 @@ LONG FieldLong(const Variant& v) {
 // as NaN, which the component's checks refuse, never as 0. A department is
 // read as a whole number the way a record set reads a short field (so both
 // readings below agree).
-constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
-double FieldNumber(const Variant& v) {
+template <class Read>
+double NumberOrNaN(Read&& read) {
   try {
-    return VariantToDouble(v);
+    return read();
   } catch (const VariantConversionError&) {
-    return kNoNumber;
+    return std::numeric_limits<double>::quiet_NaN();
   }
 }
-double FieldWholeNumber(const Variant& v) {
-  try {
-    return VariantToLong(v);
-  } catch (const VariantConversionError&) {
-    return kNoNumber;
-  }
-}
+double FieldNumber(const Variant& v) { return NumberOrNaN([&] { return VariantToDouble(v); }); }
+double FieldWholeNumber(const Variant& v) { return NumberOrNaN([&] { return VariantToLong(v); }); }
 
 // The links of a master in the links object's order (its ORDER BY, then
 // the rows' rowids), and an item by its key, as those objects' finds match.
@@ -121,20 +116,8 @@ LONG ColumnLong(const KeptRun& run, int col) {
   }
 }
 // The same as FieldNumber and FieldWholeNumber read an object's field.
-double ColumnNumber(const KeptRun& run, int col) {
-  try {
-    return run.NumberAt(col);
-  } catch (const VariantConversionError&) {
-    return kNoNumber;
-  }
-}
-double ColumnWholeNumber(const KeptRun& run, int col) {
-  try {
-    return run.LongAt(col);
-  } catch (const VariantConversionError&) {
-    return kNoNumber;
-  }
-}
+double ColumnNumber(const KeptRun& run, int col) { return NumberOrNaN([&] { return run.NumberAt(col); }); }
+double ColumnWholeNumber(const KeptRun& run, int col) { return NumberOrNaN([&] { return run.LongAt(col); }); }
 
 // Runs checks that throw InputError (CheckFinite, Money::Of); false with the
 // failure's text in *message when one does.

@@ -1,12 +1,17 @@
 // Test support shared by the test programs: a registry file of the test's
-// own, and a temporary folder. Header only; not part of the runtime.
+// own, a temporary folder, and a body run as another user. Header only; not
+// part of the runtime.
 #pragma once
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zov::testing {
 
@@ -55,5 +60,23 @@ class ScopedRegistry {
   bool had_ = false;
   std::string old_;
 };
+
+// Runs `body` in a child process as the user `uid`, with the group `gid`
+// and the supplementary `groups` (root only: a user needs no account for
+// the files it owns). The child's exit code: body's result, 251 when the
+// user could not be taken on; -1 when the child did not exit.
+inline int ExitCodeAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+      _exit(251);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 }  // namespace zov::testing

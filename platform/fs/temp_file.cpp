@@ -19,28 +19,6 @@ namespace zov::fs {
 
 namespace {
 
-// Makes a hidden temporary file "<folder of path>.<tag>-<pid>-<n>" (O_EXCL,
-// never through a link) with `mode` less the umask: its descriptor with
-// *temporary its path, or -1 with errno.
-int OpenHiddenTemporary(const std::string& path, const char* tag, mode_t mode, std::string* temporary) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%.*s%s-%ld-%u", static_cast<int>(kHiddenTemporaryPrefix.size()),
-                  kHiddenTemporaryPrefix.data(), tag, static_cast<long>(getpid()), counter++);
-    *temporary = folder + name;
-    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  const int error = errno;
-  temporary->clear();
-  errno = error;
-  return -1;
-}
-
 // This process's pid namespace as a number ("pid:[4026531836]"); 0 when it
 // cannot be read.
 unsigned long long PidNamespace() {
@@ -65,6 +43,38 @@ bool TakeNumber(std::string_view* text, char stop, unsigned long long* value) {
 }
 
 }  // namespace
+
+int OpenHiddenTemporary(const std::string& path, const char* tag, mode_t mode, std::string* temporary, int access) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%.*s%s-%ld-%u", static_cast<int>(kHiddenTemporaryPrefix.size()),
+                  kHiddenTemporaryPrefix.data(), tag, static_cast<long>(getpid()), counter++);
+    *temporary = folder + name;
+    const int fd = open(temporary->c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  temporary->clear();
+  errno = error;
+  return -1;
+}
+
+int SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = fsync(fd) == 0 ? 0 : errno;
+  // A file system that cannot flush a folder (some network ones) has
+  // nothing to flush there.
+  if (error == EINVAL) error = 0;
+  close(fd);
+  return error;
+}
 
 std::string TempDirectory() {
   const char* dir = getenv("TMPDIR");

@@ -11,6 +11,7 @@
 //   if (copy.ok()) source.GetFile(remote, copy.path());
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,6 +29,18 @@ inline constexpr std::string_view kHiddenTemporaryPrefix = ".zov";
 
 // The folder of temporary files, with a trailing "/".
 std::string TempDirectory();
+
+// Makes a hidden temporary file in the folder of `path` (the part up to its
+// last '/'; the working folder when it has none), named
+// kHiddenTemporaryPrefix + `tag` + "-<pid>-<n>", made with O_EXCL and never
+// through a link, with `mode` less the umask, open with `access` (O_WRONLY
+// or O_RDWR). The descriptor with *temporary its path, or -1 with errno.
+int OpenHiddenTemporary(const std::string& path, const char* tag, mode_t mode, std::string* temporary,
+                        int access = O_WRONLY);
+
+// Flushes the entries of the folder of `path` (the part up to its last '/')
+// to the disk, so that a name just given there survives a crash: 0 or errno.
+int SyncFolderOf(const std::string& path);
 
 // Opens `path` for writing it anew (made with `mode` when missing), as
 // O_TRUNC does; a file that is already empty, such as a fresh temporary one,

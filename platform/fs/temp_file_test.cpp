@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "platform/com/test_support.h"
+#include "platform/fs/fs_test_support.h"
 
 namespace zov::fs {
 namespace {
 
+using testing::ScopedTmpDir;
 using zov::testing::TempDir;
 
 std::string ReadAll(const std::string& path) {
@@ -37,24 +39,6 @@ unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-// Points TMPDIR at a folder for the scope.
-class ScopedTmpDir {
- public:
-  explicit ScopedTmpDir(const std::string& dir) {
-    if (const char* old = getenv("TMPDIR")) old_ = old;
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~ScopedTmpDir() {
-    if (old_)
-      setenv("TMPDIR", old_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(TempFiles, MadePrivateInTmpdirAndRemovedWithTheirOwner) {
   TempDir dir;

@@ -37,18 +37,11 @@ size_t ReadLocal(char* buffer, size_t size, size_t count, void* data) {
   return n;
 }
 
-// Opens the local file at the first data, so that a refused download makes
-// no file; an earlier one is replaced only once the download is whole.
+// Writes what arrives into the local file, which was opened before the
+// download was asked for.
 size_t WriteLocal(char* buffer, size_t size, size_t count, void* data) {
   auto* t = static_cast<LocalTransfer*>(data);
   size_t n = size * count;
-  if (!t->target) {
-    t->target.emplace(*t->path);
-    if (t->target->fd() < 0) {
-      t->error = errno ? errno : EIO;
-      return 0;
-    }
-  }
   if (!fs::WriteAllBytes(t->target->fd(), buffer, n)) {
     t->error = errno ? errno : EIO;
     return 0;
@@ -212,17 +205,17 @@ bool FtpConnection::GetFile(const std::string& remotePath, const std::string& lo
     return Fail(kErrInternalError, "CR, LF or NUL in a file name");
   // A path naming a folder would make libcurl list it into the file.
   if (remotePath.empty() || remotePath.back() == '/') return Fail(kErrExtendedError, "no file name");
+  // The local file is looked at, and a name it cannot have or a file that
+  // may not be written refused, before the server is asked for anything.
   LocalTransfer local;
   local.path = &localPath;
+  local.target.emplace(localPath);
+  if (local.target->fd() < 0) return Fail(static_cast<uint32_t>(errno ? errno : EIO), "cannot write the local file");
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WriteLocal);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &local);
   curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
   bool ok = Perform(remotePath);
-  if (ok && !local.target) {  // an empty file sends no data
-    local.target.emplace(localPath);
-    if (local.target->fd() < 0) local.error = errno ? errno : EIO;
-  }
-  // Put in place only when whole; otherwise the temporary file goes.
+  // Put in place only when whole; otherwise the old file stays as it was.
   if (ok && !local.error) {
     if (int error = local.target->Commit(); error != 0) local.error = error;
   }

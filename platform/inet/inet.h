@@ -100,10 +100,10 @@ class FtpConnection {
   bool Command(const std::string& command);
   // Local file to remote path (TYPE A when `ascii`, else TYPE I).
   bool PutFile(const std::string& localPath, const std::string& remotePath, bool ascii);
-  // Remote file to local path, replacing it (a link there too, not followed)
-  // only once the whole file is in: a refused or broken download leaves the
-  // old copy as it was. A new file gets mode 0666 less the umask, a replaced
-  // one keeps its mode.
+  // Remote file to local path (fs::DownloadTarget), changed only once the
+  // whole file is in: a refused or broken download leaves the old copy as it
+  // was. A local name that cannot be had, or a file that may not be written,
+  // is refused before RETR is sent. A new file gets mode 0666 less the umask.
   bool GetFile(const std::string& remotePath, const std::string& localPath, bool ascii);
   // "LIST mask" ("LIST" for an empty mask): the lines of the answer, without
   // their line ends, empty lines left out.

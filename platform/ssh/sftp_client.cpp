@@ -551,6 +551,15 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
   if (!ValidPath(remotePath) || !ValidPath(localPath)) return false;
   const std::string readFailed = "Unable to read remote file";
   if (!Ready("Unable to open remote file", remotePath, false)) return false;
+  // The local file is changed only once every piece is in: a download that
+  // breaks off leaves the old copy as it was. A local name that cannot be
+  // had, or a file that may not be written, is refused before the remote
+  // file is opened. The pieces are written at their offsets.
+  fs::DownloadTarget local(localPath, 0644, /*writesAtOffsets=*/true);
+  if (local.fd() < 0) {
+    const int error = errno;
+    return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(error));
+  }
   std::string handle;
   if (!OpenRemote(SftpWire::kOpen, remotePath, SftpWire::kOpenRead, "Unable to open remote file", &handle))
     return false;
@@ -589,14 +598,6 @@ bool SftpClient::Download(const std::string& remotePath, const std::string& loca
     }
     sizeKnown = (attributes.flags & SftpWire::kAttrSize) != 0;
     size = attributes.size;
-  }
-  // The local file is replaced only once every piece is in: a download
-  // that breaks off leaves the old copy as it was.
-  fs::DownloadTarget local(localPath, 0644);
-  if (local.fd() < 0) {
-    int error = errno;
-    giveUp();
-    return Fail(kErrLocalFile, "Unable to open local file " + localPath + ": " + ErrnoText(error));
   }
   auto localWriteFailed = [&](int error) {
     giveUp();

@@ -116,9 +116,10 @@ class SftpClient {
   bool Upload(const std::string& localPath, const std::string& remotePath);
   // Local file appended to the remote file (created when missing).
   bool UploadAppend(const std::string& localPath, const std::string& remotePath);
-  // Remote file to local path, replacing the local file (a link there too,
-  // not followed) only once the whole file is in; a new file gets mode 0644
-  // less the umask, a replaced one keeps its mode.
+  // Remote file to local path (fs::DownloadTarget), changed only once the
+  // whole file is in; a local name that cannot be had, or a file that may
+  // not be written, is refused before the remote file is opened. A new file
+  // gets mode 0644 less the umask.
   bool Download(const std::string& remotePath, const std::string& localPath);
   // The entries of a remote folder through SftpEvents::ListItems.
   bool ListDirectory(const std::string& remotePath);

@@ -192,8 +192,9 @@ TEST_F(SftpLayer, FileCommandsAndTheirErrors) {
        "Unable to open local file " + local_.File("none") + ": No such file or directory"},
       {[&] { return sftp->Download(r, local_.File("d")); }, 4, "Unable to read remote file " + r + ": it is a folder"},
       {[&] { return sftp->Upload(local_.File("one"), "/root-only/x"); }, 2, "Unable to open remote file /root-only/x: No such file"},
-      {[&] { return sftp->Download(r + "/../" + r, local_.File("no/such/dir/f")); }, 4,
-       "Unable to read remote file " + r + "/../" + r + ": it is a folder"},
+      // The local name is looked at before the remote file is opened.
+      {[&] { return sftp->Download(r + "/../" + r, local_.File("no/such/dir/f")); }, SftpClient::kErrLocalFile,
+       "Unable to open local file " + local_.File("no/such/dir/f") + ": No such file or directory"},
       {[&] { return sftp->Delete(std::string("a\0b", 3)); }, SftpClient::kErrBadPath,
        "Invalid path: a NUL byte in the name"},
       {[&] { return sftp->Rename(r + "/nothing", r + "/else"); }, 2,

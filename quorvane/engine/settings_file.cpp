@@ -2,6 +2,7 @@
 #include "quorvane/engine/settings_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +46,15 @@ bool FileBuilder::Open() {
   // the old file's rights were.
   file_.emplace(fileName_, 0600);
   if (file_->fd() >= 0) return true;
+  const int error = errno;
   file_.reset();
-  return false;
+  if (error != EACCES && error != EPERM && error != EROFS) return false;
+  // A folder that takes no new file (the user may write the file, not the
+  // folder): the file is written in place, as a plain save would.
+  inPlace_ = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (inPlace_ < 0) return false;
+  fchmod(inPlace_, 0600);  // a file made before with wider rights keeps them otherwise
+  return true;
 }
 
 void FileBuilder::Section(const std::string& name) {
@@ -64,6 +72,14 @@ void FileBuilder::Value(const std::string& key, const std::string& value) {
 }
 
 bool FileBuilder::Close() {
+  if (inPlace_ >= 0) {
+    bool ok = WriteAll(inPlace_, pending_);
+    pending_.clear();
+    ok = fsync(inPlace_) == 0 && ok;
+    ok = close(inPlace_) == 0 && ok;
+    inPlace_ = -1;
+    return ok;
+  }
   if (!file_) return true;
   // Only a whole file replaces the old one, and only once it is on the
   // disk: a crash leaves the old settings or the new ones. A save is rare

@@ -74,19 +74,23 @@ class FileBuilder : public Builder {
   FileBuilder& operator=(const FileBuilder&) = delete;
   ~FileBuilder() override;
 
-  // Starts the new file (0600) beside the old one; false when it cannot be
-  // made, or when the path is a folder or a file its user may not write.
+  // Starts the new file (0600) beside the old one, or, when the folder
+  // takes no new file (EACCES, EPERM, EROFS), opens the file itself emptied
+  // (made 0600 too); false when neither can be done, or when the path is a
+  // folder or a file its user may not write.
   bool Open();
   // Nothing for an empty name; else an empty line and "[name]".
   void Section(const std::string& name) override;
   void Value(const std::string& key, const std::string& value) override;
   // Writes what is pending and puts the file in place of the old one; false
-  // when a write, the flush or the rename failed (the old file then stays).
+  // when a write, the flush or the rename failed (the old file then stays;
+  // a file written in place may be left part written).
   virtual bool Close();
 
  private:
   std::string fileName_;
   std::optional<fs::ReplacementFile> file_;  // open between Open and Close
+  int inPlace_ = -1;  // the file itself, when its folder takes no new file
   std::string pending_;
 };
 

@@ -1,12 +1,14 @@
 // The settings files: the reader's line rules, the 28 keys through the
 // application's builder and reader, the stored passwords, the file's rights
-// and encoding, a save replacing the file whole, and the site file's name.
+// and encoding, a save replacing the file whole (in place where the folder
+// takes no new file), and the site file's name.
 #include "quorvane/engine/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "quorvane/engine/engine_test_support.h"
@@ -245,6 +247,40 @@ TEST_F(SettingsFileTest, TheSavedFileIsTheOwnersOnlyAndALinkIsReplaced) {
   EXPECT_EQ(testing::FileMode(target), 0644u);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("nothing")));
   EXPECT_TRUE(sinks_.error.lines.empty());
+}
+
+TEST_F(SettingsFileTest, AFolderItsUserMayNotWriteIsSavedIntoInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make the folder of another user for a plain user's file";
+  // A plain user's settings file in root's 755 folder: the folder takes no
+  // new file, so the file is written in place, still the user's, 0600. A
+  // read-only file of the user stays refused.
+  constexpr uid_t kUser = 64201;
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  const std::string path = dir_.File("QUORVANE.012"), locked = dir_.File("QUORVANE.013");
+  WriteFile(path, "old");
+  WriteFile(locked, "kept");
+  ASSERT_EQ(chown(path.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(chown(locked.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0400), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  CQuorvaneApp app(Folder());
+  app.settings().site = 12;
+  EXPECT_EQ(zov::testing::ExitCodeAsUser(kUser, kUser, {}, [&] { return app.SaveSettingsFile(path) ? 0 : 1; }), 0);
+  EXPECT_NE(ReadFile(path).find("\r\nSite=12\r\n"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, kUser);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(zov::testing::ExitCodeAsUser(kUser, kUser, {}, [&] { return app.SaveSettingsFile(locked) ? 0 : 1; }), 1);
+  EXPECT_EQ(ReadFile(locked), "kept");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QUORVANE.012", "QUORVANE.013"}));
 }
 
 TEST_F(SettingsFileTest, TheSiteFileOfSiteMinusOne) {

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/fs/temp_file.h"
+#include "platform/fs/download_target.h"
 #include "platform/text/windows1252.h"
 #include "quorvane/engine/text_utilities.h"
 
@@ -102,9 +102,10 @@ void MapFileWriter::Append(std::string_view utf8) {
 }
 
 bool WriteMapFile(const std::string& path, const MapFileWriter& writer) {
-  // Written beside the old map and renamed over it once whole and on the
-  // disk: a save that fails, or a crash, leaves the old map as it was.
-  fs::ReplacementFile out(path);
+  // The old map changes only once the new one is whole and on the disk: a
+  // save that fails, or a crash, leaves the old map as it was
+  // (fs::DownloadTarget, which also keeps the file's owner and other names).
+  fs::DownloadTarget out(path);
   if (out.fd() < 0) return false;
   for (std::string_view bytes = writer.Bytes(); !bytes.empty();) {
     const ssize_t n = write(out.fd(), bytes.data(), bytes.size());

@@ -80,9 +80,10 @@ class MapFileWriter {
   std::string bytes_;  // Windows-1252
 };
 
-// Writes the bytes as the whole file at the path, replacing it only once
-// written (a link there is replaced, a regular file's rights are kept); false
-// when it fails, the old file then left as it was.
+// Writes the bytes as the whole file at the path, changing it only once
+// written and on the disk (fs::DownloadTarget: a link to a file is
+// replaced, an existing file keeps its owner, group, mode and other names);
+// false when it fails, the old file then left as it was.
 bool WriteMapFile(const std::string& path, const MapFileWriter& writer);
 
 // A number map indexed by the left number.

@@ -4,6 +4,7 @@
 #include "quorvane/engine/value_maps.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -124,6 +125,14 @@ TEST_F(ValueMapTest, NumberMapFilesAsTheyCome) {
   EXPECT_EQ(ReadFile(kept), "1 = 2\r\n");
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left";
+
+  // A map file with a second name is saved into, not replaced: both names
+  // hold the new map.
+  const std::string shared = File("shared", "1 = 2\r\n");
+  ASSERT_EQ(link(shared.c_str(), dir_.File("other name").c_str()), 0);
+  ASSERT_TRUE(map.Save(shared));
+  EXPECT_NE(ReadFile(shared), "1 = 2\r\n");
+  EXPECT_EQ(ReadFile(dir_.File("other name")), ReadFile(shared));
 }
 
 TEST_F(ValueMapTest, TextsWithNumbers) {

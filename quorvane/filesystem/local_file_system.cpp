@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "quorvane/filesystem/report.h"
-#include "platform/fs/temp_file.h"
+#include "platform/fs/download_target.h"
 
 namespace zov::quorvane {
 
@@ -56,9 +56,10 @@ std::string ShareRoot() {
 }
 
 // Copies the bytes and the modification time; 0 or the failure's errno. A
-// link at either end is not followed (the source is refused, the
-// destination replaced), and the destination changes only once the copy is
-// whole: it is written under a temporary name beside it and renamed.
+// link at the source is refused; the destination changes only once the
+// copy is whole, as a download's local file does (fs::DownloadTarget: a
+// link to a file replaced, never followed; an existing file keeps its
+// owner, group, mode and other names).
 int CopyBytes(const std::string& source, const std::string& destination) {
   // Not blocking: a pipe planted under a file's name is refused, not waited on.
   const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -69,7 +70,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
     close(in);
     return error;
   }
-  fs::ReplacementFile out(destination);
+  fs::DownloadTarget out(destination);
   if (out.fd() < 0) {
     error = errno;
     close(in);
@@ -98,8 +99,7 @@ int CopyBytes(const std::string& source, const std::string& destination) {
   close(in);
   if (error) return error;
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(out.fd(), times);
-  return out.Commit();
+  return out.Commit(/*flushToDisk=*/false, times);
 }
 
 // For a name about to be made: its folders found ignoring case, the name

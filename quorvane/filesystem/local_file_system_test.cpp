@@ -153,6 +153,16 @@ TEST_F(LocalFolders, CopiesReplaceTheirDestinationWhole) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   fs.ListDirectory(list, Path("poller/"), "*", true);
   EXPECT_EQ(list.size(), 4u);
+
+  // A destination with a second name is copied into, not replaced: both
+  // names hold the new bytes and the source's time.
+  ASSERT_EQ(link(Path("poller/ITEMS.101").c_str(), Path("ITEMS.bak").c_str()), 0);
+  WriteFile(Path("newer"), "the newer items");
+  SetModified(Path("newer"), 1767312000);
+  ASSERT_TRUE(fs.PutFile(Path("newer"), Path("poller/ITEMS.101"))) << fs.GetLastErrorText();
+  EXPECT_EQ(ReadFile(Path("ITEMS.bak")), "the newer items");
+  EXPECT_EQ(Modified("poller/ITEMS.101"), 1767312000);
+  EXPECT_EQ(Modified("ITEMS.bak"), 1767312000);
 }
 
 TEST_F(LocalFolders, DatesAreSetAsLocalTime) {

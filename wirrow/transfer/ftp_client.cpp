@@ -633,9 +633,10 @@ bool CFTPclient::TransferFile(const std::string& remoteName, const std::string& 
     ReplyText = kBadArgumentText;
     return false;
   }
-  // A download replaces the local file only once it is whole, after the
-  // closing reply: a failed one leaves the file as it was. An appending
-  // download writes at the end in place.
+  // A download changes the local file only once it is whole, after the
+  // closing reply: a failed one leaves the file as it was, and a name that
+  // cannot be had or a file that may not be written is refused before RETR
+  // (fs::DownloadTarget). An appending download writes at the end in place.
   std::optional<fs::DownloadTarget> target;
   FileCloser file{-1};
   if (download && !append) {

@@ -103,9 +103,9 @@ class CFTPclient {
   bool ExecuteCommand(std::string_view command);
   // Reads one whole reply; ReplyText and ReplyClass are its last line's.
   bool ReadReply();
-  // RETR (download) or STOR/APPE (upload) of one file. A download replaces
-  // the local file only once it has succeeded; an appending one adds to it
-  // in place.
+  // RETR (download) or STOR/APPE (upload) of one file. A download changes
+  // the local file only once it has succeeded (fs::DownloadTarget); an
+  // appending one adds to it in place.
   bool TransferFile(const std::string& remoteName, const std::string& localPath, bool passive, bool download,
                     bool append);
   // Runs a LIST or NLST command and collects its output.

@@ -1,13 +1,19 @@
 // "Wirrow.FTP" as a registered object: both ProgIDs, the DISPIDs late-bound
-// clients call by, defaults, ParseLongFileInfo's outputs, the transfer type
-// and listing rules against a scripted server, and a whole FTPS session
+// clients call by, defaults, ParseLongFileInfo's outputs, the transfer type,
+// the local file's rule (a link to a FIFO written through, a name in a
+// missing folder refused before RETR) and listing rules against a scripted
+// server, and a whole FTPS session
 // against vsftpd driven late-bound as Quorvane's wrappers drive it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/server_test_support.h"
 #include "platform/com/test_support.h"
+#include "platform/fs/fs_test_support.h"
 #include "wirrow/transfer/ftp_client.h"
 #include "wirrow/transfer/ftp_test_support.h"
 #include "wirrow_idl.h"
@@ -198,6 +204,21 @@ TEST_F(FtpObject, TransferTypeListingsAndRenameAgainstAScriptedServer) {
   Bstr remote("r.txt"), target(local_.File("r.txt"));
   ASSERT_EQ(ftp->GetFile(remote.Get(), target.Get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
+  // The local file goes by the download rule: a link to a FIFO is written
+  // through, and a name in a missing folder is refused before any RETR.
+  {
+    fs::testing::FifoReader fifo(local_.File("fifo"));
+    ASSERT_EQ(symlink(local_.File("fifo").c_str(), local_.File("to-fifo").c_str()), 0);
+    ASSERT_EQ(ftp->GetFile(remote.Get(), Bstr(local_.File("to-fifo")).Get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(fifo.Text(), "x");
+    EXPECT_TRUE(std::filesystem::is_symlink(local_.File("to-fifo")));
+  }
+  ASSERT_EQ(ftp->GetFile(remote.Get(), Bstr(local_.File("missing/r.txt")).Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  Bstr refusal;
+  ftp->get_LastErrorMessage(refusal.Put());
+  EXPECT_EQ(refusal.Utf8(), "Unable to open file on local machine");
   ftp->put_ASCII(VARIANT_TRUE);
   ftp->GetFile(remote.Get(), target.Get(), &ok);
   ftp->PutFile(target.Get(), remote.Get(), &ok);
@@ -245,7 +266,7 @@ TEST_F(FtpObject, TransferTypeListingsAndRenameAgainstAScriptedServer) {
   rules.server.Join();
 
   Lines sent = rules.server.Commands();
-  Lines expected = {"USER u", "PASS p", "TYPE I", "PASV", "RETR r.txt", "TYPE A", "PASV", "RETR r.txt",
+  Lines expected = {"USER u", "PASS p", "TYPE I", "PASV", "RETR r.txt", "PASV", "RETR r.txt", "TYPE A", "PASV", "RETR r.txt",
                     "PASV", "STOR r.txt", "PASV", "LIST", "PASV", "NLST *.txt",
                     "RNFR a.txt", "RNTO b.txt", "RNFR a.txt", "RNTO b.txt", "QUIT"};
   EXPECT_EQ(sent, expected);

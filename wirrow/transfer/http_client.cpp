@@ -276,8 +276,9 @@ bool CHTTPclient::OpenUrl() {
 
 bool CHTTPclient::ReadResponseToFile() {
   if (OutputFilename.empty()) return true;
-  // The file is replaced only once the whole body is in it: a body that
-  // breaks off leaves the old copy as it was.
+  // The file is changed only once the whole body is in: a body that breaks
+  // off leaves the old copy as it was. A name that cannot be had, or a file
+  // that may not be written, is refused before the body is read.
   fs::DownloadTarget file(OutputFilename);
   if (file.fd() < 0) {
     HttpNetworkError("WriteHTTPDataToFile", "Unable to Create File");

@@ -95,8 +95,8 @@ class CHTTPclient {
   // Opens URL; true only for status 200.
   bool OpenUrl();
   // The body into OutputFilename (nothing for an empty name), whole and in
-  // place before it returns; the file is replaced only once the whole body
-  // is in it. False with a text when the file cannot be made or written, or
+  // place before it returns; the file is changed only once the whole body
+  // is in (fs::DownloadTarget). False with a text when the file cannot be made or written, or
   // the body breaks off (the old file then stays as it was).
   bool ReadResponseToFile();
   // The body as text, cut at the first NUL byte of each 4096-byte piece.

@@ -1,10 +1,12 @@
 // "Wirrow.HTTP": URL canonicalising and cracking with their limits, the
 // status texts, downloads from the Python test server into files and
 // strings (statuses, redirects, NUL bytes, a body cut short that leaves the
-// old file, files that cannot be made or written), one HTTPS download from
+// old file, files that cannot be made or written and refused before the body
+// is read, a link to a FIFO written through), one HTTPS download from
 // lighttpd, and the connected state with the default dial-up entry dialled
 // and hung up over a scripted dial-up provider.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/server_test_support.h"
+#include "platform/fs/fs_test_support.h"
 #include "platform/inet/inet_test_support.h"
 #include "wirrow/transfer/http_client.h"
 #include "wirrow/wirrow_test_support.h"
@@ -201,14 +204,28 @@ TEST_F(HttpObjectFixture, ReadAndWriteFailuresAreReported) {
   EXPECT_EQ(LastError(cut.Get()),
             "Network error in WriteHTTPDataToString at The connection to the server ended abnormally.");
 
-  // A file in a missing folder, and a device that takes no bytes.
+  // A file in a missing folder is refused before any of the body is read:
+  // the next file gets all of it. A device that takes no bytes fails.
   auto http = NewHttp(server_->Url("/bytes/100000"));
   ASSERT_TRUE(Connect(http.Get()));
   EXPECT_FALSE(ToFile(http.Get(), local_.File("no/such/dir/f")));
   EXPECT_EQ(LastError(http.Get()), "Network error in WriteHTTPDataToFile at Unable to Create File");
+  ASSERT_TRUE(ToFile(http.Get(), local_.File("after.bin"))) << LastError(http.Get());
+  EXPECT_TRUE(ReadFile(local_.File("after.bin")) == inet::testing::PatternBytes(100000));
+  http = NewHttp(server_->Url("/bytes/100000"));
+  ASSERT_TRUE(Connect(http.Get()));
   EXPECT_FALSE(ToFile(http.Get(), "/dev/full"));
   EXPECT_EQ(LastError(http.Get()),
             "Network error in WriteHTTPDataToFile at Unable to Write File (No space left on device)");
+
+  // A link to a FIFO is written through: its reader gets the body.
+  fs::testing::FifoReader reader(local_.File("fifo"));
+  ASSERT_EQ(symlink(local_.File("fifo").c_str(), local_.File("to-fifo").c_str()), 0);
+  http = NewHttp(server_->Url("/bytes/100000"));
+  ASSERT_TRUE(Connect(http.Get()));
+  EXPECT_TRUE(ToFile(http.Get(), local_.File("to-fifo"))) << LastError(http.Get());
+  EXPECT_TRUE(reader.Text() == inet::testing::PatternBytes(100000));
+  EXPECT_TRUE(std::filesystem::is_symlink(local_.File("to-fifo")));
 }
 
 TEST_F(HttpObjectFixture, HttpsFromLighttpd) {

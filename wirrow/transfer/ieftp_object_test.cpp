@@ -1,10 +1,11 @@
 // "Wirrow.IEFTP": its fixed errors and E_POINTER rules, the listing lines
 // it builds (a true 12-hour clock the DOS parser reads back, "ftpd: " entries
 // skipped), a scripted server for odd listings and a transfer cut short (the
-// old local copy kept), and vsftpd on loopback in passive and active mode:
-// logon, transfers (a link replaced, not written through), listings, the
-// commands and what never goes out (arguments with line breaks, a missing
-// local file).
+// old local copy kept, a local name in a missing folder refused before
+// RETR), and vsftpd on loopback in passive and active mode: logon, transfers
+// (a link to a file replaced, not written through; a link to a FIFO written
+// through), listings, the commands and what never goes out (arguments with
+// line breaks, a missing local file).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/server_test_support.h"
+#include "platform/fs/fs_test_support.h"
 #include "wirrow/transfer/ftp_client.h"
 #include "wirrow/transfer/ftp_test_support.h"
 #include "wirrow/transfer/ieftp.h"
@@ -245,6 +247,10 @@ TEST_F(IeftpFixture, ScriptedServerListingsAndCutTransfers) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(local_.path())) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
+  // A local name that cannot be had is refused before the server is asked.
+  EXPECT_EQ(ftp->GetFile(Bstr("big.bin").Get(), Bstr(local_.File("missing/big.bin")).Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  EXPECT_EQ(LastError(ftp.Get()).rfind("No such file or directory  ", 0), 0u) << LastError(ftp.Get());
 
   // Arguments with line breaks never go out; neither does a raw command with one.
   Bstr evil("x\r\nDELE everything");
@@ -258,10 +264,13 @@ TEST_F(IeftpFixture, ScriptedServerListingsAndCutTransfers) {
   EXPECT_EQ(ok, VARIANT_FALSE);
   ftp->Disconnect();
   server.Join();
+  int retrieved = 0;
   for (const std::string& command : server.Commands()) {
     EXPECT_EQ(command.find("everything"), std::string::npos) << command;
     EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
+    retrieved += command.rfind("RETR", 0) == 0;
   }
+  EXPECT_EQ(retrieved, 1);
 }
 
 class IeftpVsftpd : public IeftpFixture {
@@ -336,6 +345,15 @@ TEST_F(IeftpVsftpd, TransfersListingsAndCommandsInBothModes) {
     EXPECT_TRUE(ftptest::ReadWholeFile(local_.File("link")) == data);
     EXPECT_FALSE(std::filesystem::is_symlink(local_.File("link")));
     EXPECT_TRUE(ftptest::ReadWholeFile(local_.File("aside")) == "theirs") << "written through the link";
+    // A link to a FIFO is written through: its reader gets the file.
+    {
+      const std::string fifo = local_.File(passive ? "fifo-p" : "fifo-a");
+      fs::testing::FifoReader reader(fifo);
+      ASSERT_EQ(symlink(fifo.c_str(), (fifo + "-link").c_str()), 0);
+      EXPECT_TRUE(Call(&IZovFTP::GetFile, ftp.Get(), sub + "/up.bin", fifo + "-link")) << LastError(ftp.Get());
+      EXPECT_TRUE(reader.Text() == data);
+      EXPECT_TRUE(std::filesystem::is_symlink(fifo + "-link"));
+    }
 
     // Listings: names, then long lines that ParseLongFileInfo reads back.
     std::vector<std::string> names = Walk(ftp.Get(), sub);

@@ -1,15 +1,20 @@
 // "Wirrow.SFTP" and "Wirrow.SFTPwod" as registered objects: one class under
 // two class IDs, the notification interface in the type library only, the
 // errors before Connect, the path-prefix and listing-line tables, and
-// against sshd on loopback: server lists, transfers, FindFirst on masks,
+// against sshd on loopback: server lists, transfers (a link to a FIFO
+// written through, a local name in a missing folder refused), FindFirst on masks,
 // single files and bare wildcards, the commands, host keys from the
 // known-hosts file, and the key pair made, installed with PutFileAppend and
 // used as Quorvane does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/com/dispatch_driver.h"
 #include "platform/com/server_test_support.h"
+#include "platform/fs/fs_test_support.h"
 #include "platform/net/net_test_support.h"
 #include "platform/ssh/ssh_test_support.h"
 #include "wirrow/transfer/sftp.h"
@@ -290,6 +295,14 @@ TEST_F(SftpObjectFixture, ServerListsTransfersAndCommands) {
   EXPECT_TRUE(ssh::testing::ReadWholeFile(local_.File("down.bin")) == data);
   ASSERT_TRUE(Call(&IZovFTP::GetFile, sftp.Get(), folder.Path() + "/up.bin", local_.File("again.bin")));
   EXPECT_TRUE(ssh::testing::ReadWholeFile(local_.File("again.bin")) == data);
+  // A link to a FIFO is written through: its reader gets the file in order.
+  {
+    fs::testing::FifoReader reader(local_.File("fifo"));
+    ASSERT_EQ(symlink(local_.File("fifo").c_str(), local_.File("to-fifo").c_str()), 0);
+    ASSERT_TRUE(Call(&IZovFTP::GetFile, sftp.Get(), remote, local_.File("to-fifo"))) << LastError(sftp.Get());
+    EXPECT_TRUE(reader.Text() == data);
+    EXPECT_TRUE(std::filesystem::is_symlink(local_.File("to-fifo")));
+  }
   WriteWholeFile(local_.File("empty"), "");
   EXPECT_TRUE(Call(&IZovFTP::PutFile, sftp.Get(), local_.File("empty"), folder.Relative() + "/empty"));
   EXPECT_TRUE(Call(&IZovFTP::PutFileAppend, sftp.Get(), local_.File("up.bin"), folder.Relative() + "/empty"));
@@ -317,6 +330,7 @@ TEST_F(SftpObjectFixture, ServerListsTransfersAndCommands) {
   EXPECT_FALSE(Call(&IZovFTP::PutFile, sftp.Get(), local_.File("none"), folder.Relative() + "/n"));
   EXPECT_EQ(LastError(sftp.Get()), "Unable to open local file " + local_.File("none") + ": No such file or directory");
   EXPECT_FALSE(Call(&IZovFTP::GetFile, sftp.Get(), folder.Relative() + "/up.bin", local_.File("no/dir/f")));
+  EXPECT_EQ(LastError(sftp.Get()), "Unable to open local file " + local_.File("no/dir/f") + ": No such file or directory");
   EXPECT_TRUE(Call1(&IZovFTP::MakeDir, sftp.Get(), folder.Relative() + "/b"));
   EXPECT_TRUE(Call1(&IZovFTP::RemoveDir, sftp.Get(), folder.Relative() + "/b"));
   EXPECT_EQ(LastError(sftp.Get()), "");  // a call that works clears the text

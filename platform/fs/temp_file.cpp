@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,8 +197,22 @@ std::string MakeTempFolder(std::string_view prefix) {
 }
 
 std::string MakeProcessTempFolder(std::string_view prefix) {
-  return MakeTempFolder(std::string(prefix) + std::to_string(PidNamespace()) + "-" + std::to_string(getpid()) + "-");
+  const std::string start = TempDirectory() + std::string(prefix) + std::to_string(PidNamespace()) + "-" +
+                            std::to_string(getpid()) + "-";
+  // mkdtemp's shape, made here because its folder comes without the mark.
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+    std::string path = start;
+    for (unsigned char r : random) path += kLetters[r % (sizeof kLetters - 1)];
+    if (mkdir(path.c_str(), S_ISVTX | 0700) == 0) return path + "/";
+    if (errno != EEXIST) return {};
+  }
+  return {};
 }
+
+int KeepProcessTempFolder(const std::string& folder) { return chmod(folder.c_str(), 0700) == 0 ? 0 : errno; }
 
 size_t RemoveTempFoldersOfEndedProcesses(std::string_view prefix) {
   const unsigned long long ownNamespace = PidNamespace();
@@ -216,7 +231,8 @@ size_t RemoveTempFoldersOfEndedProcesses(std::string_view prefix) {
     if (ns != ownNamespace || pid == 0 || pid > 0x7FFFFFFF || static_cast<pid_t>(pid) == getpid()) continue;
     const std::string path = folder + entry->d_name;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || !(st.st_mode & S_ISVTX))
+      continue;
     // No such process: it has ended (a process of another user answers EPERM).
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     ended.push_back(path);

@@ -151,17 +151,25 @@ std::string MakeTempFolder(std::string_view prefix);
 
 // A private folder as MakeTempFolder makes it whose name also tells which
 // process made it: the prefix, the process's pid namespace and id, then the
-// random part ("zovmail-4026531836-4242-Ab3dE9"). Its path with a trailing
-// "/", or "" with errno.
+// random part ("zovmail-4026531836-4242-Ab3dE9"). It is made marked as
+// being filled (its sticky bit, set by the mkdir itself, so that it is
+// never unmarked while its process fills it) until KeepProcessTempFolder.
+// Its path with a trailing "/", or "" with errno.
 std::string MakeProcessTempFolder(std::string_view prefix);
 
+// Clears the mark of a folder that MakeProcessTempFolder made: its files
+// are handed to someone and stay, whatever becomes of this process. 0 or
+// errno.
+int KeepProcessTempFolder(const std::string& folder);
+
 // Removes, with everything in them, the folders in TempDirectory() that
-// MakeProcessTempFolder(prefix) made for a process that has ended: this
-// user's folders, made in this process's pid namespace, whose process id no
-// process has now. A process killed before it could remove its folders
-// leaves them to this. A folder whose process id was taken again by a live
-// process stays until that one ends too; nothing is removed when the pid
-// namespace cannot be read. The number of folders removed.
+// MakeProcessTempFolder(prefix) made for a process that ended while it was
+// filling them: this user's folders, still marked, made in this process's
+// pid namespace, whose process id no process has now. A process killed
+// before it could hand over or remove its folders leaves them to this; a
+// folder that was kept stays. A folder whose process id was taken again by
+// a live process stays until that one ends too; nothing is removed when
+// the pid namespace cannot be read. The number of folders removed.
 size_t RemoveTempFoldersOfEndedProcesses(std::string_view prefix);
 
 // A private folder (MakeTempFolder) removed with its contents at the end.

@@ -218,6 +218,7 @@ TEST(ProcessTempFolders, TheFoldersOfAKilledProcessGoAndNoOthers) {
   ASSERT_NE(ns, "0") << "the pid namespace is readable here";
   EXPECT_EQ(name.rfind("zt-" + ns + "-" + std::to_string(getpid()) + "-", 0), 0u) << own;
   EXPECT_EQ(name.size(), 3 + ns.size() + 1 + std::to_string(getpid()).size() + 1 + 6 + 1) << own;
+  EXPECT_EQ(ModeOf(own), S_ISVTX | 0700u) << "made marked as being filled";
 
   // A process killed while its folder holds a file.
   int channel[2];
@@ -241,8 +242,10 @@ TEST(ProcessTempFolders, TheFoldersOfAKilledProcessGoAndNoOthers) {
   const std::string killed(text, static_cast<size_t>(n));
   ASSERT_TRUE(std::filesystem::exists(killed + "SALES.DAT"));
 
-  // What stays: other shapes of the name, another namespace, a live
-  // process (pid 1), a file and a link under a dead process's name.
+  // What stays: marked folders of other shapes of the name, of another
+  // namespace, of a live process (pid 1); a folder of the dead process that
+  // was kept (its mark cleared: its files were handed over); a file and a
+  // link under a dead process's name.
   const std::string dead = std::to_string(child);
   ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
   std::ofstream(dir.File("elsewhere/kept")) << "kept";
@@ -252,7 +255,10 @@ TEST(ProcessTempFolders, TheFoldersOfAKilledProcessGoAndNoOthers) {
                               "zt-" + ns + "-1-Ab3dE9",
                               "zt-" + ns + "-0-Ab3dE9",
                               "zt--" + dead + "-Ab3dE9"};
-  for (const std::string& k : kept) ASSERT_EQ(mkdir(dir.File(k).c_str(), 0700), 0) << k;
+  for (const std::string& k : kept) ASSERT_EQ(mkdir(dir.File(k).c_str(), S_ISVTX | 0700), 0) << k;
+  ASSERT_EQ(mkdir(dir.File("zt-" + ns + "-" + dead + "-Kept01").c_str(), S_ISVTX | 0700), 0);
+  std::ofstream(dir.File("zt-" + ns + "-" + dead + "-Kept01/invoice.dat")) << "handed over";
+  EXPECT_EQ(KeepProcessTempFolder(dir.File("zt-" + ns + "-" + dead + "-Kept01")), 0);
   std::ofstream(dir.File("zt-" + ns + "-" + dead + "-File01")) << "a file";
   ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("zt-" + ns + "-" + dead + "-Link01").c_str()), 0);
   const std::vector<std::string> before = NamesStarting(dir.path(), "zt-");

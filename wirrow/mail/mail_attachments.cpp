@@ -1,7 +1,8 @@
 // Attachments of received messages: each saved into a private folder made
 // for its message, created exclusively and never through a link, under its
-// cleaned name made unique; with saving off only the name is chosen. The
-// folders of a process that ended without removing them go at the next.
+// cleaned name made unique; with saving off only the name is chosen. A
+// folder is marked as being filled until its files are handed over; the
+// folders of a reader that ended while filling them go at the next.
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
@@ -48,9 +49,10 @@ bool CMIMEMessage::SaveAttachment(const std::string& name, const std::function<b
   }
 
   if (folder_.empty()) {
-    // The folders of a reader that was killed before it could remove them
-    // would stay for good: the next reader of this user removes them. Its
-    // own carry its process, so that it can tell them apart.
+    // The folders of a reader that was killed while filling them would stay
+    // for good: the next reader of this user removes them. Its own carry
+    // its process, so that it can tell them apart, and stay marked until
+    // their files are handed over (KeepSavedFiles).
     fs::RemoveTempFoldersOfEndedProcesses(kFolderPrefix);
     std::string made = fs::MakeProcessTempFolder(kFolderPrefix);
     if (made.empty()) {
@@ -95,6 +97,15 @@ void CMIMEMessage::RemoveSavedFiles() {
   savedFiles_.clear();
   if (!folder_.empty()) rmdir(folder_.c_str());
   folder_.clear();
+}
+
+bool CMIMEMessage::KeepSavedFiles() {
+  if (folder_.empty()) return true;
+  if (const int error = fs::KeepProcessTempFolder(folder_); error != 0) {
+    saveError_ = "Unable to keep the attachments in " + folder_ + ": " + strerror(error);
+    return false;
+  }
+  return true;
 }
 
 std::string mime::CleanFileName(std::string_view raw) {

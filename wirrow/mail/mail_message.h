@@ -253,6 +253,10 @@ class CMIMEMessage : public CMailMessage {
   const std::string& SaveError() const { return saveError_; }
   // Deletes every file written for this message and its folder.
   void RemoveSavedFiles();
+  // The saved files are handed to the caller and stay: their folder is no
+  // longer one being filled, which a later reader would take for a killed
+  // reader's and remove. False with SaveError() when that cannot be marked.
+  bool KeepSavedFiles();
 
   std::string Preamble = "This is a multi-part message in MIME format.";
   std::string Boundary = "ZT_MAIL_PaRt_BoUnDaRy_05151998";

@@ -502,19 +502,20 @@ TEST(MailMessage, FilesInsideNestedMultipartsAndWithoutNamesAreKept) {
   EXPECT_NE(r2.m.Body.find("innermost"), std::string::npos);
 }
 
-TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {
-  zov::testing::TempDir tmp;
-  mailtest::ScopedEnv env("TMPDIR", tmp.path());
-  const std::string body = FilePart("Content-Disposition: attachment; filename=a.dat", "one") + "--XYZ--\r\n";
+// Runs a reader in a child process that tells its attachment folder on a
+// pipe, then either hands its files over and ends, or is killed before it
+// could. The folder.
+std::string FolderOfAReaderThatEnded(const std::string& body, bool handedOver) {
   int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
+  if (pipe(channel) != 0) return {};
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return {};
   if (child == 0) {
-    // Killed with its attachment saved, before anyone could remove it.
     Received r(kMimeHeader, body);
+    const bool kept = !handedOver || r.m.KeepSavedFiles();
     const std::string folder = r.m.AttachmentFolder();
     (void)!write(channel[1], folder.data(), folder.size());
+    if (handedOver) _exit(kept ? 0 : 1);
     kill(getpid(), SIGKILL);
   }
   close(channel[1]);
@@ -522,9 +523,21 @@ TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {
   const ssize_t n = read(channel[0], text, sizeof text - 1);
   close(channel[0]);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_GT(n, 0);
-  const std::string killed(text, static_cast<size_t>(n));
+  if (waitpid(child, &status, 0) != child || n <= 0) return {};
+  if (handedOver != (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return {};
+  return std::string(text, static_cast<size_t>(n));
+}
+
+TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {
+  zov::testing::TempDir tmp;
+  mailtest::ScopedEnv env("TMPDIR", tmp.path());
+  const std::string body = FilePart("Content-Disposition: attachment; filename=a.dat", "one") + "--XYZ--\r\n";
+  // One that handed its file over and ended; then one killed with its
+  // attachment saved, before it could hand it over.
+  const std::string ended = FolderOfAReaderThatEnded(body, true);
+  const std::string killed = FolderOfAReaderThatEnded(body, false);
+  ASSERT_FALSE(killed.empty());
+  ASSERT_FALSE(ended.empty());
   ASSERT_EQ(ReadFileText(killed + "/a.dat"), "one");
 
   Received first(kMimeHeader, body);
@@ -532,9 +545,11 @@ TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {
   Received second(kMimeHeader, body);
   ASSERT_TRUE(second.parsed) << second.m.SaveError();
   std::vector<std::string> live = {first.m.AttachmentFolder().substr(tmp.path().size() + 1),
-                                   second.m.AttachmentFolder().substr(tmp.path().size() + 1)};
+                                   second.m.AttachmentFolder().substr(tmp.path().size() + 1),
+                                   ended.substr(tmp.path().size() + 1)};
   std::sort(live.begin(), live.end());
-  EXPECT_EQ(FolderEntries(tmp.path()), live) << "the killed reader's folder went, this one's stay";
+  EXPECT_EQ(FolderEntries(tmp.path()), live) << "the killed reader's folder went, the others stay";
+  EXPECT_EQ(ReadFileText(ended + "/a.dat"), "one");
 }
 
 TEST(MailMessage, AnAttachmentThatCannotBeSavedFailsTheParse) {

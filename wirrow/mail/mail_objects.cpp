@@ -313,7 +313,7 @@ HRESULT CReadEMailPOP3::Read(BSTR* From, BSTR* To, BSTR* CC, BSTR* BCC, BSTR* Su
     return SetComErrorInfoText(kReadPop3Source, connection_->LastError(), kErrSetup);
   // A message whose attachment could not be kept is not reported as read,
   // so that a caller that deletes what it read does not lose it.
-  if (!message.SaveError().empty()) {
+  if (!message.SaveError().empty() || !message.KeepSavedFiles()) {
     message.RemoveSavedFiles();
     return SetComErrorInfoText(kReadPop3Source, message.SaveError(), kErrSetup);
   }

@@ -1,10 +1,14 @@
 // The eight mail objects as a client creates them from the registry: the
 // SMTP sender over STARTTLS and AUTH and the POP3 reader on port 110 against
-// aiosmtpd and dovecot, their refusals, the MAPI objects through a profile,
+// aiosmtpd and dovecot, their refusals, saved attachments that outlive their
+// reader, the MAPI objects through a profile,
 // the older objects and their twins, and the dispatch identifiers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/com/dispatch_driver.h"
@@ -255,6 +259,52 @@ TEST_F(MailObjectsFixture, TheReaderBeforeInitOnAnEmptyMailboxAndWhenSavingFails
   EXPECT_EQ(failed.ok, VARIANT_FALSE);
   reader2->Close();
   EXPECT_EQ(servers_->dovecot.MessageCount(), 1u);
+}
+
+TEST_F(MailObjectsFixture, SavedAttachmentsOutliveTheirReader) {
+  // One program reads message 1 with its attachment and ends (a script that
+  // hands the file to another program); a later reader reads message 2. The
+  // first one's file stays: only a reader killed while saving leaves a
+  // folder for the next one to remove.
+  for (const char* name : {"invoice1.dat", "invoice2.dat"})
+    servers_->dovecot.Deliver(std::string("From: a@localhost\nTo: b@localhost\nDate: d\nSubject: s\n"
+                                          "Content-Type: multipart/mixed; boundary=B\n\n--B\n"
+                                          "Content-Type: application/octet-stream\nContent-Disposition: attachment; "
+                                          "filename=") + name + "\nContent-Transfer-Encoding: base64\n\nYWJj\n--B--\n");
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(channel[0]);
+    auto first = Reader();
+    VARIANT_BOOL more = VARIANT_FALSE;
+    first->put_SaveAttachments(VARIANT_TRUE);
+    first->MoveFirst(&more);
+    const std::string path = ReadOne(first.Get()).attachment.Utf8();
+    _exit(write(channel[1], path.data(), path.size()) == static_cast<ssize_t>(path.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  char text[1024] = {};
+  const ssize_t n = read(channel[0], text, sizeof text - 1);
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string first(text, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  ASSERT_EQ(first.substr(first.rfind('/')), "/invoice1.dat");
+  ASSERT_EQ(mailtest::ReadFileText(first), "abc");
+
+  auto later = Reader();
+  VARIANT_BOOL more = VARIANT_FALSE;
+  later->put_SaveAttachments(VARIANT_TRUE);
+  ASSERT_EQ(later->MoveFirst(&more), S_OK);
+  ASSERT_EQ(later->MoveNext(&more), S_OK);
+  ReadResult second = ReadOne(later.Get());
+  ASSERT_EQ(second.hr, S_OK) << ErrorText();
+  EXPECT_EQ(second.attachment.Utf8().substr(second.attachment.Utf8().rfind('/')), "/invoice2.dat");
+  EXPECT_EQ(mailtest::ReadFileText(first), "abc") << "the earlier reader's attachment was removed";
+  later->Close();
 }
 
 // Every member that needs the connection Init makes fails before Init with

@@ -162,7 +162,7 @@ MapiULong ReadMail(ProviderSession& s, const char* id, MapiULong flags, MapiMess
   CMIMEMessage m;
   m.SetSaveAttachments((flags & MAPI_SUPPRESS_ATTACH) == 0);
   if (!s.mailbox->RetrieveMessage(number, m)) return MAPI_E_FAILURE;
-  if (!m.SaveError().empty()) {
+  if (!m.SaveError().empty() || !m.KeepSavedFiles()) {
     m.RemoveSavedFiles();
     return MAPI_E_ATTACHMENT_WRITE_FAILURE;
   }

@@ -107,8 +107,16 @@ int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::st
     const std::optional<std::string> free = UniqueFileName(path);
     if (!free) return EEXIST;
     *target = *free;
-    const int error = file.Publish(*target);
-    if (error != EEXIST) return error;
+    // The data reach the disk before the name, and the name before the
+    // message can leave the mailbox: a crash then loses neither.
+    const int error = file.Publish(*target, /*flushToDisk=*/true);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    if (const int synced = fs::SyncFolderOf(*target); synced != 0) {
+      unlink(target->c_str());  // not known to be kept: the message stays
+      return synced;
+    }
+    return 0;
   }
   return EEXIST;
 }

@@ -10,6 +10,8 @@
 // it is written under a hidden temporary name in the folder and only then
 // given its name, so a program reading the folder never takes a part of a
 // file (of a copy cut short, or of a killed process) for the site's data.
+// Its data and its name are on the disk before the store returns, so the
+// message may then leave the mailbox.
 //
 //   MessageStore store(LocalFolder(location));
 //   for (const std::string& piece : SplitText(attachments, ';'))
@@ -71,8 +73,12 @@ class MessageStore {
 
 // Gives a whole pending file the first free name for `path` (UniqueFileName:
 // "SALES.DAT", then "SALES-1.DAT", ...); when another entry takes that name
-// first, the next free one. 0 with *target the name; otherwise EEXIST when
-// no name is free, or the errno of the naming, *target the name tried.
+// first, the next free one. The file's data reach the disk before it is
+// named, and the folder's new entry before this returns, so that the
+// message it came in can be deleted safely. 0 with *target the name;
+// otherwise EEXIST when no name is free, or the errno of the flush, the
+// naming or the folder's flush (the file then unnamed again), *target the
+// name tried.
 int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::string* target);
 
 // Deletes the files the reader saved for a message: the pieces that have a

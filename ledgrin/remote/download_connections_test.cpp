@@ -1,7 +1,8 @@
 // The pieces under the EDI download and the site-data transfer: folders and
 // received names, export subjects, body files, a message's store (whole or
-// not at all, even when the copy is cut short), and the modem connection
-// against a scripted modem on a pseudo-terminal.
+// not at all, even when the copy is cut short; on the disk before the store
+// returns), and the modem connection against a scripted modem on a
+// pseudo-terminal.
 #include "ledgrin/remote/download_connections.h"
 
 #include <fcntl.h>
@@ -9,11 +10,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -21,6 +24,35 @@
 #include "ledgrin/remote/edi_connections.h"
 #include "ledgrin/remote/site_transfer_test_support.h"
 #include "ledgrin/remote/transfer_connections.h"
+
+namespace zov {
+namespace {
+
+// The flushes of this program's own code (the store is linked into it): the
+// path of each descriptor flushed, in order, while a test watches; a flush
+// the test's predicate picks fails with EIO, as a failing disk's would.
+struct Flushes {
+  std::vector<std::string> paths;
+  std::function<bool(const std::string& path)> fails;
+};
+Flushes* g_flushes = nullptr;
+
+}  // namespace
+}  // namespace zov
+
+extern "C" int fsync(int fd) {
+  if (zov::g_flushes) {
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    const std::string flushed = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    zov::g_flushes->paths.push_back(flushed);
+    if (zov::g_flushes->fails && zov::g_flushes->fails(flushed)) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace zov {
 namespace {
@@ -200,6 +232,62 @@ TEST(ReceivedFiles, ACopyCutShortLeavesNoDataName) {
     EXPECT_EQ(target, folder + c.name);
     EXPECT_EQ(DataNames(folder), std::vector<std::string>{c.name});
     EXPECT_TRUE(testing::ReadWholeFile(target) == c.content);
+  }
+}
+
+TEST(ReceivedFiles, AStoredFileIsOnTheDiskBeforeTheStoreReturns) {
+  // The message goes from the mailbox once its files are stored: by then
+  // each file's data were flushed under its hidden name, before it was
+  // named, and the folder after, so a power cut can lose neither. A flush
+  // that fails keeps the file out, and the message in the mailbox.
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.File("saved"));
+  std::filesystem::create_directories(dir.File("xfer"));
+  const std::string folder = dir.File("xfer/");
+  std::ofstream(dir.File("saved/SALES103.DAT")) << "the site's day";
+  auto storeAttachment = [&](std::string* target) {
+    MessageStore store(folder);
+    std::string error;
+    return store.StoreFile(dir.File("saved/SALES103.DAT"), target, &error);
+  };
+  auto storeBody = [&](std::string* target) {
+    EDIEmailConnection connection(nullptr, nullptr);
+    return connection.SaveMessageBody(folder, "Invoice 7", "the invoice", target);
+  };
+  using Picks = std::function<bool(const std::string&)>;
+  const Picks hidden = [&](const std::string& path) { return path.rfind(folder + ".zovnew-", 0) == 0; };
+  const Picks theFolder = [&](const std::string& path) { return path == dir.File("xfer"); };
+  const struct {
+    const char* what;
+    std::function<bool(std::string*)> store;
+    const char* name;
+  } stores[] = {{"attachment", storeAttachment, "SALES103.DAT"}, {"body", storeBody, "Invoice_7"}};
+  for (const auto& c : stores) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Flushes flushes;
+    g_flushes = &flushes;
+    std::string target;
+    const bool stored = c.store(&target);
+    g_flushes = nullptr;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(target, folder + c.name);
+    ASSERT_EQ(flushes.paths.size(), 2u);
+    EXPECT_TRUE(hidden(flushes.paths[0])) << flushes.paths[0];
+    EXPECT_TRUE(theFolder(flushes.paths[1])) << flushes.paths[1];
+
+    for (const Picks& failing : {hidden, theFolder}) {
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+      Flushes broken{{}, failing};
+      g_flushes = &broken;
+      const bool storedAnyway = c.store(&target);
+      g_flushes = nullptr;
+      EXPECT_FALSE(storedAnyway);
+      EXPECT_TRUE(DataNames(folder).empty());
+      EXPECT_TRUE(DataNames(folder, true).empty());
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ledgrin/base/path_helpers.h"
@@ -122,8 +123,18 @@ int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::st
 }
 
 void RemoveSavedAttachments(const std::vector<std::string>& pieces) {
-  for (const std::string& piece : pieces)
-    if (LastSeparator(piece) != std::string::npos) unlink(piece.c_str());
+  std::vector<std::string> folders;
+  for (const std::string& piece : pieces) {
+    const size_t separator = LastSeparator(piece);
+    if (separator == std::string::npos) continue;
+    unlink(piece.c_str());
+    if (std::find(folders.begin(), folders.end(), piece.substr(0, separator)) == folders.end())
+      folders.push_back(piece.substr(0, separator));
+  }
+  // The reader's folder of the message goes too once empty: a reader keeps
+  // them until it closes, and every folder made beside a few hundred others
+  // costs the file system more.
+  for (const std::string& folder : folders) rmdir(folder.c_str());
 }
 
 }  // namespace zov

@@ -82,7 +82,8 @@ class MessageStore {
 int PublishUnderFreeName(fs::PendingFile& file, const std::string& path, std::string* target);
 
 // Deletes the files the reader saved for a message: the pieces that have a
-// folder part (StoredAttachmentName's rule), never a bare name.
+// folder part (StoredAttachmentName's rule), never a bare name; then each
+// of their folders that is left empty.
 void RemoveSavedAttachments(const std::vector<std::string>& pieces);
 
 }  // namespace zov

@@ -147,13 +147,17 @@ TEST(ReceivedFiles, AMessageIsStoredWhole) {
   EXPECT_FALSE(missing.StoreFile(dir.File("saved/data.txt"), &target, &error));
   EXPECT_EQ(error, "No such file or directory");
 
-  // Only the reader's files go, never a bare name (of the working folder).
+  // Only the reader's files go, never a bare name (of the working folder);
+  // then a folder they leave empty, and no other.
   std::ofstream(dir.File("bare.txt")) << "x";
+  std::ofstream(dir.File("saved/kept.txt")) << "x";
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  RemoveSavedAttachments({dir.File("saved/data.txt"), "bare.txt"});
+  RemoveSavedAttachments({dir.File("saved/data.txt"), dir.File("saved/1/data.txt"), "bare.txt"});
   std::filesystem::current_path(cwd);
   EXPECT_FALSE(std::filesystem::exists(dir.File("saved/data.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("saved/1")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("saved/kept.txt")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("bare.txt")));
 }
 

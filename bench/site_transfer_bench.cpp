@@ -7,11 +7,15 @@
 //    attachment and body saved into the download folder, each message
 //    deleted);
 //  - the baseline: one curl run that RETRs the 200 messages and DELEs them,
-//    then each message's attachment decoded (OpenSSL's base64) and written.
-// Prints both ratios at the end (aim: at most 2x). Needs root (dovecot's
-// mail user, port 110), dovecot and curl.
+//    then each message's attachment decoded (OpenSSL's base64) and written,
+//    and flushed to the disk (the file, then its folder) as the objects
+//    flush what they store before a message may leave the mailbox; and the
+//    same without the flushes, which does less, shown beside it.
+// Prints the ratios at the end (aim: at most 2x against the baseline that
+// flushes). Needs root (dovecot's mail user, port 110), dovecot and curl.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -224,8 +228,22 @@ bool DownloadEdi(const World& w) {
   return ok;
 }
 
-// The attachment of a retrieved message, decoded, written under its name.
-bool DecodeAndWrite(const std::string& message, const std::string& folder) {
+// Writes the file and flushes it and then its folder to the disk.
+bool WriteAndFlush(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  ok = fsync(dirFd) == 0 && ok;
+  close(dirFd);
+  return ok;
+}
+
+// The attachment of a retrieved message, decoded, written under its name
+// (and with `flush` flushed to the disk, with its folder).
+bool DecodeAndWrite(const std::string& message, const std::string& folder, bool flush) {
   const size_t part = message.find("Content-Transfer-Encoding: base64");
   const size_t named = message.find("filename=\"", part);
   if (part == std::string::npos || named == std::string::npos) return false;
@@ -243,11 +261,15 @@ bool DecodeAndWrite(const std::string& message, const std::string& folder) {
                                 reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return false;
   bytes.resize(static_cast<size_t>(n) - std::count(text.end() - std::min<size_t>(2, text.size()), text.end(), '='));
-  WriteAll(folder + "/" + fileName, bytes);
+  if (flush) {
+    if (!WriteAndFlush(folder, fileName, bytes)) return false;
+  } else {
+    WriteAll(folder + "/" + fileName, bytes);
+  }
   return bytes.size() == kAttachmentSize;
 }
 
-bool CurlRetrieveAndDelete(const World& w) {
+bool CurlRetrieveAndDelete(const World& w, bool flush) {
   const std::string base = "curl -s -S --netrc-file '" + w.dir + "/netrc' ";
   std::string retrieve = base, remove = " --next --netrc-file '" + w.dir + "/netrc' -X DELE -I";
   for (int i = 1; i <= kMessages; ++i) {
@@ -258,7 +280,7 @@ bool CurlRetrieveAndDelete(const World& w) {
   if (system((retrieve + remove + " >/dev/null").c_str()) != 0) return false;
   for (int i = 1; i <= kMessages; ++i) {
     const std::string path = w.dir + "/curl/" + std::to_string(i) + ".eml";
-    if (!DecodeAndWrite(ReadAll(path), w.dir + "/decoded")) return false;
+    if (!DecodeAndWrite(ReadAll(path), w.dir + "/decoded", flush)) return false;
     fs::remove(path);
   }
   return true;
@@ -274,7 +296,9 @@ void BM_Mailbox(benchmark::State& state, int way) {
     state.PauseTiming();
     w.Prepare();
     state.ResumeTiming();
-    const bool ok = way == 0 ? ReceiveAtHeadOffice(w) : way == 1 ? DownloadEdi(w) : CurlRetrieveAndDelete(w);
+    const bool ok = way == 0   ? ReceiveAtHeadOffice(w)
+                    : way == 1 ? DownloadEdi(w)
+                               : CurlRetrieveAndDelete(w, /*flush=*/way == 2);
     if (!ok || w.Left() != 0) state.SkipWithError("the download failed");
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kMessages} * static_cast<int64_t>(kAttachmentSize));
@@ -283,11 +307,10 @@ void BM_Mailbox(benchmark::State& state, int way) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!zov::bench::InitializeInterleaved(argc, argv)) return 1;
   const char* names[] = {"Mailbox200x100KB/SiteTransferReceive", "Mailbox200x100KB/EDIDownload",
-                         "Mailbox200x100KB/curl"};
-  for (int way = 0; way < 3; ++way)
+                         "Mailbox200x100KB/curl", "Mailbox200x100KB/curlUnflushed"};
+  for (int way = 0; way < 4; ++way)
     benchmark::RegisterBenchmark(names[way], BM_Mailbox, way)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
@@ -296,10 +319,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   auto run = [&](int way) { return std::string(names[way]) + "/iterations:1/real_time"; };
-  zov::bench::PrintRatio(t, "Head office's Receive of 200 messages of 100 KB / curl RETR, DELE and the files written",
+  zov::bench::PrintRatio(t,
+                         "Head office's Receive of 200 messages of 100 KB / curl RETR, DELE and the files written "
+                         "and flushed",
                          run(0), run(2), "aim: at most 2x");
-  zov::bench::PrintRatio(t, "EDI Download of 200 messages of 100 KB / curl RETR, DELE and the files written", run(1),
-                         run(2), "aim: at most 2x");
+  zov::bench::PrintRatio(t,
+                         "EDI Download of 200 messages of 100 KB / curl RETR, DELE and the files written and flushed",
+                         run(1), run(2), "aim: at most 2x");
+  zov::bench::PrintRatio(t,
+                         "Head office's Receive / curl with the files written but not flushed, which does less",
+                         run(0), run(3), "no aim");
+  zov::bench::PrintRatio(t, "EDI Download / curl with the files written but not flushed, which does less", run(1),
+                         run(3), "no aim");
   benchmark::Shutdown();
   return 0;
 }

@@ -90,7 +90,7 @@ void DownloadTarget::Open(mode_t createMode, bool writesAtOffsets) {
   struct stat entry;
   if (lstat(path.c_str(), &entry) != 0) {
     if (errno != ENOENT) return Refuse(errno);
-    if (!OpenHidden(createMode & 0666, false)) return Refuse(errno);
+    if (!OpenHidden(createMode & 0666, Where::kBeside)) return Refuse(errno);
     way_ = Way::kReplace;
     return;
   }
@@ -107,7 +107,7 @@ void DownloadTarget::Open(mode_t createMode, bool writesAtOffsets) {
       close(fd);  // turned into a link to a regular file meanwhile
     }
     // A link to a regular file, or to nothing: replaced, never followed.
-    if (!OpenHidden(createMode & 0666, false)) return Refuse(errno);
+    if (!OpenHidden(createMode & 0666, Where::kBeside)) return Refuse(errno);
     way_ = Way::kReplace;
     return;
   }
@@ -124,7 +124,7 @@ void DownloadTarget::Open(mode_t createMode, bool writesAtOffsets) {
   if (!S_ISREG(st.st_mode)) return WriteInto(fd, writesAtOffsets);
   // Replacing changes nothing else only for the caller's own file with one
   // name, whose group and mode the new file can take.
-  if (st.st_uid == geteuid() && st.st_nlink == 1 && OpenHidden(0600, false)) {
+  if (st.st_uid == geteuid() && st.st_nlink == 1 && OpenHidden(0600, Where::kBeside)) {
     struct stat made;
     if (fstat(fd_, &made) == 0 && (made.st_gid == st.st_gid || fchown(fd_, static_cast<uid_t>(-1), st.st_gid) == 0) &&
         fchmod(fd_, st.st_mode & 07777) == 0) {
@@ -135,7 +135,7 @@ void DownloadTarget::Open(mode_t createMode, bool writesAtOffsets) {
     fchmod(fd_, 0600);  // the hidden file holds the download for the copy
   }
   target_ = fd;
-  if (fd_ < 0 && !OpenHidden(0600, true)) return Refuse(errno);
+  if (fd_ < 0 && !OpenHidden(0600, Where::kBesideElseTempDirectory)) return Refuse(errno);
   way_ = Way::kCopyInPlace;
 }
 
@@ -155,9 +155,10 @@ void DownloadTarget::Refuse(int error) {
   errno = error;
 }
 
-bool DownloadTarget::OpenHidden(mode_t mode, bool anywhere) {
-  fd_ = OpenHiddenTemporary(path_, kHiddenTag, mode, &hidden_, O_RDWR);
-  if (fd_ < 0 && anywhere) fd_ = OpenHiddenTemporary(TempDirectory(), kHiddenTag, mode, &hidden_, O_RDWR);
+bool DownloadTarget::OpenHidden(mode_t mode, Where where) {
+  if (where != Where::kTempDirectory) fd_ = OpenHiddenTemporary(path_, kHiddenTag, mode, &hidden_, O_RDWR);
+  if (fd_ < 0 && where != Where::kBeside)
+    fd_ = OpenHiddenTemporary(TempDirectory(), kHiddenTag, mode, &hidden_, O_RDWR);
   return fd_ >= 0;
 }
 
@@ -173,8 +174,10 @@ void DownloadTarget::WriteInto(int target, bool writesAtOffsets) {
     way_ = Way::kWriteThrough;
     return;
   }
+  // What the name stands for is elsewhere (a descriptor's file, a pipe):
+  // its copy waits in the temporary folder.
   target_ = target;
-  if (!OpenHidden(0600, true)) return Refuse(errno);
+  if (!OpenHidden(0600, Where::kTempDirectory)) return Refuse(errno);
   way_ = Way::kCopyInPlace;
 }
 

@@ -73,9 +73,10 @@ class DownloadTarget {
   // Decides the way for what is at path_ and opens what is written.
   void Open(mode_t createMode, bool writesAtOffsets);
   void Refuse(int error);
-  // The hidden file to write into: beside the path, else (`anywhere`) in
-  // TempDirectory(). False with errno.
-  bool OpenHidden(mode_t mode, bool anywhere);
+  enum class Where { kBeside, kBesideElseTempDirectory, kTempDirectory };
+  // The hidden file to write into, opened as `where` says: beside the path,
+  // or in TempDirectory(). False with errno.
+  bool OpenHidden(mode_t mode, Where where);
   // Writes through `target`, or copies into it at Commit when it is a
   // regular file or cannot seek for a writer at offsets.
   void WriteInto(int target, bool writesAtOffsets);

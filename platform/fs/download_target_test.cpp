@@ -172,6 +172,8 @@ TEST(DownloadTarget, PipesDevicesAndDescriptorLinksAreWrittenThrough) {
   DownloadTarget out(dir.File("stdout"));
   ASSERT_GE(out.fd(), 0) << strerror(errno);
   ASSERT_EQ(write(out.fd(), "new", 3), 3);
+  EXPECT_EQ(EntryNames(dir.File("tmp")).size(), 1u) << "the copy waits in the temporary folder";
+  EXPECT_TRUE(HiddenNames(dir.path()).empty());
   EXPECT_EQ(out.Commit(), 0);
   close(stdoutLike);
   EXPECT_EQ(TextOf(dir.File("out.txt")), "new");

@@ -173,6 +173,21 @@ std::vector<std::string> DataNames(const std::string& folder, bool hidden = fals
   return names;
 }
 
+// A saved attachment stored into a folder, and a message body saved there,
+// as the connections store them.
+struct ReceivedStores {
+  std::string saved, folder, body;
+  bool Attachment(std::string* target) const {
+    MessageStore store(folder);
+    std::string error;
+    return store.StoreFile(saved, target, &error);
+  }
+  bool Body(std::string* target) const {
+    EDIEmailConnection connection(nullptr, nullptr);
+    return connection.SaveMessageBody(folder, "Invoice 7", body, target);
+  }
+};
+
 TEST(ReceivedFiles, ACopyCutShortLeavesNoDataName) {
   // A child process whose files may not grow past 64 KB stores a 1 MB
   // attachment, or a 1 MB message body: the write past the limit kills it
@@ -185,15 +200,9 @@ TEST(ReceivedFiles, ACopyCutShortLeavesNoDataName) {
   const std::string whole(1 << 20, 'd');
   std::ofstream(dir.File("saved/SALES103.DAT")) << whole;
   const std::string body = std::string(1 << 20, 'b');
-  auto storeAttachment = [&](std::string* target) {
-    MessageStore store(folder);
-    std::string error;
-    return store.StoreFile(dir.File("saved/SALES103.DAT"), target, &error);
-  };
-  auto storeBody = [&](std::string* target) {
-    EDIEmailConnection connection(nullptr, nullptr);
-    return connection.SaveMessageBody(folder, "Invoice 7", body, target);
-  };
+  const ReceivedStores stores{dir.File("saved/SALES103.DAT"), folder, body};
+  auto storeAttachment = [&](std::string* target) { return stores.Attachment(target); };
+  auto storeBody = [&](std::string* target) { return stores.Body(target); };
   const struct {
     const char* what;
     std::function<bool(std::string*)> store;
@@ -249,15 +258,9 @@ TEST(ReceivedFiles, AStoredFileIsOnTheDiskBeforeTheStoreReturns) {
   std::filesystem::create_directories(dir.File("xfer"));
   const std::string folder = dir.File("xfer/");
   std::ofstream(dir.File("saved/SALES103.DAT")) << "the site's day";
-  auto storeAttachment = [&](std::string* target) {
-    MessageStore store(folder);
-    std::string error;
-    return store.StoreFile(dir.File("saved/SALES103.DAT"), target, &error);
-  };
-  auto storeBody = [&](std::string* target) {
-    EDIEmailConnection connection(nullptr, nullptr);
-    return connection.SaveMessageBody(folder, "Invoice 7", "the invoice", target);
-  };
+  const ReceivedStores stores{dir.File("saved/SALES103.DAT"), folder, "the invoice"};
+  auto storeAttachment = [&](std::string* target) { return stores.Attachment(target); };
+  auto storeBody = [&](std::string* target) { return stores.Body(target); };
   using Picks = std::function<bool(const std::string&)>;
   const Picks hidden = [&](const std::string& path) { return path.rfind(folder + ".zovnew-", 0) == 0; };
   const Picks theFolder = [&](const std::string& path) { return path == dir.File("xfer"); };
@@ -265,8 +268,8 @@ TEST(ReceivedFiles, AStoredFileIsOnTheDiskBeforeTheStoreReturns) {
     const char* what;
     std::function<bool(std::string*)> store;
     const char* name;
-  } stores[] = {{"attachment", storeAttachment, "SALES103.DAT"}, {"body", storeBody, "Invoice_7"}};
-  for (const auto& c : stores) {
+  } ways[] = {{"attachment", storeAttachment, "SALES103.DAT"}, {"body", storeBody, "Invoice_7"}};
+  for (const auto& c : ways) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

@@ -1,6 +1,7 @@
 // Test support shared by the test programs: a registry file of the test's
-// own, a temporary folder, and a body run as another user. Header only; not
-// part of the runtime.
+// own, a temporary folder, and a body run in a child process (that tells
+// its parent a text, or runs as another user). Header only; not part of
+// the runtime.
 #pragma once
 
 #include <grp.h>
@@ -77,6 +78,36 @@ inline int ExitCodeAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// What a child process told its parent, and how it ended.
+struct ChildReport {
+  pid_t pid = -1;
+  std::string text;  // everything it passed to `tell`
+  int status = -1;   // its wait status
+  bool ExitedWith(int code) const { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+  bool Killed() const { return status >= 0 && WIFSIGNALED(status); }
+};
+
+// Runs `body` in a child process: what it passes to `tell` reaches the
+// parent, and the child exits with body's result, unless body ends it
+// first (a program killed midway kills itself with SIGKILL).
+inline ChildReport RunChild(const std::function<int(const std::function<void(const std::string&)>& tell)>& body) {
+  ChildReport report;
+  int channel[2];
+  if (pipe(channel) != 0) return report;
+  report.pid = fork();
+  if (report.pid == 0) {
+    close(channel[0]);
+    _exit(body([&](const std::string& text) { (void)!write(channel[1], text.data(), text.size()); }));
+  }
+  close(channel[1]);
+  char buffer[4096];
+  for (ssize_t n; report.pid > 0 && (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.text.append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  if (report.pid > 0 && waitpid(report.pid, &report.status, 0) != report.pid) report.status = -1;
+  return report;
 }
 
 }  // namespace zov::testing

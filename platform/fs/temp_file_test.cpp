@@ -221,32 +221,23 @@ TEST(ProcessTempFolders, TheFoldersOfAKilledProcessGoAndNoOthers) {
   EXPECT_EQ(ModeOf(own), S_ISVTX | 0700u) << "made marked as being filled";
 
   // A process killed while its folder holds a file.
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const zov::testing::ChildReport child = zov::testing::RunChild([](const auto& tell) {
     const std::string made = MakeProcessTempFolder("zt-");
     std::ofstream(made + "SALES.DAT") << "copy";
-    (void)!write(channel[1], made.data(), made.size());
+    tell(made);
     kill(getpid(), SIGKILL);
-  }
-  close(channel[1]);
-  char text[512] = {};
-  const ssize_t n = read(channel[0], text, sizeof text - 1);
-  close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GT(n, 0);
-  const std::string killed(text, static_cast<size_t>(n));
+    return 0;
+  });
+  ASSERT_TRUE(child.Killed());
+  ASSERT_FALSE(child.text.empty());
+  const std::string killed = child.text;
   ASSERT_TRUE(std::filesystem::exists(killed + "SALES.DAT"));
 
   // What stays: marked folders of other shapes of the name, of another
   // namespace, of a live process (pid 1); a folder of the dead process that
   // was kept (its mark cleared: its files were handed over); a file and a
   // link under a dead process's name.
-  const std::string dead = std::to_string(child);
+  const std::string dead = std::to_string(child.pid);
   ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
   std::ofstream(dir.File("elsewhere/kept")) << "kept";
   const std::string kept[] = {"zt-Ab3dE9",

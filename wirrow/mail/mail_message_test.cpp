@@ -506,26 +506,15 @@ TEST(MailMessage, FilesInsideNestedMultipartsAndWithoutNamesAreKept) {
 // pipe, then either hands its files over and ends, or is killed before it
 // could. The folder.
 std::string FolderOfAReaderThatEnded(const std::string& body, bool handedOver) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child < 0) return {};
-  if (child == 0) {
+  const zov::testing::ChildReport child = zov::testing::RunChild([&](const auto& tell) {
     Received r(kMimeHeader, body);
     const bool kept = !handedOver || r.m.KeepSavedFiles();
-    const std::string folder = r.m.AttachmentFolder();
-    (void)!write(channel[1], folder.data(), folder.size());
-    if (handedOver) _exit(kept ? 0 : 1);
-    kill(getpid(), SIGKILL);
-  }
-  close(channel[1]);
-  char text[512] = {};
-  const ssize_t n = read(channel[0], text, sizeof text - 1);
-  close(channel[0]);
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || n <= 0) return {};
-  if (handedOver != (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return {};
-  return std::string(text, static_cast<size_t>(n));
+    tell(r.m.AttachmentFolder());
+    if (!handedOver) kill(getpid(), SIGKILL);
+    _exit(kept ? 0 : 1);  // the program ends: the test's own clean-up does not run
+    return 1;
+  });
+  return (handedOver ? child.ExitedWith(0) : child.Killed()) ? child.text : std::string();
 }
 
 TEST(MailMessage, TheFolderOfAKilledReaderGoesAtTheNextMessage) {

@@ -5,10 +5,7 @@
 // the older objects and their twins, and the dispatch identifiers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "platform/com/dispatch_driver.h"
@@ -271,27 +268,17 @@ TEST_F(MailObjectsFixture, SavedAttachmentsOutliveTheirReader) {
                                           "Content-Type: multipart/mixed; boundary=B\n\n--B\n"
                                           "Content-Type: application/octet-stream\nContent-Disposition: attachment; "
                                           "filename=") + name + "\nContent-Transfer-Encoding: base64\n\nYWJj\n--B--\n");
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(channel[0]);
+  const ChildReport child = RunChild([&](const auto& tell) {
     auto first = Reader();
     VARIANT_BOOL more = VARIANT_FALSE;
     first->put_SaveAttachments(VARIANT_TRUE);
     first->MoveFirst(&more);
-    const std::string path = ReadOne(first.Get()).attachment.Utf8();
-    _exit(write(channel[1], path.data(), path.size()) == static_cast<ssize_t>(path.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  char text[1024] = {};
-  const ssize_t n = read(channel[0], text, sizeof text - 1);
-  close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string first(text, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    tell(ReadOne(first.Get()).attachment.Utf8());
+    return 0;
+  });
+  ASSERT_TRUE(child.ExitedWith(0));
+  const std::string first = child.text;
+  ASSERT_NE(first.rfind('/'), std::string::npos) << first;
   ASSERT_EQ(first.substr(first.rfind('/')), "/invoice1.dat");
   ASSERT_EQ(mailtest::ReadFileText(first), "abc");
 

@@ -128,8 +128,8 @@ void RemoveSavedAttachments(const std::vector<std::string>& pieces) {
     const size_t separator = LastSeparator(piece);
     if (separator == std::string::npos) continue;
     unlink(piece.c_str());
-    if (std::find(folders.begin(), folders.end(), piece.substr(0, separator)) == folders.end())
-      folders.push_back(piece.substr(0, separator));
+    std::string folder = piece.substr(0, separator);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
   }
   // The reader's folder of the message goes too once empty: a reader keeps
   // them until it closes, and every folder made beside a few hundred others

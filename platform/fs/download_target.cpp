@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "platform/fs/new_file.h"
 #include "platform/fs/temp_file.h"
 
 namespace zov::fs {
@@ -19,13 +20,6 @@ namespace {
 
 constexpr long kProcSuperMagic = 0x9fa0;  // the f_type of /proc
 constexpr char kHiddenTag[] = "copy";
-
-// The folder of `path`: the part before its last '/', "/" for a name at the
-// root, "." for a bare name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Whether following the links at `path` passes a link of /proc's
 // descriptor folders (/dev/stdout -> /proc/self/fd/1): such a link names an
@@ -45,20 +39,6 @@ bool ThroughProcLink(std::string path) {
                             : folder + "/" + std::string(target, static_cast<size_t>(n));
   }
   return false;
-}
-
-// Writes all of `length` bytes, at `offset` when `at` (a regular file),
-// else where the descriptor stands: 0 or errno.
-int WriteWhole(int fd, const char* data, size_t length, bool at, off_t offset) {
-  while (length > 0) {
-    const ssize_t n = at ? pwrite(fd, data, length, offset) : write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? EIO : errno;
-    data += n;
-    length -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return 0;
 }
 
 // fsync, where the descriptor can be flushed (a pipe cannot): 0 or errno.
@@ -184,7 +164,7 @@ void DownloadTarget::WriteInto(int target, bool writesAtOffsets) {
 int DownloadTarget::CopyIntoTarget(bool flushToDisk) {
   struct stat st;
   if (fstat(target_, &st) != 0) return errno;
-  const bool regular = S_ISREG(st.st_mode);
+  // The target was opened here and never written: it stands at its start.
   constexpr size_t kPiece = 256 * 1024;
   const auto buffer = std::make_unique<char[]>(kPiece);
   off_t offset = 0;
@@ -193,11 +173,10 @@ int DownloadTarget::CopyIntoTarget(bool flushToDisk) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;
-    if (const int error = WriteWhole(target_, buffer.get(), static_cast<size_t>(n), regular, offset); error != 0)
-      return error;
+    if (!WriteAllBytes(target_, buffer.get(), static_cast<size_t>(n))) return errno;
     offset += n;
   }
-  if (regular && ftruncate(target_, offset) != 0) return errno;
+  if (S_ISREG(st.st_mode) && ftruncate(target_, offset) != 0) return errno;
   return flushToDisk ? Flush(target_) : 0;
 }
 

@@ -13,12 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "platform/com/test_support.h"
@@ -28,25 +26,14 @@ namespace zov::fs {
 namespace {
 
 using testing::FifoReader;
+using testing::NamesStarting;
+using testing::ReadAll;
 using testing::ScopedTmpDir;
 using zov::testing::TempDir;
-
-std::string TextOf(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
 
 mode_t EntryModeOf(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
-}
-
-std::vector<std::string> EntryNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(DownloadTarget, ReplacesOnlyAtTheCommitWithTheModesACreateGives) {
@@ -71,21 +58,21 @@ TEST(DownloadTarget, ReplacesOnlyAtTheCommitWithTheModesACreateGives) {
     } else if (std::string(c.what) == "link") {
       ASSERT_EQ(symlink(aside.c_str(), path.c_str()), 0);
     }
-    const std::vector<std::string> before = EntryNames(dir.path());
+    const std::vector<std::string> before = NamesStarting(dir.path());
     {
       DownloadTarget dropped(path, c.createMode);
       ASSERT_GE(dropped.fd(), 0);
       ASSERT_EQ(write(dropped.fd(), "part", 4), 4);
     }
-    EXPECT_EQ(EntryNames(dir.path()), before) << "an uncommitted download leaves nothing";
-    EXPECT_EQ(TextOf(path), std::string(c.what) == "missing" ? "" : std::string(c.what) == "link" ? "theirs" : "old");
+    EXPECT_EQ(NamesStarting(dir.path()), before) << "an uncommitted download leaves nothing";
+    EXPECT_EQ(ReadAll(path), std::string(c.what) == "missing" ? "" : std::string(c.what) == "link" ? "theirs" : "old");
     DownloadTarget out(path, c.createMode);
     ASSERT_GE(out.fd(), 0);
     ASSERT_EQ(write(out.fd(), "new", 3), 3);
     EXPECT_EQ(out.Commit(), 0);
-    EXPECT_EQ(TextOf(path), "new");
+    EXPECT_EQ(ReadAll(path), "new");
     EXPECT_EQ(EntryModeOf(path), S_IFREG | c.mode);
-    EXPECT_EQ(TextOf(aside), "theirs") << "written through the link";
+    EXPECT_EQ(ReadAll(aside), "theirs") << "written through the link";
   }
   umask(mask);
 
@@ -99,16 +86,9 @@ TEST(DownloadTarget, ReplacesOnlyAtTheCommitWithTheModesACreateGives) {
   DownloadTarget folder(dir.path());
   EXPECT_LT(folder.fd(), 0);
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(EntryNames(dir.path()), (std::vector<std::string>{"aside", "data"}));
+  EXPECT_EQ(NamesStarting(dir.path()), (std::vector<std::string>{"aside", "data"}));
 }
 
-// What a folder holds of the hidden files a download writes.
-std::vector<std::string> HiddenNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& name : EntryNames(folder))
-    if (name.rfind(".zov", 0) == 0) names.push_back(name);
-  return names;
-}
 
 TEST(DownloadTarget, PipesDevicesAndDescriptorLinksAreWrittenThrough) {
   TempDir dir;
@@ -168,21 +148,21 @@ TEST(DownloadTarget, PipesDevicesAndDescriptorLinksAreWrittenThrough) {
     ASSERT_GE(dropped.fd(), 0) << strerror(errno);
     ASSERT_EQ(write(dropped.fd(), "part", 4), 4);
   }
-  EXPECT_EQ(TextOf(dir.File("out.txt")), "old text");
+  EXPECT_EQ(ReadAll(dir.File("out.txt")), "old text");
   DownloadTarget out(dir.File("stdout"));
   ASSERT_GE(out.fd(), 0) << strerror(errno);
   ASSERT_EQ(write(out.fd(), "new", 3), 3);
-  EXPECT_EQ(EntryNames(dir.File("tmp")).size(), 1u) << "the copy waits in the temporary folder";
-  EXPECT_TRUE(HiddenNames(dir.path()).empty());
+  EXPECT_EQ(NamesStarting(dir.File("tmp")).size(), 1u) << "the copy waits in the temporary folder";
+  EXPECT_TRUE(NamesStarting(dir.path(), ".zov").empty());
   EXPECT_EQ(out.Commit(), 0);
   close(stdoutLike);
-  EXPECT_EQ(TextOf(dir.File("out.txt")), "new");
+  EXPECT_EQ(ReadAll(dir.File("out.txt")), "new");
   EXPECT_TRUE(S_ISLNK(EntryModeOf(dir.File("stdout"))));
   struct stat after {};
   ASSERT_EQ(stat(dir.File("out.txt").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_TRUE(HiddenNames(dir.path()).empty());
-  EXPECT_TRUE(EntryNames(dir.File("tmp")).empty());
+  EXPECT_TRUE(NamesStarting(dir.path(), ".zov").empty());
+  EXPECT_TRUE(NamesStarting(dir.File("tmp")).empty());
 }
 
 TEST(DownloadTarget, NamesThatCannotBeMadeAreRefusedBeforeAnything) {
@@ -201,7 +181,7 @@ TEST(DownloadTarget, NamesThatCannotBeMadeAreRefusedBeforeAnything) {
       {dir.File("file/data"), ENOTDIR},
       {dir.File(std::string(256, 'n')), ENAMETOOLONG},
   };
-  const std::vector<std::string> before = EntryNames(dir.path());
+  const std::vector<std::string> before = NamesStarting(dir.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(DownloadTarget::CheckName(c.path), c.error);
@@ -211,8 +191,8 @@ TEST(DownloadTarget, NamesThatCannotBeMadeAreRefusedBeforeAnything) {
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(out.Commit(), EBADF);
   }
-  EXPECT_EQ(EntryNames(dir.path()), before) << "nothing made, not even a hidden file";
-  EXPECT_EQ(EntryNames(dir.File("folder")), std::vector<std::string>{});
+  EXPECT_EQ(NamesStarting(dir.path()), before) << "nothing made, not even a hidden file";
+  EXPECT_EQ(NamesStarting(dir.File("folder")), std::vector<std::string>{});
   EXPECT_EQ(DownloadTarget::CheckName(dir.File(std::string(255, 'n'))), 0);
   EXPECT_EQ(DownloadTarget::CheckName(dir.File("file")), 0);
 }
@@ -334,18 +314,18 @@ TEST(DownloadTarget, ReplacesOnlyWhatReplacingLeavesAsItWasAndCopiesIntoTheRest)
     c.setup(folder, path);
     struct stat old {};
     ASSERT_EQ(lstat(path.c_str(), &old), 0);
-    const std::vector<std::string> entries = EntryNames(folder);
+    const std::vector<std::string> entries = NamesStarting(folder);
 
     // A download that breaks off changes nothing and leaves nothing.
     const int dropped = DownloadAs(*c.as, path, "part", false, tmpdir);
     EXPECT_EQ(dropped, c.outcome == kRefused ? c.error : 0);
-    EXPECT_EQ(TextOf(path), "old");
-    EXPECT_EQ(EntryNames(folder), entries);
-    EXPECT_TRUE(EntryNames(tmpdir).empty());
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(NamesStarting(folder), entries);
+    EXPECT_TRUE(NamesStarting(tmpdir).empty());
 
     const int done = DownloadAs(*c.as, path, "new", true, tmpdir);
-    EXPECT_EQ(EntryNames(folder), entries);
-    EXPECT_TRUE(EntryNames(tmpdir).empty());
+    EXPECT_EQ(NamesStarting(folder), entries);
+    EXPECT_TRUE(NamesStarting(tmpdir).empty());
     struct stat now {};
     ASSERT_EQ(lstat(path.c_str(), &now), 0);
     EXPECT_TRUE(S_ISREG(now.st_mode));
@@ -353,12 +333,12 @@ TEST(DownloadTarget, ReplacesOnlyWhatReplacingLeavesAsItWasAndCopiesIntoTheRest)
     EXPECT_EQ(now.st_mode, old.st_mode);
     if (c.outcome == kRefused) {
       EXPECT_EQ(done, c.error);
-      EXPECT_EQ(TextOf(path), "old");
+      EXPECT_EQ(ReadAll(path), "old");
       EXPECT_EQ(now.st_ino, old.st_ino);
       continue;
     }
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(TextOf(path), "new");
+    EXPECT_EQ(ReadAll(path), "new");
     EXPECT_EQ(now.st_uid, old.st_uid);
     EXPECT_EQ(now.st_nlink, old.st_nlink);
     if (c.outcome == kReplaced) {
@@ -367,7 +347,7 @@ TEST(DownloadTarget, ReplacesOnlyWhatReplacingLeavesAsItWasAndCopiesIntoTheRest)
       EXPECT_EQ(now.st_ino, old.st_ino);
     }
     if (old.st_nlink > 1) {
-      EXPECT_EQ(TextOf(folder + "/second"), "new");
+      EXPECT_EQ(ReadAll(folder + "/second"), "new");
     }
   }
 }

@@ -1,6 +1,7 @@
-// What the tests of files written whole share: TMPDIR pointed at a folder
-// for a scope, and a FIFO read to its end on a thread of its own (what a
-// shell's named pipe gives a download to write into).
+// What the tests of files written whole share: a file's text, a folder's
+// names, TMPDIR pointed at a folder for a scope, and a FIFO read to its end
+// on a thread of its own (what a shell's named pipe gives a download to
+// write into).
 #pragma once
 
 #include <fcntl.h>
@@ -8,11 +9,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zov::fs::testing {
+
+// The whole text of a file ("" when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// The names in a folder that begin with `start` (all of them by default),
+// sorted.
+inline std::vector<std::string> NamesStarting(const std::string& folder, const std::string& start = "") {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(start, 0) == 0) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Points TMPDIR at a folder for the scope.
 class ScopedTmpDir {

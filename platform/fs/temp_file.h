@@ -38,8 +38,12 @@ std::string TempDirectory();
 int OpenHiddenTemporary(const std::string& path, const char* tag, mode_t mode, std::string* temporary,
                         int access = O_WRONLY);
 
-// Flushes the entries of the folder of `path` (the part up to its last '/')
-// to the disk, so that a name just given there survives a crash: 0 or errno.
+// The folder of `path`: the part before its last '/', "/" for a name at the
+// root, "." for a bare name.
+std::string FolderOf(const std::string& path);
+
+// Flushes the entries of FolderOf(path) to the disk, so that a name just
+// given there survives a crash: 0 or errno.
 int SyncFolderOf(const std::string& path);
 
 // Opens `path` for writing it anew (made with `mode` when missing), as

@@ -13,11 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/com/test_support.h"
@@ -26,14 +24,10 @@
 namespace zov::fs {
 namespace {
 
+using testing::NamesStarting;
+using testing::ReadAll;
 using testing::ScopedTmpDir;
 using zov::testing::TempDir;
-
-std::string ReadAll(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
 
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
@@ -143,17 +137,6 @@ TEST(ReplacementFile, ReplacesWholeOrLeavesTheOldFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     entries += e.path().filename().string().rfind(".zovcopy", 0) == 0;
   EXPECT_EQ(entries, 0);
-}
-
-// The names in a folder that begin with `start`, sorted.
-std::vector<std::string> NamesStarting(const std::string& folder, const std::string& start) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    std::string name = e.path().filename().string();
-    if (name.rfind(start, 0) == 0) names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(PendingFile, AppearsWholeAndOnlyUnderANameNoEntryHas) {

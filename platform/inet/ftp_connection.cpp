@@ -21,7 +21,6 @@ namespace {
 // The local side of a transfer: the file read for an upload, or the one a
 // download writes.
 struct LocalTransfer {
-  const std::string* path = nullptr;
   FILE* file = nullptr;
   std::optional<fs::DownloadTarget> target;
   int error = 0;  // errno of a failed local read, open or write
@@ -185,7 +184,6 @@ bool FtpConnection::PutFile(const std::string& localPath, const std::string& rem
   struct stat st {};
   if (stat(localPath.c_str(), &st) != 0) return Fail(static_cast<uint32_t>(errno), "cannot read the local file");
   LocalTransfer local;
-  local.path = &localPath;
   local.file = fopen(localPath.c_str(), "rb");
   if (!local.file) return Fail(static_cast<uint32_t>(errno), "cannot open the local file");
   curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
@@ -208,7 +206,6 @@ bool FtpConnection::GetFile(const std::string& remotePath, const std::string& lo
   // The local file is looked at, and a name it cannot have or a file that
   // may not be written refused, before the server is asked for anything.
   LocalTransfer local;
-  local.path = &localPath;
   local.target.emplace(localPath);
   if (local.target->fd() < 0) return Fail(static_cast<uint32_t>(errno ? errno : EIO), "cannot write the local file");
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WriteLocal);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/new_file.h"
 #include "platform/text/windows1252.h"
 #include "quorvane/engine/text_utilities.h"
 
@@ -20,15 +21,7 @@ std::string_view Strip(std::string_view text) {
   return text;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+bool WriteAll(int fd, std::string_view bytes) { return fs::WriteAllBytes(fd, bytes.data(), bytes.size()); }
 
 }  // namespace
 

@@ -2,14 +2,12 @@
 // of map types.
 #include "quorvane/engine/value_maps.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
 #include "platform/fs/download_target.h"
+#include "platform/fs/new_file.h"
 #include "platform/text/windows1252.h"
 #include "quorvane/engine/text_utilities.h"
 
@@ -107,13 +105,8 @@ bool WriteMapFile(const std::string& path, const MapFileWriter& writer) {
   // (fs::DownloadTarget, which also keeps the file's owner and other names).
   fs::DownloadTarget out(path);
   if (out.fd() < 0) return false;
-  for (std::string_view bytes = writer.Bytes(); !bytes.empty();) {
-    const ssize_t n = write(out.fd(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return out.Commit(/*flushToDisk=*/true) == 0;
+  const std::string_view bytes = writer.Bytes();
+  return fs::WriteAllBytes(out.fd(), bytes.data(), bytes.size()) && out.Commit(/*flushToDisk=*/true) == 0;
 }
 
 // ---- Mapping ---------------------------------------------------------------------------

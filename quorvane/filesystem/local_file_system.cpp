@@ -15,6 +15,7 @@
 
 #include "quorvane/filesystem/report.h"
 #include "platform/fs/download_target.h"
+#include "platform/fs/new_file.h"
 
 namespace zov::quorvane {
 
@@ -85,16 +86,10 @@ int CopyBytes(const std::string& source, const std::string& destination) {
       break;
     }
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out.fd(), buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        error = errno;
-        break;
-      }
-      done += w;
+    if (!fs::WriteAllBytes(out.fd(), buffer, static_cast<size_t>(n))) {
+      error = errno;
+      break;
     }
-    if (error) break;
   }
   close(in);
   if (error) return error;
